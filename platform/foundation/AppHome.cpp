@@ -1,0 +1,106 @@
+#include "platform/foundation/AppHome.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+namespace foundation {
+
+namespace {
+
+struct HomeState {
+    std::mutex mutex;
+    std::filesystem::path root;
+    unsigned long long generation = 0;
+};
+
+HomeState& home()
+{
+    static HomeState state;
+    return state;
+}
+
+void makePrivateFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
+}
+
+} // namespace
+
+std::filesystem::path AppHome::defaultRoot()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::filesystem::path(data) / "reader-app";
+    if (const char* user = std::getenv("HOME"); user && *user)
+        return std::filesystem::path(user) / ".local" / "share" / "reader-app";
+    return std::filesystem::temp_directory_path() / "reader-app";
+}
+
+void AppHome::configure(int argc, char** argv)
+{
+    std::filesystem::path chosen;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--home" && i + 1 < argc)
+            chosen = argv[++i];
+        else if (arg.starts_with("--home="))
+            chosen = std::string(arg.substr(7));
+    }
+    if (chosen.empty()) {
+        if (const char* env = std::getenv(kHomeEnvironment); env && *env)
+            chosen = env;
+    }
+    if (chosen.empty())
+        chosen = defaultRoot();
+    setRoot(chosen);
+}
+
+void AppHome::setRoot(const std::filesystem::path& root)
+{
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(root, error);
+    if (error)
+        absolute = root;
+    makePrivateFolder(absolute);
+    makePrivateFolder(absolute / "Documents");
+    makePrivateFolder(absolute / "Library");
+    auto& state = home();
+    std::lock_guard lock(state.mutex);
+    state.root = absolute;
+    ++state.generation;
+}
+
+std::filesystem::path AppHome::root()
+{
+    auto& state = home();
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.root.empty())
+            return state.root;
+    }
+    setRoot(defaultRoot());
+    std::lock_guard lock(state.mutex);
+    return state.root;
+}
+
+std::filesystem::path AppHome::documents()
+{
+    return root() / "Documents";
+}
+
+std::filesystem::path AppHome::library()
+{
+    return root() / "Library";
+}
+
+unsigned long long AppHome::generation()
+{
+    auto& state = home();
+    std::lock_guard lock(state.mutex);
+    return state.generation;
+}
+
+} // namespace foundation

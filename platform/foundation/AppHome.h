@@ -1,0 +1,29 @@
+// AppHome is the folder the app keeps everything in: Documents/ (the object
+// store, books, uploads) and Library/ (preferences, keychain, settings, logs).
+// The home and both folders are private to the user (0700).
+#pragma once
+
+#include <filesystem>
+
+namespace foundation {
+
+class AppHome {
+public:
+    static constexpr const char* kHomeEnvironment = "READER_HOME";
+
+    // Picks the home from "--home DIR" (or "--home=DIR"), else READER_HOME,
+    // else a folder under the user's data directory, and creates it.
+    static void configure(int argc, char** argv);
+    // Makes `root` the home, creating it, Documents/ and Library/ as 0700.
+    static void setRoot(const std::filesystem::path& root);
+
+    static std::filesystem::path root();
+    static std::filesystem::path documents();
+    static std::filesystem::path library();
+    // Changes with every setRoot, so caches tied to one home can tell.
+    static unsigned long long generation();
+
+    static std::filesystem::path defaultRoot();
+};
+
+} // namespace foundation

@@ -1,0 +1,53 @@
+#include "tests/support/TestHome.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace testsupport {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "reader-test-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data()))
+        m_path = made;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, error);
+}
+
+void TestHome::SetUp()
+{
+    m_dir = std::make_unique<TempDir>();
+    ASSERT_FALSE(m_dir->path().empty());
+    foundation::AppHome::setRoot(m_dir->path());
+    m_clock = foundation::RunLoop::useManualClock();
+}
+
+void TestHome::TearDown()
+{
+    foundation::RunLoop::drain();
+    foundation::RunLoop::cancelAllTimers();
+    foundation::RunLoop::useSystemClock();
+    m_clock.reset();
+    m_dir.reset();
+}
+
+void TestHome::advance(double seconds)
+{
+    foundation::RunLoop::advance(seconds);
+}
+
+std::filesystem::path sourceDir()
+{
+    return READER_SOURCE_DIR;
+}
+
+} // namespace testsupport

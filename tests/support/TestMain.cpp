@@ -1,0 +1,15 @@
+// The main of every test program: the run loop belongs to the thread that runs
+// the tests, as it belongs to the main thread in the app.
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    foundation::RunLoop::initialize();
+    foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,54 @@
+#include "platform/text/Frame.h"
+
+#include "platform/text/TypefaceContexts.h"
+
+#include <pango/pangocairo.h>
+
+namespace text {
+
+namespace {
+// Pango units are 1/1024 point; rounding in the sums must not push out a
+// line that exactly fills the rectangle.
+constexpr double fitTolerance = 0.01;
+}
+
+Frame::Frame(std::shared_ptr<const TextLayout> layout, Rect rect, std::int64_t start, std::int64_t offsetShift)
+    : m_layout(std::move(layout))
+    , m_rect(rect)
+{
+    m_visibleRange = { start + offsetShift, 0 };
+    const auto& laidLines = m_layout->lines();
+    std::int64_t index = m_layout->lineStartingAt(start);
+    if (index < 0)
+        return;
+    double y = 0;
+    for (auto i = static_cast<std::size_t>(index); i < laidLines.size(); ++i) {
+        const LaidLine& laid = laidLines[i];
+        if (y + laid.height > rect.height + fitTolerance)
+            break;
+        m_lines.push_back({ { laid.range.location + offsetShift, laid.range.length }, y, y + laid.ascent, laid.height, &laid });
+        y += laid.height + laid.style.lineSpacing + (laid.endsParagraph ? laid.style.paragraphSpacing : 0);
+    }
+    if (!m_lines.empty())
+        m_visibleRange.length = m_lines.back().range.end() - m_visibleRange.location;
+}
+
+double Frame::usedHeight() const
+{
+    return m_lines.empty() ? 0 : m_lines.back().top + m_lines.back().height;
+}
+
+void Frame::draw(cairo_t* context) const
+{
+    if (m_lines.empty())
+        return;
+    std::lock_guard guard(TypefaceContexts::shared().lock());
+    cairo_save(context);
+    for (const Line& line : m_lines) {
+        cairo_move_to(context, m_rect.x + line.laid->x, m_rect.y + line.baseline);
+        pango_cairo_show_layout_line(context, line.laid->line);
+    }
+    cairo_restore(context);
+}
+
+} // namespace text

@@ -1,0 +1,24 @@
+#include "app/DictionaryCategories.h"
+
+#include <string>
+
+using foundation::Value;
+
+const Value* DictionaryCategories::objectOrNilForKey(const Value& dictionary, std::string_view key)
+{
+    if (!dictionary.is_object())
+        return nullptr;
+    auto found = dictionary.find(key);
+    if (found == dictionary.end() || found->is_null())
+        return nullptr;
+    return &*found;
+}
+
+void DictionaryCategories::setObjectOrNil(Value& dictionary, const std::optional<Value>& object, std::string_view key)
+{
+    if (dictionary.is_null())
+        dictionary = Value::object();
+    if (!dictionary.is_object())
+        return;
+    dictionary[std::string(key)] = object ? *object : Value(nullptr);
+}

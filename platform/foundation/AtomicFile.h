@@ -1,0 +1,21 @@
+// AtomicFile reads and replaces small private files (defaults, keychain,
+// settings). A write goes to a temporary file in the same folder that is then
+// renamed over the target, so readers see the old or the new file, never half.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+class AtomicFile {
+public:
+    // Creates missing folders (0700) and gives the file `mode` (0600 by default).
+    static bool write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+    // Nothing when the file is missing or unreadable.
+    static std::optional<std::string> read(const std::filesystem::path& path);
+};
+
+} // namespace foundation

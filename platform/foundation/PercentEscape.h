@@ -1,0 +1,23 @@
+// PercentEscape turns text into URL-safe text and back. Every byte that may
+// never stand in a URL (controls, space, non-ASCII, " < > \ ^ ` { | }) is always
+// escaped; callers name further characters to escape. Escapes are "%" and two
+// upper-case hexadecimal digits per UTF-8 byte.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+class PercentEscape {
+public:
+    // The 29 characters that a value placed in a query must not keep literally.
+    static constexpr std::string_view kQueryValueReserved = "?!@#$^&%*+,:;='\"`<>()[]{}/\\| ";
+
+    static std::string escape(std::string_view text, std::string_view alsoEscape = {});
+    // Nothing for a "%" not followed by two hexadecimal digits.
+    static std::optional<std::string> unescape(std::string_view text);
+};
+
+} // namespace foundation

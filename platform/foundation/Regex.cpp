@@ -1,0 +1,138 @@
+#include "platform/foundation/Regex.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+namespace foundation {
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view utf8)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+struct Regex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+std::optional<Regex> Regex::make(std::string_view pattern, int options)
+{
+    uint32_t flags = 0;
+    if (options & CaseInsensitive)
+        flags |= UREGEX_CASE_INSENSITIVE;
+    if (options & DotMatchesAll)
+        flags |= UREGEX_DOTALL;
+    if (options & Multiline)
+        flags |= UREGEX_MULTILINE;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicode(pattern), flags, parseError, status));
+    if (U_FAILURE(status) || !compiled)
+        return std::nullopt;
+    auto holder = std::make_shared<Compiled>();
+    holder->pattern = std::move(compiled);
+    return Regex(std::move(holder));
+}
+
+bool Regex::find(std::string_view text) const
+{
+    icu::UnicodeString input = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return false;
+    status = U_ZERO_ERROR;
+    bool found = matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+bool Regex::matches(std::string_view text) const
+{
+    icu::UnicodeString input = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return false;
+    status = U_ZERO_ERROR;
+    bool matched = matcher->matches(status);
+    return U_SUCCESS(status) && matched;
+}
+
+std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text) const
+{
+    icu::UnicodeString input = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    status = U_ZERO_ERROR;
+    if (!matcher->find(status) || U_FAILURE(status))
+        return std::nullopt;
+    std::vector<std::string> groups;
+    for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
+        status = U_ZERO_ERROR;
+        icu::UnicodeString value = matcher->group(group, status);
+        groups.push_back(U_SUCCESS(status) ? utf8(value) : std::string());
+    }
+    return groups;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const
+{
+    icu::UnicodeString input = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return std::string(text);
+    status = U_ZERO_ERROR;
+    icu::UnicodeString result = matcher->replaceAll(unicode(replacement), status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    return utf8(result);
+}
+
+int Regex::matchCount(std::string_view text) const
+{
+    icu::UnicodeString input = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return 0;
+    int count = 0;
+    for (;;) {
+        status = U_ZERO_ERROR;
+        if (!matcher->find(status) || U_FAILURE(status))
+            return count;
+        ++count;
+    }
+}
+
+bool Regex::find(std::string_view text, std::string_view pattern, int options)
+{
+    auto regex = make(pattern, options);
+    return regex && regex->find(text);
+}
+
+bool Regex::matches(std::string_view text, std::string_view pattern, int options)
+{
+    auto regex = make(pattern, options);
+    return regex && regex->matches(text);
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement, int options)
+{
+    auto regex = make(pattern, options);
+    return regex ? regex->replaceAll(text, replacement) : std::string(text);
+}
+
+} // namespace foundation

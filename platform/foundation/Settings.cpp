@@ -1,0 +1,81 @@
+#include "platform/foundation/Settings.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+namespace foundation {
+
+namespace {
+
+const std::map<std::string, std::string, std::less<>>& builtInDefaults()
+{
+    static const std::map<std::string, std::string, std::less<>> defaults {
+        { Settings::kBookServiceBaseURL, "http://127.0.0.1:8360/" },
+        { Settings::kParamKeyText, "{K4M72Q83-WXZT-5j61-RVNP-47H26F93C58B}" },
+        { Settings::kAccessSigningKey, "7d3f0a9c41e8b25f6c0d93a7e1b4f852" },
+        { Settings::kBuildNumber, "100" },
+    };
+    return defaults;
+}
+
+} // namespace
+
+Settings& Settings::shared()
+{
+    static Settings settings;
+    return settings;
+}
+
+std::string Settings::environmentName(std::string_view key)
+{
+    std::string name = "READER_";
+    for (char c : key)
+        name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return name;
+}
+
+std::string Settings::string(std::string_view key)
+{
+    auto found = builtInDefaults().find(key);
+    return string(key, found == builtInDefaults().end() ? std::string_view() : std::string_view(found->second));
+}
+
+std::string Settings::string(std::string_view key, std::string_view defaultValue)
+{
+    if (const char* fromEnvironment = std::getenv(environmentName(key).c_str()))
+        return fromEnvironment;
+    std::lock_guard lock(m_mutex);
+    reloadIfHomeChanged();
+    auto found = m_file.find(key);
+    if (found != m_file.end()) {
+        if (found->is_string())
+            return found->get<std::string>();
+        if (!found->is_null())
+            return found->dump();
+    }
+    return std::string(defaultValue);
+}
+
+void Settings::reloadIfHomeChanged()
+{
+    if (m_generation == AppHome::generation())
+        return;
+    m_generation = AppHome::generation();
+    m_file = Value::object();
+    auto path = AppHome::library() / kFileName;
+    auto text = AtomicFile::read(path);
+    if (!text)
+        return;
+    Value parsed = Value::parse(*text, nullptr, false);
+    if (parsed.is_object())
+        m_file = std::move(parsed);
+    else
+        Log::error("Settings: " + path.string() + " is not a JSON object; using defaults");
+}
+
+} // namespace foundation

@@ -1,0 +1,22 @@
+// Unicode converts between the app's UTF-8 text and UTF-16 (where positions
+// are counted in UTF-16 units) and trims white space, on ICU. Malformed UTF-8
+// becomes U+FFFD rather than failing, so a conversion always yields text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+class Unicode {
+public:
+    static std::u16string toUtf16(std::string_view utf8);
+    static std::string toUtf8(std::u16string_view utf16);
+    // Blanks (space separators and tab) at both ends; with newlines, also line
+    // and paragraph breaks.
+    static std::string trimWhitespace(std::string_view utf8, bool includingNewlines = false);
+    // True when every character is a decimal digit of any script; true for "".
+    static bool isAllDecimalDigits(std::string_view utf8);
+};
+
+} // namespace foundation

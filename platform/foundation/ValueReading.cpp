@@ -1,0 +1,76 @@
+#include "platform/foundation/ValueReading.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace foundation {
+
+std::int64_t ValueReading::integerValue(const Value& value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (!std::isfinite(number))
+            return 0;
+        if (number >= static_cast<double>(std::numeric_limits<std::int64_t>::max()))
+            return std::numeric_limits<std::int64_t>::max();
+        if (number <= static_cast<double>(std::numeric_limits<std::int64_t>::min()))
+            return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (!value.is_string())
+        return 0;
+    const std::string& text = value.get_ref<const std::string&>();
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t result = 0;
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        int digit = text[i] - '0';
+        if (result > (limit - digit) / 10)
+            return negative ? std::numeric_limits<std::int64_t>::min() : limit;
+        result = result * 10 + digit;
+    }
+    return negative ? -result : result;
+}
+
+std::optional<std::string> ValueReading::textValue(const Value& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number() || value.is_boolean())
+        return value.dump();
+    return std::nullopt;
+}
+
+const Value* ValueReading::member(const Value& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return nullptr;
+    return &*found;
+}
+
+std::int64_t ValueReading::integerForKey(const Value& object, std::string_view key)
+{
+    const Value* value = member(object, key);
+    return value ? integerValue(*value) : 0;
+}
+
+std::optional<std::string> ValueReading::textForKey(const Value& object, std::string_view key)
+{
+    const Value* value = member(object, key);
+    return value ? textValue(*value) : std::nullopt;
+}
+
+} // namespace foundation

@@ -1,0 +1,619 @@
+#include "platform/store/Coordinator.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+namespace store {
+
+namespace {
+
+    constexpr const char* primaryKey = "Z_PK";
+    constexpr const char* metadataTable = "Z_METADATA";
+
+    std::string quoted(const std::string& identifier)
+    {
+        std::string out = "\"";
+        for (char c : identifier) {
+            out += c;
+            if (c == '"')
+                out += '"';
+        }
+        return out + "\"";
+    }
+
+    const char* columnType(AttributeType type)
+    {
+        switch (type) {
+        case AttributeType::String:
+            return "TEXT";
+        case AttributeType::Integer:
+        case AttributeType::Boolean:
+            return "INTEGER";
+        case AttributeType::Double:
+        case AttributeType::Date:
+            return "REAL";
+        }
+        return "TEXT";
+    }
+
+    // Defaults come from the model in code, never from outside input.
+    std::string literal(const Value& value)
+    {
+        if (value.is_null())
+            return "NULL";
+        if (value.is_string()) {
+            std::string out = "'";
+            for (char c : value.get<std::string>()) {
+                out += c;
+                if (c == '\'')
+                    out += '\'';
+            }
+            return out + "'";
+        }
+        return value.dump();
+    }
+
+    int bindValue(sqlite3_stmt* statement, int index, const Value& value)
+    {
+        switch (value.type()) {
+        case Value::value_t::null:
+            return sqlite3_bind_null(statement, index);
+        case Value::value_t::boolean:
+            return sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
+        case Value::value_t::number_integer:
+            return sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
+        case Value::value_t::number_unsigned:
+            return sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
+        case Value::value_t::number_float:
+            return sqlite3_bind_double(statement, index, value.get<double>());
+        case Value::value_t::string: {
+            const auto& text = value.get_ref<const std::string&>();
+            return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        }
+        default: {
+            // Lists and dictionaries are not attribute values; store their text.
+            std::string text = value.dump();
+            return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+
+    Value column(sqlite3_stmt* statement, int index, AttributeType type)
+    {
+        int stored = sqlite3_column_type(statement, index);
+        if (stored == SQLITE_NULL)
+            return nullptr;
+        switch (type) {
+        case AttributeType::String: {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+        }
+        case AttributeType::Integer:
+            return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+        case AttributeType::Boolean:
+            return sqlite3_column_int64(statement, index) != 0 ? 1 : 0;
+        case AttributeType::Double:
+        case AttributeType::Date:
+            return sqlite3_column_double(statement, index);
+        }
+        return nullptr;
+    }
+
+    Value anyColumn(sqlite3_stmt* statement, int index)
+    {
+        switch (sqlite3_column_type(statement, index)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(statement, index));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, index);
+        case SQLITE_NULL:
+            return nullptr;
+        default: {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+        }
+        }
+    }
+
+    // Resets the statement when the scope ends, so no read stays open.
+    struct StatementScope {
+        sqlite3_stmt* statement;
+        ~StatementScope()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    };
+
+} // namespace
+
+Coordinator::Coordinator(std::filesystem::path path, std::shared_ptr<const Model> model)
+    : m_path(std::move(path))
+    , m_model(std::move(model))
+{
+}
+
+Coordinator::~Coordinator()
+{
+    for (auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+std::shared_ptr<Coordinator> Coordinator::open(const std::filesystem::path& file, std::shared_ptr<const Model> model,
+    Error* error)
+{
+    auto fail = [&](Error failure) -> std::shared_ptr<Coordinator> {
+        if (error)
+            *error = std::move(failure);
+        return nullptr;
+    };
+    if (!model)
+        return fail({ Error::cocoaDomain, Error::persistentStoreOpen, "no model", {}, {}, {} });
+    // Create the file ourselves so that it (and the WAL files SQLite derives
+    // from it) never exist with wider permissions.
+    int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail({ Error::cocoaDomain, Error::persistentStoreOpen, "cannot create " + file.string(), {}, {}, {} });
+    ::close(fd);
+
+    std::shared_ptr<Coordinator> coordinator(new Coordinator(file, std::move(model)));
+    int rc = sqlite3_open_v2(file.c_str(), &coordinator->m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(coordinator->sqliteError(Error::persistentStoreOpen, "open"));
+    sqlite3_busy_timeout(coordinator->m_db, 5000);
+    Error failure;
+    if (!coordinator->exec("PRAGMA journal_mode=WAL", &failure) || !coordinator->exec("PRAGMA synchronous=NORMAL", &failure)
+        || !coordinator->migrate(&failure))
+        return fail(failure);
+    return coordinator;
+}
+
+Error Coordinator::sqliteError(long cocoaCode, const std::string& what) const
+{
+    Error error;
+    error.domain = Error::cocoaDomain;
+    error.code = cocoaCode;
+    error.description = what + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    Error cause;
+    cause.domain = Error::sqliteDomain;
+    cause.code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
+    cause.description = error.description;
+    error.details.push_back(std::move(cause));
+    return error;
+}
+
+bool Coordinator::exec(const std::string& sql, Error* error)
+{
+    std::lock_guard lock(m_mutex);
+    char* message = nullptr;
+    int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = sqliteError(Error::persistentStoreOpen, sql);
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt* Coordinator::statement(const std::string& sql, Error* error)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return it->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+            nullptr)
+        != SQLITE_OK) {
+        if (error)
+            *error = sqliteError(Error::invalidRequest, "prepare");
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    m_statements.emplace(sql, statement);
+    return statement;
+}
+
+bool Coordinator::migrate(Error* error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+    auto rollback = [&] {
+        exec("ROLLBACK", nullptr);
+        return false;
+    };
+    if (!exec(std::string("CREATE TABLE IF NOT EXISTS ") + metadataTable + " (key TEXT PRIMARY KEY, value TEXT)", error))
+        return rollback();
+    for (const auto& entity : m_model->entities()) {
+        const std::string table = quoted(entity->name());
+        // Existing columns and their declared types.
+        std::unordered_map<std::string, std::string> existing;
+        {
+            sqlite3_stmt* info = nullptr;
+            std::string sql = "PRAGMA table_info(" + table + ")";
+            if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
+                if (error)
+                    *error = sqliteError(Error::persistentStoreOpen, "table_info");
+                sqlite3_finalize(info);
+                return rollback();
+            }
+            while (sqlite3_step(info) == SQLITE_ROW) {
+                existing.emplace(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(info, 2)));
+            }
+            sqlite3_finalize(info);
+        }
+        if (existing.empty()) {
+            std::string sql = "CREATE TABLE " + table + " (" + primaryKey + " INTEGER PRIMARY KEY";
+            for (const auto& attribute : entity->attributes())
+                sql += ", " + quoted(attribute.name) + " " + columnType(attribute.type);
+            sql += ")";
+            if (!exec(sql, error))
+                return rollback();
+        } else {
+            for (const auto& attribute : entity->attributes()) {
+                auto found = existing.find(attribute.name);
+                if (found == existing.end()) {
+                    std::string sql = "ALTER TABLE " + table + " ADD COLUMN " + quoted(attribute.name) + " "
+                        + columnType(attribute.type) + " DEFAULT " + literal(attribute.defaultValue);
+                    if (!exec(sql, error))
+                        return rollback();
+                } else if (found->second != columnType(attribute.type)) {
+                    if (error) {
+                        *error = { Error::cocoaDomain, Error::migrationMissingMapping,
+                            "attribute " + entity->name() + "." + attribute.name + " changed its type from "
+                                + found->second + " to " + columnType(attribute.type),
+                            entity->name(), attribute.name, {} };
+                    }
+                    return rollback();
+                }
+            }
+        }
+        for (const auto& attribute : entity->attributes()) {
+            if (!attribute.indexed)
+                continue;
+            std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(entity->name() + "_" + attribute.name) + " ON "
+                + table + " (" + quoted(attribute.name) + ")";
+            if (!exec(sql, error))
+                return rollback();
+        }
+    }
+    return exec("COMMIT", error) || rollback();
+}
+
+std::optional<std::string> Coordinator::selectSql(const FetchRequest& request, const Entity& entity,
+    const std::string& columns, std::vector<Value>& bindings, Error* error) const
+{
+    auto invalid = [&](const std::string& message) -> std::optional<std::string> {
+        if (error)
+            *error = { Error::cocoaDomain, Error::invalidRequest, message, entity.name(), {}, {} };
+        return std::nullopt;
+    };
+    std::string sql = "SELECT " + columns + " FROM " + quoted(entity.name());
+    if (request.predicate) {
+        std::string message;
+        auto where = request.predicate->compile(entity, &message);
+        if (!where)
+            return invalid(message);
+        sql += " WHERE " + where->where;
+        bindings = std::move(where->bindings);
+    }
+    if (!request.propertiesToGroupBy.empty()) {
+        sql += " GROUP BY ";
+        for (std::size_t i = 0; i < request.propertiesToGroupBy.size(); ++i) {
+            if (!entity.attribute(request.propertiesToGroupBy[i]))
+                return invalid("no attribute '" + request.propertiesToGroupBy[i] + "' to group by");
+            sql += (i ? ", " : "") + quoted(request.propertiesToGroupBy[i]);
+        }
+    }
+    if (request.sortDescriptor) {
+        if (!entity.attribute(request.sortDescriptor->key))
+            return invalid("no attribute '" + request.sortDescriptor->key + "' to sort by");
+        sql += " ORDER BY " + quoted(request.sortDescriptor->key) + (request.sortDescriptor->ascending ? " ASC" : " DESC");
+    }
+    if (request.fetchLimit > 0) {
+        sql += " LIMIT ?";
+        bindings.push_back(static_cast<std::int64_t>(request.fetchLimit));
+    }
+    return sql;
+}
+
+std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchRequest& request, Error* error)
+{
+    const Entity* entity = m_model->entity(request.entityName);
+    if (!entity) {
+        if (error)
+            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'", {}, {}, {} };
+        return std::nullopt;
+    }
+    std::string columns = primaryKey;
+    if (request.includesPropertyValues) {
+        for (const auto& attribute : entity->attributes())
+            columns += ", " + quoted(attribute.name);
+    }
+    std::vector<Value> bindings;
+    auto sql = selectSql(request, *entity, columns, bindings, error);
+    if (!sql)
+        return std::nullopt;
+
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = statement(*sql, error);
+    if (!select)
+        return std::nullopt;
+    StatementScope scope { select };
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        bindValue(select, static_cast<int>(i + 1), bindings[i]);
+    std::vector<ObjectPtr> objects;
+    const auto& attributes = entity->attributes();
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        auto object = entity->makeObject();
+        object->m_id = sqlite3_column_int64(select, 0);
+        if (request.includesPropertyValues) {
+            for (std::size_t i = 0; i < attributes.size(); ++i)
+                object->m_values[i] = column(select, static_cast<int>(i + 1), attributes[i].type);
+        } else {
+            object->m_fault = true;
+        }
+        objects.push_back(std::move(object));
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = sqliteError(Error::invalidRequest, "fetch");
+        return std::nullopt;
+    }
+    return objects;
+}
+
+std::optional<std::size_t> Coordinator::count(const FetchRequest& request, Error* error)
+{
+    const Entity* entity = m_model->entity(request.entityName);
+    if (!entity) {
+        if (error)
+            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'", {}, {}, {} };
+        return std::nullopt;
+    }
+    FetchRequest counting = request;
+    counting.sortDescriptor.reset();
+    counting.fetchLimit = 0;
+    std::vector<Value> bindings;
+    auto sql = selectSql(counting, *entity, "COUNT(*)", bindings, error);
+    if (!sql)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = statement(*sql, error);
+    if (!select)
+        return std::nullopt;
+    StatementScope scope { select };
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        bindValue(select, static_cast<int>(i + 1), bindings[i]);
+    if (sqlite3_step(select) != SQLITE_ROW) {
+        if (error)
+            *error = sqliteError(Error::invalidRequest, "count");
+        return std::nullopt;
+    }
+    auto total = static_cast<std::size_t>(sqlite3_column_int64(select, 0));
+    if (request.fetchLimit > 0 && total > request.fetchLimit)
+        total = request.fetchLimit;
+    return total;
+}
+
+std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequest& request, Error* error)
+{
+    const Entity* entity = m_model->entity(request.entityName);
+    auto invalid = [&](const std::string& message) -> std::optional<std::vector<Value>> {
+        if (error)
+            *error = { Error::cocoaDomain, Error::invalidRequest, message, request.entityName, {}, {} };
+        return std::nullopt;
+    };
+    if (!entity)
+        return invalid("no entity '" + request.entityName + "'");
+    std::vector<std::string> names;
+    std::vector<const Attribute*> types;
+    std::string columns;
+    for (const auto& property : request.propertiesToFetch) {
+        const Attribute* attribute = entity->attribute(property);
+        if (!attribute)
+            return invalid("no attribute '" + property + "' to fetch");
+        columns += (columns.empty() ? "" : ", ") + quoted(property);
+        names.push_back(property);
+        types.push_back(attribute);
+    }
+    static const std::unordered_map<std::string, std::string> functions = {
+        { "sum:", "TOTAL" }, { "count:", "COUNT" }, { "min:", "MIN" }, { "max:", "MAX" }, { "average:", "AVG" }
+    };
+    for (const auto& expression : request.expressions) {
+        auto function = functions.find(expression.function);
+        if (function == functions.end())
+            return invalid("unknown function '" + expression.function + "'");
+        const Attribute* attribute = entity->attribute(expression.keyPath);
+        if (!attribute)
+            return invalid("no attribute '" + expression.keyPath + "' for " + expression.function);
+        std::string call = function->second + "(" + quoted(expression.keyPath) + ")";
+        // Sums of integer attributes stay integers.
+        if (function->first == "sum:" && (attribute->type == AttributeType::Integer || attribute->type == AttributeType::Boolean))
+            call = "CAST(TOTAL(" + quoted(expression.keyPath) + ") AS INTEGER)";
+        columns += (columns.empty() ? "" : ", ") + call;
+        names.push_back(expression.name);
+        types.push_back(nullptr);
+    }
+    if (columns.empty())
+        return invalid("nothing to fetch");
+    if (request.returnsDistinctResults)
+        columns = "DISTINCT " + columns;
+    std::vector<Value> bindings;
+    auto sql = selectSql(request, *entity, columns, bindings, error);
+    if (!sql)
+        return std::nullopt;
+
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = statement(*sql, error);
+    if (!select)
+        return std::nullopt;
+    StatementScope scope { select };
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        bindValue(select, static_cast<int>(i + 1), bindings[i]);
+    std::vector<Value> rows;
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        Value row = Value::object();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            int index = static_cast<int>(i);
+            row[names[i]] = types[i] ? column(select, index, types[i]->type) : anyColumn(select, index);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = sqliteError(Error::invalidRequest, "fetch");
+        return std::nullopt;
+    }
+    return rows;
+}
+
+bool Coordinator::loadValues(Object& object)
+{
+    if (object.m_id == 0)
+        return false;
+    const Entity& entity = object.entity();
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i)
+        sql += (i ? ", " : "") + quoted(entity.attributes()[i].name);
+    sql += " FROM " + quoted(entity.name()) + " WHERE " + primaryKey + " = ?";
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = statement(sql, nullptr);
+    if (!select)
+        return false;
+    StatementScope scope { select };
+    sqlite3_bind_int64(select, 1, object.m_id);
+    if (sqlite3_step(select) != SQLITE_ROW)
+        return false;
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+        if (!object.m_changed[i])
+            object.m_values[i] = column(select, static_cast<int>(i), entity.attributes()[i].type);
+    }
+    return true;
+}
+
+bool Coordinator::write(const Changes& changes, Error* error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+    std::vector<std::pair<Object*, std::int64_t>> newIds;
+    auto step = [&](sqlite3_stmt* statement) {
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return rc == SQLITE_DONE;
+    };
+    auto failed = [&](const char* what) {
+        if (error)
+            *error = sqliteError(Error::persistentStoreSave, what);
+        exec("ROLLBACK", nullptr);
+        return false;
+    };
+
+    for (const auto& object : changes.inserted) {
+        const Entity& entity = object->entity();
+        std::string sql = "INSERT INTO " + quoted(entity.name()) + " (";
+        std::string marks;
+        for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+            sql += (i ? ", " : "") + quoted(entity.attributes()[i].name);
+            marks += i ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        sqlite3_stmt* insert = statement(sql, error);
+        if (!insert)
+            return failed("insert");
+        for (std::size_t i = 0; i < object->m_values.size(); ++i)
+            bindValue(insert, static_cast<int>(i + 1), object->m_values[i]);
+        if (!step(insert))
+            return failed("insert");
+        newIds.emplace_back(object.get(), sqlite3_last_insert_rowid(m_db));
+    }
+    for (const auto& object : changes.updated) {
+        const Entity& entity = object->entity();
+        std::string sql = "UPDATE " + quoted(entity.name()) + " SET ";
+        bool first = true;
+        for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+            if (!object->m_changed[i])
+                continue;
+            sql += (first ? "" : ", ") + quoted(entity.attributes()[i].name) + " = ?";
+            first = false;
+        }
+        if (first)
+            continue;
+        sql += std::string(" WHERE ") + primaryKey + " = ?";
+        sqlite3_stmt* update = statement(sql, error);
+        if (!update)
+            return failed("update");
+        int index = 1;
+        for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+            if (object->m_changed[i])
+                bindValue(update, index++, object->m_values[i]);
+        }
+        sqlite3_bind_int64(update, index, object->m_id);
+        if (!step(update))
+            return failed("update");
+    }
+    for (const auto& object : changes.deleted) {
+        std::string sql = "DELETE FROM " + quoted(object->entity().name()) + " WHERE " + primaryKey + " = ?";
+        sqlite3_stmt* remove = statement(sql, error);
+        if (!remove)
+            return failed("delete");
+        sqlite3_bind_int64(remove, 1, object->m_id);
+        if (!step(remove))
+            return failed("delete");
+    }
+    if (!exec("COMMIT", nullptr))
+        return failed("commit");
+    for (auto& [object, id] : newIds)
+        object->m_id = id;
+    return true;
+}
+
+std::optional<Value> Coordinator::metadata(Error* error)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = statement(std::string("SELECT key, value FROM ") + metadataTable, error);
+    if (!select)
+        return std::nullopt;
+    StatementScope scope { select };
+    Value result = Value::object();
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        std::string key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+        result[key] = Value::parse(text ? text : "null", nullptr, false);
+    }
+    return result;
+}
+
+bool Coordinator::setMetadata(const std::string& key, const Value& value, Error* error)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* upsert = statement(std::string("INSERT OR REPLACE INTO ") + metadataTable + " (key, value) VALUES (?, ?)", error);
+    if (!upsert)
+        return false;
+    StatementScope scope { upsert };
+    std::string text = value.dump();
+    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(upsert, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(upsert) != SQLITE_DONE) {
+        if (error)
+            *error = sqliteError(Error::persistentStoreSave, "metadata");
+        return false;
+    }
+    return true;
+}
+
+} // namespace store

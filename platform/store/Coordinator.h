@@ -1,0 +1,73 @@
+// Coordinator owns the one SQLite file of the object store: it creates the
+// schema from the model, migrates it in place when entities or attributes were
+// added, and runs every read and every save on its single connection. A save
+// is one transaction: it is in the file completely or not at all.
+#pragma once
+
+#include "platform/store/Error.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Object.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+class Coordinator {
+public:
+    // Opens (creating it 0600 when missing) the file in WAL mode and brings its
+    // schema up to `model`. Nullptr with `error` set when that fails; the file is
+    // then left as it was.
+    static std::shared_ptr<Coordinator> open(const std::filesystem::path& file,
+        std::shared_ptr<const Model> model, Error* error = nullptr);
+    ~Coordinator();
+    Coordinator(const Coordinator&) = delete;
+    Coordinator& operator=(const Coordinator&) = delete;
+
+    const Model& model() const { return *m_model; }
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Objects of the entity's record class, not registered with any context.
+    std::optional<std::vector<ObjectPtr>> fetchObjects(const FetchRequest& request, Error* error = nullptr);
+    std::optional<std::size_t> count(const FetchRequest& request, Error* error = nullptr);
+    std::optional<std::vector<Value>> fetchDictionaries(const FetchRequest& request, Error* error = nullptr);
+    // Reads the values of a saved object; false when its row is gone.
+    bool loadValues(Object& object);
+
+    struct Changes {
+        std::vector<ObjectPtr> inserted;
+        std::vector<ObjectPtr> updated;
+        std::vector<ObjectPtr> deleted;
+    };
+    // Writes all changes in one transaction; inserted objects get their ids.
+    bool write(const Changes& changes, Error* error = nullptr);
+
+    // Key-value facts about the store file itself (a JSON object).
+    std::optional<Value> metadata(Error* error = nullptr);
+    bool setMetadata(const std::string& key, const Value& value, Error* error = nullptr);
+
+private:
+    Coordinator(std::filesystem::path path, std::shared_ptr<const Model> model);
+    bool migrate(Error* error);
+    bool exec(const std::string& sql, Error* error);
+    sqlite3_stmt* statement(const std::string& sql, Error* error);
+    Error sqliteError(long cocoaCode, const std::string& what) const;
+    std::optional<std::string> selectSql(const FetchRequest& request, const Entity& entity, const std::string& columns,
+        std::vector<Value>& bindings, Error* error) const;
+
+    std::filesystem::path m_path;
+    std::shared_ptr<const Model> m_model;
+    sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+};
+
+} // namespace store

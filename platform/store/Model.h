@@ -1,0 +1,70 @@
+// Model declares the entities of the object store: their names, typed and
+// nullable attributes with defaults, and the record class made for each row.
+// The SQLite schema is derived from it and only ever grows: opening a file
+// made by an older model adds the missing tables and columns in place.
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace store {
+
+using foundation::Value;
+
+// Dates are stored as seconds since 1970 (a floating value).
+enum class AttributeType { String, Integer, Double, Boolean, Date };
+
+struct Attribute {
+    std::string name;
+    AttributeType type = AttributeType::String;
+    Value defaultValue = nullptr; // given to every new object; null means unset
+    bool optional = true; // a non-optional attribute must be set before a save
+    bool indexed = false; // lookups by this attribute get an index in the file
+};
+
+class Object;
+class Entity;
+using ObjectFactory = std::function<std::shared_ptr<Object>(const Entity&)>;
+
+class Entity {
+public:
+    Entity(std::string name, std::vector<Attribute> attributes, ObjectFactory factory = {});
+
+    const std::string& name() const { return m_name; }
+    const std::vector<Attribute>& attributes() const { return m_attributes; }
+    std::optional<std::size_t> indexOf(std::string_view attributeName) const;
+    const Attribute* attribute(std::string_view attributeName) const;
+    // A new, unregistered object of this entity's record class with the defaults set.
+    std::shared_ptr<Object> makeObject() const;
+
+private:
+    std::string m_name;
+    std::vector<Attribute> m_attributes;
+    std::unordered_map<std::string, std::size_t> m_index;
+    ObjectFactory m_factory;
+};
+
+class Model {
+public:
+    // Entity names must be unique; a second entity of the same name is ignored.
+    const Entity& addEntity(Entity entity);
+    const Entity* entity(std::string_view name) const;
+    const std::vector<std::unique_ptr<Entity>>& entities() const { return m_entities; }
+
+private:
+    std::vector<std::unique_ptr<Entity>> m_entities;
+};
+
+// Brings a value into the form stored for an attribute type: numbers for
+// Integer, Double, Boolean and Date, text for String; anything that does not
+// convert becomes null.
+Value coerce(AttributeType type, const Value& value);
+
+} // namespace store

@@ -1,0 +1,94 @@
+#include "platform/store/Object.h"
+
+#include "platform/store/Context.h"
+
+namespace store {
+
+namespace {
+    const Value& nullValue()
+    {
+        static const Value null = nullptr;
+        return null;
+    }
+}
+
+Object::Object(const Entity& entity)
+    : m_entity(&entity)
+    , m_values(entity.attributes().size())
+    , m_changed(entity.attributes().size(), false)
+{
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        m_values[i] = entity.attributes()[i].defaultValue;
+}
+
+const Value& Object::value(std::string_view key) const
+{
+    auto index = m_entity->indexOf(key);
+    if (!index)
+        return nullValue();
+    fireFault();
+    return m_values[*index];
+}
+
+void Object::setValue(std::string_view key, Value value)
+{
+    auto index = m_entity->indexOf(key);
+    if (!index || m_deleted)
+        return;
+    fireFault();
+    m_values[*index] = coerce(m_entity->attributes()[*index].type, value);
+    markChanged(*index);
+}
+
+void Object::markChanged(std::size_t index)
+{
+    m_changed[index] = true;
+    bool first = !m_anyChanged;
+    m_anyChanged = true;
+    if (first && !m_inserted) {
+        if (auto context = m_context.lock())
+            context->objectDidChange(shared_from_this());
+    }
+}
+
+bool Object::hasChanges() const
+{
+    return m_inserted || m_deleted || m_anyChanged;
+}
+
+void Object::fireFault() const
+{
+    if (!m_fault)
+        return;
+    m_fault = false;
+    if (auto context = m_context.lock())
+        context->fulfillFault(const_cast<Object&>(*this));
+}
+
+std::optional<std::string> Object::stringValue(std::string_view key) const
+{
+    const Value& v = value(key);
+    if (v.is_string())
+        return v.get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Object::integerValue(std::string_view key) const
+{
+    const Value& v = value(key);
+    if (v.is_number())
+        return v.get<std::int64_t>();
+    if (v.is_boolean())
+        return v.get<bool>() ? 1 : 0;
+    return std::nullopt;
+}
+
+std::optional<double> Object::doubleValue(std::string_view key) const
+{
+    const Value& v = value(key);
+    if (v.is_number())
+        return v.get<double>();
+    return std::nullopt;
+}
+
+} // namespace store

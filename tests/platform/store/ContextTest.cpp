@@ -1,0 +1,218 @@
+#include "tests/platform/store/StoreFixture.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+#include <sys/stat.h>
+
+using namespace storetest;
+using store::ConcurrencyType;
+using store::Context;
+using store::FetchRequest;
+using store::Predicate;
+
+TEST_F(StoreTest, firstOpenCreatesAFileOnlyTheUserCanRead)
+{
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(StoreTest, childSaveIsSeenByMainAtOnceAndByANewStoreOverTheFile)
+{
+    std::vector<const void*> savers;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        Context::didSaveNotification, [&](const foundation::Notification& n) { savers.push_back(n.sender); });
+    auto child = Context::make(ConcurrencyType::PrivateQueue, m_main);
+    child->performBlockAndWait([&] {
+        child->insertObject("Item")->setValue("name", "first");
+        EXPECT_TRUE(child->hasChanges());
+        EXPECT_TRUE(child->save());
+        EXPECT_FALSE(child->hasChanges());
+    });
+    EXPECT_EQ(savers, std::vector<const void*> { child.get() });
+    EXPECT_EQ(names(m_main->fetch(FetchRequest("Item"))), std::vector<std::string> { "first" });
+    // The parent holds the child's changes until it saves itself.
+    EXPECT_TRUE(m_main->hasChanges());
+    EXPECT_TRUE(m_main->save());
+    EXPECT_TRUE(m_root->hasChanges());
+
+    auto other = store::Coordinator::open(file(), itemModel());
+    ASSERT_TRUE(other);
+    auto found = other->fetchObjects(FetchRequest("Item"));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front()->stringValue("name"), "first");
+    EXPECT_EQ(found->front()->stringValue("tag"), "none"); // the model's default
+}
+
+TEST_F(StoreTest, mainObjectsFollowChildSavesUnlessTheyHaveOwnChanges)
+{
+    insertItems({ { "a", 1, 0 }, { "b", 2, 0 } });
+    auto mainObjects = m_main->fetch(FetchRequest("Item"));
+    ASSERT_TRUE(mainObjects && mainObjects->size() == 2);
+    auto a = (*mainObjects)[0];
+    auto b = (*mainObjects)[1];
+    b->setValue("rank", 20);
+
+    auto child = Context::make(ConcurrencyType::PrivateQueue, m_main);
+    child->performBlockAndWait([&] {
+        auto objects = child->fetch(FetchRequest("Item"));
+        for (auto& object : *objects)
+            object->setValue("rank", 99);
+        child->save();
+    });
+    auto again = m_main->fetch(FetchRequest("Item"));
+    ASSERT_TRUE(again && again->size() == 2);
+    EXPECT_EQ((*again)[0], a); // one object per row in a context
+    EXPECT_EQ(a->integerValue("rank"), 99);
+    EXPECT_EQ(b->integerValue("rank"), 20);
+    ASSERT_TRUE(m_main->save());
+    auto fresh = m_coordinator->fetchObjects(FetchRequest("Item"));
+    EXPECT_EQ((*fresh)[1]->integerValue("rank"), 20);
+}
+
+TEST_F(StoreTest, deletesHideRowsBeforeAndAfterTheSave)
+{
+    insertItems({ { "a", 1, 0 }, { "b", 2, 0 } });
+    auto objects = *m_main->fetch(FetchRequest("Item"));
+    m_main->deleteObject(objects[0]);
+    EXPECT_EQ(names(m_main->fetch(FetchRequest("Item"))), std::vector<std::string> { "b" });
+    EXPECT_EQ(m_coordinator->count(FetchRequest("Item")), 2u); // not saved yet
+    ASSERT_TRUE(m_main->save());
+    EXPECT_EQ(m_coordinator->count(FetchRequest("Item")), 1u);
+
+    // Deleting an object that was never saved only forgets it.
+    auto child = Context::make(ConcurrencyType::PrivateQueue, m_main);
+    child->performBlockAndWait([&] {
+        auto temporary = child->insertObject("Item");
+        child->deleteObject(temporary);
+        EXPECT_FALSE(child->hasChanges());
+    });
+}
+
+TEST_F(StoreTest, valuesAreStoredInTheTypeOfTheirAttribute)
+{
+    struct Case {
+        const char* key;
+        foundation::Value given;
+        foundation::Value stored;
+    };
+    const std::vector<Case> cases = {
+        { "name", 1024, "1024" },
+        { "name", "it's 100%", "it's 100%" },
+        { "rank", "12", 12 },
+        { "rank", 3.9, 3 },
+        { "rank", "twelve", nullptr },
+        { "score", 2, 2.0 },
+        { "flag", true, 1 },
+        { "flag", 7, 1 },
+        { "seen", 1700000000.5, 1700000000.5 },
+        { "tag", nullptr, nullptr },
+    };
+    auto child = Context::make(ConcurrencyType::PrivateQueue, m_main);
+    child->performBlockAndWait([&] {
+        for (const auto& c : cases)
+            child->insertObject("Item")->setValue(c.key, c.given);
+        ASSERT_TRUE(child->save());
+    });
+    auto stored = m_coordinator->fetchObjects(FetchRequest("Item"));
+    ASSERT_TRUE(stored && stored->size() == cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ((*stored)[i]->value(cases[i].key), cases[i].stored) << cases[i].key << " " << cases[i].given;
+}
+
+TEST_F(StoreTest, objectsFetchedWithoutValuesLoadThemOnFirstRead)
+{
+    insertItems({ { "a", 5, 0.5 } });
+    auto request = FetchRequest("Item");
+    request.includesPropertyValues = false;
+    auto objects = m_main->fetch(request);
+    ASSERT_TRUE(objects && objects->size() == 1);
+    EXPECT_EQ(objects->front()->integerValue("rank"), 5);
+    EXPECT_EQ(objects->front()->stringValue("name"), "a");
+}
+
+TEST_F(StoreTest, missingMandatoryValuesFailTheSaveAndKeepTheChanges)
+{
+    auto model = std::make_shared<store::Model>();
+    model->addEntity(store::Entity("Strict",
+        { { "a", store::AttributeType::String, nullptr, false }, { "b", store::AttributeType::Integer, nullptr, false } }));
+    auto coordinator = store::Coordinator::open(documents() / "Strict.sqlite", model);
+    ASSERT_TRUE(coordinator);
+    auto context = Context::make(ConcurrencyType::MainQueue, coordinator);
+    auto object = context->insertObject("Strict");
+
+    store::Error error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.domain, store::Error::cocoaDomain);
+    EXPECT_EQ(error.code, store::Error::multipleValidationErrors);
+    ASSERT_EQ(error.details.size(), 2u);
+    EXPECT_EQ(error.details[1].code, store::Error::validationMissingMandatoryProperty);
+    EXPECT_EQ(error.details[1].entityName, "Strict");
+    EXPECT_EQ(error.details[1].key, "b");
+
+    object->setValue("a", "x");
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code, store::Error::validationMissingMandatoryProperty);
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(coordinator->count(FetchRequest("Strict")), 0u);
+
+    object->setValue("b", 1);
+    EXPECT_TRUE(context->save(&error));
+    EXPECT_EQ(coordinator->count(FetchRequest("Strict")), 1u);
+}
+
+TEST_F(StoreTest, addedEntitiesAndAttributesAreMigratedInPlace)
+{
+    insertItems({ { "old", 1, 0 } });
+    m_main.reset();
+    m_root.reset();
+    m_coordinator.reset();
+
+    store::Error error;
+    auto grown = store::Coordinator::open(file(), itemModel(true), &error);
+    ASSERT_TRUE(grown) << error.description;
+    auto rows = grown->fetchObjects(FetchRequest("Item"));
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(rows->front()->stringValue("name"), "old");
+    EXPECT_EQ(rows->front()->stringValue("note"), "empty");
+    EXPECT_EQ(grown->count(FetchRequest("Extra")), 0u);
+}
+
+TEST_F(StoreTest, aChangedAttributeTypeIsRefusedAndTheFileKept)
+{
+    insertItems({ { "old", 1, 0 } });
+    m_main.reset();
+    m_root.reset();
+    m_coordinator.reset();
+
+    auto changed = std::make_shared<store::Model>();
+    changed->addEntity(store::Entity("Item", { { "name", store::AttributeType::Integer } }));
+    store::Error error;
+    EXPECT_FALSE(store::Coordinator::open(file(), changed, &error));
+    EXPECT_EQ(error.code, store::Error::migrationMissingMapping);
+
+    auto original = store::Coordinator::open(file(), itemModel());
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->count(FetchRequest("Item")), 1u);
+}
+
+TEST_F(StoreTest, aFileThatIsNoDatabaseFailsToOpen)
+{
+    auto path = documents() / "Broken.sqlite";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("this is not a database file, only text that is long enough to fill a header", f);
+        std::fclose(f);
+    }
+    store::Error error;
+    EXPECT_FALSE(store::Coordinator::open(path, itemModel(), &error));
+    EXPECT_FALSE(error.description.empty());
+}
+
+TEST_F(StoreTest, metadataKeepsValuesByKey)
+{
+    EXPECT_EQ(m_coordinator->metadata(), foundation::Value::object());
+    ASSERT_TRUE(m_coordinator->setMetadata("DefaultDataImported", true));
+    EXPECT_EQ((*m_coordinator->metadata())["DefaultDataImported"], true);
+}

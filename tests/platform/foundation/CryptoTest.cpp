@@ -1,0 +1,42 @@
+#include "platform/foundation/Crypto.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Crypto;
+
+TEST(CryptoTest, digestsMatchKnownVectors)
+{
+    EXPECT_EQ(Crypto::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(Crypto::md5Hex("{K4M72Q83-WXZT-5j61-RVNP-47H26F93C58B}"), "5c2fe75252129698cc659353a7734e26");
+    EXPECT_EQ(Crypto::md5Hex("中"), "aed1dfbc31703955e64806b799b67645");
+    EXPECT_EQ(Crypto::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Crypto::sha1("abc").size(), 20u);
+}
+
+TEST(CryptoTest, base64RoundTripsAnyBytes)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        { "", "" },
+        { "f", "Zg==" },
+        { "fo", "Zm8=" },
+        { "foo", "Zm9v" },
+        { std::string("\0\xff\xfe", 3), "AP/+" },
+        { std::string(100, 'a'), std::string(132, '?') }, // long input: no line breaks
+    };
+    for (const auto& c : cases) {
+        std::string encoded = Crypto::base64Encode(c.bytes);
+        if (c.text.find('?') == std::string::npos)
+            EXPECT_EQ(encoded, c.text);
+        EXPECT_EQ(encoded.find('\n'), std::string::npos);
+        EXPECT_EQ(Crypto::base64Decode(encoded), c.bytes);
+    }
+}
+
+TEST(CryptoTest, malformedBase64DecodesToNothing)
+{
+    for (const char* text : { "Zg=", "Zg==Zg==", "Z===", "Zm9v!A==", "Zm 9", "=Zm9" })
+        EXPECT_EQ(Crypto::base64Decode(text), std::nullopt) << text;
+}

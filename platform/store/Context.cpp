@@ -6,6 +6,15 @@
 
 namespace store {
 
+namespace {
+    std::atomic<std::size_t> liveContexts { 0 };
+}
+
+std::size_t Context::instanceCount()
+{
+    return liveContexts.load();
+}
+
 std::shared_ptr<Context> Context::make(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator)
 {
     return std::shared_ptr<Context>(new Context(type, std::move(coordinator), nullptr));
@@ -24,9 +33,13 @@ Context::Context(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator,
 {
     if (type == ConcurrencyType::PrivateQueue)
         m_privateQueue = foundation::Queue::makeSerial("store.context");
+    ++liveContexts;
 }
 
-Context::~Context() = default;
+Context::~Context()
+{
+    --liveContexts;
+}
 
 foundation::Queue& Context::queue() const
 {

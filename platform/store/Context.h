@@ -59,6 +59,9 @@ public:
     std::optional<std::vector<Value>> fetchDictionaries(const FetchRequest& request, Error* error = nullptr);
 
     bool hasChanges() const;
+    // How many contexts exist in the process. A writer's temporary context ends
+    // when its last block has run, so this tells when writers are done.
+    static std::size_t instanceCount();
     // Validates and writes the changes in one transaction. On failure the
     // changes stay in the context and `error` says why.
     bool save(Error* error = nullptr);

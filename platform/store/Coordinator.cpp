@@ -598,6 +598,29 @@ std::optional<Value> Coordinator::metadata(Error* error)
     return result;
 }
 
+std::optional<Value> Coordinator::metadataOfFile(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    sqlite3_stmt* select = nullptr;
+    std::optional<Value> result;
+    if (sqlite3_prepare_v2(db, (std::string("SELECT key, value FROM ") + metadataTable).c_str(), -1, &select, nullptr)
+        == SQLITE_OK) {
+        result = Value::object();
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            std::string key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+            (*result)[key] = Value::parse(text ? text : "null", nullptr, false);
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return result;
+}
+
 bool Coordinator::setMetadata(const std::string& key, const Value& value, Error* error)
 {
     std::lock_guard lock(m_mutex);

@@ -52,6 +52,9 @@ public:
 
     // Key-value facts about the store file itself (a JSON object).
     std::optional<Value> metadata(Error* error = nullptr);
+    // The metadata of a store file without opening it for writing; nullopt when
+    // the file is missing or is not a store.
+    static std::optional<Value> metadataOfFile(const std::filesystem::path& file);
     bool setMetadata(const std::string& key, const Value& value, Error* error = nullptr);
 
 private:

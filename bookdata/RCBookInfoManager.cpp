@@ -1,0 +1,488 @@
+#include "bookdata/RCBookInfoManager.h"
+
+#include "bookdata/RCCoreDataManager.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <unordered_map>
+
+using foundation::Value;
+
+namespace {
+
+using Id = RCBookInfoManager::Id;
+using Books = RCBookInfoManager::Books;
+
+Value argument(const Id& text) { return text ? Value(*text) : Value(nullptr); }
+double now() { return foundation::Date::now().timeIntervalSince1970; }
+
+bool present(const Value& dictionary, const char* key)
+{
+    if (!dictionary.is_object())
+        return false;
+    auto found = dictionary.find(key);
+    return found != dictionary.end() && !found->is_null();
+}
+
+// A number becomes its decimal text, a text stays as it is.
+Id idText(const Value& dictionary, const char* key)
+{
+    if (!present(dictionary, key))
+        return std::nullopt;
+    Value text = store::coerce(store::AttributeType::String, dictionary[key]);
+    if (text.is_string())
+        return text.get<std::string>();
+    return std::nullopt;
+}
+
+void write(std::function<void(store::Context&)> body)
+{
+    auto context = RCCoreDataManager::temporaryChildContext();
+    context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
+}
+
+store::FetchRequest request(const char* format, std::vector<Value> arguments)
+{
+    store::FetchRequest fetch(BookInfo::kEntityName);
+    if (format)
+        fetch.predicate = store::Predicate::format(format, std::move(arguments));
+    return fetch;
+}
+
+std::optional<Books> fetchBooks(store::Context& context, const store::FetchRequest& fetch)
+{
+    auto objects = context.fetch(fetch);
+    if (!objects || objects->empty())
+        return std::nullopt;
+    Books books;
+    books.reserve(objects->size());
+    for (auto& object : *objects)
+        books.push_back(std::static_pointer_cast<BookInfo>(object));
+    return books;
+}
+
+std::shared_ptr<BookInfo> first(store::Context& context, store::FetchRequest fetch)
+{
+    fetch.fetchLimit = 1;
+    auto books = fetchBooks(context, fetch);
+    return books ? books->front() : nullptr;
+}
+
+// Deletes every match (fetched without values); true when there was one.
+bool deleteAll(store::Context& context, store::FetchRequest fetch)
+{
+    fetch.includesPropertyValues = false;
+    auto objects = context.fetch(fetch);
+    if (!objects || objects->empty())
+        return false;
+    for (auto& object : *objects)
+        context.deleteObject(object);
+    return true;
+}
+
+store::Context& mainContext() { return *RCCoreDataManager::defaultManager().managedObjectContext(); }
+
+void post(Value object = nullptr)
+{
+    foundation::Notification notification;
+    notification.name = RCBookInfoManager::kAddNewBookSuccessedNotification;
+    notification.object = std::move(object);
+    foundation::NotificationCenter::defaultCenter().post(notification);
+}
+
+std::shared_ptr<BookInfo> insertBook(store::Context& context, const Id& bookId)
+{
+    auto book = context.insert<BookInfo>(BookInfo::kEntityName);
+    double time = now();
+    book->setValue(BookInfo::kBookAddTime, time);
+    book->setValue(BookInfo::kBookOpenTime, time);
+    book->setValue(BookInfo::kAutoBuy, 0);
+    if (bookId)
+        book->setValue(BookInfo::kBookID, *bookId);
+    return book;
+}
+
+void copyCommonKeys(BookInfo& book, const Value& dictionary, bool withPtag)
+{
+    if (auto text = idText(dictionary, "id"))
+        book.setValue(BookInfo::kBookID, *text);
+    if (auto text = idText(dictionary, "url_id"))
+        book.setValue(BookInfo::kUrlID, *text);
+    static const std::pair<const char*, const char*> keys[] = {
+        { "word", BookInfo::kWord },
+        { "over", BookInfo::kOver },
+        { "title", BookInfo::kBookName },
+        { "author", BookInfo::kBookAuthor },
+        { "vip", BookInfo::kVip },
+        { "category", BookInfo::kBookCategoryName },
+        { "image_link", BookInfo::kImageLink },
+        { "comment", BookInfo::kComment },
+        { "tag", BookInfo::kTag },
+        { "autoBuy", BookInfo::kAutoBuy },
+        { "is_new", BookInfo::kIsNew },
+    };
+    for (const auto& [key, attribute] : keys) {
+        if (present(dictionary, key))
+            book.setValue(attribute, dictionary[key]);
+    }
+    if (withPtag && present(dictionary, "ptag"))
+        book.setValue(BookInfo::kPtag, dictionary["ptag"]);
+}
+
+void copyPrintedBookKeys(BookInfo& book, const Value& dictionary)
+{
+    static const std::pair<const char*, const char*> texts[] = {
+        { "currency", BookInfo::kCurrency }, { "price", BookInfo::kPrice }, { "price_ebook", BookInfo::kPriceEbook }
+    };
+    for (const auto& [key, attribute] : texts) {
+        if (auto text = idText(dictionary, key))
+            book.setValue(attribute, *text);
+    }
+    static const std::pair<const char*, const char*> always[] = {
+        { "has_buy", BookInfo::kHasBuy },
+        { "has_chapter", BookInfo::kHasChapter },
+        { "isbn", BookInfo::kIsbn },
+        { "publish_company", BookInfo::kPublishCompany },
+        { "publish_date", BookInfo::kPublishDate },
+        { "translator", BookInfo::kTranslator },
+    };
+    for (const auto& [key, attribute] : always)
+        book.setValue(attribute, present(dictionary, key) ? dictionary[key] : Value(nullptr));
+}
+
+// Finds the book by id in the writer's context, or among the books this write
+// inserted, which a fetch does not see before the save.
+std::shared_ptr<BookInfo> findForUpsert(store::Context& context, const Id& bookId,
+    const std::unordered_map<std::string, std::shared_ptr<BookInfo>>& inserted)
+{
+    if (!bookId)
+        return nullptr;
+    if (auto found = inserted.find(*bookId); found != inserted.end())
+        return found->second;
+    return RCBookInfoManager::getBookInfoByBookID(bookId, context);
+}
+
+// The record's own `name = %@ and bookType = 2` lookup of local text books.
+store::FetchRequest localTextBook(const Id& bookName)
+{
+    return request("bookName = %@ and bookType = 2", { argument(bookName) });
+}
+
+} // namespace
+
+void RCBookInfoManager::createBooksWithParams(const Value& books)
+{
+    write([books](store::Context& context) {
+        std::unordered_map<std::string, std::shared_ptr<BookInfo>> inserted;
+        if (books.is_array()) {
+            for (const auto& dictionary : books) {
+                Id bookId = idText(dictionary, "id");
+                auto book = findForUpsert(context, bookId, inserted);
+                if (book) {
+                    book->setValue(BookInfo::kBookID, *bookId);
+                } else {
+                    book = insertBook(context, bookId);
+                    if (bookId)
+                        inserted[*bookId] = book;
+                }
+                copyCommonKeys(*book, dictionary, true);
+            }
+        }
+        context.save();
+        post();
+    });
+}
+
+void RCBookInfoManager::createBookInfoWithParams(const Value& params)
+{
+    Id bookId = idText(params, "id");
+    if (!bookId)
+        return;
+    write([params, bookId](store::Context& context) {
+        auto book = getBookInfoByBookID(bookId, context);
+        if (book)
+            book->setValue(BookInfo::kBookID, *bookId);
+        else
+            book = insertBook(context, bookId);
+        copyCommonKeys(*book, params, true);
+        context.save();
+        auto ptag = book->ptag();
+        post(ptag ? Value { { kNewBookIdKey, *bookId }, { kPtagKey, *ptag } } : Value(nullptr));
+    });
+}
+
+void RCBookInfoManager::createTushuInfoWithParams(const Value& params)
+{
+    if (!params.is_object())
+        return;
+    write([params](store::Context& context) {
+        Id bookId = idText(params, "id");
+        auto book = bookId ? getBookInfoByBookID(bookId, context) : nullptr;
+        if (book) {
+            book->setValue(BookInfo::kBookID, *bookId);
+        } else {
+            book = insertBook(context, bookId);
+            book->setValue(BookInfo::kBookType, BookInfo::kTypePrintedBook);
+        }
+        copyCommonKeys(*book, params, false);
+        copyPrintedBookKeys(*book, params);
+        context.save();
+        post();
+    });
+}
+
+void RCBookInfoManager::updateBookInfoWithParams(const Value& books)
+{
+    write([books](store::Context& context) {
+        if (books.is_array()) {
+            for (const auto& dictionary : books) {
+                Id bookId = idText(dictionary, "id");
+                if (!bookId)
+                    continue;
+                if (auto book = getBookInfoByBookID(bookId, context)) {
+                    book->setValue(BookInfo::kBookID, *bookId);
+                    copyCommonKeys(*book, dictionary, true);
+                }
+            }
+        }
+        context.save();
+        post();
+    });
+}
+
+void RCBookInfoManager::updateBookVipWithBookID(const Id& bookId)
+{
+    write([bookId](store::Context& context) {
+        if (auto book = getBookInfoByBookID(bookId, context)) {
+            book->setValue(BookInfo::kVip, 1);
+            context.save();
+        }
+    });
+}
+
+void RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(const Id& bookId, bool autoPurchase,
+    std::function<void()> completion)
+{
+    write([bookId, autoPurchase, completion = std::move(completion)](store::Context& context) {
+        auto book = first(context, request("bookID = %@ and vip = 1", { argument(bookId) }));
+        if (!book)
+            return;
+        book->setValue(BookInfo::kAutoBuy, autoPurchase ? 1 : 0);
+        context.save();
+        if (completion)
+            completion();
+    });
+}
+
+void RCBookInfoManager::updateBookOpenTimeWithBookID(const Id& bookId)
+{
+    write([bookId](store::Context& context) {
+        if (auto book = getBookInfoByBookID(bookId, context)) {
+            book->setValue(BookInfo::kBookOpenTime, now());
+            context.save();
+        }
+    });
+}
+
+void RCBookInfoManager::updateBookReadRecordWithBookID(const Id& bookId)
+{
+    write([bookId](store::Context& context) {
+        if (auto book = getBookInfoByBookID(bookId, context)) {
+            book->setValue(BookInfo::kIsNew, 0);
+            context.save();
+        }
+    });
+}
+
+void RCBookInfoManager::deleteBookByIDs(const std::vector<std::string>& bookIds)
+{
+    if (bookIds.empty())
+        return;
+    Value ids = bookIds;
+    write([ids](store::Context& context) {
+        if (deleteAll(context, request("bookID IN %@", { ids })))
+            context.save();
+    });
+}
+
+void RCBookInfoManager::deleteAllBooks()
+{
+    write([](store::Context& context) {
+        if (deleteAll(context, request(nullptr, {})))
+            context.save();
+    });
+}
+
+void RCBookInfoManager::removeCloudBooksFromLocalWithBookID(const Id& bookId)
+{
+    write([bookId](store::Context& context) {
+        if (auto book = first(context, request("is_local = 0 and bookID = %@", { argument(bookId) }))) {
+            context.deleteObject(book);
+            context.save();
+        }
+    });
+}
+
+void RCBookInfoManager::createWifiTranformTxtBookWithBookName(const Id& bookName)
+{
+    if (!bookName)
+        return;
+    write([bookName](store::Context& context) {
+        if (!first(context, localTextBook(bookName))) {
+            auto book = insertBook(context, std::nullopt);
+            book->setValue(BookInfo::kOver, 1);
+            book->setValue(BookInfo::kSourceType, 1);
+            book->setValue(BookInfo::kBookType, BookInfo::kTypeLocalText);
+            book->setValue(BookInfo::kBookName, *bookName);
+            book->setValue(BookInfo::kReadingLocation, 0);
+        }
+        context.save();
+        post();
+    });
+}
+
+void RCBookInfoManager::updateBookOpenTimeWithBookName(const Id& bookName)
+{
+    write([bookName](store::Context& context) {
+        if (auto book = first(context, localTextBook(bookName))) {
+            book->setValue(BookInfo::kBookOpenTime, now());
+            context.save();
+        }
+    });
+}
+
+void RCBookInfoManager::updateBookReadingLocation(std::uint64_t location, const Id& bookName)
+{
+    write([location, bookName](store::Context& context) {
+        if (auto book = first(context, localTextBook(bookName))) {
+            book->setValue(BookInfo::kReadingLocation, location);
+            context.save();
+        }
+    });
+}
+
+void RCBookInfoManager::deleteBookByNames(const std::vector<std::string>& bookNames)
+{
+    if (bookNames.empty())
+        return;
+    Value names = bookNames;
+    write([names](store::Context& context) {
+        if (deleteAll(context, request("bookName IN %@ and bookType = 2", { names })))
+            context.save();
+    });
+}
+
+std::shared_ptr<BookInfo> RCBookInfoManager::getBookInfoByBookID(const Id& bookId)
+{
+    return getBookInfoByBookID(bookId, mainContext());
+}
+
+std::shared_ptr<BookInfo> RCBookInfoManager::getBookInfoByBookID(const Id& bookId, store::Context& context)
+{
+    return first(context, request("bookID = %@", { argument(bookId) }));
+}
+
+bool RCBookInfoManager::isExistBookInfoByBookID(const Id& bookId)
+{
+    if (!bookId)
+        return false;
+    auto fetch = request("(bookID = %@) or (url_id = %@) ", { *bookId, *bookId });
+    fetch.includesPropertyValues = false;
+    fetch.fetchLimit = 1;
+    auto count = mainContext().count(fetch);
+    return count && *count > 0;
+}
+
+std::optional<Books> RCBookInfoManager::getAllBooks()
+{
+    auto fetch = request(nullptr, {});
+    fetch.sortDescriptor = store::SortDescriptor { BookInfo::kBookOpenTime, false };
+    return fetchBooks(mainContext(), fetch);
+}
+
+std::optional<Books> RCBookInfoManager::getAllPurchaseBooks()
+{
+    auto fetch = request("vip=1 and autoBuy = 1", {});
+    fetch.sortDescriptor = store::SortDescriptor { BookInfo::kBookOpenTime, false };
+    return fetchBooks(mainContext(), fetch);
+}
+
+std::optional<Books> RCBookInfoManager::getCloudBooks()
+{
+    return fetchBooks(mainContext(), request("is_local = 0", {}));
+}
+
+int RCBookInfoManager::getAllBooksCount()
+{
+    auto count = mainContext().count(request(nullptr, {}));
+    return count ? static_cast<int>(*count) : 0;
+}
+
+std::int64_t RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(const Id& bookId)
+{
+    auto book = first(mainContext(), request("bookID = %@ and vip = 1", { argument(bookId) }));
+    return book ? book->autoBuy().value_or(0) : 0;
+}
+
+bool RCBookInfoManager::hasChaptersWithBookID(const Id& bookId)
+{
+    auto book = first(mainContext(), request("bookID = %@ ", { argument(bookId) }));
+    if (!book)
+        return true;
+    return book->has_chapter().value_or(0) != 0;
+}
+
+std::shared_ptr<BookInfo> RCBookInfoManager::getBookInfoByBookName(const Id& bookName)
+{
+    return first(mainContext(), localTextBook(bookName));
+}
+
+int RCBookInfoManager::getBookReadingLocationWithBookName(const Id& bookName)
+{
+    auto book = getBookInfoByBookName(bookName);
+    return book ? static_cast<int>(book->readingLocation().value_or(0)) : 0;
+}
+
+Value RCBookInfoManager::parseEntityToDictionary(const Books& books)
+{
+    Value result = Value::array();
+    for (const auto& book : books) {
+        if (!book)
+            continue;
+        if (!book->bookID() && book->bookType().value_or(0) <= BookInfo::kTypePrintedBook)
+            continue;
+        Value dictionary = Value::object();
+        auto setIf = [&](const char* key, const char* attribute) {
+            const Value& value = book->value(attribute);
+            if (!value.is_null())
+                dictionary[key] = value;
+        };
+        auto setOrZero = [&](const char* key, const char* attribute) {
+            const Value& value = book->value(attribute);
+            dictionary[key] = value.is_null() ? Value(0) : value;
+        };
+        setIf("bookId", BookInfo::kBookID);
+        setIf("bookName", BookInfo::kBookName);
+        setIf("url_id", BookInfo::kUrlID);
+        setIf("title", BookInfo::kBookName);
+        setIf("bookAddTime", BookInfo::kBookAddTime);
+        setIf("bookOpenTime", BookInfo::kBookOpenTime);
+        setIf("image_link", BookInfo::kImageLink);
+        setIf("author", BookInfo::kBookAuthor);
+        setIf("word", BookInfo::kWord);
+        setIf("over", BookInfo::kOver);
+        setIf("tag", BookInfo::kTag);
+        setIf("vip", BookInfo::kVip);
+        setIf("category", BookInfo::kBookCategoryName);
+        setIf("comment", BookInfo::kComment);
+        setOrZero("autoBuy", BookInfo::kAutoBuy);
+        setOrZero("is_new", BookInfo::kIsNew);
+        setOrZero("sourceType", BookInfo::kSourceType);
+        setOrZero("bookType", BookInfo::kBookType);
+        setOrZero("readingLocation", BookInfo::kReadingLocation);
+        setIf("ptag", BookInfo::kPtag);
+        result.push_back(std::move(dictionary));
+    }
+    return result;
+}

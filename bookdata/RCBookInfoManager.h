@@ -1,0 +1,68 @@
+// RCBookInfoManager is the only writer of BookInfo records: it upserts books
+// from the book service's dictionaries, keeps the flags, open times and local
+// text books, deletes records and turns them into shelf dictionaries. Writers
+// run on a private child context and return at once; readers fetch on the main
+// context and are called on the main queue. Ids, names and other outside
+// values reach the file only as bound parameters.
+#pragma once
+
+#include "bookdata/BookInfo.h"
+
+#include "platform/foundation/Value.h"
+#include "platform/store/Context.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RCBookInfoManager {
+public:
+    // Posted on the writer's queue after a shelf change; its object is nil, or
+    // {"newbookid", "ptag"} after a single novel with a tag was added.
+    static constexpr const char* kAddNewBookSuccessedNotification = "addNewBookSuccessed";
+    static constexpr const char* kNewBookIdKey = "newbookid";
+    static constexpr const char* kPtagKey = "ptag";
+
+    using Books = std::vector<std::shared_ptr<BookInfo>>;
+    using Id = std::optional<std::string>;
+
+    // ---- Writers (asynchronous) ----
+    static void createBooksWithParams(const foundation::Value& books);
+    static void createBookInfoWithParams(const foundation::Value& params);
+    static void createTushuInfoWithParams(const foundation::Value& params);
+    static void updateBookInfoWithParams(const foundation::Value& books);
+    static void updateBookVipWithBookID(const Id& bookId);
+    // The completion runs on the writer's queue, only when a VIP record was found.
+    static void updateBookAutoPurchaseStatusWithBookId(const Id& bookId, bool autoPurchase,
+        std::function<void()> completion);
+    static void updateBookOpenTimeWithBookID(const Id& bookId);
+    static void updateBookReadRecordWithBookID(const Id& bookId);
+    static void deleteBookByIDs(const std::vector<std::string>& bookIds);
+    static void deleteAllBooks();
+    static void removeCloudBooksFromLocalWithBookID(const Id& bookId);
+    static void createWifiTranformTxtBookWithBookName(const Id& bookName);
+    static void updateBookOpenTimeWithBookName(const Id& bookName);
+    static void updateBookReadingLocation(std::uint64_t location, const Id& bookName);
+    static void deleteBookByNames(const std::vector<std::string>& bookNames);
+
+    // ---- Readers (main context) ----
+    static std::shared_ptr<BookInfo> getBookInfoByBookID(const Id& bookId);
+    static std::shared_ptr<BookInfo> getBookInfoByBookID(const Id& bookId, store::Context& context);
+    static bool isExistBookInfoByBookID(const Id& bookId);
+    // Newest opened first; nullopt (not an empty list) when there is no book.
+    static std::optional<Books> getAllBooks();
+    static std::optional<Books> getAllPurchaseBooks();
+    static std::optional<Books> getCloudBooks();
+    static int getAllBooksCount();
+    static std::int64_t getBookAutoPurchaseStatusWithBookID(const Id& bookId);
+    static bool hasChaptersWithBookID(const Id& bookId);
+    static std::shared_ptr<BookInfo> getBookInfoByBookName(const Id& bookName);
+    static int getBookReadingLocationWithBookName(const Id& bookName);
+
+    // Shelf dictionaries in input order; records without a book id that are not
+    // local text books are left out. Dates are seconds since 1970.
+    static foundation::Value parseEntityToDictionary(const Books& books);
+};

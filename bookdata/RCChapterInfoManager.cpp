@@ -1,0 +1,291 @@
+#include "bookdata/RCChapterInfoManager.h"
+
+#include "bookdata/RCCoreDataManager.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Queue.h"
+
+#include <unordered_map>
+
+using foundation::Value;
+
+namespace {
+
+using Id = RCChapterInfoManager::Id;
+using Chapters = RCChapterInfoManager::Chapters;
+
+Value argument(const Id& text) { return text ? Value(*text) : Value(nullptr); }
+double now() { return foundation::Date::now().timeIntervalSince1970; }
+
+bool present(const Value& dictionary, const char* key)
+{
+    auto found = dictionary.find(key);
+    return found != dictionary.end() && !found->is_null();
+}
+
+void write(std::function<void(store::Context&)> body)
+{
+    auto context = RCCoreDataManager::temporaryChildContext();
+    context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
+}
+
+store::Context& mainContext() { return *RCCoreDataManager::defaultManager().managedObjectContext(); }
+
+store::FetchRequest request(const char* format, std::vector<Value> arguments)
+{
+    store::FetchRequest fetch(ChapterInfo::kEntityName);
+    if (format)
+        fetch.predicate = store::Predicate::format(format, std::move(arguments));
+    return fetch;
+}
+
+store::FetchRequest ofBook(const Id& bookId, std::optional<bool> ascendingIndex = std::nullopt)
+{
+    auto fetch = request("bookID = %@", { argument(bookId) });
+    if (ascendingIndex)
+        fetch.sortDescriptor = store::SortDescriptor { ChapterInfo::kIndexID, *ascendingIndex };
+    return fetch;
+}
+
+Chapters fetchChapters(store::Context& context, const store::FetchRequest& fetch)
+{
+    Chapters chapters;
+    auto objects = context.fetch(fetch);
+    if (!objects)
+        return chapters;
+    chapters.reserve(objects->size());
+    for (auto& object : *objects)
+        chapters.push_back(std::static_pointer_cast<ChapterInfo>(object));
+    return chapters;
+}
+
+std::shared_ptr<ChapterInfo> first(store::Context& context, store::FetchRequest fetch)
+{
+    fetch.fetchLimit = 1;
+    auto chapters = fetchChapters(context, fetch);
+    return chapters.empty() ? nullptr : chapters.front();
+}
+
+bool deleteAll(store::Context& context, store::FetchRequest fetch)
+{
+    fetch.includesPropertyValues = false;
+    auto objects = context.fetch(fetch);
+    if (!objects || objects->empty())
+        return false;
+    for (auto& object : *objects)
+        context.deleteObject(object);
+    return true;
+}
+
+// The positions stored in a book's chapters, by chapter id.
+std::unordered_map<std::string, std::pair<Value, Value>> readingPositions(store::Context& context, const Id& bookId)
+{
+    auto fetch = request("bookID = %@ and read_time != nil", { argument(bookId) });
+    fetch.resultType = store::FetchRequest::ResultType::Dictionaries;
+    fetch.propertiesToFetch = { ChapterInfo::kChapterID, ChapterInfo::kOffset, ChapterInfo::kReadTime };
+    std::unordered_map<std::string, std::pair<Value, Value>> positions;
+    if (auto rows = context.fetchDictionaries(fetch)) {
+        for (auto& row : *rows) {
+            if (row[ChapterInfo::kChapterID].is_string())
+                positions.emplace(row[ChapterInfo::kChapterID].get<std::string>(),
+                    std::make_pair(row[ChapterInfo::kOffset], row[ChapterInfo::kReadTime]));
+        }
+    }
+    return positions;
+}
+
+void copyChapter(ChapterInfo& chapter, const Value& item)
+{
+    static const std::pair<const char*, const char*> keys[] = {
+        { "words", ChapterInfo::kWords },
+        { "is_vip", ChapterInfo::kIsVip },
+        { "title", ChapterInfo::kChapterTitle },
+        { "price", ChapterInfo::kPrice },
+        { "buy", ChapterInfo::kBuy },
+        { "update_time", ChapterInfo::kUpdateTime },
+    };
+    for (const auto& [key, attribute] : keys) {
+        if (present(item, key))
+            chapter.setValue(attribute, item[key]);
+    }
+}
+
+} // namespace
+
+void RCChapterInfoManager::createChapterInfoWithCatalogs(const Value& catalogs, int beginIndex, const Id& bookId,
+    std::function<void()> complete)
+{
+    if (!catalogs.is_array() || catalogs.empty())
+        return;
+    write([catalogs, beginIndex, bookId, complete = std::move(complete)](store::Context& context) {
+        std::unordered_map<std::string, std::pair<Value, Value>> positions;
+        if (beginIndex == 0) {
+            positions = readingPositions(context, bookId);
+            deleteBookChaptersWithBookID(bookId, context);
+        }
+        // Chapters this write inserted, which a fetch does not see before the save.
+        std::unordered_map<std::string, std::shared_ptr<ChapterInfo>> inserted;
+        for (std::size_t i = 0; i < catalogs.size(); ++i) {
+            const Value& item = catalogs[i];
+            if (!bookId || !item.is_object() || !present(item, "id"))
+                continue;
+            Value idText = store::coerce(store::AttributeType::String, item["id"]);
+            if (!idText.is_string())
+                continue;
+            const std::string chapterId = idText.get<std::string>();
+            std::shared_ptr<ChapterInfo> chapter;
+            if (auto found = inserted.find(chapterId); found != inserted.end())
+                chapter = found->second;
+            else if (beginIndex != 0)
+                chapter = getChapterInfoByChapterID(chapterId, bookId, context);
+            if (!chapter) {
+                chapter = context.insert<ChapterInfo>(ChapterInfo::kEntityName);
+                inserted.emplace(chapterId, chapter);
+                if (auto position = positions.find(chapterId); position != positions.end()) {
+                    chapter->setValue(ChapterInfo::kOffset, position->second.first);
+                    chapter->setValue(ChapterInfo::kReadTime, position->second.second);
+                }
+            }
+            chapter->setValue(ChapterInfo::kChapterID, chapterId);
+            chapter->setValue(ChapterInfo::kBookID, *bookId);
+            chapter->setValue(ChapterInfo::kIndexID, static_cast<std::int64_t>(beginIndex) + static_cast<std::int64_t>(i));
+            copyChapter(*chapter, item);
+        }
+        context.save();
+        if (complete)
+            complete();
+    });
+}
+
+void RCChapterInfoManager::deleteBookChaptersWithBookID(const Id& bookId, store::Context& context)
+{
+    deleteAll(context, ofBook(bookId));
+}
+
+void RCChapterInfoManager::updateReadingTimeByBookId(const Id& bookId, const Id& chapterId, std::int64_t pageOffset,
+    std::function<void()> completion)
+{
+    write([bookId, chapterId, pageOffset, completion = std::move(completion)](store::Context& context) {
+        if (chapterId) {
+            if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
+                chapter->setValue(ChapterInfo::kReadTime, now());
+                chapter->setValue(ChapterInfo::kOffset, pageOffset);
+            }
+        }
+        context.save();
+        foundation::Queue::main().async([completion] {
+            if (completion)
+                completion();
+        });
+    });
+}
+
+void RCChapterInfoManager::updateReadingTimeByBookId(const Id& bookId, const Id& chapterId, PageNumber pageNumber)
+{
+    write([bookId, chapterId, pageNumber](store::Context& context) {
+        if (chapterId) {
+            if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
+                chapter->setValue(ChapterInfo::kReadTime, now());
+                chapter->setValue(ChapterInfo::kPageNumber, pageNumber.value);
+            }
+        }
+        context.save();
+    });
+}
+
+void RCChapterInfoManager::deleteChaptersWithBookIDs(const std::vector<std::string>& bookIds)
+{
+    if (bookIds.empty())
+        return;
+    Value ids = bookIds;
+    write([ids](store::Context& context) {
+        if (deleteAll(context, request(" bookID IN  %@", { ids })))
+            context.save();
+    });
+}
+
+void RCChapterInfoManager::deleteAllChapters()
+{
+    write([](store::Context& context) {
+        if (deleteAll(context, request(nullptr, {})))
+            context.save();
+    });
+}
+
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(const Id& chapterId, const Id& bookId)
+{
+    return getChapterInfoByChapterID(chapterId, bookId, mainContext());
+}
+
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(const Id& chapterId, const Id& bookId,
+    store::Context& context)
+{
+    return first(context, request("bookID = %@ AND chapterID = %@", { argument(bookId), argument(chapterId) }));
+}
+
+Chapters RCChapterInfoManager::getAllChapterInfosByBookID(const Id& bookId)
+{
+    return fetchChapters(mainContext(), ofBook(bookId, true));
+}
+
+Chapters RCChapterInfoManager::getChaptersByBookID(const Id& bookId)
+{
+    return getAllChapterInfosByBookID(bookId);
+}
+
+int RCChapterInfoManager::getAllChapterCountByBookID(const Id& bookId)
+{
+    auto count = mainContext().count(ofBook(bookId));
+    return count ? static_cast<int>(*count) : -1;
+}
+
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByBookID(const Id& bookId)
+{
+    return first(mainContext(), ofBook(bookId, false));
+}
+
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getFirstChapterInfoByBookID(const Id& bookId)
+{
+    return first(mainContext(), ofBook(bookId, true));
+}
+
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getReadingChapterInfoByBookID(const Id& bookId)
+{
+    auto fetch = request("bookID = %@ and read_time != null", { argument(bookId) });
+    fetch.sortDescriptor = store::SortDescriptor { ChapterInfo::kReadTime, false };
+    if (auto chapter = first(mainContext(), fetch))
+        return chapter;
+    return getFirstChapterInfoByBookID(bookId);
+}
+
+bool RCChapterInfoManager::hasVipChapter(const Id& bookId)
+{
+    auto count = mainContext().count(request("bookID = %@ and is_vip = 1", { argument(bookId) }));
+    return count && *count > 0;
+}
+
+Value RCChapterInfoManager::parseChapterEntityToDictionary(const std::shared_ptr<ChapterInfo>& chapter)
+{
+    Value dictionary = Value::object();
+    if (!chapter)
+        return dictionary;
+    static const std::pair<const char*, const char*> keys[] = {
+        { "id", ChapterInfo::kChapterID },
+        { "bookId", ChapterInfo::kBookID },
+        { "chapter_title", ChapterInfo::kChapterTitle },
+        { "is_vip", ChapterInfo::kIsVip },
+        { "update_time", ChapterInfo::kUpdateTime },
+        { "words", ChapterInfo::kWords },
+        { "price", ChapterInfo::kPrice },
+        { "buy", ChapterInfo::kBuy },
+        { "index_id", ChapterInfo::kIndexID },
+        { "is_download", ChapterInfo::kIsDownload },
+        { "read_time", ChapterInfo::kReadTime },
+    };
+    for (const auto& [key, attribute] : keys) {
+        const Value& value = chapter->value(attribute);
+        if (!value.is_null())
+            dictionary[key] = value;
+    }
+    return dictionary;
+}

@@ -1,0 +1,69 @@
+// RCCoreDataManager owns the app's object store: the model, the one SQLite file
+// Documents/Model.sqlite, the private root context and the main-queue context
+// above it. Writers save short-lived children of the main context; the manager
+// carries every save on up the chain (main, then root) and writes failed saves
+// to the crash reporter's log. The stack follows the app's home: it is built on
+// first use and built again only when the home folder changes (tests).
+#pragma once
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Context.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RCCoreDataManager {
+public:
+    static constexpr const char* kStoreFileName = "Model.sqlite";
+    static constexpr const char* kDefaultDataImportedKey = "DefaultDataImported";
+    static constexpr const char* kStoreType = "SQLite";
+
+    static RCCoreDataManager& defaultManager();
+    // A new private-queue context whose parent is the main context.
+    static store::ContextPtr temporaryChildContext();
+
+    store::ContextPtr managedObjectContext();
+    store::ContextPtr privateObjectContext();
+    std::shared_ptr<const store::Model> managedObjectModel();
+    // Nullptr when the file could not be opened; the app then runs without a store.
+    std::shared_ptr<store::Coordinator> persistentStoreCoordinator();
+    std::filesystem::path storeURL();
+
+    // Saves the main context on the main queue when it has changes.
+    void saveContextOnMainThread();
+    // Saves the root context at once on the calling thread when it has changes.
+    void saveContextBackground();
+    // One step of the save cascade: a saved child makes its parent save.
+    void mocDidSaveNotification(const foundation::Notification& notification);
+    // Writes the details of a failed save to the crash reporter's log.
+    static void showValidationError(const store::Error* error);
+    // The text showValidationError writes, without the log.
+    static std::string validationErrorReport(const store::Error& error);
+
+    // A fetch on the main context; an entity name that is not a text gives an
+    // empty array, a failed fetch nothing. `sort` is {"key": attribute, "sort":
+    // "desc" or anything else for ascending}; a limit of 0 means none.
+    std::optional<std::vector<store::ObjectPtr>> getDataWithEntityName(const foundation::Value& entityName,
+        const std::optional<store::Predicate>& condition, const foundation::Value& sort, unsigned limit);
+    // A new object in the main context, not saved; nullptr when the name is not a text.
+    store::ObjectPtr newObjectByEntityName(const foundation::Value& entityName);
+    void deleteObject(const store::ObjectPtr& object);
+    bool isDefaultDataAlreadyImportedForStoreWithURL(const std::filesystem::path& storeURL, const std::string& type);
+
+private:
+    RCCoreDataManager();
+    void setupIfHomeChanged();
+    void setupManagedObjectContexts();
+
+    std::mutex m_mutex;
+    unsigned long long m_homeGeneration = ~0ull;
+    std::shared_ptr<const store::Model> m_model;
+    std::shared_ptr<store::Coordinator> m_coordinator;
+    std::filesystem::path m_storeURL;
+    store::ContextPtr m_privateObjectContext;
+    store::ContextPtr m_managedObjectContext;
+    foundation::Observation m_didSaveObservation;
+};

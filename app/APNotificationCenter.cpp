@@ -1,10 +1,23 @@
 #include "app/APNotificationCenter.h"
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ProgressHUD.h"
+
+#include <limits>
+
 namespace {
+
+// Without a key window nothing can be shown; the indicators are still kept,
+// with their hide times, so what the user would see stays observable.
+struct Pending {
+    std::string text;
+    double hideAt;
+};
 
 struct Record {
     std::vector<std::string> shown;
-    std::vector<std::string> visible;
+    std::vector<Pending> windowless;
 };
 
 Record& record()
@@ -13,13 +26,30 @@ Record& record()
     return instance;
 }
 
+std::shared_ptr<ui::ProgressHUD> showHUD(const std::string& text, ui::View& view)
+{
+    auto hud = ui::ProgressHUD::addTo(view);
+    hud->setLabelText(text);
+    hud->setDimsBackground(false);
+    hud->setSquare(true);
+    hud->show(true);
+    return hud;
+}
+
 } // namespace
 
 void APNotificationCenter::showMessage(const std::string& text, int hideAfterSeconds)
 {
-    (void)hideAfterSeconds;
     record().shown.push_back(text);
-    record().visible.push_back(text);
+    auto window = ui::Application::shared().keyWindow();
+    if (!window) {
+        record().windowless.push_back({ text, foundation::RunLoop::now() + hideAfterSeconds });
+        return;
+    }
+    auto hud = showHUD(text, *window);
+    hud->setMode(ui::ProgressHUD::Mode::Text);
+    hud->setSquare(false);
+    hud->hide(true, hideAfterSeconds);
 }
 
 void APNotificationCenter::showMessage(const std::string& text)
@@ -35,12 +65,19 @@ void APNotificationCenter::showLoading()
 void APNotificationCenter::showLoadingMessage(const std::string& text)
 {
     record().shown.push_back(text);
-    record().visible.push_back(text);
+    auto window = ui::Application::shared().keyWindow();
+    if (!window) {
+        record().windowless.push_back({ text, std::numeric_limits<double>::infinity() });
+        return;
+    }
+    showHUD(text, *window);
 }
 
 void APNotificationCenter::hideLoading()
 {
-    record().visible.clear();
+    record().windowless.clear();
+    if (auto window = ui::Application::shared().keyWindow())
+        ui::ProgressHUD::hideAll(*window, true);
 }
 
 std::vector<std::string> APNotificationCenter::shownMessages()
@@ -50,11 +87,20 @@ std::vector<std::string> APNotificationCenter::shownMessages()
 
 std::vector<std::string> APNotificationCenter::visibleIndicators()
 {
-    return record().visible;
+    std::vector<std::string> visible;
+    double now = foundation::RunLoop::now();
+    for (auto& pending : record().windowless)
+        if (now < pending.hideAt)
+            visible.push_back(pending.text);
+    if (auto window = ui::Application::shared().keyWindow())
+        for (auto& hud : ui::ProgressHUD::allOn(*window))
+            if (hud->isShowing())
+                visible.push_back(hud->labelText());
+    return visible;
 }
 
 void APNotificationCenter::clearRecord()
 {
     record().shown.clear();
-    record().visible.clear();
+    record().windowless.clear();
 }

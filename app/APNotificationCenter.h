@@ -22,7 +22,7 @@ public:
 
     // What was shown since the last clearRecord(), oldest first: toasts and loading labels.
     static std::vector<std::string> shownMessages();
-    // Labels of the indicators visible now, oldest first.
+    // Labels of the indicators visible now (not fading out), oldest first.
     static std::vector<std::string> visibleIndicators();
     static void clearRecord();
 };

@@ -1,0 +1,137 @@
+#include "platform/host/GtkHost.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+
+#include <gtk/gtk.h>
+
+namespace host {
+
+namespace {
+
+void sendTouch(ui::TouchPhase phase, double x, double y)
+{
+    ui::Point point { x, y };
+    auto& app = ui::Application::shared();
+    static std::shared_ptr<ui::Window> touched;
+    if (phase == ui::TouchPhase::Began)
+        touched = app.windowAt(point);
+    if (!touched)
+        return;
+    touched->sendTouch(phase, touched->convertPointFrom(point, nullptr));
+    if (phase == ui::TouchPhase::Ended || phase == ui::TouchPhase::Cancelled)
+        touched.reset();
+}
+
+} // namespace
+
+struct GtkHost::Callbacks {
+    static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        ui::Renderer::drawScreen(cr);
+        ui::Application::shared().clearNeedsDisplay();
+        ++self->m_paints;
+        return TRUE;
+    }
+    static gboolean press(GtkWidget*, GdkEventButton* event, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        if (event->button != 1 || event->type != GDK_BUTTON_PRESS)
+            return FALSE;
+        self->m_pressed = true;
+        sendTouch(ui::TouchPhase::Began, event->x, event->y);
+        return TRUE;
+    }
+    static gboolean motion(GtkWidget*, GdkEventMotion* event, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        if (self->m_pressed)
+            sendTouch(ui::TouchPhase::Moved, event->x, event->y);
+        return TRUE;
+    }
+    static gboolean release(GtkWidget*, GdkEventButton* event, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        if (event->button != 1 || !self->m_pressed)
+            return FALSE;
+        self->m_pressed = false;
+        sendTouch(ui::TouchPhase::Ended, event->x, event->y);
+        return TRUE;
+    }
+    static void destroyed(GtkWidget*, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        self->m_window = nullptr;
+        self->m_area = nullptr;
+        if (self->m_tick)
+            g_source_remove(self->m_tick);
+        self->m_tick = 0;
+        ui::Application::shared().setDisplayRequestHandler(nullptr);
+        foundation::RunLoop::quit();
+    }
+    // Animations and spinners have no change to report on every frame.
+    static gboolean tick(gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        if (self->m_area && (ui::Animator::shared().hasRunningAnimations() || ui::Application::shared().needsDisplay()))
+            gtk_widget_queue_draw(self->m_area);
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+GtkHost::GtkHost() = default;
+
+GtkHost::~GtkHost() { close(); }
+
+bool GtkHost::open(const std::string& title)
+{
+    if (m_window)
+        return true;
+    if (!gtk_init_check(nullptr, nullptr))
+        return false;
+    ui::Rect screen = ui::Screen::main().bounds();
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+    m_area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(m_area, static_cast<int>(screen.width()), static_cast<int>(screen.height()));
+    gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_container_add(GTK_CONTAINER(m_window), m_area);
+    g_signal_connect(m_area, "draw", G_CALLBACK(Callbacks::draw), this);
+    g_signal_connect(m_area, "button-press-event", G_CALLBACK(Callbacks::press), this);
+    g_signal_connect(m_area, "button-release-event", G_CALLBACK(Callbacks::release), this);
+    g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(Callbacks::motion), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(Callbacks::destroyed), this);
+    ui::Application::shared().setDisplayRequestHandler([this] {
+        if (m_area)
+            gtk_widget_queue_draw(m_area);
+    });
+    m_tick = g_timeout_add(16, Callbacks::tick, this);
+    gtk_widget_show_all(m_window);
+    return true;
+}
+
+void GtkHost::close()
+{
+    if (m_window)
+        gtk_widget_destroy(m_window); // "destroy" clears the rest
+    pump();
+}
+
+void GtkHost::pump()
+{
+    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+}
+
+void GtkHost::run()
+{
+    if (m_window)
+        foundation::RunLoop::run();
+}
+
+} // namespace host

@@ -1,0 +1,41 @@
+// GtkHost shows the app's screen in a GTK 3 window of the screen's size:
+// mouse presses and drags become touches, changes and running animations
+// repaint it, and the GLib main loop (the run loop's) drives everything.
+// One GtkHost at a time; it must live on the main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace host {
+
+class GtkHost {
+public:
+    GtkHost();
+    ~GtkHost();
+    GtkHost(const GtkHost&) = delete;
+    GtkHost& operator=(const GtkHost&) = delete;
+
+    // Opens the window; false when there is no display to open it on.
+    bool open(const std::string& title = "Reader");
+    void close();
+    bool isOpen() const { return m_window != nullptr; }
+    // Handles pending window events and repaints without blocking.
+    void pump();
+    // Runs the run loop until the window is closed.
+    void run();
+    // Paints so far (for tests that check the window really drew).
+    int paintCount() const { return m_paints; }
+
+private:
+    struct Callbacks;
+    GtkWidget* m_window = nullptr;
+    GtkWidget* m_area = nullptr;
+    unsigned m_tick = 0;
+    bool m_pressed = false;
+    int m_paints = 0;
+};
+
+} // namespace host

@@ -1,0 +1,40 @@
+// ActivityIndicator is the spinning wheel of twelve spokes. It turns with the
+// run loop's clock while animating and asks for repaints at a steady rate.
+#pragma once
+
+#include "platform/ui/View.h"
+
+namespace foundation {
+class Timer;
+}
+
+namespace ui {
+
+enum class ActivityIndicatorStyle { WhiteLarge, White, Gray };
+
+class ActivityIndicator : public View {
+public:
+    explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+    ~ActivityIndicator() override;
+
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const { return m_animating; }
+    bool hidesWhenStopped() const { return m_hidesWhenStopped; }
+    void setHidesWhenStopped(bool hides);
+    const Color& color() const { return m_color; }
+    void setColor(const Color& color) { m_color = color, setNeedsDisplay(); }
+    ActivityIndicatorStyle style() const { return m_style; }
+
+    Size sizeThatFits(Size size) const override;
+    void draw(cairo_t* cr, const Rect& rect) override;
+
+private:
+    ActivityIndicatorStyle m_style;
+    Color m_color;
+    bool m_animating = false;
+    bool m_hidesWhenStopped = true;
+    std::shared_ptr<foundation::Timer> m_timer;
+};
+
+} // namespace ui

@@ -1,0 +1,305 @@
+#include "platform/ui/Image.h"
+
+#include "platform/ui/Color.h"
+
+#include <cairo.h>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <jpeglib.h>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace ui {
+
+namespace {
+
+struct Resources {
+    std::vector<std::filesystem::path> folders;
+    bool defaultsAdded = false;
+    std::map<std::string, std::weak_ptr<Image>> cache;
+};
+
+Resources& resources()
+{
+    static Resources instance;
+    return instance;
+}
+
+void addDefaultFolders(Resources& r)
+{
+    if (r.defaultsAdded)
+        return;
+    r.defaultsAdded = true;
+    if (const char* env = std::getenv("READER_RESOURCES"))
+        r.folders.push_back(std::filesystem::path(env) / "images");
+    std::error_code ec;
+    auto dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (; !ec && !dir.empty(); dir = dir.parent_path()) {
+        if (std::filesystem::is_directory(dir / "resources" / "images")) {
+            r.folders.push_back(dir / "resources" / "images");
+            break;
+        }
+        if (dir == dir.root_path())
+            break;
+    }
+}
+
+double scaleFromName(const std::string& stem)
+{
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0)
+        return 3;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
+        return 2;
+    return 1;
+}
+
+struct PngReader {
+    const std::vector<unsigned char>* data;
+    size_t offset = 0;
+};
+
+cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length)
+{
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->offset + length > r->data->size())
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, r->data->data() + r->offset, length);
+    r->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct JpegError {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+std::vector<unsigned char> readAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+} // namespace
+
+Image::Image(cairo_surface_t* surface, double scale) : m_surface(surface), m_scale(scale > 0 ? scale : 1) { }
+
+Image::~Image()
+{
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+}
+
+void Image::addResourceFolder(const std::filesystem::path& folder)
+{
+    auto& r = resources();
+    addDefaultFolders(r);
+    r.folders.insert(r.folders.begin(), folder);
+    r.cache.clear();
+}
+
+std::vector<std::filesystem::path> Image::resourceFolders()
+{
+    addDefaultFolders(resources());
+    return resources().folders;
+}
+
+void Image::clearNamedCache() { resources().cache.clear(); }
+
+std::shared_ptr<Image> Image::named(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    auto& r = resources();
+    addDefaultFolders(r);
+    if (auto cached = r.cache[name].lock())
+        return cached;
+    for (const auto& folder : r.folders) {
+        for (const auto& candidate : { name + "@2x.png", name + ".png", name, name + ".jpg" }) {
+            auto path = folder / candidate;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec))
+                continue;
+            if (auto image = fromFile(path)) {
+                r.cache[name] = image;
+                return image;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)
+{
+    auto data = readAll(path);
+    double scale = scaleFromName(path.stem().string());
+    if (data.size() > 3 && data[0] == 0xff && data[1] == 0xd8)
+        return fromJpegData(data, scale);
+    return fromPngData(data, scale);
+}
+
+std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data, double scale)
+{
+    PngReader reader { &data };
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
+        // Keep one pixel format so pixel() and drawing need no cases.
+        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
+            cairo_image_surface_get_height(s));
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        s = argb;
+    }
+    return std::make_shared<Image>(s, scale);
+}
+
+std::shared_ptr<Image> Image::fromJpegData(const std::vector<unsigned char>& data, double scale)
+{
+    if (data.empty())
+        return nullptr;
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = jpegFail;
+    cairo_surface_t* volatile surface = nullptr;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (surface)
+            cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), data.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    int width = info.output_width, height = info.output_height;
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    while (info.output_scanline < info.output_height) {
+        unsigned char* rowPointer = row.data();
+        int y = info.output_scanline;
+        jpeg_read_scanlines(&info, &rowPointer, 1);
+        auto* out = reinterpret_cast<uint32_t*>(pixels + y * stride);
+        for (int x = 0; x < width; ++x)
+            out[x] = 0xff000000u | (row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    cairo_surface_mark_dirty(surface);
+    // Draw into ARGB32 so every image has the same format.
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return std::make_shared<Image>(argb, scale);
+}
+
+std::shared_ptr<Image> Image::filled(const Color& color, Size size)
+{
+    auto image = blank(size, 1);
+    cairo_t* cr = cairo_create(image->surface());
+    color.setSource(cr);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return image;
+}
+
+std::shared_ptr<Image> Image::blank(Size size, double scale, bool opaque)
+{
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+    (void)opaque; // ARGB32 either way; an opaque caller fills every pixel
+    return std::make_shared<Image>(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), scale);
+}
+
+std::shared_ptr<Image> Image::resizable(const EdgeInsets& capInsets) const
+{
+    auto copy = std::make_shared<Image>(cairo_surface_reference(m_surface), m_scale);
+    copy->m_capInsets = capInsets;
+    return copy;
+}
+
+Size Image::size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
+int Image::pixelWidth() const { return cairo_image_surface_get_width(m_surface); }
+int Image::pixelHeight() const { return cairo_image_surface_get_height(m_surface); }
+
+void Image::draw(cairo_t* cr, const Rect& rect, double opacity) const
+{
+    Size s = size();
+    if (s.width <= 0 || s.height <= 0 || rect.isEmpty())
+        return;
+    auto drawPart = [&](Rect src, Rect dst) {
+        if (src.isEmpty() || dst.isEmpty())
+            return;
+        // A sub-surface with padded edges keeps the filter from pulling in
+        // pixels of the neighbouring part.
+        double px = src.x() * m_scale, py = src.y() * m_scale, pw = src.width() * m_scale, ph = src.height() * m_scale;
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(m_surface, px, py, pw, ph);
+        cairo_save(cr);
+        cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+        cairo_clip(cr);
+        cairo_translate(cr, dst.x(), dst.y());
+        cairo_scale(cr, dst.width() / pw, dst.height() / ph);
+        cairo_set_source_surface(cr, part, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint_with_alpha(cr, opacity);
+        cairo_restore(cr);
+        cairo_surface_destroy(part);
+    };
+    const EdgeInsets& c = m_capInsets;
+    if (c == EdgeInsets {}) {
+        drawPart({ 0, 0, s.width, s.height }, rect);
+        return;
+    }
+    double sx[4] = { 0, c.left, s.width - c.right, s.width };
+    double dx[4] = { rect.x(), rect.x() + c.left, rect.maxX() - c.right, rect.maxX() };
+    double sy[4] = { 0, c.top, s.height - c.bottom, s.height };
+    double dy[4] = { rect.y(), rect.y() + c.top, rect.maxY() - c.bottom, rect.maxY() };
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            drawPart({ sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j] },
+                { dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j] });
+}
+
+unsigned Image::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
+        return 0;
+    cairo_surface_flush(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface) + 4 * x);
+    unsigned a = p >> 24;
+    if (a == 0)
+        return 0;
+    auto unpremultiply = [a](unsigned v) { return std::min(255u, (v * 255 + a / 2) / a); };
+    return (a << 24) | (unpremultiply((p >> 16) & 0xff) << 16) | (unpremultiply((p >> 8) & 0xff) << 8)
+        | unpremultiply(p & 0xff);
+}
+
+bool Image::writePng(const std::filesystem::path& path) const
+{
+    return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace ui

@@ -1,0 +1,166 @@
+#include "platform/ui/Renderer.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+
+#include <cairo.h>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+void roundedRect(cairo_t* cr, const Rect& r, double radius)
+{
+    radius = std::min({ radius, r.width() / 2, r.height() / 2 });
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        return;
+    }
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// A soft shadow under the view's shape, built from a few widening layers.
+void drawShadow(cairo_t* cr, const View& view, const Rect& bounds)
+{
+    const Shadow& s = view.shadow();
+    if (s.opacity <= 0 || (!view.backgroundColor() && view.borderWidth() <= 0))
+        return;
+    Rect r = bounds.offsetBy(s.offset.width, s.offset.height);
+    int steps = std::max(1, static_cast<int>(std::ceil(s.radius)));
+    for (int i = steps; i >= 1; --i) {
+        double spread = s.radius * i / steps;
+        roundedRect(cr, r.insetBy(-spread, -spread), view.cornerRadius() + spread);
+        s.color.setSource(cr, s.opacity / (steps + 1));
+        cairo_fill(cr);
+    }
+    roundedRect(cr, r, view.cornerRadius());
+    s.color.setSource(cr, s.opacity / (steps + 1));
+    cairo_fill(cr);
+}
+
+void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
+{
+    if (background && !background->isClear()) {
+        roundedRect(cr, bounds, view.cornerRadius());
+        background->setSource(cr);
+        cairo_fill(cr);
+    }
+    cairo_save(cr);
+    if (view.clipsToBounds()) {
+        roundedRect(cr, bounds, view.cornerRadius());
+        cairo_clip(cr);
+    }
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    Rect visible = Rect { x0, y0, x1 - x0, y1 - y0 };
+    view.draw(cr, bounds);
+    for (auto& subview : view.subviews()) {
+        // Skip what cannot be seen; transformed views are always drawn.
+        if (subview->presentationTransform().isIdentity() && subview->transform3D().isIdentity()
+            && subview->subviews().empty() && !subview->presentationFrame().insetBy(-4, -4).intersects(visible)
+            && subview->shadow().opacity <= 0)
+            continue;
+        Renderer::drawTree(cr, *subview);
+    }
+    cairo_restore(cr);
+    if (view.borderWidth() > 0) {
+        double w = view.borderWidth();
+        roundedRect(cr, bounds.insetBy(w / 2, w / 2), std::max(0.0, view.cornerRadius() - w / 2));
+        view.borderColor().setSource(cr);
+        cairo_set_line_width(cr, w);
+        cairo_stroke(cr);
+    }
+}
+
+} // namespace
+
+void Renderer::drawTree(cairo_t* cr, View& view)
+{
+    if (view.isHidden())
+        return;
+    double alpha = view.presentationAlpha();
+    if (alpha <= 0.001)
+        return;
+    Rect b = view.presentationBounds();
+    Point c = view.presentationCenter();
+    Point anchor = view.anchorPoint();
+    AffineTransform t = AffineTransform::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height())
+                            .concat(view.presentationTransform());
+    if (!view.transform3D().isIdentity())
+        t = t.concat(view.transform3D().affine());
+    t = t.concat(AffineTransform::translation(c.x, c.y));
+    cairo_save(cr);
+    cairo_matrix_t m { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    cairo_transform(cr, &m);
+    drawShadow(cr, view, b);
+    bool group = alpha < 1;
+    if (group)
+        cairo_push_group(cr);
+    drawBody(cr, view, b, view.presentationBackgroundColor());
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+void Renderer::drawContent(cairo_t* cr, View& view)
+{
+    view.layoutIfNeeded();
+    cairo_save(cr);
+    drawBody(cr, view, view.bounds(), view.backgroundColor());
+    cairo_restore(cr);
+}
+
+void Renderer::drawScreen(cairo_t* cr)
+{
+    auto& app = Application::shared();
+    app.layoutIfNeeded();
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    for (auto& window : app.windows())
+        drawTree(cr, *window);
+    cairo_restore(cr);
+}
+
+std::shared_ptr<Image> Renderer::snapshot(View& view, double scale, bool opaque)
+{
+    if (scale <= 0)
+        scale = Screen::main().scale();
+    Rect b = view.bounds();
+    auto image = Image::blank(b.size, scale, opaque);
+    cairo_t* cr = cairo_create(image->surface());
+    if (opaque) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -b.x(), -b.y());
+    drawContent(cr, view);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->surface());
+    return image;
+}
+
+std::shared_ptr<Image> Renderer::snapshotScreen()
+{
+    auto& screen = Screen::main();
+    auto image = Image::blank(screen.bounds().size, screen.scale(), true);
+    cairo_t* cr = cairo_create(image->surface());
+    cairo_scale(cr, screen.scale(), screen.scale());
+    drawScreen(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->surface());
+    Application::shared().clearNeedsDisplay();
+    return image;
+}
+
+} // namespace ui

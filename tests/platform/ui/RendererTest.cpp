@@ -1,0 +1,154 @@
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/ui/UiTest.h"
+
+#include <cairo.h>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+using namespace ui;
+using testsupport::rgbOf;
+
+class RendererTest : public testsupport::UiTest { };
+
+TEST_F(RendererTest, screenshotHasScreenPixelsAndComposesViews)
+{
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Color::white(1));
+    window->makeKeyAndVisible();
+    auto red = std::make_shared<View>(Rect { 10, 10, 100, 100 });
+    red->setBackgroundColor(Color::rgb(255, 0, 0));
+    red->setCornerRadius(20);
+    window->addSubview(red);
+    auto veil = std::make_shared<View>(Rect { 0, 0, 50, 50 });
+    veil->setBackgroundColor(Color::black());
+    veil->setAlpha(0.5);
+    red->addSubview(veil);
+    auto clipped = std::make_shared<View>(Rect { 90, 90, 40, 40 });
+    clipped->setBackgroundColor(Color::rgb(0, 0, 255));
+    red->setClipsToBounds(true);
+    red->addSubview(clipped);
+
+    auto shot = Renderer::snapshotScreen();
+    ASSERT_EQ(shot->pixelWidth(), 750);
+    ASSERT_EQ(shot->pixelHeight(), 1334);
+    struct Probe {
+        const char* name;
+        int x, y; // in points
+        std::tuple<int, int, int> rgb;
+    };
+    const Probe probes[] = {
+        { "background", 200, 300, { 255, 255, 255 } },
+        { "view", 100, 70, { 255, 0, 0 } },
+        { "rounded corner shows what is under", 11, 11, { 255, 255, 255 } },
+        { "half black over red", 50, 50, { 128, 0, 0 } },
+        { "clipped child inside", 102, 102, { 0, 0, 255 } },
+        { "clipped child outside", 115, 115, { 255, 255, 255 } },
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        auto [r, g, b] = rgbOf(shot->pixel(p.x * 2, p.y * 2));
+        auto [er, eg, eb] = p.rgb;
+        EXPECT_NEAR(r, er, 2);
+        EXPECT_NEAR(g, eg, 2);
+        EXPECT_NEAR(b, eb, 2);
+    }
+}
+
+TEST_F(RendererTest, labelDrawsChineseTextInItsColour)
+{
+    auto label = std::make_shared<Label>(Rect { 0, 0, 120, 40 });
+    label->setBackgroundColor(Color::white(1));
+    label->setText("离线下载");
+    label->setFont(Font::systemFont(20));
+    label->setTextColor(Color::rgb(255, 0, 0));
+    Size fits = label->sizeThatFits({ 0, 0 });
+    EXPECT_NEAR(fits.width, 80, 2); // four CJK ideographs of 20 points
+    auto shot = Renderer::snapshot(*label, 1);
+    int inked = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (auto [r, g, b] = rgbOf(shot->pixel(x, y)); r > 200 && g < 60 && b < 60)
+                ++inked;
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(rgbOf(shot->pixel(110, 20)), std::make_tuple(255, 255, 255)); // right of the text
+}
+
+TEST_F(RendererTest, stretchedImageKeepsItsCapsAndTiledPatternRepeats)
+{
+    // 3 x 3 pixels: a red corner cap, blue everywhere else.
+    auto source = Image::blank({ 3, 3 }, 1);
+    cairo_t* cr = cairo_create(source->surface());
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    auto stretchy = source->resizable({ 1, 1, 1, 1 });
+
+    auto target = Image::blank({ 30, 30 }, 1);
+    cr = cairo_create(target->surface());
+    stretchy->draw(cr, { 0, 0, 30, 30 });
+    cairo_destroy(cr);
+    EXPECT_EQ(rgbOf(target->pixel(0, 0)), std::make_tuple(255, 0, 0));
+    EXPECT_EQ(rgbOf(target->pixel(2, 2)), std::make_tuple(0, 0, 255)); // the cap did not grow
+    EXPECT_EQ(rgbOf(target->pixel(29, 29)), std::make_tuple(0, 0, 255));
+
+    auto tiled = std::make_shared<View>(Rect { 0, 0, 9, 9 });
+    tiled->setBackgroundColor(Color::withPattern(source));
+    auto shot = Renderer::snapshot(*tiled, 1);
+    EXPECT_EQ(rgbOf(shot->pixel(3, 3)), std::make_tuple(255, 0, 0));
+    EXPECT_EQ(rgbOf(shot->pixel(6, 0)), std::make_tuple(255, 0, 0));
+    EXPECT_EQ(rgbOf(shot->pixel(4, 4)), std::make_tuple(0, 0, 255));
+}
+
+TEST_F(RendererTest, imagesLoadFromPngAndJpegFiles)
+{
+    auto dir = home();
+    auto png = Image::filled(Color::rgb(10, 200, 30), { 4, 2 });
+    ASSERT_TRUE(png->writePng(dir / "green@2x.png"));
+    auto loaded = Image::fromFile(dir / "green@2x.png");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->size(), (Size { 2, 1 }));
+    EXPECT_EQ(rgbOf(loaded->pixel(3, 1)), std::make_tuple(10, 200, 30));
+
+    // A JPEG made here with libjpeg: 8 x 8 of one colour.
+    std::FILE* file = std::fopen((dir / "grey.jpg").c_str(), "wb");
+    ASSERT_TRUE(file);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(8 * 3, 0);
+    for (int x = 0; x < 8; ++x)
+        row[3 * x] = 200, row[3 * x + 1] = 100, row[3 * x + 2] = 50;
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+
+    Image::addResourceFolder(dir);
+    auto jpeg = Image::named("grey");
+    ASSERT_TRUE(jpeg);
+    auto [r, g, b] = rgbOf(jpeg->pixel(4, 4));
+    EXPECT_NEAR(r, 200, 3);
+    EXPECT_NEAR(g, 100, 3);
+    EXPECT_NEAR(b, 50, 3);
+    EXPECT_EQ(Image::named("no-such-image"), nullptr);
+    EXPECT_EQ(Image::fromJpegData({ 0xff, 0xd8, 0x00 }), nullptr); // truncated data fails cleanly
+}

@@ -70,6 +70,9 @@ TextLayout::TextLayout(const AttributedString& string, double width)
         position = next;
     }
     layBlock(string, utf8, blockStart, length, blockStyle);
+    // A text that ends with a line break has no empty line after it.
+    if (m_lines.size() > 1 && length > 0 && units.back() == u'\n' && m_lines.back().range.location == length)
+        m_lines.pop_back();
     for (std::size_t i = 0; i < m_lines.size(); ++i)
         m_lines[i].range.length = (i + 1 < m_lines.size() ? m_lines[i + 1].range.location : length) - m_lines[i].range.location;
 }

@@ -1,0 +1,85 @@
+// PaginateManager cuts the current chapter (or text slice) into pages.
+// pageOffsets() always describes the text that the last paginate() saw;
+// callers repaginate after any change of chapter, slice, font or spacing.
+// Its attribute rules are the only copy: the page view draws with them too.
+#pragma once
+
+#include "platform/text/AttributedString.h"
+#include "platform/text/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What pagination reads of the open book. ChapterManager is the app's source.
+class PageTextSource {
+public:
+    virtual ~PageTextSource() = default;
+    virtual std::optional<std::u16string> readChapterContent() = 0;
+    // 2 for a local text file, whose pages carry no title.
+    virtual unsigned bookType() const = 0;
+    virtual std::optional<std::string> currentChapterName() = 0;
+    virtual std::uint32_t txtMarkId() const = 0;
+    virtual void persistentOffset(std::int64_t offset) = 0;
+};
+
+// The reader settings that shape the text: font size 12 to 30, line spacing 0 to 2.
+struct ReaderTextSettings {
+    double fontSize = 18;
+    int rowspace = 0;
+};
+
+class PaginateManager {
+public:
+    static constexpr std::int64_t kRelayoutWindow = 50000;
+    static constexpr std::int64_t kLocalTextSliceLength = 20000;
+    static constexpr double kDefaultScreenWidth = 375;
+    static constexpr double kDefaultScreenHeight = 667;
+
+    static PaginateManager& sharePaginateManager();
+
+    void paginate();
+    std::size_t pageCount() const { return m_pageOffsets.size(); }
+    const std::vector<std::uint32_t>& pageOffsets() const { return m_pageOffsets; }
+    // Stores the page's start as the reading position; "" and nothing stored
+    // for a page that does not exist.
+    std::u16string stringOfPage(std::int64_t page);
+    // (notFound, 0) for a page that does not exist, negative indices included.
+    text::Range rangeOfPage(std::int64_t page);
+    std::u16string subStringWithRange(text::Range range);
+    void setChapterOffset(std::int64_t page);
+
+    text::Attributes stringAttrWithFont(const text::Font& font) const;
+    text::Attributes stringAttrWithFont2() const;
+    // The rules themselves, for any font size and line spacing.
+    static text::Attributes bodyAttributes(double fontSize, int rowspace);
+    static text::Attributes titleAttributes(double fontSize);
+    // Title attributes over the title and its line break, body attributes
+    // after it; body throughout for a local text file.
+    static text::AttributedString attributedPage(const std::u16string& string, bool withTitle, std::int64_t titleLength,
+        const ReaderTextSettings& settings);
+
+    // The screen the pages are cut for; the page box is 40 points narrower and
+    // 90 points lower.
+    void setScreenSize(double width, double height);
+    text::Rect pageBox() const;
+
+    // The app's sources are ChapterManager and the reader settings; tests and
+    // other callers may set their own.
+    void setSource(PageTextSource* source) { m_source = source; }
+    void setSettingsProvider(std::function<ReaderTextSettings()> provider) { m_settings = std::move(provider); }
+    ReaderTextSettings currentSettings() const;
+
+private:
+    PaginateManager();
+    PageTextSource& source();
+    std::u16string currentText();
+
+    std::vector<std::uint32_t> m_pageOffsets;
+    PageTextSource* m_source = nullptr;
+    std::function<ReaderTextSettings()> m_settings;
+    double m_screenWidth = kDefaultScreenWidth;
+    double m_screenHeight = kDefaultScreenHeight;
+};

@@ -1,0 +1,304 @@
+#include "bookdata/ChapterInfo.h"
+#include "bookdata/CurrentBookContext.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCBookManager.h"
+#include "bookdata/RCChapterInfoManager.h"
+#include "platform/foundation/Gb18030.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Unicode.h"
+#include "reader/ChapterDownloading.h"
+#include "reader/ChapterManager.h"
+#include "tests/bookdata/BookStoreTest.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records what the engine asks of the download manager; answers when told.
+class RecordingDownloads : public ChapterDownloading {
+public:
+    std::vector<std::string> catalogues;
+    std::vector<std::shared_ptr<ChapterInfo>> chapters;
+    Handler pendingContent;
+
+    void downloadBookCatalog(const std::string& bookId, Handler, Fail, bool) override { catalogues.push_back(bookId); }
+    void chapterContent(const std::shared_ptr<ChapterInfo>& chapter, Handler hander, Fail) override
+    {
+        chapters.push_back(chapter);
+        pendingContent = std::move(hander);
+    }
+    void getBookInfo(const std::string&, Handler, Fail) override { }
+};
+
+class ChapterManagerTest : public BookStoreTest {
+protected:
+    ChapterManager& manager = ChapterManager::shareChapterManager();
+
+    void SetUp() override
+    {
+        BookStoreTest::SetUp();
+        reset();
+    }
+    void TearDown() override
+    {
+        reset();
+        ChapterDownloading::setShared(nullptr);
+        BookStoreTest::TearDown();
+    }
+    void reset()
+    {
+        manager.closeBook();
+        manager.setBookType(ChapterManager::OnlineNovel);
+        manager.setBookEnterType(0);
+        manager.setHasChapters(true);
+        manager.bookStoreChapterName.reset();
+        manager.bookStoreBookImageUrl.reset();
+    }
+
+    void writeFile(const fs::path& path, std::string_view bytes)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    void makeCatalogue(const std::string& bookId, int count)
+    {
+        foundation::Value catalogue = foundation::Value::array();
+        for (int i = 0; i < count; ++i)
+            catalogue.push_back({ { "id", "c" + std::to_string(i) }, { "title", "第" + std::to_string(i + 1) + "章" } });
+        RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, bookId);
+        waitForWriters();
+    }
+
+    void openLocalText(const std::string& name, std::string_view bytes)
+    {
+        writeFile(documents() / "WiFiBook" / name, bytes);
+        manager.setBookType(ChapterManager::LocalText);
+        manager.setTxtBookName(name);
+    }
+};
+
+} // namespace
+
+TEST_F(ChapterManagerTest, normalisesChapterAndLocalTexts)
+{
+    struct Case {
+        unsigned type;
+        std::optional<std::string> title;
+        std::optional<std::string> raw;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { 0, "T", "<p>One</p><p>Two</p>", u"T\n\tOne\n\tTwo" },
+        { 1, "T", "<P>One</P>\r\n<P>  Two</P>", u"T\n\tOne\n\tTwo" },
+        { 0, "T", std::nullopt, u"T\n" },
+        { 0, std::nullopt, std::nullopt, u"\n" },
+        { 0, std::nullopt, "One", u"\n\tOne" },
+        { 2, std::nullopt, "a\r\n\r\nb", u"\ta\n\tb" },
+        { 2, std::nullopt, "  ", u"\t" },
+        { 2, std::nullopt, "\n\n x \r\r\n  y\n", u"\tx \n\ty\n\t" },
+        { 2, std::nullopt, "第一段\u3000\n\u3000\u3000第二段", u"\t第一段\u3000\n\t第二段" },
+        { 7, "T", "text", u"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw.value_or("(none)"));
+        manager.setBookType(c.type);
+        manager.setBookEnterType(1);
+        manager.bookStoreChapterName = c.title;
+        EXPECT_EQ(manager.transferContentFormat(c.raw), c.expected);
+    }
+}
+
+TEST_F(ChapterManagerTest, localTextEncodingIsDetectedInOrder)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "gb18030", foundation::Gb18030::encode("中文小说"), "中文小说" },
+        // Also valid GB18030, but UTF-8 is tried first.
+        { "utf8", "中文", "中文" },
+        { "utf16", std::string("\xFF\xFE\x2D\x4E\x87\x65", 6), "中文" },
+        { "undecodable", "\xFF", "  " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(home() / c.name, c.bytes);
+        EXPECT_EQ(ChapterManager::stringEncodingWithContentsOfFile((home() / c.name).string()), c.expected);
+    }
+    EXPECT_EQ(ChapterManager::stringEncodingWithContentsOfFile((home() / "missing").string()), "  ");
+}
+
+TEST_F(ChapterManagerTest, localTextIsReadInSlices)
+{
+    // The tab put in front makes 45,000 normalised units.
+    openLocalText("long.txt", std::string(44999, 'a'));
+    EXPECT_EQ(manager.txtContentLenght(), 45000);
+    EXPECT_EQ(manager.splitTxtContent(), 3);
+    const std::size_t sizes[] = { 20000, 20000, 5000 };
+    for (std::uint32_t slice = 0; slice < 3; ++slice) {
+        manager.setTxtMarkId(slice);
+        auto content = manager.readChapterContent();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->size(), sizes[slice]);
+    }
+    EXPECT_EQ(manager.nextTxtMark(), ChapterManager::EndReached);
+    EXPECT_EQ(manager.txtMarkId(), 2u);
+    EXPECT_EQ(ChapterManager::getChapterContentWithPage(3, manager.txtBookStr()), std::nullopt);
+    EXPECT_EQ(manager.preTxtMark(), ChapterManager::Moved);
+    manager.setTxtMarkId(0);
+    EXPECT_EQ(manager.preTxtMark(), ChapterManager::StartReached);
+
+    openLocalText("exact.txt", std::string(39999, 'b'));
+    EXPECT_EQ(manager.splitTxtContent(), 2);
+    EXPECT_EQ(ChapterManager::getChapterContentWithPage(2, manager.txtBookStr()), std::nullopt);
+}
+
+TEST_F(ChapterManagerTest, unsafeLocalFileNameReadsNothing)
+{
+    writeFile(documents() / "secret.txt", "secret");
+    for (const char* name : { "", "..", "../secret.txt", "a/b" }) {
+        manager.setBookType(ChapterManager::LocalText);
+        manager.setTxtBookName(std::string(name));
+        EXPECT_EQ(manager.readChapterContent(), std::nullopt) << name;
+        EXPECT_EQ(manager.splitTxtContent(), 0);
+        EXPECT_EQ(manager.txtContentLenght(), 0);
+    }
+}
+
+TEST_F(ChapterManagerTest, chapterMovesFollowTheCatalogue)
+{
+    makeCatalogue("7", 10);
+    manager.setBookId("7");
+    EXPECT_EQ(manager.chapterId(), "c0");
+    EXPECT_EQ(manager.currentChapterIndex(), 0);
+    const std::pair<std::int64_t, unsigned> states[] = { { -1, 0 }, { 0, 1 }, { 5, 2 }, { 9, 3 }, { 10, 4 }, { 11, 2 } };
+    for (auto [index, state] : states)
+        EXPECT_EQ(manager.chaperStateWithIndex(index), state) << index;
+
+    manager.changeCurrentChapterIDWithIndex(-5);
+    EXPECT_EQ(manager.chapterId(), "c0");
+    EXPECT_EQ(manager.preChapter(), ChapterManager::BeforeFirst);
+    EXPECT_EQ(manager.chapterId(), "c0");
+    EXPECT_EQ(manager.nextChapter(), ChapterManager::Middle);
+    EXPECT_EQ(manager.chapterId(), "c1");
+    EXPECT_EQ(manager.nextChapterInfo()->stringValue(ChapterInfo::kChapterID), "c2");
+    manager.changeCurrentChapterIDWithIndex(1000);
+    EXPECT_EQ(manager.chapterId(), "c9");
+    EXPECT_EQ(manager.nextChapterInfo(), nullptr);
+    EXPECT_EQ(manager.nextChapter(), ChapterManager::PastLast);
+    EXPECT_EQ(manager.chapterId(), "c9");
+    EXPECT_FLOAT_EQ(manager.currentChapterPercentag(), 1.0f);
+
+    EXPECT_EQ(manager.chapterName(1.0f), "第10章");
+    EXPECT_EQ(manager.chapterName(0.5f), "第5章");
+    manager.updateChapterID(0.5f);
+    EXPECT_EQ(manager.chapterId(), "c4");
+    EXPECT_EQ(manager.currentChapterName(), "第5章");
+
+    // A chapter id the catalogue does not hold counts as past the end.
+    manager.setChapterId("gone");
+    EXPECT_EQ(manager.currentChapterIndex(), 10);
+    EXPECT_EQ(manager.nextChapter(), ChapterManager::Middle);
+    EXPECT_EQ(manager.chapterId(), "c9");
+}
+
+TEST_F(ChapterManagerTest, tinyAndEmptyCataloguesStayInRange)
+{
+    makeCatalogue("1", 1);
+    manager.setBookId("1");
+    EXPECT_EQ(manager.chaperStateWithIndex(0), ChapterManager::Last);
+    EXPECT_EQ(manager.nextChapter(), ChapterManager::PastLast);
+    EXPECT_EQ(manager.preChapter(), ChapterManager::BeforeFirst);
+    EXPECT_EQ(manager.chapterId(), "c0");
+    EXPECT_EQ(manager.currentChapterPercentag(), 0.0f);
+    EXPECT_EQ(manager.chapterName(0.7f), "第1章");
+
+    manager.setBookId("none");
+    manager.setChapterId("x");
+    EXPECT_EQ(manager.currentChapterIndex(), 0);
+    manager.nextChapter();
+    manager.preChapter();
+    manager.changeCurrentChapterIDWithIndex(3);
+    manager.updateChapterID(0.5f);
+    EXPECT_EQ(manager.chapterId(), "x");
+    EXPECT_EQ(manager.chapterName(0.5f), std::nullopt);
+    EXPECT_EQ(manager.nextChapterInfo(), nullptr);
+    EXPECT_FALSE(std::isnan(manager.currentChapterPercentag()));
+}
+
+TEST_F(ChapterManagerTest, chapterTextComesFromItsFileOrADownload)
+{
+    makeCatalogue("7", 3);
+    RecordingDownloads downloads;
+    ChapterDownloading::setShared(&downloads);
+    manager.setBookId("7");
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", "<p>正文</p>"));
+    EXPECT_EQ(manager.readChapterContent(), u"第1章\n\t正文");
+    EXPECT_TRUE(downloads.chapters.empty());
+
+    // A missing file starts a download and answers the title line at once.
+    manager.setChapterId("c1");
+    EXPECT_EQ(manager.readChapterContent(), u"第2章\n");
+    ASSERT_EQ(downloads.chapters.size(), 1u);
+    EXPECT_EQ(downloads.chapters[0]->stringValue(ChapterInfo::kChapterID), "c1");
+    int posted = 0;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kContentDownloadSuccessNotification, nullptr, [&](const foundation::Notification&) { ++posted; });
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c1", "下载的"));
+    downloads.pendingContent(foundation::Value());
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(manager.contentStr(), u"第2章\n\t下载的");
+    EXPECT_EQ(manager.readChapterContent(), u"第2章\n\t下载的");
+}
+
+TEST_F(ChapterManagerTest, bookWithoutReadingChapterDownloadsItsCatalogue)
+{
+    RecordingDownloads downloads;
+    ChapterDownloading::setShared(&downloads);
+    manager.setBookId("55");
+    EXPECT_EQ(downloads.catalogues, std::vector<std::string> { "55" });
+    EXPECT_EQ(CurrentBookContext::bookId(), "55");
+    manager.setBookType(ChapterManager::PrintedBook);
+    EXPECT_EQ(CurrentBookContext::bookType(), 1);
+}
+
+TEST_F(ChapterManagerTest, readingPositionsAreStoredAndReadBack)
+{
+    makeCatalogue("7", 2);
+    manager.setBookId("7");
+    manager.persistentOffset(123);
+    waitForWriters();
+    EXPECT_EQ(manager.readingOffset(), 123);
+
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName(std::string("book.txt"));
+    waitForWriters();
+    manager.setBookType(ChapterManager::LocalText);
+    manager.setTxtBookName(std::string("book.txt"));
+    EXPECT_EQ(manager.readingOffset(), 0);
+    manager.persistentOffset(41500);
+    waitForWriters();
+    EXPECT_EQ(manager.readingOffset(), 41500);
+}
+
+TEST_F(ChapterManagerTest, coverLinksAreMadeAbsolute)
+{
+    RCBookInfoManager::createBookInfoWithParams({ { "id", "8" }, { "image_link", "x/y.jpg" } });
+    RCBookInfoManager::createBookInfoWithParams({ { "id", "9" }, { "image_link", "https://img.example/c.jpg" } });
+    waitForWriters();
+    manager.setBookId("8");
+    auto relative = manager.currentBookImageUrl();
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(*relative, ChapterManager::coverImageBaseAddress() + "x/y.jpg");
+    EXPECT_NE(relative->find("/bookimg/public/x/y.jpg"), std::string::npos);
+    manager.setBookId("9");
+    EXPECT_EQ(manager.currentBookImageUrl(), "https://img.example/c.jpg");
+    manager.setBookEnterType(1);
+    manager.bookStoreBookImageUrl = "x/z.jpg";
+    EXPECT_EQ(manager.currentBookImageUrl(), "x/z.jpg");
+}

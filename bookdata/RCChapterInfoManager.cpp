@@ -123,7 +123,7 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(const Value& catalogs, 
             positions = readingPositions(context, bookId);
             deleteBookChaptersWithBookID(bookId, context);
         }
-        // Chapters this write inserted, which a fetch does not see before the save.
+        // Chapters this merge inserted, which a fetch does not see before the save.
         std::unordered_map<std::string, std::shared_ptr<ChapterInfo>> inserted;
         for (std::size_t i = 0; i < catalogs.size(); ++i) {
             const Value& item = catalogs[i];
@@ -134,13 +134,16 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(const Value& catalogs, 
                 continue;
             const std::string chapterId = idText.get<std::string>();
             std::shared_ptr<ChapterInfo> chapter;
-            if (auto found = inserted.find(chapterId); found != inserted.end())
-                chapter = found->second;
-            else if (beginIndex != 0)
-                chapter = getChapterInfoByChapterID(chapterId, bookId, context);
+            if (beginIndex != 0) {
+                if (auto found = inserted.find(chapterId); found != inserted.end())
+                    chapter = found->second;
+                else
+                    chapter = getChapterInfoByChapterID(chapterId, bookId, context);
+            }
             if (!chapter) {
                 chapter = context.insert<ChapterInfo>(ChapterInfo::kEntityName);
-                inserted.emplace(chapterId, chapter);
+                if (beginIndex != 0)
+                    inserted.emplace(chapterId, chapter);
                 if (auto position = positions.find(chapterId); position != positions.end()) {
                     chapter->setValue(ChapterInfo::kOffset, position->second.first);
                     chapter->setValue(ChapterInfo::kReadTime, position->second.second);

@@ -5,6 +5,8 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 
+#include <algorithm>
+#include <mutex>
 #include <sys/stat.h>
 
 using foundation::Value;
@@ -38,9 +40,15 @@ TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileT
     ASSERT_EQ(::stat((documents() / "Model.sqlite").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
+    // The root saves on its own queue, so its notification may reach this
+    // observer while the main context's is still being delivered.
+    std::mutex mutex;
     std::vector<const void*> savers;
     auto observation = foundation::NotificationCenter::defaultCenter().addObserver(store::Context::didSaveNotification,
-        [&](const foundation::Notification& n) { savers.push_back(n.sender); });
+        [&](const foundation::Notification& n) {
+            std::lock_guard lock(mutex);
+            savers.push_back(n.sender);
+        });
     auto child = RCCoreDataManager::temporaryChildContext();
     child->performBlockAndWait([&] {
         child->insertObject(Model::kSearchHistory)->setValue("title", "word");
@@ -50,9 +58,17 @@ TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileT
     ASSERT_TRUE(found);
     EXPECT_EQ(found->size(), 1u);
 
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return savers.size() == 3; }));
-    EXPECT_EQ(savers, (std::vector<const void*> { child.get(), manager.managedObjectContext().get(),
-                          manager.privateObjectContext().get() }));
+    auto saved = [&] {
+        std::lock_guard lock(mutex);
+        return savers;
+    };
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return saved().size() == 3; }));
+    auto order = saved();
+    EXPECT_EQ(order[0], child.get());
+    std::sort(order.begin() + 1, order.end());
+    std::vector<const void*> parents = { manager.managedObjectContext().get(), manager.privateObjectContext().get() };
+    std::sort(parents.begin(), parents.end());
+    EXPECT_EQ(std::vector<const void*>(order.begin() + 1, order.end()), parents);
     EXPECT_FALSE(manager.managedObjectContext()->hasChanges());
     EXPECT_FALSE(manager.privateObjectContext()->hasChanges());
 

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Draws the reader bars' icons (back, share, chapter steps, slider thumb and
+the four menu buttons) as anti-aliased shapes from signed distances. Plain
+Python (zlib); run it from this folder to refresh the PNGs."""
+import math
+import struct
+import zlib
+
+SCALE = 2  # pixels per point; files are written as name@2x.png
+
+def png(path, width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+# Signed distances in points: negative inside.
+def segment(ax, ay, bx, by, width):
+    def d(x, y):
+        px, py, vx, vy = x - ax, y - ay, bx - ax, by - ay
+        t = max(0.0, min(1.0, (px * vx + py * vy) / (vx * vx + vy * vy)))
+        return math.hypot(px - vx * t, py - vy * t) - width / 2
+    return d
+
+def polyline(points, width):
+    parts = [segment(*points[i], *points[i + 1], width) for i in range(len(points) - 1)]
+    return lambda x, y: min(p(x, y) for p in parts)
+
+def circle(cx, cy, r):
+    return lambda x, y: math.hypot(x - cx, y - cy) - r
+
+def ring(cx, cy, r, width):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) - width / 2
+
+def triangle(points):
+    # Convex, points in clockwise order on screen: the largest edge distance.
+    edges = []
+    for i in range(3):
+        (ax, ay), (bx, by) = points[i], points[(i + 1) % 3]
+        nx, ny = by - ay, ax - bx
+        length = math.hypot(nx, ny)
+        edges.append((ax, ay, nx / length, ny / length))
+    return lambda x, y: max((x - ax) * nx + (y - ay) * ny for ax, ay, nx, ny in edges)
+
+def union(*shapes):
+    return lambda x, y: min(s(x, y) for s in shapes)
+
+def minus(shape, cut):
+    return lambda x, y: max(shape(x, y), -cut(x, y))
+
+def icon(name, size, layers):
+    """layers: list of (shape, (r, g, b)) painted in order."""
+    w, h = int(size[0] * SCALE), int(size[1] * SCALE)
+    def pixel(px, py):
+        x, y = (px + 0.5) / SCALE, (py + 0.5) / SCALE
+        out = [0.0, 0.0, 0.0, 0.0]
+        for shape, colour in layers:
+            a = max(0.0, min(1.0, 0.5 - shape(x, y) * SCALE))
+            if a <= 0:
+                continue
+            for i in range(3):
+                out[i] = colour[i] * a + out[i] * (1 - a)
+            out[3] = a + out[3] * (1 - a)
+        if out[3] <= 0:
+            return (0, 0, 0, 0)
+        # PNG stores straight (not premultiplied) colour.
+        return tuple(int(round(min(255, c / out[3] if out[3] < 1 else c))) for c in out[:3]) + (int(round(out[3] * 255)),)
+    png("%s@2x.png" % name, w, h, pixel)
+
+LIGHT = (200, 200, 200)
+GREY = (150, 150, 150)
+ORANGE = (237, 148, 75)
+
+icon("read_back", (25, 25), [(polyline([(15, 5), (7.5, 12.5), (15, 20)], 2.2), LIGHT)])
+icon("read_share", (24, 24), [(union(polyline([(5, 11), (5, 20), (19, 20), (19, 11)], 1.8),
+                                      segment(12, 3.5, 12, 15, 1.8),
+                                      polyline([(8, 7.5), (12, 3.5), (16, 7.5)], 1.8)), LIGHT)])
+last = union(segment(9, 9, 9, 21, 2.4), triangle([(21, 8), (21, 22), (11.5, 15)]))
+icon("read_progress_last_day", (30, 30), [(last, GREY)])
+icon("read_progress_last_day_highlight", (30, 30), [(last, ORANGE)])
+following = union(segment(21, 9, 21, 21, 2.4), triangle([(9, 22), (9, 8), (18.5, 15)]))
+icon("read_progress_next_day", (30, 30), [(following, GREY)])
+icon("read_progress_next_day_highlight", (30, 30), [(following, ORANGE)])
+icon("read_btn_brightness", (22, 22), [(circle(11, 11, 9), (120, 120, 120)), (circle(11, 11, 8.2), (250, 250, 250))])
+icon("read_list", (24, 24), [(union(*[segment(9, y, 20, y, 1.8) for y in (6, 12, 18)],
+                                     *[circle(4.5, y, 1.4) for y in (6, 12, 18)]), GREY)])
+icon("read_turn_off", (24, 24), [(minus(circle(12, 12, 8.5), circle(16.5, 8.5, 7.5)), GREY)])
+sun = union(circle(12, 12, 4.5), *[segment(12 + 7 * math.cos(a), 12 + 7 * math.sin(a),
+                                           12 + 10 * math.cos(a), 12 + 10 * math.sin(a), 1.8)
+                                   for a in [i * math.pi / 4 for i in range(8)]])
+icon("read_turn_on", (24, 24), [(sun, GREY)])
+icon("read_menu", (24, 24), [(union(*[segment(4, y, 20, y, 1.6) for y in (6, 12, 18)]), GREY),
+                             (union(circle(8, 6, 2.6), circle(16, 12, 2.6), circle(11, 18, 2.6)), GREY)])
+icon("read_more", (24, 24), [(union(circle(5, 12, 2.2), circle(12, 12, 2.2), circle(19, 12, 2.2)), GREY)])

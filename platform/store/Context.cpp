@@ -223,6 +223,8 @@ bool Context::save(Error* error)
 
     for (const auto& object : m_inserted) {
         object->m_inserted = false;
+        std::fill(object->m_changed.begin(), object->m_changed.end(), false);
+        object->m_anyChanged = false;
         m_registry[object->m_id] = object;
     }
     for (const auto& object : changes.updated) {

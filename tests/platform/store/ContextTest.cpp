@@ -216,3 +216,16 @@ TEST_F(StoreTest, metadataKeepsValuesByKey)
     ASSERT_TRUE(m_coordinator->setMetadata("DefaultDataImported", true));
     EXPECT_EQ((*m_coordinator->metadata())["DefaultDataImported"], true);
 }
+
+TEST_F(StoreTest, changesAfterTheSaveOfAnInsertAreSavedToo)
+{
+    auto object = m_main->insertObject("Item");
+    object->setValue("rank", 1);
+    ASSERT_TRUE(m_main->save());
+    object->setValue("rank", 2);
+    EXPECT_TRUE(m_main->hasChanges());
+    ASSERT_TRUE(m_main->save());
+    auto stored = m_coordinator->fetchObjects(FetchRequest("Item"));
+    ASSERT_TRUE(stored && stored->size() == 1);
+    EXPECT_EQ(stored->front()->integerValue("rank"), 2);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using foundation::Keychain;
 
 namespace {
@@ -33,23 +35,23 @@ TEST_F(DUVOApplicationTest, integerItemsFallBackToTheUserAndAreStored)
 {
     struct Case {
         const char* item;
-        std::int64_t (DUVOApplication::*read)();
+        std::function<std::int64_t()> read;
     } items[] = {
-        { DUVOApplication::kFolivoPassIdItem, &DUVOApplication::folivoPassId },
-        { DUVOApplication::kIsAutoRegisterItem, &DUVOApplication::is_auto_register },
+        { DUVOApplication::kFolivoPassIdItem, [this] { return session.folivoPassId(); } },
+        { DUVOApplication::kIsAutoRegisterItem, [this] { return session.is_auto_register(); } },
     };
     for (const auto& c : items) {
         session.setUser(nullptr);
         Keychain::remove(c.item);
-        EXPECT_EQ((session.*c.read)(), 0) << c.item;
+        EXPECT_EQ(c.read(), 0) << c.item;
         EXPECT_EQ(Keychain::get(c.item), std::nullopt) << c.item;
 
         setUser(1234567, "t", 1234567);
-        EXPECT_EQ((session.*c.read)(), 1234567) << c.item;
+        EXPECT_EQ(c.read(), 1234567) << c.item;
         EXPECT_EQ(Keychain::get(c.item), "1234567") << c.item;
 
         setUser(9, "t", 9); // the stored item now wins over the user
-        EXPECT_EQ((session.*c.read)(), 1234567) << c.item;
+        EXPECT_EQ(c.read(), 1234567) << c.item;
     }
 }
 

@@ -37,7 +37,7 @@ TEST_F(CommonsTest, platformIdentifierStandInIs32LowerCaseHexDigits)
     EXPECT_EQ(idfa.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
-TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToast)
+TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToastForOneSecond)
 {
     Commons::setReachabilityProvider([] { return true; });
     EXPECT_TRUE(Commons::isNetworkReachability());
@@ -51,6 +51,10 @@ TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToast)
     EXPECT_FALSE(Commons::isNetworkReachability());
     EXPECT_EQ(APNotificationCenter::visibleIndicators(), std::vector<std::string> { Commons::kNoNetworkMessage });
     EXPECT_EQ(APNotificationCenter::shownMessages().back(), Commons::kNoNetworkMessage);
+    advance(0.5);
+    EXPECT_FALSE(APNotificationCenter::visibleIndicators().empty());
+    advance(1.0); // gone after one second, not the default two
+    EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
 }
 
 TEST_F(CommonsTest, isAllNumber)

@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/text/Framesetter.h"
 #include "reader/ChapterManager.h"
+#include "reader/controls/ReaderSettingManager.h"
 
 #include <algorithm>
 
@@ -29,7 +30,12 @@ PageTextSource& PaginateManager::source()
 
 ReaderTextSettings PaginateManager::currentSettings() const
 {
-    return m_settings ? m_settings() : ReaderTextSettings {};
+    if (m_settings)
+        return m_settings();
+    auto setting = ReaderSettingManager::shareUserDataManager().readerSetting();
+    if (!setting)
+        return {};
+    return { static_cast<double>(setting->fontsize()), setting->rowspace() };
 }
 
 void PaginateManager::setScreenSize(double width, double height)

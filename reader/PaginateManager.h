@@ -66,8 +66,8 @@ public:
     void setScreenSize(double width, double height);
     text::Rect pageBox() const;
 
-    // The app's sources are ChapterManager and the reader settings; tests and
-    // other callers may set their own.
+    // The app's sources are ChapterManager and ReaderSettingManager; tests
+    // and other callers may set their own.
     void setSource(PageTextSource* source) { m_source = source; }
     void setSettingsProvider(std::function<ReaderTextSettings()> provider) { m_settings = std::move(provider); }
     ReaderTextSettings currentSettings() const;

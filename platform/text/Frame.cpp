@@ -45,8 +45,12 @@ void Frame::draw(cairo_t* context) const
     std::lock_guard guard(TypefaceContexts::shared().lock());
     cairo_save(context);
     for (const Line& line : m_lines) {
-        cairo_move_to(context, m_rect.x + line.laid->x, m_rect.y + line.baseline);
-        pango_cairo_show_layout_line(context, line.laid->line);
+        if (line.laid->glyphs) {
+            line.laid->glyphs->drawLine(context, line.laid->glyphLine, m_rect.x + line.laid->x, m_rect.y + line.baseline);
+        } else {
+            cairo_move_to(context, m_rect.x + line.laid->x, m_rect.y + line.baseline);
+            pango_cairo_show_layout_line(context, line.laid->line);
+        }
     }
     cairo_restore(context);
 }

@@ -45,36 +45,43 @@ PangoAttrList* attributeList(const AttributedString& string, const Utf8Text& utf
 TextLayout::TextLayout(const AttributedString& string, double width)
     : m_width(width)
 {
-    Utf8Text utf8(string.string());
     const std::u16string& units = string.string();
-    std::int64_t length = string.length();
+    const std::int64_t length = string.length();
+    std::unique_ptr<Utf8Text> utf8; // only for paragraphs Pango sets
     std::lock_guard guard(TypefaceContexts::shared().lock());
-    // Group paragraphs by their style; the line break between two groups is
-    // left out of both layouts and belongs to the line before it.
-    std::int64_t blockStart = 0;
-    ParagraphStyle blockStyle = string.attributesAt(0).paragraphStyle;
-    std::int64_t position = 0;
+    std::int64_t start = 0;
     while (true) {
-        auto newline = units.find(u'\n', static_cast<std::size_t>(position));
-        if (newline == std::u16string::npos)
-            break;
-        std::int64_t next = static_cast<std::int64_t>(newline) + 1;
-        if (next < length) {
-            const ParagraphStyle& style = string.attributesAt(next).paragraphStyle;
-            if (!(style == blockStyle)) {
-                layBlock(string, utf8, blockStart, next - 1, blockStyle);
-                blockStart = next;
-                blockStyle = style;
+        auto newline = units.find(u'\n', static_cast<std::size_t>(start));
+        std::int64_t end = newline == std::u16string::npos ? length : static_cast<std::int64_t>(newline);
+        const ParagraphStyle& style = string.attributesAt(start).paragraphStyle;
+        if (auto paragraph = GlyphParagraph::lay(string, start, end, width, style)) {
+            for (std::size_t i = 0; i < paragraph->lines().size(); ++i) {
+                const GlyphParagraph::Line& line = paragraph->lines()[i];
+                LaidLine laid;
+                laid.glyphs = paragraph.get();
+                laid.glyphLine = i;
+                laid.range.location = line.start;
+                laid.ascent = line.ascent;
+                laid.height = line.height;
+                laid.style = style;
+                m_lines.push_back(laid);
             }
+            m_lines.back().endsParagraph = true;
+            m_paragraphs.push_back(std::move(paragraph));
+        } else {
+            if (!utf8)
+                utf8 = std::make_unique<Utf8Text>(units);
+            layWithPango(string, *utf8, start, end, style);
         }
-        position = next;
+        if (end >= length)
+            break;
+        start = end + 1;
     }
-    layBlock(string, utf8, blockStart, length, blockStyle);
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        m_lines[i].range.length = (i + 1 < m_lines.size() ? m_lines[i + 1].range.location : length) - m_lines[i].range.location;
     // A text that ends with a line break has no empty line after it.
     if (m_lines.size() > 1 && length > 0 && units.back() == u'\n' && m_lines.back().range.location == length)
         m_lines.pop_back();
-    for (std::size_t i = 0; i < m_lines.size(); ++i)
-        m_lines[i].range.length = (i + 1 < m_lines.size() ? m_lines[i + 1].range.location : length) - m_lines[i].range.location;
 }
 
 TextLayout::~TextLayout()
@@ -84,7 +91,7 @@ TextLayout::~TextLayout()
         g_object_unref(layout);
 }
 
-void TextLayout::layBlock(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end,
+void TextLayout::layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end,
     const ParagraphStyle& style)
 {
     const Attributes& first = string.attributesAt(start);

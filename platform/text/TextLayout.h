@@ -1,19 +1,25 @@
 // The lines of a whole attributed text broken at one width, shared by a
-// framesetter and the frames it makes. Paragraphs with the same paragraph
-// style share one Pango layout; vertical placement is left to the frame.
+// framesetter and the frames it makes. Each paragraph is set with HarfBuzz
+// when it can be, else with Pango; vertical placement is left to the frame.
 #pragma once
 
 #include "platform/text/AttributedString.h"
+#include "platform/text/GlyphParagraph.h"
 #include "platform/text/Utf8Text.h"
 
 #include <pango/pango.h>
 
+#include <memory>
 #include <vector>
 
 namespace text {
 
 struct LaidLine {
-    PangoLayoutLine* line = nullptr; // owned by the layout of its block
+    // Set by the path that laid the line: a HarfBuzz paragraph, or a Pango
+    // line owned by the layout of its paragraph.
+    const GlyphParagraph* glyphs = nullptr;
+    std::size_t glyphLine = 0;
+    PangoLayoutLine* line = nullptr;
     Range range; // includes the line break that ends it
     double x = 0;
     double ascent = 0;
@@ -35,11 +41,12 @@ public:
     std::int64_t lineStartingAt(std::int64_t location) const;
 
 private:
-    void layBlock(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end,
+    void layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end,
         const ParagraphStyle& style);
 
     double m_width;
     std::vector<PangoLayout*> m_blocks;
+    std::vector<std::unique_ptr<GlyphParagraph>> m_paragraphs;
     std::vector<LaidLine> m_lines;
 };
 

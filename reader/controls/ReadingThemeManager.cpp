@@ -1,5 +1,7 @@
 #include "reader/controls/ReadingThemeManager.h"
 
+#include "reader/controls/ReaderSettingManager.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -101,7 +103,12 @@ void ReadingThemeManager::storeThemeArray(const foundation::Value& entries)
 
 std::shared_ptr<ReadingTheme> ReadingThemeManager::currentReadingTheme()
 {
-    ReaderThemeSettings settings = m_settings ? m_settings() : ReaderThemeSettings {};
+    ReaderThemeSettings settings;
+    if (m_settings) {
+        settings = m_settings();
+    } else if (auto setting = ReaderSettingManager::shareUserDataManager().readerSetting()) {
+        settings = { setting->theme(), setting->backgroundColor() };
+    }
     if (settings.theme != 0)
         return nightModeTheme();
     auto index = static_cast<unsigned long>(settings.backgroundColor);

@@ -48,8 +48,8 @@ public:
     // The raw entries, for the options panel's icons.
     const foundation::Value& themeEntries() const { return m_entries; }
 
-    // Where the day/night switch and background choice come from (the reader
-    // settings); day theme 0 until one is set.
+    // Where the day/night switch and background choice come from;
+    // ReaderSettingManager unless another source is set.
     void setSettingsProvider(std::function<ReaderThemeSettings()> provider) { m_settings = std::move(provider); }
 
 private:

@@ -1,0 +1,203 @@
+// Measures the reader's text path against raw baselines, in one run:
+//  1. paginating a 20,000-character CJK chapter (warm) against shaping the
+//     same text with HarfBuzz directly, at font sizes 12, 18 and 30;
+//  2. opening a 50 MB GB18030 text file to its first paginated page against
+//     decoding the file with ICU alone.
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Gb18030.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/text/Font.h"
+#include "reader/ChapterManager.h"
+#include "reader/PaginateManager.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <unicode/ucnv.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double millisecondsOf(const std::function<void()>& job, int runs)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        job();
+        double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, elapsed);
+    }
+    return best;
+}
+
+class FixedText : public PageTextSource {
+public:
+    std::u16string text;
+    std::optional<std::u16string> readChapterContent() override { return text; }
+    unsigned bookType() const override { return 2; }
+    std::optional<std::string> currentChapterName() override { return std::nullopt; }
+    std::uint32_t txtMarkId() const override { return 0; }
+    void persistentOffset(std::int64_t) override { }
+};
+
+std::u16string cjkChapter(std::size_t length)
+{
+    const std::u16string sentence = u"天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。闰余成岁，律吕调阳。云腾致雨，露结为霜。";
+    std::u16string text;
+    std::size_t paragraph = 0;
+    while (text.size() < length) {
+        text += u"\t";
+        for (std::size_t i = 0; i < 3 + paragraph % 4; ++i)
+            text += sentence;
+        text += u"\n";
+        ++paragraph;
+    }
+    text.resize(length);
+    return text;
+}
+
+struct HarfBuzzFont {
+    hb_blob_t* blob = nullptr;
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;
+};
+
+HarfBuzzFont openSystemFont()
+{
+    HarfBuzzFont result;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text::Font::systemFamily));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult status;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &status);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        result.blob = hb_blob_create_from_file(reinterpret_cast<const char*>(file));
+        result.face = hb_face_create(result.blob, static_cast<unsigned>(index));
+        result.font = hb_font_create(result.face);
+    }
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return result;
+}
+
+// Shapes each paragraph as one run: the least a layout has to do.
+void shapeParagraphs(hb_font_t* font, const std::u16string& text, double size)
+{
+    hb_font_set_scale(font, static_cast<int>(size * 64), static_cast<int>(size * 64));
+    hb_buffer_t* buffer = hb_buffer_create();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
+            static_cast<unsigned>(start), static_cast<int>(end - start));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, nullptr, 0);
+        start = end + 1;
+    }
+    hb_buffer_destroy(buffer);
+}
+
+void writeLargeGb18030File(const fs::path& path, std::size_t bytes)
+{
+    const std::u16string chapter = cjkChapter(20000);
+    const std::string encoded = foundation::Gb18030::encode(foundation::Unicode::toUtf8(chapter));
+    std::ofstream file(path, std::ios::binary);
+    std::size_t written = 0;
+    while (written < bytes) {
+        file.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+        written += encoded.size();
+    }
+}
+
+std::size_t icuDecode(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("GB18030", &error);
+    std::u16string out(bytes.size(), u'\0');
+    error = U_ZERO_ERROR;
+    int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+        static_cast<int32_t>(bytes.size()), &error);
+    ucnv_close(converter);
+    return U_SUCCESS(error) ? static_cast<std::size_t>(length) : 0;
+}
+
+} // namespace
+
+int main()
+{
+    foundation::RunLoop::initialize();
+    const fs::path home = fs::temp_directory_path() / "bench-paginate-home";
+    fs::remove_all(home);
+    foundation::AppHome::setRoot(home);
+
+    std::printf("Pagination of a 20,000-character CJK chapter (best of 10, warm)\n");
+    FixedText source;
+    source.text = cjkChapter(20000);
+    PaginateManager& pages = PaginateManager::sharePaginateManager();
+    pages.setSource(&source);
+    HarfBuzzFont font = openSystemFont();
+    if (!font.font) {
+        std::printf("no system font found\n");
+        return 1;
+    }
+    for (double size : { 12.0, 18.0, 30.0 }) {
+        pages.setSettingsProvider([size] { return ReaderTextSettings { size, 0 }; });
+        pages.paginate(); // warm the context and the font at this size
+        shapeParagraphs(font.font, source.text, size);
+        double paginate = millisecondsOf([&] { pages.paginate(); }, 10);
+        double shape = millisecondsOf([&] { shapeParagraphs(font.font, source.text, size); }, 10);
+        std::printf("  size %2.0f: paginate %7.2f ms (%zu pages), HarfBuzz %6.2f ms, ratio %5.2fx\n", size, paginate,
+            pages.pageCount(), shape, paginate / shape);
+    }
+    pages.setSettingsProvider(nullptr);
+    pages.setSource(nullptr);
+
+    if (std::getenv("BENCH_PAGINATION_ONLY"))
+        return 0;
+    std::printf("Opening a 50 MB GB18030 text file to its first page (best of 3)\n");
+    const std::string name = "large.txt";
+    fs::create_directories(home / "Documents" / "WiFiBook");
+    const fs::path file = home / "Documents" / "WiFiBook" / name;
+    writeLargeGb18030File(file, 50u << 20);
+    ChapterManager& chapters = ChapterManager::shareChapterManager();
+    std::size_t pageCount = 0;
+    double open = millisecondsOf(
+        [&] {
+            chapters.setBookType(ChapterManager::LocalText);
+            chapters.setTxtBookName(name);
+            chapters.setTxtMarkId(0);
+            pages.setSettingsProvider([] { return ReaderTextSettings { 18, 0 }; });
+            pages.paginate();
+            pageCount = pages.pageCount();
+        },
+        3);
+    std::size_t decoded = 0;
+    double decode = millisecondsOf([&] { decoded = icuDecode(file); }, 3);
+    std::printf("  open to first page %7.1f ms (%zu pages in the first slice, %lld units in the file)\n", open, pageCount,
+        static_cast<long long>(chapters.txtContentLenght()));
+    std::printf("  ICU decode         %7.1f ms (%zu units)\n", decode, decoded);
+    std::printf("  ratio %5.2fx\n", open / decode);
+    chapters.closeBook();
+    fs::remove_all(home);
+    return 0;
+}

@@ -43,6 +43,8 @@ TEST(Framesetter, framesCoverTheTextAndFitTheirRectangle)
         repeated(u"\t天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。\n", 40),
         repeated(u"\tThe quick brown fox jumps over the lazy dog again and again.\n", 40),
         repeated(u"\t混合 mixed text 文字 with 𠀀 surrogates 𠀁 and words.\n", 40),
+        // Paragraphs the primary font cannot set go through the fallback path.
+        repeated(u"\t表情😀符号与普通文字相间😃的段落。\n\t普通段落，没有表情。\n\tمرحبا بالعالم وهذا نص عربي\n", 20),
     };
     const Rect rect { 0, 0, 280, 400 };
     for (const auto& string : texts)
@@ -121,4 +123,66 @@ TEST(Framesetter, drawingInksOnlyInsideTheFrame)
     cairo_surface_destroy(surface);
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(outside, 0);
+}
+
+TEST(Framesetter, linesBreakAtAllowedPlacesOnly)
+{
+    const std::u16string cjk = repeated(u"“天地玄黄，宇宙洪荒。”日月盈昃，辰宿列张——寒来暑往！", 30);
+    const std::u16string latin = repeated(u"supercalifragilistic expialidocious words wrap here. ", 30);
+    for (double width : { 97.0, 150.0, 213.0, 280.0 }) {
+        SCOPED_TRACE(width);
+        for (const auto& string : { cjk, latin }) {
+            Framesetter setter(AttributedString(string, body(18)));
+            Frame frame = setter.createFrame(0, { 0, 0, width, 100000 });
+            const auto& lines = frame.lines();
+            ASSERT_GT(lines.size(), 2u);
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                char16_t first = string[lines[i].range.location];
+                char16_t last = string[lines[i].range.location - 1];
+                EXPECT_EQ(std::u16string_view(u"，。！”").find(first), std::u16string_view::npos) << "line " << i;
+                EXPECT_NE(last, u'“') << "line " << i;
+                EXPECT_FALSE(first == u'—' && last == u'—') << "line " << i;
+                // Words break only after a space (or where a word is wider than the line).
+                if (string == latin && width >= 213) {
+                    EXPECT_EQ(last, u' ') << "line " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(Framesetter, justifiedLinesReachTheRightEdgeExceptTheLast)
+{
+    const std::u16string string = repeated(u"天地玄黄，宇宙洪荒。", 9) + u"日月";
+    const Rect rect { 0, 0, 257, 500 };
+    for (auto alignment : { TextAlignment::Justified, TextAlignment::Natural }) {
+        Attributes attributes = body(18);
+        attributes.paragraphStyle.alignment = alignment;
+        Framesetter setter(AttributedString(string, attributes));
+        Frame frame = setter.createFrame(0, rect);
+        ASSERT_GE(frame.lines().size(), 3u);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 500);
+        cairo_t* context = cairo_create(surface);
+        frame.draw(context);
+        cairo_destroy(context);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto rightmostInk = [&](const Frame::Line& line) {
+            int right = -1;
+            for (int y = static_cast<int>(line.top); y < static_cast<int>(line.top + line.height); ++y)
+                for (int x = 0; x < 300; ++x)
+                    if (data[y * stride + x * 4 + 3] > 0x40)
+                        right = std::max(right, x);
+            return right;
+        };
+        const int first = rightmostInk(frame.lines()[0]);
+        const int last = rightmostInk(frame.lines().back());
+        if (alignment == TextAlignment::Justified)
+            EXPECT_GE(first, 257 - 4);
+        else
+            EXPECT_LT(first, 257 - 4);
+        EXPECT_LT(last, 257 - 40);
+        cairo_surface_destroy(surface);
+    }
 }

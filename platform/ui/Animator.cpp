@@ -107,7 +107,8 @@ void Animator::commit()
         if (wait <= 0)
             foundation::Queue::main().async([group] { group->completion(true); });
         else
-            foundation::dispatchAfter(wait, foundation::Queue::main(), [group] { group->completion(true); });
+            foundation::dispatchAfter(std::max(0.0, wait - kTolerance), foundation::Queue::main(),
+                [group] { group->completion(true); });
         return;
     }
     schedule();

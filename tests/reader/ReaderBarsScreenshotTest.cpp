@@ -1,0 +1,122 @@
+#include "platform/foundation/Unicode.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
+#include "reader/DUVOReaderView.h"
+#include "reader/PaginateManager.h"
+#include "reader/controls/MenuBottomView.h"
+#include "reader/controls/MenuTopView.h"
+#include "reader/controls/ReadingThemeManager.h"
+#include "tests/platform/ui/UiTest.h"
+#include "tests/reader/ReaderBarsFixture.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::rgbOf;
+
+class ReaderBarsScreenshotTest : public ReaderBarsFixture {
+protected:
+    void SetUp() override
+    {
+        ReaderBarsFixture::SetUp();
+        PaginateManager::sharePaginateManager().setSettingsProvider([] { return ReaderTextSettings { 18, 0 }; });
+        ReadingThemeManager::shareReadingThemeManager().setSettingsProvider([] {
+            auto row = ReaderSettingManager::shareUserDataManager().readerSetting();
+            return ReaderThemeSettings { row->theme(), row->backgroundColor() };
+        });
+    }
+    void TearDown() override
+    {
+        PaginateManager::sharePaginateManager().setSettingsProvider(nullptr);
+        ReadingThemeManager::shareReadingThemeManager().setSettingsProvider(nullptr);
+        ReaderBarsFixture::TearDown();
+    }
+    // A page of text on the theme's background, with both bars shown over it.
+    std::shared_ptr<ui::Image> shootReader()
+    {
+        auto theme = ReadingThemeManager::shareReadingThemeManager().currentReadingTheme();
+        auto page = BrightnessView::make({ 0, 0, 375, 667 });
+        auto background = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, 375, 667 });
+        background->setImage(theme ? theme->backgroundImage : nullptr);
+        page->addSubview(background);
+        auto text = std::make_shared<DUVOReaderView>(ui::Rect { 20, 40, 335, 590 });
+        std::u16string body;
+        for (int i = 0; i < 12; ++i)
+            body += u"　　山风吹过竹林，远处传来几声鸟鸣。他停下脚步，回头望了一眼来时的路。\n";
+        text->setContentText(body);
+        text->renderView();
+        page->addSubview(text);
+        page->addBrightnessView();
+        window->addSubview(page);
+        auto top = MenuTopView::make({ 0, 0, 375, MenuTopView::kHeight });
+        auto bottom = MenuBottomView::make({ 0, 667 - MenuBottomView::kHeight, 375, MenuBottomView::kHeight });
+        bottom->setTxtReadingLocation(0.5f);
+        window->addSubview(top);
+        window->addSubview(bottom);
+        top->showToolBar();
+        bottom->showToolBar();
+        advance(0.3);
+        auto shot = host.screenshot();
+        shot->writePng(home() / (theme && theme->theme ? "reader-night.png" : "reader-day.png"));
+        return shot;
+    }
+    static int inkedPixels(const ui::Image& shot, ui::Rect points, const std::function<bool(int, int, int)>& ink)
+    {
+        int count = 0;
+        for (int y = int(points.minY() * 2); y < int(points.maxY() * 2); ++y)
+            for (int x = int(points.minX() * 2); x < int(points.maxX() * 2); ++x) {
+                auto [r, g, b] = rgbOf(shot.pixel(x, y));
+                count += ink(r, g, b) ? 1 : 0;
+            }
+        return count;
+    }
+};
+
+TEST_F(ReaderBarsScreenshotTest, barsOverAPageMatchTheirColoursByDayAndByNight)
+{
+    openNovel(5, 2); // the slider stands half way
+    auto row = settings().readerSetting();
+    row->setBrightness(0);
+    row->setBackgroundColor(3);
+    settings().persistentReaderSetting(row);
+
+    for (int theme : { 0, 1 }) {
+        SCOPED_TRACE(theme);
+        if (row->theme() != theme)
+            settings().changeReadingTheme();
+        window->setBackgroundColor(ui::Color::black());
+        for (auto& subview : std::vector(window->subviews()))
+            subview->removeFromSuperview();
+        auto shot = shootReader();
+        ASSERT_EQ(shot->pixelWidth(), 750);
+        ASSERT_EQ(shot->pixelHeight(), 1334);
+        struct Probe {
+            const char* name;
+            int x, y; // pixels
+            std::tuple<int, int, int> rgb;
+        };
+        const Probe probes[] = {
+            { "top bar", 300, 20, { 38, 38, 38 } },
+            { "offline button border", 538, 80, { 92, 92, 92 } },
+            { "bottom bar", 400, 1100, { 38, 38, 38 } },
+            { "separator", 200, 1212, { 55, 55, 55 } },
+            { "slider tint left of the thumb", 120, 1152, { 237, 148, 75 } },
+        };
+        for (const auto& p : probes) {
+            SCOPED_TRACE(p.name);
+            auto [r, g, b] = rgbOf(shot->pixel(p.x, p.y));
+            auto [er, eg, eb] = p.rgb;
+            EXPECT_NEAR(r, er, 3);
+            EXPECT_NEAR(g, eg, 3);
+            EXPECT_NEAR(b, eb, 3);
+        }
+        // The captions and the offline title are drawn: grey ink on the dark bar.
+        auto grey = [](int r, int g, int b) { return r > 60 && r < 120 && std::abs(r - g) < 4 && std::abs(g - b) < 4; };
+        EXPECT_GT(inkedPixels(*shot, { 60, 630, 255, 20 }, grey), 100);
+        EXPECT_GT(inkedPixels(*shot, { 275, 30, 60, 20 }, grey), 40);
+        auto lightCaption = host.findByText(theme == 0 ? "关灯" : "开灯");
+        ASSERT_TRUE(lightCaption);
+        EXPECT_GT(inkedPixels(*shot, lightCaption->convertRectTo(lightCaption->bounds(), nullptr), grey), 20);
+        // The page's text is drawn between the bars.
+        EXPECT_GT(inkedPixels(*shot, { 20, 100, 335, 300 }, [](int r, int g, int b) { return std::abs(r - g) < 30 && (r < 90 || r > 120) && b < 256; }), 1000);
+    }
+}

@@ -61,6 +61,8 @@ public:
     // Creates an empty Book/<book>/<name>.zip and answers its path.
     std::filesystem::path zipFilePathWithBookID(const std::string& bookId, const std::string& packageName);
     static void deleteBookTextWithBookID(const std::string& bookId);
+    // Every book and chapter record, then the whole Book folder.
+    static void deleteAllBooksAndChapters();
 
 private:
     RCBookManager() = default;

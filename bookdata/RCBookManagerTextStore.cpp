@@ -5,6 +5,8 @@
 #include "bookdata/RCBookManager.h"
 
 #include "bookdata/DUVOWorkingFolderManager.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
@@ -285,4 +287,12 @@ void RCBookManager::deleteBookTextWithBookID(const std::string& bookId)
         return;
     std::error_code error;
     fs::remove_all(DUVOWorkingFolderManager::defaultManager().bookFolderPath() / bookId, error);
+}
+
+void RCBookManager::deleteAllBooksAndChapters()
+{
+    RCBookInfoManager::deleteAllBooks();
+    RCChapterInfoManager::deleteAllChapters();
+    std::error_code error;
+    fs::remove_all(DUVOWorkingFolderManager::defaultManager().bookFolderPath(), error);
 }

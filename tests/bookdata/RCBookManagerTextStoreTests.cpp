@@ -1,8 +1,10 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
+#include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
+#include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/TestHome.h"
+#include "tests/bookdata/BookStoreTest.h"
 
 #include <minizip/zip.h>
 
@@ -60,7 +62,7 @@ void makeZip(const fs::path& path, const std::vector<ZipEntry>& entries)
     zipClose(zip, nullptr);
 }
 
-class RCBookManagerTextStore : public testsupport::TestHome {
+class RCBookManagerTextStore : public BookStoreTest {
 protected:
     RCBookManager& manager = RCBookManager::defaultManager();
     DUVOWorkingFolderManager& folders = DUVOWorkingFolderManager::defaultManager();
@@ -187,4 +189,19 @@ TEST_F(RCBookManagerTextStore, badPackagesFailAndWriteNothingOutside)
         EXPECT_FALSE(fs::exists(documents() / "Book" / "x"));
         EXPECT_EQ(tree(home()), outside);
     }
+}
+
+TEST_F(RCBookManagerTextStore, deletingEverythingRemovesRecordsAndTheBookFolder)
+{
+    RCBookInfoManager::createBookInfoWithParams({ { "id", "3" }, { "title", "书" } });
+    RCChapterInfoManager::createChapterInfoWithCatalogs(foundation::Value::parse(R"([{"id":"1","title":"一"}])"), 0, "3");
+    waitForWriters();
+    ASSERT_TRUE(manager.writeBookTextWithBookID("3", "1", "文"));
+    writeBytes(documents() / "keep.txt", "keep");
+    RCBookManager::deleteAllBooksAndChapters();
+    waitForWriters();
+    EXPECT_EQ(RCBookInfoManager::getBookInfoByBookID("3"), nullptr);
+    EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID("3"), 0);
+    EXPECT_FALSE(fs::exists(documents() / "Book"));
+    EXPECT_TRUE(fs::exists(documents() / "keep.txt"));
 }

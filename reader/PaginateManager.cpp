@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Unicode.h"
 #include "platform/text/Framesetter.h"
+#include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
 #include "reader/controls/ReaderSettingManager.h"
 
@@ -40,13 +41,15 @@ ReaderTextSettings PaginateManager::currentSettings() const
 
 void PaginateManager::setScreenSize(double width, double height)
 {
-    m_screenWidth = width;
-    m_screenHeight = height;
+    m_screenSize = { width, height };
 }
 
 text::Rect PaginateManager::pageBox() const
 {
-    return { 0, 0, m_screenWidth - kPageBoxHorizontalInset, m_screenHeight - kPageBoxTopInset - kPageBoxBottomInset };
+    ui::Rect screen = ui::Screen::main().bounds();
+    double width = m_screenSize ? m_screenSize->first : screen.width();
+    double height = m_screenSize ? m_screenSize->second : screen.height();
+    return { 0, 0, width - kPageBoxHorizontalInset, height - kPageBoxTopInset - kPageBoxBottomInset };
 }
 
 text::Attributes PaginateManager::bodyAttributes(double fontSize, int rowspace)

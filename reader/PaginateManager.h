@@ -35,8 +35,6 @@ class PaginateManager {
 public:
     static constexpr std::int64_t kRelayoutWindow = 50000;
     static constexpr std::int64_t kLocalTextSliceLength = 20000;
-    static constexpr double kDefaultScreenWidth = 375;
-    static constexpr double kDefaultScreenHeight = 667;
 
     static PaginateManager& sharePaginateManager();
 
@@ -61,9 +59,10 @@ public:
     static text::AttributedString attributedPage(const std::u16string& string, bool withTitle, std::int64_t titleLength,
         const ReaderTextSettings& settings);
 
-    // The screen the pages are cut for; the page box is 40 points narrower and
-    // 90 points lower.
+    // The screen the pages are cut for: the main screen unless a size is set.
+    // The page box is 40 points narrower and 90 points lower.
     void setScreenSize(double width, double height);
+    void useMainScreen() { m_screenSize.reset(); }
     text::Rect pageBox() const;
 
     // The app's sources are ChapterManager and ReaderSettingManager; tests
@@ -80,6 +79,5 @@ private:
     std::vector<std::uint32_t> m_pageOffsets;
     PageTextSource* m_source = nullptr;
     std::function<ReaderTextSettings()> m_settings;
-    double m_screenWidth = kDefaultScreenWidth;
-    double m_screenHeight = kDefaultScreenHeight;
+    std::optional<std::pair<double, double>> m_screenSize;
 };

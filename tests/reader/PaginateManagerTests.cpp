@@ -3,6 +3,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/DUVOReaderView.h"
 #include "reader/PaginateManager.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,13 @@ protected:
     {
         pages.setSource(&source);
         pages.setSettingsProvider([this] { return settings; });
-        pages.setScreenSize(PaginateManager::kDefaultScreenWidth, PaginateManager::kDefaultScreenHeight);
+        pages.useMainScreen();
     }
     void TearDown() override
     {
         pages.setSource(nullptr);
         pages.setSettingsProvider(nullptr);
-        pages.setScreenSize(PaginateManager::kDefaultScreenWidth, PaginateManager::kDefaultScreenHeight);
+        pages.useMainScreen();
         ChapterManager& chapters = ChapterManager::shareChapterManager();
         chapters.setBookEnterType(0);
         chapters.bookStoreChapterName.reset();
@@ -133,6 +134,12 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
 
 TEST_F(PaginateManagerTest, pageBoxFollowsTheScreen)
 {
+    EXPECT_EQ(pages.pageBox().width, 335);
+    EXPECT_EQ(pages.pageBox().height, 577);
+    ui::Screen::main().setSize({ 320, 568 });
+    EXPECT_EQ(pages.pageBox().width, 280);
+    EXPECT_EQ(pages.pageBox().height, 478);
+    ui::Screen::main().setSize({ 375, 667 });
     pages.setScreenSize(320, 568);
     EXPECT_EQ(pages.pageBox().width, 280);
     EXPECT_EQ(pages.pageBox().height, 478);

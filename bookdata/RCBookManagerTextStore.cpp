@@ -18,6 +18,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -175,16 +176,28 @@ private:
         fs::create_directories(target.parent_path(), error);
         if (error || unzOpenCurrentFile(zip) != UNZ_OK)
             return false;
-        std::string bytes;
-        char buffer[64 * 1024];
+        // Streamed into a temporary file beside the target, which replaces the
+        // target only once the entry's CRC has checked out at the close.
+        fs::path temporary = target;
+        temporary += ".part";
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        std::vector<char> buffer(64 * 1024);
         int read = 0;
-        while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, static_cast<std::size_t>(read));
-        // A damaged entry shows only here, as a CRC error at the close.
+        while (file && (read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+            file.write(buffer.data(), read);
+        bool written = file && file.flush();
+        file.close();
         bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
-        if (read < 0 || !closed)
+        if (read < 0 || !closed || !written) {
+            fs::remove(temporary, error);
             return false;
-        return writeFileAtomically(target, bytes);
+        }
+        fs::rename(temporary, target, error);
+        if (error) {
+            fs::remove(temporary, error);
+            return false;
+        }
+        return true;
     }
 
     fs::path m_destination;

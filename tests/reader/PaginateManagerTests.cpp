@@ -134,6 +134,8 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
 
 TEST_F(PaginateManagerTest, pageBoxFollowsTheScreen)
 {
+    const ui::Rect screen = ui::Screen::main().bounds();
+    ui::Screen::main().setSize({ 375, 667 });
     EXPECT_EQ(pages.pageBox().width, 335);
     EXPECT_EQ(pages.pageBox().height, 577);
     ui::Screen::main().setSize({ 320, 568 });
@@ -143,6 +145,7 @@ TEST_F(PaginateManagerTest, pageBoxFollowsTheScreen)
     pages.setScreenSize(320, 568);
     EXPECT_EQ(pages.pageBox().width, 280);
     EXPECT_EQ(pages.pageBox().height, 478);
+    ui::Screen::main().setSize(screen.size);
 }
 
 TEST_F(PaginateManagerTest, localTextPositionIsStoredInTheWholeFile)

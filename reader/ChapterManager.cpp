@@ -359,10 +359,13 @@ std::u16string ChapterManager::transferContentFormat(const std::optional<std::st
 
 std::string ChapterManager::stringEncodingWithContentsOfFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return kUndecodableText;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return kUndecodableText;
     if (isValidUtf8(bytes)) {
         if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
             bytes.erase(0, 3);

@@ -24,13 +24,20 @@ public:
     std::vector<std::shared_ptr<ChapterInfo>> chapters;
     Handler pendingContent;
 
-    void downloadBookCatalog(const std::string& bookId, Handler, Fail, bool) override { catalogues.push_back(bookId); }
+    Handler pendingCatalogue;
+    Handler pendingBookInfo;
+
+    void downloadBookCatalog(const std::string& bookId, Handler hander, Fail, bool) override
+    {
+        catalogues.push_back(bookId);
+        pendingCatalogue = std::move(hander);
+    }
     void chapterContent(const std::shared_ptr<ChapterInfo>& chapter, Handler hander, Fail) override
     {
         chapters.push_back(chapter);
         pendingContent = std::move(hander);
     }
-    void getBookInfo(const std::string&, Handler, Fail) override { }
+    void getBookInfo(const std::string&, Handler handler, Fail) override { pendingBookInfo = std::move(handler); }
 };
 
 class ChapterManagerTest : public BookStoreTest {
@@ -266,6 +273,49 @@ TEST_F(ChapterManagerTest, bookWithoutReadingChapterDownloadsItsCatalogue)
     EXPECT_EQ(CurrentBookContext::bookId(), "55");
     manager.setBookType(ChapterManager::PrintedBook);
     EXPECT_EQ(CurrentBookContext::bookType(), 1);
+}
+
+TEST_F(ChapterManagerTest, downloadedCatalogueChoosesTheChapterAndAnnouncesIt)
+{
+    struct Case {
+        const char* name;
+        unsigned type;
+        bool bookInfoArrives;
+        foundation::Value reply;
+        bool announced;
+        bool hasChapters;
+    };
+    const Case cases[] = {
+        { "novel", ChapterManager::OnlineNovel, false, {}, true, true },
+        { "printed book sold whole", ChapterManager::PrintedBook, true, { { "data", { { "has_chapter", "0" } } } }, true, false },
+        { "printed book with chapters", ChapterManager::PrintedBook, true, { { "data", { { "has_chapter", 1 } } } }, true, true },
+        { "printed book whose information fails", ChapterManager::PrintedBook, false, {}, false, true },
+    };
+    int book = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        const std::string bookId = std::to_string(++book);
+        RecordingDownloads downloads;
+        ChapterDownloading::setShared(&downloads);
+        int announced = 0;
+        auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+            ChapterManager::kChaptersDownloadSuccessNotification, nullptr, [&](const foundation::Notification&) { ++announced; });
+        manager.setBookType(c.type);
+        manager.setBookId(bookId);
+        ASSERT_EQ(downloads.catalogues, std::vector<std::string> { bookId });
+        EXPECT_EQ(manager.chapterId(), std::nullopt);
+        makeCatalogue(bookId, 3);
+        downloads.pendingCatalogue(foundation::Value());
+        if (c.type == ChapterManager::PrintedBook) {
+            ASSERT_TRUE(downloads.pendingBookInfo);
+            if (c.bookInfoArrives)
+                downloads.pendingBookInfo(c.reply);
+        }
+        EXPECT_EQ(announced, c.announced ? 1 : 0);
+        EXPECT_EQ(manager.chapterId(), c.announced ? std::optional<std::string>("c0") : std::nullopt);
+        EXPECT_EQ(manager.hasChapters(), c.hasChapters);
+    }
 }
 
 TEST_F(ChapterManagerTest, readingPositionsAreStoredAndReadBack)

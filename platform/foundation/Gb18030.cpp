@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace foundation {
 
@@ -16,6 +17,18 @@ UConverter* openConverter()
     status = U_ZERO_ERROR;
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     return converter;
+}
+
+void appendUtf8(const UChar* units, int32_t length, std::string& out)
+{
+    if (length <= 0)
+        return;
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(length) * 3);
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data() + at, length * 3, &written, units, length, 0xfffd, nullptr, &status);
+    out.resize(at + (U_SUCCESS(status) ? static_cast<size_t>(written) : 0));
 }
 
 } // namespace
@@ -88,7 +101,7 @@ bool Gb18030Decoder::convert(std::string_view chunk, bool flush, std::string& ou
         carried = 0;
         if (status == U_BUFFER_OVERFLOW_ERROR && produced > 0 && U16_IS_LEAD(buffer[produced - 1]))
             carried = 1;
-        icu::UnicodeString(buffer, produced - carried).toUTF8String(out);
+        appendUtf8(buffer, produced - carried, out);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             if (carried)
                 buffer[0] = buffer[produced - 1];

@@ -1,0 +1,26 @@
+#include "bookdata/DUVOMKNetworkAPIClient.h"
+
+#include "app/Commons.h"
+#include "bookdata/DUVONetworkAPIClient.h"
+#include "platform/net/HttpClient.h"
+
+DUVOMKNetworkAPIClient& DUVOMKNetworkAPIClient::sharedClient()
+{
+    static DUVOMKNetworkAPIClient client;
+    return client;
+}
+
+void DUVOMKNetworkAPIClient::startPublicRequest(const DUVORequest::Pointer& request, ResponseBlock responseBlock)
+{
+    // Hides the indicators and shows the no-network toast itself.
+    if (!Commons::isNetworkReachability()) {
+        auto response = std::make_shared<DUVOResponse>(foundation::Value());
+        response->setError(net::HttpError { kNotReachableErrorDomain, kNotReachableErrorCode, {} });
+        if (responseBlock)
+            responseBlock(response);
+        return;
+    }
+    // The session lives on in its running task until the request has ended.
+    net::HttpClient session;
+    DUVONetworkAPIClient::send(session, request, m_timeoutInterval, std::move(responseBlock));
+}

@@ -1,0 +1,58 @@
+#include "bookdata/DUVOResponse.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The integer value of a number or of a text holding one ("1" gives 1); 0 otherwise.
+std::int32_t integerValue(const foundation::Value& value)
+{
+    if (value.is_number_integer())
+        return static_cast<std::int32_t>(value.get<std::int64_t>());
+    if (value.is_number_float())
+        return static_cast<std::int32_t>(value.get<double>());
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_string())
+        return static_cast<std::int32_t>(std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10));
+    return 0;
+}
+
+} // namespace
+
+DUVOResponse::DUVOResponse(const foundation::Value& mateData)
+    : m_data(mateData)
+{
+    const bool isObject = m_data.is_object();
+    if (isObject && m_data.contains("status"))
+        m_retCode = integerValue(m_data["status"]);
+    else
+        m_retCode = -1;
+    if (isObject && m_data.contains("code"))
+        m_errorCode = integerValue(m_data["code"]);
+    if (isObject && m_data.contains("message") && m_data["message"].is_string())
+        m_desc = m_data["message"].get<std::string>();
+}
+
+const foundation::Value* DUVOResponse::objectData() const { return m_data.is_object() ? &m_data : nullptr; }
+
+std::optional<std::string> DUVOResponse::stringData() const
+{
+    if (m_data.is_string())
+        return m_data.get<std::string>();
+    return std::nullopt;
+}
+
+const foundation::Value* DUVOResponse::arrayData() const { return m_data.is_array() ? &m_data : nullptr; }
+
+User DUVOResponse::user() const
+{
+    const foundation::Value* object = objectData();
+    return User::initWithData(object && object->contains("data") ? (*object)["data"] : foundation::Value());
+}
+
+AdModel DUVOResponse::adModel() const
+{
+    const foundation::Value* object = objectData();
+    return AdModel::initWithData(object && object->contains("data") ? (*object)["data"] : foundation::Value());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// DUVOResponse wraps one book-service reply: the parsed envelope with its
+// "status", "code" and "message" taken out, or the transport error of a request
+// that failed. Only the two clients make replies; callers test retCode == 1 for
+// ordinary requests and an empty error() for downloads.
+
+#include "account/User.h"
+#include "app/AdModel.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/HttpError.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class DUVOResponse {
+public:
+    // An empty reply: retCode 0, no data. Downloads answer with this.
+    DUVOResponse() = default;
+    // Maps a parsed reply; a null value (a failed request) gives retCode -1.
+    explicit DUVOResponse(const foundation::Value& mateData);
+
+    // The data when it is a dictionary / a text / an array, else nothing.
+    const foundation::Value* objectData() const;
+    std::optional<std::string> stringData() const;
+    const foundation::Value* arrayData() const;
+
+    // Made from the "data" member of objectData().
+    User user() const;
+    AdModel adModel() const;
+
+    std::int32_t retCode() const { return m_retCode; }
+    void setRetCode(std::int32_t code) { m_retCode = code; }
+    std::int32_t errorCode() const { return m_errorCode; }
+    void setErrorCode(std::int32_t code) { m_errorCode = code; }
+    // The reply's "message" when it is a text; nothing when absent or null.
+    const std::optional<std::string>& desc() const { return m_desc; }
+    const std::optional<net::HttpError>& error() const { return m_error; }
+    void setError(std::optional<net::HttpError> error) { m_error = std::move(error); }
+    double timestamp() const { return m_timestamp; }
+    void setTimestamp(double timestamp) { m_timestamp = timestamp; }
+
+private:
+    foundation::Value m_data;
+    std::int32_t m_retCode = 0;
+    std::int32_t m_errorCode = 0;
+    std::optional<std::string> m_desc;
+    std::optional<net::HttpError> m_error;
+    double m_timestamp = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// HttpRequest is everything the network thread needs to run one exchange.
+// It is a plain value: the client copies it when the task starts, so changing
+// the caller's copy afterwards never affects a running request.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HeaderList headers;
+    std::string body;
+    // Whole-exchange limit; 0 means none.
+    double timeoutSeconds = 60;
+    // Gives up when no byte arrives for this long (whole seconds); 0 means never.
+    long idleTimeoutSeconds = 0;
+    // When set, the body is streamed to a temporary file beside this path and
+    // moved here only after a complete 2xx reply.
+    std::filesystem::path downloadTarget;
+
+    void setHeader(const std::string& name, const std::string& value);
+    std::string header(const std::string& name) const;
+};
+
+} // namespace net

@@ -1,0 +1,329 @@
+#include "platform/net/NetworkThread.h"
+
+#include "platform/foundation/Queue.h"
+#include "platform/net/CookieJar.h"
+#include "platform/net/Transfer.h"
+
+#include <cctype>
+#include <cmath>
+#include <curl/curl.h>
+#include <unistd.h>
+
+namespace net {
+
+namespace {
+
+size_t writeBody(char* data, size_t size, size_t count, void* context)
+{
+    auto* transfer = static_cast<Transfer*>(context);
+    const size_t length = size * count;
+    if (transfer->file)
+        return std::fwrite(data, 1, length, transfer->file);
+    transfer->response.body.append(data, length);
+    return length;
+}
+
+size_t writeHeader(char* data, size_t size, size_t count, void* context)
+{
+    auto* transfer = static_cast<Transfer*>(context);
+    const size_t length = size * count;
+    std::string line(data, length);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    // A new status line starts the headers of another reply (after a redirect).
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->response.headers.clear();
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos)
+        return length;
+    size_t valueStart = colon + 1;
+    while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
+        ++valueStart;
+    transfer->response.headers.emplace_back(line.substr(0, colon), line.substr(valueStart));
+    return length;
+}
+
+HttpError errorForCurlCode(CURLcode code)
+{
+    HttpError error;
+    error.description = curl_easy_strerror(code);
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        error.code = kErrorTimedOut;
+        break;
+    case CURLE_COULDNT_CONNECT:
+        error.code = kErrorCannotConnectToHost;
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        error.code = kErrorCannotFindHost;
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        error.code = kErrorUnsupportedUrl;
+        break;
+    case CURLE_URL_MALFORMAT:
+        error.code = kErrorBadUrl;
+        break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+        error.code = kErrorNetworkConnectionLost;
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        error.code = kErrorSecureConnectionFailed;
+        break;
+    case CURLE_WRITE_ERROR:
+        error.code = kErrorCannotCreateFile;
+        break;
+    default:
+        error.code = kErrorUnknown;
+        break;
+    }
+    return error;
+}
+
+bool openTemporaryFile(Transfer& transfer)
+{
+    const auto& target = transfer.request.downloadTarget;
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    transfer.file = fdopen(fd, "wb");
+    if (!transfer.file) {
+        close(fd);
+        unlink(pattern.c_str());
+        return false;
+    }
+    transfer.temporaryPath = pattern;
+    return true;
+}
+
+void discardTemporaryFile(Transfer& transfer)
+{
+    if (transfer.file) {
+        std::fclose(transfer.file);
+        transfer.file = nullptr;
+    }
+    if (!transfer.temporaryPath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(transfer.temporaryPath, ignored);
+        transfer.temporaryPath.clear();
+    }
+}
+
+} // namespace
+
+NetworkThread& NetworkThread::shared()
+{
+    static NetworkThread thread;
+    return thread;
+}
+
+NetworkThread::NetworkThread()
+{
+    // Made first, so the main queue outlives this thread at exit.
+    foundation::Queue::main();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    m_multi = curl_multi_init();
+    m_thread = std::thread([this] { run(); });
+}
+
+NetworkThread::~NetworkThread()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    curl_multi_wakeup(m_multi);
+    m_thread.join();
+    for (const auto& transfer : m_active) {
+        curl_multi_remove_handle(m_multi, transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+        curl_slist_free_all(transfer->headerList);
+        discardTemporaryFile(*transfer);
+    }
+    m_active.clear();
+    curl_multi_cleanup(m_multi);
+    curl_global_cleanup();
+}
+
+void NetworkThread::start(std::shared_ptr<Transfer> transfer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back({ false, std::move(transfer) });
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back({ true, std::move(transfer) });
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+void NetworkThread::run()
+{
+    for (;;) {
+        std::deque<Command> commands;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            commands.swap(m_commands);
+        }
+        for (auto& command : commands) {
+            if (!command.cancel) {
+                begin(command.transfer);
+            } else if (m_active.count(command.transfer)) {
+                curl_multi_remove_handle(m_multi, command.transfer->easy);
+                finish(command.transfer, CURLE_OK, true);
+            }
+        }
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* raw = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+            const CURLcode result = message->data.result;
+            curl_multi_remove_handle(m_multi, message->easy_handle);
+            for (const auto& transfer : m_active) {
+                if (transfer.get() == raw) {
+                    finish(transfer, result, false);
+                    break;
+                }
+            }
+        }
+        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
+{
+    const HttpRequest& request = transfer->request;
+    CURL* easy = curl_easy_init();
+    transfer->easy = easy;
+    transfer->response.url = request.url;
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Addresses can come from replies: nothing but http and https, also after redirects.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.timeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
+    if (request.idleTimeoutSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.idleTimeoutSeconds);
+    }
+    if (transfer->cookieJar) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, transfer->cookieJar->share());
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
+
+    for (const auto& [name, value] : request.headers)
+        transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());
+    transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+
+    if (request.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (!request.body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        }
+    }
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+
+    m_active.insert(transfer);
+    if (!request.downloadTarget.empty() && !openTemporaryFile(*transfer)) {
+        finish(transfer, CURLE_WRITE_ERROR, false);
+        return;
+    }
+    curl_multi_add_handle(m_multi, easy);
+}
+
+void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, bool cancelled)
+{
+    HttpResponse& response = transfer->response;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    char* effectiveUrl = nullptr;
+    if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl)
+        response.url = effectiveUrl;
+
+    if (cancelled) {
+        response.error = HttpError { kHttpErrorDomain, kErrorCancelled, "cancelled" };
+    } else if (curlCode != CURLE_OK) {
+        response.error = errorForCurlCode(static_cast<CURLcode>(curlCode));
+    }
+
+    if (!transfer->request.downloadTarget.empty()) {
+        if (!response.error && !response.isSuccessStatus()) {
+            response.error = HttpError { kHttpErrorDomain, kErrorBadServerResponse,
+                "status " + std::to_string(response.statusCode) };
+        }
+        if (!response.error && transfer->file) {
+            const bool written = std::fflush(transfer->file) == 0;
+            std::fclose(transfer->file);
+            transfer->file = nullptr;
+            std::error_code moveError;
+            if (written)
+                std::filesystem::rename(transfer->temporaryPath, transfer->request.downloadTarget, moveError);
+            if (!written || moveError) {
+                response.error = HttpError { kHttpErrorDomain, kErrorCannotMoveFile, moveError.message() };
+            } else {
+                transfer->temporaryPath.clear();
+                response.file = transfer->request.downloadTarget;
+            }
+        }
+        discardTemporaryFile(*transfer);
+    }
+
+    curl_easy_cleanup(transfer->easy);
+    transfer->easy = nullptr;
+    curl_slist_free_all(transfer->headerList);
+    transfer->headerList = nullptr;
+    m_active.erase(transfer);
+
+    transfer->finished = true;
+    if (transfer->onFinished)
+        transfer->onFinished(transfer.get());
+    auto completion = std::move(transfer->completion);
+    transfer->completion = nullptr;
+    if (completion) {
+        foundation::Queue::main().async(
+            [completion = std::move(completion), response = std::move(response)]() mutable {
+                completion(std::move(response));
+            });
+    }
+}
+
+} // namespace net

@@ -1,0 +1,48 @@
+#pragma once
+
+// NetworkThread runs every HTTP exchange of the process on one thread with the
+// curl multi interface, and posts each completion to the main queue. Other
+// threads only enqueue commands; the handles belong to the thread.
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace net {
+
+struct Transfer;
+
+class NetworkThread {
+public:
+    static NetworkThread& shared();
+
+    void start(std::shared_ptr<Transfer> transfer);
+    void cancel(std::shared_ptr<Transfer> transfer);
+
+    NetworkThread(const NetworkThread&) = delete;
+    NetworkThread& operator=(const NetworkThread&) = delete;
+
+private:
+    NetworkThread();
+    ~NetworkThread();
+
+    struct Command {
+        bool cancel = false;
+        std::shared_ptr<Transfer> transfer;
+    };
+
+    void run();
+    void begin(const std::shared_ptr<Transfer>& transfer);
+    void finish(std::shared_ptr<Transfer> transfer, int curlCode, bool cancelled);
+
+    void* m_multi;
+    std::mutex m_mutex;
+    std::deque<Command> m_commands;
+    bool m_stopping = false;
+    std::set<std::shared_ptr<Transfer>> m_active; // network thread only
+    std::thread m_thread;
+};
+
+} // namespace net

@@ -1,0 +1,37 @@
+#pragma once
+
+// Transfer is the network thread's record of one exchange: the request, the
+// curl handle and the reply being collected. Only the network thread touches
+// the handle and the reply; other threads may only read the request and the
+// finished flag. The completion runs exactly once, on the main queue.
+
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+#include <atomic>
+#include <cstdio>
+#include <curl/curl.h>
+#include <functional>
+#include <memory>
+
+namespace net {
+
+class CookieJar;
+
+struct Transfer {
+    HttpRequest request;
+    std::shared_ptr<CookieJar> cookieJar;
+    std::function<void(HttpResponse)> completion;
+    // Called on the network thread just before the completion is posted, so a
+    // finished transfer leaves its client's running list first.
+    std::function<void(Transfer*)> onFinished;
+
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    HttpResponse response;
+    std::FILE* file = nullptr;
+    std::filesystem::path temporaryPath;
+    std::atomic<bool> finished { false };
+};
+
+} // namespace net

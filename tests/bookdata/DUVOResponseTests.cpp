@@ -1,0 +1,60 @@
+#include "bookdata/DUVOResponse.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Value;
+
+namespace {
+
+TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
+{
+    struct Case {
+        const char* name;
+        Value reply;
+        int retCode;
+        int errorCode;
+        std::optional<std::string> desc;
+    };
+    const Case cases[] = {
+        { "success", Value::parse(R"({"status":1,"data":{"a":1}})"), 1, 0, std::nullopt },
+        { "refused", Value::parse(R"({"status":0,"code":51,"message":"参数为空"})"), 0, 51, "参数为空" },
+        { "status as text", Value::parse(R"({"status":"1"})"), 1, 0, std::nullopt },
+        { "code as text", Value::parse(R"({"status":0,"code":"10010"})"), 0, 10010, std::nullopt },
+        { "missing status", Value::parse(R"({"code":52})"), -1, 52, std::nullopt },
+        { "missing code", Value::parse(R"({"status":0,"message":"失败"})"), 0, 0, "失败" },
+        { "null message", Value::parse(R"({"status":0,"message":null})"), 0, 0, std::nullopt },
+        { "transport failure", Value(), -1, 0, std::nullopt },
+        { "array reply", Value::parse("[1,2]"), -1, 0, std::nullopt },
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        DUVOResponse response(item.reply);
+        EXPECT_EQ(response.retCode(), item.retCode);
+        EXPECT_EQ(response.errorCode(), item.errorCode);
+        EXPECT_EQ(response.desc(), item.desc);
+        EXPECT_FALSE(response.error());
+        EXPECT_EQ(response.objectData() != nullptr, item.reply.is_object());
+        EXPECT_EQ(response.arrayData() != nullptr, item.reply.is_array());
+    }
+
+    // A download's reply is made empty.
+    DUVOResponse download;
+    EXPECT_EQ(download.retCode(), 0);
+    EXPECT_FALSE(download.objectData());
+}
+
+TEST(DUVOResponseTest, userAndAdvertisementComeFromTheDataMember)
+{
+    DUVOResponse registered(Value::parse(R"({"status":1,"data":{"passid":42,"token":"t","is_auto_register":1}})"));
+    EXPECT_EQ(registered.user().passid, 42);
+    EXPECT_EQ(registered.user().token, "t");
+
+    DUVOResponse splash(Value::parse(R"({"status":1,"data":{"online":1,"showtime":3,"link":"http://a/b"}})"));
+    EXPECT_EQ(splash.adModel().showtime, 3);
+    EXPECT_EQ(splash.adModel().link, "http://a/b");
+
+    DUVOResponse notADictionary(Value::parse(R"(["x"])"));
+    EXPECT_EQ(notADictionary.user(), User::initWithData(Value()));
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "tests/support/BookServiceFixture.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+
+#include <cstdlib>
+
+namespace testsupport {
+
+void BookServiceFixture::SetUp()
+{
+    TestHome::SetUp();
+    m_service = std::make_unique<bookservice::BookService>(sampleData());
+    ASSERT_NE(m_service->start(), 0);
+    const std::string name = foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL);
+    setenv(name.c_str(), m_service->baseUrl().c_str(), 1);
+}
+
+void BookServiceFixture::TearDown()
+{
+    // Requests still running end before the service goes away.
+    m_service->stop();
+    foundation::RunLoop::drain();
+    unsetenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str());
+    m_service.reset();
+    TestHome::TearDown();
+}
+
+bool BookServiceFixture::waitFor(const std::function<bool()>& done, double seconds)
+{
+    return foundation::RunLoop::runUntil(done, seconds);
+}
+
+std::filesystem::path BookServiceFixture::sampleData() { return sourceDir() / "tools" / "bookservice" / "data"; }
+
+} // namespace testsupport

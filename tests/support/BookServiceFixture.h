@@ -1,0 +1,30 @@
+// BookServiceFixture runs the stand-in book service in-process on a free port
+// for each test, with the sample data folder, and points the book-service base
+// address setting at it (through the environment, which wins over the file).
+// Programs using it link bookservice_lib; tests/tools arranges that.
+#pragma once
+
+#include "tests/support/TestHome.h"
+#include "tools/bookservice/BookService.h"
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+class BookServiceFixture : public TestHome {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bookservice::BookService& service() { return *m_service; }
+    // Spins the run loop until `done` or a few seconds of real time pass.
+    static bool waitFor(const std::function<bool()>& done, double seconds = 5.0);
+    // The stand-in's sample books.
+    static std::filesystem::path sampleData();
+
+private:
+    std::unique_ptr<bookservice::BookService> m_service;
+};
+
+} // namespace testsupport

@@ -1,0 +1,186 @@
+#include "tools/bookservice/BookData.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace bookservice {
+
+namespace {
+
+using foundation::Value;
+
+Answer jsonAnswer(const Value& value)
+{
+    return Answer { 200, "application/json", value.dump() };
+}
+
+Answer failure(int code, const std::string& message)
+{
+    return jsonAnswer(Value { { "status", 0 }, { "code", code }, { "message", message } });
+}
+
+Answer notFound()
+{
+    return Answer { 404, "text/html", "<html><body>not found</body></html>" };
+}
+
+bool isPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+BookData::BookData(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::optional<std::filesystem::path> BookData::inside(const std::filesystem::path& relative) const
+{
+    for (const auto& part : relative) {
+        if (!isPlainName(part.string()))
+            return std::nullopt;
+    }
+    return m_folder / relative;
+}
+
+std::optional<std::string> BookData::readFile(const std::filesystem::path& file) const
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::ostringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+std::optional<Value> BookData::readJson(const std::filesystem::path& file) const
+{
+    auto text = readFile(file);
+    if (!text)
+        return std::nullopt;
+    Value value = Value::parse(*text, nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::string BookData::paramText(const RecordedRequest& request, const char* key) const
+{
+    if (!request.param.is_object() || !request.param.contains(key))
+        return {};
+    const Value& value = request.param[key];
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_integer())
+        return std::to_string(value.get<long long>());
+    return {};
+}
+
+Answer BookData::shelf() const
+{
+    Value data { { "yc", Value::array() }, { "ts", Value::array() } };
+    const std::pair<const char*, const char*> kinds[] = { { "novels", "yc" }, { "printed", "ts" } };
+    for (const auto& [kind, key] : kinds) {
+        std::error_code error;
+        std::vector<std::filesystem::path> books;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder / kind, error))
+            books.push_back(entry.path());
+        std::sort(books.begin(), books.end());
+        for (const auto& book : books) {
+            if (auto info = readJson(book / "info.json"))
+                data[key].push_back(*info);
+        }
+    }
+    return jsonAnswer(Value { { "status", 1 }, { "data", data } });
+}
+
+Answer BookData::bookInfo(const char* kind, const std::string& id) const
+{
+    auto file = inside(std::filesystem::path(kind) / id / "info.json");
+    auto info = file ? readJson(*file) : std::nullopt;
+    if (!info)
+        return failure(404, "书籍不存在");
+    return jsonAnswer(Value { { "status", 1 }, { "data", *info } });
+}
+
+Answer BookData::catalog(const char* kind, const std::string& id) const
+{
+    auto file = inside(std::filesystem::path(kind) / id / "catalog.json");
+    auto chapters = file ? readJson(*file) : std::nullopt;
+    if (!chapters)
+        return failure(404, "书籍不存在");
+    return jsonAnswer(Value { { "status", 1 }, { "data", *chapters } });
+}
+
+Answer BookData::chapterText(const char* kind, const std::string& id, const std::string& chapterId) const
+{
+    auto file = inside(std::filesystem::path(kind) / id / "chapters" / (chapterId + ".txt"));
+    auto text = file ? readFile(*file) : std::nullopt;
+    if (!text)
+        return failure(404, "章节不存在");
+    if (std::string(kind) == "printed")
+        return jsonAnswer(Value { { "status", 1 }, { "data", { { "content", *text }, { "currency", 100 } } } });
+    return jsonAnswer(Value { { "status", 1 }, { "content", *text }, { "currency", 100 }, { "message", "" } });
+}
+
+Answer BookData::package(const char* kind, const std::string& id) const
+{
+    auto file = inside(std::filesystem::path(kind) / id / "package.zip");
+    auto bytes = file ? readFile(*file) : std::nullopt;
+    if (!bytes)
+        return notFound();
+    return Answer { 200, "application/zip", *bytes };
+}
+
+Answer BookData::file(const std::string& path) const
+{
+    std::filesystem::path relative;
+    for (const auto& part : std::filesystem::path(path).relative_path())
+        relative /= part;
+    auto resolved = inside(relative);
+    auto bytes = resolved ? readFile(*resolved) : std::nullopt;
+    if (!bytes)
+        return notFound();
+    const bool zip = resolved->extension() == ".zip";
+    return Answer { 200, zip ? "application/zip" : "application/octet-stream", *bytes };
+}
+
+Answer BookData::answer(const RecordedRequest& request) const
+{
+    if (request.path.rfind("/files/", 0) == 0)
+        return file(request.path);
+    const std::string route = request.c + "." + request.a;
+    const std::string bookId = paramText(request, "book_id");
+    const std::string printedId = paramText(request, "id");
+    if (route == "bookShelf.sync")
+        return shelf();
+    if (route == "book.getInfo")
+        return bookInfo("novels", bookId);
+    if (route == "tushu.info")
+        return bookInfo("printed", printedId);
+    if (route == "book.getChapter")
+        return catalog("novels", bookId);
+    if (route == "tushu.chapter")
+        return catalog("printed", printedId);
+    if (route == "book.getChapterContent")
+        return chapterText("novels", bookId, paramText(request, "chapter_id"));
+    if (route == "tushu.content")
+        return chapterText("printed", printedId, paramText(request, "chapterId"));
+    if (route == "book.getChapterPackage" || route == "book.getBatchChapterDownload")
+        return package("novels", bookId);
+    if (route == "tushu.package")
+        return package("printed", printedId);
+    if (isPlainName(request.c) && (request.a.empty() || isPlainName(request.a))) {
+        if (auto canned = readJson(m_folder / "replies" / (route + ".json")))
+            return jsonAnswer(*canned);
+    }
+    return jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" }, { "data", Value::object() } });
+}
+
+} // namespace bookservice

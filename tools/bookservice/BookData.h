@@ -1,0 +1,47 @@
+#pragma once
+
+// BookData answers the book-service routes from a data folder:
+//   novels/<id>/info.json, novels/<id>/catalog.json, novels/<id>/chapters/<chapter id>.txt,
+//   novels/<id>/package.zip, and the same under printed/ for printed books;
+//   replies/<c>.<a>.json for any other route; files/ served as they are.
+// Ids and file names from requests never leave the data folder.
+
+#include "platform/foundation/Value.h"
+#include "tools/bookservice/RecordedRequest.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bookservice {
+
+struct Answer {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+class BookData {
+public:
+    explicit BookData(std::filesystem::path folder);
+
+    Answer answer(const RecordedRequest& request) const;
+
+private:
+    std::optional<foundation::Value> readJson(const std::filesystem::path& file) const;
+    std::optional<std::string> readFile(const std::filesystem::path& file) const;
+    // The file under the folder, or nothing when the name would leave it.
+    std::optional<std::filesystem::path> inside(const std::filesystem::path& relative) const;
+    std::string paramText(const RecordedRequest& request, const char* key) const;
+
+    Answer shelf() const;
+    Answer bookInfo(const char* kind, const std::string& id) const;
+    Answer catalog(const char* kind, const std::string& id) const;
+    Answer chapterText(const char* kind, const std::string& id, const std::string& chapterId) const;
+    Answer package(const char* kind, const std::string& id) const;
+    Answer file(const std::string& path) const;
+
+    std::filesystem::path m_folder;
+};
+
+} // namespace bookservice

@@ -1,0 +1,248 @@
+#include "tools/bookservice/BookService.h"
+
+#include "platform/foundation/PercentEscape.h"
+#include "tools/bookservice/BookData.h"
+#include "tools/bookservice/ParamCodec.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace bookservice {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Form and query decoding: "+" is a space, a bad escape stays as it is.
+std::string formDecode(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i] == '+' ? ' ' : text[i]);
+        }
+    }
+    return out;
+}
+
+Fields parseFields(std::string_view text)
+{
+    Fields fields;
+    while (!text.empty()) {
+        const auto amp = text.find('&');
+        const std::string_view pair = text.substr(0, amp);
+        if (!pair.empty()) {
+            const auto eq = pair.find('=');
+            fields.emplace_back(formDecode(pair.substr(0, eq)),
+                eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+        }
+        if (amp == std::string_view::npos)
+            break;
+        text.remove_prefix(amp + 1);
+    }
+    return fields;
+}
+
+std::string routeOf(const RecordedRequest& request)
+{
+    if (!request.c.empty())
+        return request.c + "." + request.a;
+    return request.path;
+}
+
+} // namespace
+
+struct BookService::Impl {
+    explicit Impl(std::filesystem::path folder)
+        : data(std::move(folder))
+    {
+    }
+
+    BookData data;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopped = false;
+    std::map<std::string, std::deque<ScriptedReply>> scripted;
+    std::vector<RecordedRequest> recorded;
+
+    RecordedRequest record(const httplib::Request& request)
+    {
+        RecordedRequest seen;
+        seen.method = request.method;
+        seen.target = request.target;
+        const auto question = request.target.find('?');
+        seen.path = request.target.substr(0, question);
+        if (question != std::string::npos)
+            seen.query = parseFields(std::string_view(request.target).substr(question + 1));
+        for (const auto& [name, value] : request.headers)
+            seen.headers.emplace_back(name, value);
+        seen.body = request.body;
+        if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            seen.form = parseFields(request.body);
+        seen.c = seen.queryValue("c");
+        seen.a = seen.queryValue("a");
+
+        const std::string* param = nullptr;
+        for (const auto* fields : { &seen.form, &seen.query }) {
+            for (const auto& [name, value] : *fields) {
+                if (!param && name == "param")
+                    param = &value;
+            }
+        }
+        if (param) {
+            seen.hasParam = true;
+            if (auto decoded = ParamCodec::decode(*param))
+                seen.param = *decoded;
+        }
+        return seen;
+    }
+
+    std::optional<ScriptedReply> nextScripted(const std::string& route)
+    {
+        std::lock_guard lock(mutex);
+        auto found = scripted.find(route);
+        if (found == scripted.end() || found->second.empty())
+            return std::nullopt;
+        ScriptedReply reply = std::move(found->second.front());
+        found->second.pop_front();
+        return reply;
+    }
+
+    void handle(const httplib::Request& request, httplib::Response& response)
+    {
+        RecordedRequest seen = record(request);
+        const std::string route = routeOf(seen);
+        {
+            std::lock_guard lock(mutex);
+            recorded.push_back(seen);
+        }
+        auto reply = nextScripted(route);
+        if (!reply) {
+            Answer answer = data.answer(seen);
+            response.status = answer.status;
+            response.set_content(answer.body, answer.contentType.c_str());
+            return;
+        }
+        if (reply->delaySeconds > 0) {
+            std::unique_lock lock(mutex);
+            stopping.wait_for(lock, std::chrono::duration<double>(reply->delaySeconds), [this] { return stopped; });
+        }
+        response.status = reply->status;
+        if (reply->kind == ScriptedReply::Kind::Truncated) {
+            auto body = std::make_shared<std::string>(reply->body);
+            response.set_content_provider(body->size(), reply->contentType.c_str(),
+                [body](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset == 0)
+                        sink.write(body->data(), body->size() / 2);
+                    // Failing the provider drops the connection short of the announced length.
+                    return false;
+                });
+            return;
+        }
+        response.set_content(reply->body, reply->contentType.c_str());
+    }
+};
+
+BookService::BookService(std::filesystem::path dataFolder)
+    : m_impl(std::make_unique<Impl>(std::move(dataFolder)))
+{
+    auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
+        impl->handle(request, response);
+    };
+    // An idle connection is closed after a few milliseconds: stop() waits for
+    // open connections, and back-to-back requests still share one.
+    m_impl->server.set_keep_alive_timeout(0);
+    m_impl->server.Get(".*", handler);
+    m_impl->server.Post(".*", handler);
+}
+
+BookService::~BookService() { stop(); }
+
+int BookService::start(int port)
+{
+    if (m_impl->thread.joinable())
+        return m_impl->port;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopped = false;
+    }
+    if (port == 0) {
+        m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
+    } else {
+        m_impl->port = m_impl->server.bind_to_port("127.0.0.1", port) ? port : 0;
+    }
+    if (m_impl->port <= 0) {
+        m_impl->port = 0;
+        return 0;
+    }
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
+    // stop() only reaches a server that is already listening.
+    for (int waited = 0; !m_impl->server.is_running() && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_impl->port;
+}
+
+void BookService::stop()
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopped = true;
+    }
+    m_impl->stopping.notify_all();
+    if (m_impl->thread.joinable()) {
+        m_impl->server.stop();
+        m_impl->thread.join();
+    }
+}
+
+int BookService::port() const { return m_impl->port; }
+
+std::string BookService::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_impl->port) + "/"; }
+
+void BookService::queueReply(const std::string& route, ScriptedReply reply)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->scripted[route].push_back(std::move(reply));
+}
+
+std::vector<RecordedRequest> BookService::requests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->recorded;
+}
+
+std::size_t BookService::requestCount() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->recorded.size();
+}
+
+void BookService::clearRequests()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->recorded.clear();
+}
+
+} // namespace bookservice

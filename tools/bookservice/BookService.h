@@ -1,0 +1,46 @@
+#pragma once
+
+// BookService is the stand-in book service: an HTTP server on loopback that
+// decodes requests as the real service does, answers from a data folder or
+// from replies a test queued, and records every request it receives.
+// start() binds before it returns, so a request sent afterwards is never refused.
+
+#include "tools/bookservice/RecordedRequest.h"
+#include "tools/bookservice/ScriptedReply.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bookservice {
+
+class BookService {
+public:
+    explicit BookService(std::filesystem::path dataFolder);
+    ~BookService();
+    BookService(const BookService&) = delete;
+    BookService& operator=(const BookService&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: a free one) in a thread of its own;
+    // answers the port, or 0 when it could not bind.
+    int start(int port = 0);
+    void stop();
+    int port() const;
+    // "http://127.0.0.1:<port>/"
+    std::string baseUrl() const;
+
+    // The route of a request is "<c>.<a>" for index.php requests ("book.getInfo"),
+    // otherwise its path ("/files/a.zip").
+    void queueReply(const std::string& route, ScriptedReply reply);
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount() const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace bookservice

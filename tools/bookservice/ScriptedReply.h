@@ -1,0 +1,34 @@
+#pragma once
+
+// ScriptedReply is one answer a test queues for a route: a status and body,
+// a body cut short (the connection closes before the announced length), or a
+// delay before answering. Each queued reply is used once, in order.
+
+#include "platform/foundation/Value.h"
+
+#include <string>
+
+namespace bookservice {
+
+struct ScriptedReply {
+    enum class Kind { Complete, Truncated };
+
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    Kind kind = Kind::Complete;
+    double delaySeconds = 0;
+
+    static ScriptedReply json(const foundation::Value& value, int status = 200);
+    static ScriptedReply text(std::string body, std::string contentType = "text/html", int status = 200);
+    static ScriptedReply statusCode(int status);
+    // Announces the whole body's length but sends only its first half.
+    static ScriptedReply truncated(std::string body);
+    ScriptedReply& after(double seconds)
+    {
+        delaySeconds = seconds;
+        return *this;
+    }
+};
+
+} // namespace bookservice

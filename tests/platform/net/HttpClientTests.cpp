@@ -1,0 +1,183 @@
+#include "platform/net/HttpClient.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/FormEncoding.h"
+#include "tests/support/TestHome.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// A loopback server with a few fixed routes, run on its own thread.
+class LocalServer {
+public:
+    explicit LocalServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+        : m_server(std::move(server))
+    {
+        m_server->set_keep_alive_timeout(0);
+        m_server->Get("/set", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Set-Cookie", "session=abc; Path=/");
+            response.set_content("set", "text/plain");
+        });
+        m_server->Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.get_header_value("Cookie"), "text/plain");
+        });
+        m_server->Post("/form", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.body, "text/plain");
+        });
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
+            std::this_thread::yield();
+    }
+    ~LocalServer()
+    {
+        m_server->stop();
+        m_thread.join();
+    }
+    std::string url(const std::string& path, const char* scheme = "http") const
+    {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+class HttpClientTest : public testsupport::TestHome {
+protected:
+    net::HttpResponse fetch(net::HttpClient& client, net::HttpRequest request)
+    {
+        std::optional<net::HttpResponse> result;
+        client.start(std::move(request), [&result](net::HttpResponse response) {
+            EXPECT_TRUE(foundation::RunLoop::isMainThread());
+            result = std::move(response);
+        });
+        EXPECT_TRUE(foundation::RunLoop::runUntil([&result] { return result.has_value(); }));
+        return result.value_or(net::HttpResponse {});
+    }
+    net::HttpResponse get(net::HttpClient& client, const std::string& url)
+    {
+        net::HttpRequest request;
+        request.url = url;
+        return fetch(client, request);
+    }
+};
+
+TEST_F(HttpClientTest, eachClientKeepsItsOwnCookies)
+{
+    LocalServer server;
+    net::HttpClient first;
+    net::HttpClient second;
+    get(first, server.url("/set"));
+    EXPECT_EQ(get(first, server.url("/echo")).body, "session=abc");
+    EXPECT_EQ(get(second, server.url("/echo")).body, "");
+}
+
+TEST_F(HttpClientTest, formValuesAreEscapedOnceMore)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Th4%3D", "Th4%253D" },
+        { "a b+c/=?&", "a%20b%2Bc%2F%3D%3F%26" },
+        { "书", "%E4%B9%A6" },
+        { "-._~09AZaz", "-._~09AZaz" },
+    };
+    for (const auto& [value, escaped] : cases)
+        EXPECT_EQ(net::formEscape(value), escaped) << value;
+
+    LocalServer server;
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.method = "POST";
+    request.url = server.url("/form");
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.body = net::formEncode({ { "param", "Th4%3D" }, { "x", "1 2" } });
+    EXPECT_EQ(fetch(client, request).body, "param=Th4%253D&x=1%202");
+}
+
+TEST_F(HttpClientTest, runningTasksListsOnlyUnfinishedOnesAndCancelMatchesBySubstring)
+{
+    auto server = std::make_unique<httplib::Server>();
+    std::atomic<bool> release { false };
+    server->Get("/slow/.*", [&release](const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 3000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        response.set_content("late", "text/plain");
+    });
+    LocalServer local(std::move(server));
+    net::HttpClient client;
+    std::vector<std::optional<net::HttpResponse>> results(2);
+    for (int i = 0; i < 2; ++i) {
+        net::HttpRequest request;
+        request.url = local.url(i == 0 ? "/slow/a?c=book&a=x" : "/slow/b?c=shelf");
+        client.start(request, [&results, i](net::HttpResponse response) { results[i] = std::move(response); });
+    }
+    ASSERT_EQ(client.runningTasks().size(), 2u);
+    net::cancelTasksContaining(client.runningTasks(), "");
+    net::cancelTasksContaining(client.runningTasks(), "c=book");
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return results[0].has_value(); }));
+    ASSERT_TRUE(results[0]->error);
+    EXPECT_EQ(results[0]->error->code, net::kErrorCancelled);
+    EXPECT_FALSE(results[1].has_value());
+    release = true;
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return results[1].has_value(); }));
+    EXPECT_FALSE(results[1]->error);
+    EXPECT_EQ(results[1]->body, "late");
+    EXPECT_TRUE(client.runningTasks().empty());
+}
+
+// Writes a self-signed certificate for 127.0.0.1 and its key.
+bool writeSelfSignedCertificate(const std::filesystem::path& certificate, const std::filesystem::path& key)
+{
+    EVP_PKEY* pkey = EVP_RSA_gen(2048);
+    X509* x509 = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x509), 0);
+    X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
+    X509_set_pubkey(x509, pkey);
+    X509_NAME* name = X509_get_subject_name(x509);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(x509, name);
+    X509V3_CTX context;
+    X509V3_set_ctx(&context, x509, x509, nullptr, nullptr, 0);
+    if (X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
+        X509_add_ext(x509, altName, -1);
+        X509_EXTENSION_free(altName);
+    }
+    X509_sign(x509, pkey, EVP_sha256());
+    bool written = false;
+    if (FILE* file = std::fopen(certificate.c_str(), "wb")) {
+        written = PEM_write_X509(file, x509) == 1;
+        std::fclose(file);
+    }
+    if (FILE* file = std::fopen(key.c_str(), "wb")) {
+        written = written && PEM_write_PrivateKey(file, pkey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        std::fclose(file);
+    }
+    X509_free(x509);
+    EVP_PKEY_free(pkey);
+    return written;
+}
+
+TEST_F(HttpClientTest, httpsRefusesACertificateNoAuthorityIssued)
+{
+    const auto certificate = home() / "server.pem";
+    const auto key = home() / "server.key";
+    ASSERT_TRUE(writeSelfSignedCertificate(certificate, key));
+    LocalServer server(std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str()));
+    net::HttpClient client;
+    auto response = get(client, server.url("/echo", "https"));
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, net::kErrorSecureConnectionFailed);
+}
+
+} // namespace

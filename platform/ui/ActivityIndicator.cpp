@@ -2,7 +2,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/Application.h"
 
 #include <cairo.h>
 #include <cmath>
@@ -36,8 +35,7 @@ void ActivityIndicator::startAnimating()
         return;
     m_animating = true;
     setHidden(false);
-    m_timer = foundation::Timer::scheduled(kTurnSeconds / kSpokes, true,
-        [](foundation::Timer&) { Application::shared().setNeedsDisplay(); });
+    m_timer = foundation::Timer::scheduled(kTurnSeconds / kSpokes, true, [this](foundation::Timer&) { setNeedsDisplay(); });
 }
 
 void ActivityIndicator::stopAnimating()

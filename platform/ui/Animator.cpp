@@ -135,6 +135,7 @@ void Animator::record(View& view, AnimatableProperty property, Value from)
         break;
     }
     view.m_hasAnimations = true;
+    view.setNeedsDisplay();
     m_animations.push_back({ &view, property, std::move(from), t.start + t.delay, t.duration, t.curve, t.group });
     ++t.group->pending;
 }
@@ -192,6 +193,7 @@ void Animator::tick()
             stillAnimating = stillAnimating || b.view == a.view;
         if (!stillAnimating)
             const_cast<View*>(a.view)->m_hasAnimations = false;
+        const_cast<View*>(a.view)->setNeedsDisplay(); // a kept bitmap now shows the end value
     }
     for (auto& a : done)
         finishGroupMember(a.group, true);

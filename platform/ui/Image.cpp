@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,21 @@ void jpegFail(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
+bool allOpaque(cairo_surface_t* s)
+{
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x)
+            if ((row[x] >> 24) != 0xff)
+                return false;
+    }
+    return true;
+}
+
 std::vector<unsigned char> readAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -155,16 +171,22 @@ std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data
         cairo_surface_destroy(s);
         return nullptr;
     }
-    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
-        // Keep one pixel format so pixel() and drawing need no cases.
-        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
-            cairo_image_surface_get_height(s));
-        cairo_t* cr = cairo_create(argb);
+    cairo_format_t format = cairo_image_surface_get_format(s);
+    if (format == CAIRO_FORMAT_ARGB32 && allOpaque(s))
+        format = CAIRO_FORMAT_RGB24;
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        format = CAIRO_FORMAT_ARGB32;
+    if (format != cairo_image_surface_get_format(s)) {
+        // Two formats only: with alpha, or opaque (which draws as a plain copy).
+        cairo_surface_t* converted
+            = cairo_image_surface_create(format, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+        cairo_t* cr = cairo_create(converted);
         cairo_set_source_surface(cr, s, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_destroy(s);
-        s = argb;
+        s = converted;
     }
     return std::make_shared<Image>(s, scale);
 }
@@ -205,14 +227,7 @@ std::shared_ptr<Image> Image::fromJpegData(const std::vector<unsigned char>& dat
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     cairo_surface_mark_dirty(surface);
-    // Draw into ARGB32 so every image has the same format.
-    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(argb);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return std::make_shared<Image>(argb, scale);
+    return std::make_shared<Image>(surface, scale);
 }
 
 std::shared_ptr<Image> Image::filled(const Color& color, Size size)
@@ -229,8 +244,7 @@ std::shared_ptr<Image> Image::blank(Size size, double scale, bool opaque)
 {
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
-    (void)opaque; // ARGB32 either way; an opaque caller fills every pixel
-    return std::make_shared<Image>(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), scale);
+    return std::make_shared<Image>(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h), scale);
 }
 
 std::shared_ptr<Image> Image::resizable(const EdgeInsets& capInsets) const
@@ -239,6 +253,8 @@ std::shared_ptr<Image> Image::resizable(const EdgeInsets& capInsets) const
     copy->m_capInsets = capInsets;
     return copy;
 }
+
+bool Image::isOpaque() const { return cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_RGB24; }
 
 Size Image::size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
 int Image::pixelWidth() const { return cairo_image_surface_get_width(m_surface); }
@@ -269,7 +285,23 @@ void Image::draw(cairo_t* cr, const Rect& rect, double opacity) const
     };
     const EdgeInsets& c = m_capInsets;
     if (c == EdgeInsets {}) {
-        drawPart({ 0, 0, s.width, s.height }, rect);
+        // The whole image: no sub-surface, and no edge padding when it is not
+        // scaled, which keeps Cairo on its plain-copy path.
+        cairo_save(cr);
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_clip(cr);
+        cairo_translate(cr, rect.x(), rect.y());
+        cairo_scale(cr, rect.width() / pixelWidth(), rect.height() / pixelHeight());
+        cairo_set_source_surface(cr, m_surface, 0, 0);
+        cairo_matrix_t device;
+        cairo_get_matrix(cr, &device);
+        bool unscaled = device.xx == 1 && device.yy == 1 && device.xy == 0 && device.yx == 0;
+        cairo_pattern_set_extend(cairo_get_source(cr), unscaled ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
+        if (opacity >= 1)
+            cairo_paint(cr);
+        else
+            cairo_paint_with_alpha(cr, opacity);
+        cairo_restore(cr);
         return;
     }
     double sx[4] = { 0, c.left, s.width - c.right, s.width };
@@ -289,6 +321,8 @@ unsigned Image::pixel(int x, int y) const
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
     uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface) + 4 * x);
+    if (isOpaque())
+        return 0xff000000u | (p & 0xffffff);
     unsigned a = p >> 24;
     if (a == 0)
         return 0;

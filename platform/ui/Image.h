@@ -19,7 +19,7 @@ struct Color;
 
 class Image {
 public:
-    // Takes ownership of an ARGB32 image surface.
+    // Takes ownership of an ARGB32 (or, for an opaque image, RGB24) image surface.
     Image(cairo_surface_t* surface, double scale);
     ~Image();
     Image(const Image&) = delete;
@@ -34,7 +34,8 @@ public:
     static std::shared_ptr<Image> fromJpegData(const std::vector<unsigned char>& data, double scale = 1);
     // An image of one colour, drawn at scale 1.
     static std::shared_ptr<Image> filled(const Color& color, Size size);
-    // Blank image of a size in points at a scale, for drawing into.
+    // Blank image of a size in points at a scale, for drawing into; an opaque
+    // one has no alpha and starts black.
     static std::shared_ptr<Image> blank(Size size, double scale, bool opaque = false);
 
     // Folders searched by named(); by default "resources/images" of the checkout
@@ -49,6 +50,8 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     double scale() const { return m_scale; }
+    // No alpha: every pixel is opaque, and drawing it is a plain copy.
+    bool isOpaque() const;
     const EdgeInsets& capInsets() const { return m_capInsets; }
     cairo_surface_t* surface() const { return m_surface; }
 

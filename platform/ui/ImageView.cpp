@@ -65,6 +65,13 @@ Rect ImageView::placeImage(Size s, const Rect& b, ContentMode mode)
     return b;
 }
 
+bool ImageView::drawsOpaquely() const
+{
+    auto image = m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;
+    bool fills = contentMode() == ContentMode::ScaleToFill && cornerRadius() <= 0;
+    return View::drawsOpaquely() || (image && image->isOpaque() && fills);
+}
+
 void ImageView::draw(cairo_t* cr, const Rect& rect)
 {
     auto image = m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;

@@ -23,6 +23,7 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
     void draw(cairo_t* cr, const Rect& rect) override;
+    bool drawsOpaquely() const override;
 
     // Where an image of `imageSize` goes inside `bounds` under `mode`.
     static Rect placeImage(Size imageSize, const Rect& bounds, ContentMode mode);

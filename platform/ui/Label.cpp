@@ -54,7 +54,7 @@ Size Label::sizeThatFits(Size size) const
 
 void Label::draw(cairo_t* cr, const Rect& rect)
 {
-    TextDrawing::draw(cr, m_text, m_style, rect);
+    m_layout.draw(cr, m_text, m_style, rect);
 }
 
 } // namespace ui

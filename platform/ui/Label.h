@@ -36,6 +36,7 @@ public:
 private:
     std::string m_text;
     TextStyle m_style;
+    TextLayoutCache m_layout;
 };
 
 } // namespace ui

@@ -27,31 +27,50 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius)
 }
 
 // A soft shadow under the view's shape, built from a few widening layers.
+// Under an opaque view only the band outside its bounds can be seen.
 void drawShadow(cairo_t* cr, const View& view, const Rect& bounds)
 {
     const Shadow& s = view.shadow();
     if (s.opacity <= 0 || (!view.backgroundColor() && view.borderWidth() <= 0))
         return;
+    bool opaque = view.drawsOpaquely();
     Rect r = bounds.offsetBy(s.offset.width, s.offset.height);
     int steps = std::max(1, static_cast<int>(std::ceil(s.radius)));
-    for (int i = steps; i >= 1; --i) {
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (int i = steps; i >= 0; --i) {
         double spread = s.radius * i / steps;
         roundedRect(cr, r.insetBy(-spread, -spread), view.cornerRadius() + spread);
+        if (opaque)
+            roundedRect(cr, bounds, view.cornerRadius());
         s.color.setSource(cr, s.opacity / (steps + 1));
         cairo_fill(cr);
     }
-    roundedRect(cr, r, view.cornerRadius());
-    s.color.setSource(cr, s.opacity / (steps + 1));
-    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// Whether `view` (placed in its superview) hides everything under `rect`, a
+// rectangle of the superview, by itself or through one of its subviews.
+bool coversOpaquely(const View& view, const Rect& rect)
+{
+    if (view.isHidden() || view.presentationAlpha() < 1 || !view.presentationTransform().isIdentity()
+        || !view.transform3D().isIdentity())
+        return false;
+    Rect f = view.presentationFrame();
+    if (f.minX() > rect.minX() || f.minY() > rect.minY() || f.maxX() < rect.maxX() || f.maxY() < rect.maxY())
+        return false;
+    if (view.drawsOpaquely())
+        return true;
+    Rect b = view.presentationBounds();
+    Rect local = rect.offsetBy(b.x() - f.x(), b.y() - f.y());
+    for (auto it = view.subviews().rbegin(); it != view.subviews().rend(); ++it)
+        if (coversOpaquely(**it, local))
+            return true;
+    return false;
 }
 
 void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
 {
-    if (background && !background->isClear()) {
-        roundedRect(cr, bounds, view.cornerRadius());
-        background->setSource(cr);
-        cairo_fill(cr);
-    }
     cairo_save(cr);
     if (view.clipsToBounds()) {
         roundedRect(cr, bounds, view.cornerRadius());
@@ -59,13 +78,30 @@ void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<C
     }
     double x0, y0, x1, y1;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-    Rect visible = Rect { x0, y0, x1 - x0, y1 - y0 };
-    view.draw(cr, bounds);
-    for (auto& subview : view.subviews()) {
+    Rect visible = Rect { x0, y0, x1 - x0, y1 - y0 }.intersection(view.clipsToBounds() ? bounds : Rect { x0, y0, x1 - x0, y1 - y0 });
+    // Nothing before the last subview that hides all that can be seen needs drawing.
+    const auto& subviews = view.subviews();
+    std::size_t first = 0;
+    for (std::size_t i = subviews.size(); i-- > 0;)
+        if (coversOpaquely(*subviews[i], visible)) {
+            first = i;
+            break;
+        }
+    bool covered = first > 0 || (!subviews.empty() && coversOpaquely(*subviews[0], visible));
+    if (!covered) {
+        if (background && !background->isClear()) {
+            roundedRect(cr, bounds, view.cornerRadius());
+            background->setSource(cr);
+            cairo_fill(cr);
+        }
+        view.draw(cr, bounds);
+    }
+    for (std::size_t i = first; i < subviews.size(); ++i) {
+        auto& subview = subviews[i];
         // Skip what cannot be seen; transformed views are always drawn.
         if (subview->presentationTransform().isIdentity() && subview->transform3D().isIdentity()
-            && subview->subviews().empty() && !subview->presentationFrame().insetBy(-4, -4).intersects(visible)
-            && subview->shadow().opacity <= 0)
+            && (subview->subviews().empty() || subview->clipsToBounds())
+            && !subview->presentationFrame().insetBy(-4, -4).intersects(visible) && subview->shadow().opacity <= 0)
             continue;
         Renderer::drawTree(cr, *subview);
     }
@@ -79,7 +115,52 @@ void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<C
     }
 }
 
+bool subtreeAnimates(const View& view)
+{
+    if (view.presentationAlpha() != view.alpha() || view.presentationFrame() != view.frame()
+        || view.presentationBackgroundColor() != view.backgroundColor())
+        return true;
+    for (auto& subview : view.subviews())
+        if (subtreeAnimates(*subview))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double scale = m.xx;
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || scale <= 0 || b.isEmpty())
+        return false;
+    bool fresh = view.m_raster && !view.m_rasterStale && view.m_raster->scale() == scale
+        && view.m_raster->size() == b.size;
+    if (!fresh) {
+        if (subtreeAnimates(view))
+            return false; // a bitmap would be stale by the next frame
+        bool opaque = view.drawsOpaquely();
+        for (auto& subview : view.subviews())
+            opaque = opaque || coversOpaquely(*subview, b);
+        auto raster = Image::blank(b.size, scale, opaque);
+        cairo_t* inner = cairo_create(raster->surface());
+        cairo_scale(inner, scale, scale);
+        cairo_translate(inner, -b.x(), -b.y());
+        drawBody(inner, view, b, view.presentationBackgroundColor());
+        cairo_destroy(inner);
+        cairo_surface_flush(raster->surface());
+        view.m_raster = raster;
+        view.m_rasterStale = false;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, b.x(), b.y());
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, view.m_raster->surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
+}
 
 void Renderer::drawTree(cairo_t* cr, View& view)
 {
@@ -101,9 +182,16 @@ void Renderer::drawTree(cairo_t* cr, View& view)
     cairo_transform(cr, &m);
     drawShadow(cr, view, b);
     bool group = alpha < 1;
-    if (group)
+    if (group) {
+        // A group as large as the clip; a clipping view needs no more than its bounds.
+        if (view.clipsToBounds()) {
+            cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+            cairo_clip(cr);
+        }
         cairo_push_group(cr);
-    drawBody(cr, view, b, view.presentationBackgroundColor());
+    }
+    if (!view.shouldRasterize() || !drawRasterized(cr, view, b))
+        drawBody(cr, view, b, view.presentationBackgroundColor());
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);
@@ -124,10 +212,19 @@ void Renderer::drawScreen(cairo_t* cr)
     auto& app = Application::shared();
     app.layoutIfNeeded();
     cairo_save(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    for (auto& window : app.windows())
-        drawTree(cr, *window);
+    auto windows = app.windows();
+    Rect screen = Screen::main().bounds();
+    std::size_t first = windows.size();
+    while (first > 0 && !coversOpaquely(*windows[first - 1], screen))
+        --first;
+    if (first == 0) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    } else {
+        --first; // the window that hides the screen, and those above it
+    }
+    for (std::size_t i = first; i < windows.size(); ++i)
+        drawTree(cr, *windows[i]);
     cairo_restore(cr);
 }
 

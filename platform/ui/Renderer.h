@@ -27,6 +27,9 @@ public:
     static std::shared_ptr<Image> snapshot(View& view, double scale = 0, bool opaque = false);
     // The whole screen at its scale (750 x 1334 pixels on the default screen).
     static std::shared_ptr<Image> snapshotScreen();
+
+private:
+    static bool drawRasterized(cairo_t* cr, View& view, const Rect& bounds);
 };
 
 } // namespace ui

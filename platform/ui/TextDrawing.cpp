@@ -78,6 +78,46 @@ Size TextDrawing::measure(const std::string& text, const TextStyle& style, Size 
     return { std::ceil(width), std::ceil(height) };
 }
 
+TextLayoutCache::~TextLayoutCache() { invalidate(); }
+
+void TextLayoutCache::invalidate()
+{
+    if (!m_layout)
+        return;
+    auto& contexts = text::TypefaceContexts::shared();
+    std::lock_guard lock(contexts.lock());
+    g_object_unref(m_layout);
+    m_layout = nullptr;
+}
+
+void TextLayoutCache::draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity)
+{
+    if (text.empty() || rect.isEmpty())
+        return;
+    if (!m_layout || text != m_text || !(style == m_style) || rect.size != m_size) {
+        invalidate();
+        auto& contexts = text::TypefaceContexts::shared();
+        std::lock_guard lock(contexts.lock());
+        m_layout = makeLayout(text, style, rect.width(), rect.height());
+        PangoRectangle logical;
+        pango_layout_get_extents(m_layout, nullptr, &logical);
+        m_height = double(logical.height) / PANGO_SCALE;
+        m_text = text;
+        m_style = style;
+        m_size = rect.size;
+    }
+    auto& contexts = text::TypefaceContexts::shared();
+    std::lock_guard lock(contexts.lock());
+    double y = rect.y() + std::max(0.0, (rect.height() - m_height) / 2);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    style.color.setSource(cr, opacity);
+    cairo_move_to(cr, rect.x(), y);
+    pango_cairo_show_layout(cr, m_layout);
+    cairo_restore(cr);
+}
+
 void TextDrawing::draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity)
 {
     if (text.empty() || rect.isEmpty())

@@ -9,6 +9,8 @@
 
 #include <string>
 
+typedef struct _PangoLayout PangoLayout;
+
 namespace ui {
 
 enum class TextAlignment { Left, Center, Right, Justified };
@@ -20,6 +22,7 @@ struct TextStyle {
     TextAlignment alignment = TextAlignment::Left;
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
     int numberOfLines = 1; // 0: as many as fit
+    bool operator==(const TextStyle&) const = default;
 };
 
 class TextDrawing {
@@ -28,6 +31,26 @@ public:
     static Size measure(const std::string& text, const TextStyle& style, Size maxSize);
     // Draws the text in `rect`, centred vertically as a label does.
     static void draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
+};
+
+// Keeps the last layout of a view's text, so redrawing an unchanged label
+// does not shape it again. Drawing with other text, style or size lays out anew.
+class TextLayoutCache {
+public:
+    TextLayoutCache() = default;
+    ~TextLayoutCache();
+    TextLayoutCache(const TextLayoutCache&) = delete;
+    TextLayoutCache& operator=(const TextLayoutCache&) = delete;
+
+    void draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
+    void invalidate();
+
+private:
+    PangoLayout* m_layout = nullptr;
+    std::string m_text;
+    TextStyle m_style;
+    Size m_size;
+    double m_height = 0;
 };
 
 } // namespace ui

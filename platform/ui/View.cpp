@@ -3,6 +3,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -328,7 +329,26 @@ void View::draw(cairo_t* cr, const Rect& rect)
     (void)rect;
 }
 
-void View::setNeedsDisplay() { Application::shared().setNeedsDisplay(); }
+void View::setNeedsDisplay()
+{
+    for (View* v = this; v; v = v->m_superviewRaw)
+        v->m_rasterStale = true;
+    Application::shared().setNeedsDisplay();
+}
+
+void View::setShouldRasterize(bool rasterize)
+{
+    m_shouldRasterize = rasterize;
+    if (!rasterize)
+        m_raster.reset();
+    setNeedsDisplay();
+}
+
+bool View::drawsOpaquely() const
+{
+    auto background = presentationBackgroundColor();
+    return background && !background->pattern && background->alpha >= 1 && m_cornerRadius <= 0;
+}
 
 // MARK: coordinates
 

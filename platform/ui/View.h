@@ -123,6 +123,14 @@ public:
     // background and under the subviews.
     virtual void draw(cairo_t* cr, const Rect& rect);
     void setNeedsDisplay();
+    // Keeps a bitmap of the view and its subviews, drawn again only after a
+    // change inside (or while something inside animates): for large views
+    // that stay still while others move over them, such as a page of text.
+    bool shouldRasterize() const { return m_shouldRasterize; }
+    void setShouldRasterize(bool rasterize);
+    // True when the view's own content fills its bounds with opaque pixels,
+    // so what lies under it need not be drawn.
+    virtual bool drawsOpaquely() const;
 
     // Coordinates.
     Point convertPointTo(Point point, const View* to) const;
@@ -178,6 +186,7 @@ public:
 private:
     friend class ViewController;
     friend class Animator;
+    friend class Renderer;
     void detachFromSuperview();
     void notifyMovedToWindow(Window* oldWindow, Window* newWindow);
     void recordAnimation(AnimatableProperty property);
@@ -203,6 +212,9 @@ private:
     int m_tag = 0;
     bool m_needsLayout = true;
     bool m_hasAnimations = false;
+    bool m_shouldRasterize = false;
+    bool m_rasterStale = true;
+    std::shared_ptr<class Image> m_raster;
 
     std::weak_ptr<View> m_superview;
     View* m_superviewRaw = nullptr; // valid while m_superview is; for walks without locking

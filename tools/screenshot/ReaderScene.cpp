@@ -39,6 +39,7 @@ ReaderScene ReaderScene::build(ui::Window& window)
     scene.text->renderView();
     scene.page->addSubview(scene.text);
     scene.page->addBrightnessView();
+    scene.page->setShouldRasterize(true); // it stays still while the bars slide over it
     window.addSubview(scene.page);
     scene.top = MenuTopView::make({ 0, 0, screen.width(), MenuTopView::kHeight });
     scene.bottom = MenuBottomView::make(

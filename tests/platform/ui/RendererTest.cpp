@@ -152,3 +152,31 @@ TEST_F(RendererTest, imagesLoadFromPngAndJpegFiles)
     EXPECT_EQ(Image::named("no-such-image"), nullptr);
     EXPECT_EQ(Image::fromJpegData({ 0xff, 0xd8, 0x00 }), nullptr); // truncated data fails cleanly
 }
+
+TEST_F(RendererTest, keptBitmapFollowsEveryChangeInsideAndAnimationsOfItsSubviews)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<View>(Rect { 0, 0, 375, 667 });
+    page->setBackgroundColor(Color::white(1));
+    page->setShouldRasterize(true);
+    window->addSubview(page);
+    auto mark = std::make_shared<View>(Rect { 0, 0, 50, 50 });
+    mark->setBackgroundColor(Color::rgb(255, 0, 0));
+    page->addSubview(mark);
+    auto probe = [](int x, int y) { return rgbOf(Renderer::snapshotScreen()->pixel(x * 2, y * 2)); };
+
+    EXPECT_EQ(probe(25, 25), std::make_tuple(255, 0, 0));
+    mark->setBackgroundColor(Color::rgb(0, 0, 255));
+    EXPECT_EQ(probe(25, 25), std::make_tuple(0, 0, 255));
+    mark->setHidden(true);
+    EXPECT_EQ(probe(25, 25), std::make_tuple(255, 255, 255));
+    mark->setHidden(false);
+
+    View::animate(1, [&] { mark->setFrame({ 200, 0, 50, 50 }); });
+    advance(0.5);
+    EXPECT_EQ(probe(125, 25), std::make_tuple(0, 0, 255)); // half way, drawn from the moving view
+    advance(0.5);
+    EXPECT_EQ(probe(225, 25), std::make_tuple(0, 0, 255));
+    EXPECT_EQ(probe(125, 25), std::make_tuple(255, 255, 255));
+}

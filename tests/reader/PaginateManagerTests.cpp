@@ -85,6 +85,8 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
         { "latin", latin, "Chapter One", 0 },
         { "mixed", mixed, "第二章 Mixed", 1 },
         { "local", repeated(u"\t本地文本，没有标题。\n", 200), std::nullopt, 2 },
+        // Paragraphs with a glyph the system font lacks take the fallback path.
+        { "emoji", repeated(u"\t他笑了😀，然后说：“明天见。”她也笑了😃，挥手告别，走进了夜色之中。\n", 60), std::nullopt, 2 },
         { "empty", u"", std::nullopt, 0 },
         { "oneCharacter", u"字", std::nullopt, 2 },
         { "titleOnly", u"第三章\n", "第三章", 0 },

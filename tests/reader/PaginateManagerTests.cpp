@@ -72,7 +72,7 @@ protected:
 TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
 {
     const std::u16string cjk = u"第一章 开端\n" + repeated(u"\t天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n", 60);
-    const std::u16string latin = u"Chapter One\n" + repeated(u"\tIt was a bright cold day in April, and the clocks were striking thirteen.\n", 60);
+    const std::u16string latin = u"Chapter One\n" + repeated(u"\tThe rain kept falling on the quiet harbour town, and the lamps came on one by one.\n", 60);
     const std::u16string mixed = u"第二章 Mixed\n" + repeated(u"\t他说：“Hello, world!” 然后 walked away 𠀀 quietly。\n", 60);
     struct Case {
         const char* name;

@@ -525,16 +525,19 @@ bool Coordinator::write(const Changes& changes, Error* error)
 
     for (const auto& object : changes.inserted) {
         const Entity& entity = object->entity();
-        std::string sql = "INSERT INTO " + quoted(entity.name()) + " (";
-        std::string marks;
-        for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
-            sql += (i ? ", " : "") + quoted(entity.attributes()[i].name);
-            marks += i ? ", ?" : "?";
+        sqlite3_stmt*& insert = m_insertStatements[&entity];
+        if (!insert) {
+            std::string sql = "INSERT INTO " + quoted(entity.name()) + " (";
+            std::string marks;
+            for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+                sql += (i ? ", " : "") + quoted(entity.attributes()[i].name);
+                marks += i ? ", ?" : "?";
+            }
+            sql += ") VALUES (" + marks + ")";
+            insert = statement(sql, error);
+            if (!insert)
+                return failed("insert");
         }
-        sql += ") VALUES (" + marks + ")";
-        sqlite3_stmt* insert = statement(sql, error);
-        if (!insert)
-            return failed("insert");
         for (std::size_t i = 0; i < object->m_values.size(); ++i)
             bindValue(insert, static_cast<int>(i + 1), object->m_values[i]);
         if (!step(insert))
@@ -567,10 +570,13 @@ bool Coordinator::write(const Changes& changes, Error* error)
             return failed("update");
     }
     for (const auto& object : changes.deleted) {
-        std::string sql = "DELETE FROM " + quoted(object->entity().name()) + " WHERE " + primaryKey + " = ?";
-        sqlite3_stmt* remove = statement(sql, error);
-        if (!remove)
-            return failed("delete");
+        const Entity& entity = object->entity();
+        sqlite3_stmt*& remove = m_deleteStatements[&entity];
+        if (!remove) {
+            remove = statement("DELETE FROM " + quoted(entity.name()) + " WHERE " + primaryKey + " = ?", error);
+            if (!remove)
+                return failed("delete");
+        }
         sqlite3_bind_int64(remove, 1, object->m_id);
         if (!step(remove))
             return failed("delete");

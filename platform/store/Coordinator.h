@@ -71,6 +71,9 @@ private:
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    // The statements a save runs for every row, by entity.
+    std::unordered_map<const Entity*, sqlite3_stmt*> m_insertStatements;
+    std::unordered_map<const Entity*, sqlite3_stmt*> m_deleteStatements;
 };
 
 } // namespace store

@@ -20,7 +20,7 @@ Entity::Entity(std::string name, std::vector<Attribute> attributes, ObjectFactor
 
 std::optional<std::size_t> Entity::indexOf(std::string_view attributeName) const
 {
-    auto it = m_index.find(std::string(attributeName));
+    auto it = m_index.find(attributeName);
     if (it == m_index.end())
         return std::nullopt;
     return it->second;

@@ -47,7 +47,11 @@ public:
 private:
     std::string m_name;
     std::vector<Attribute> m_attributes;
-    std::unordered_map<std::string, std::size_t> m_index;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view> {}(name); }
+    };
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_index;
     ObjectFactory m_factory;
 };
 

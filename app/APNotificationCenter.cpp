@@ -26,16 +26,6 @@ Record& record()
     return instance;
 }
 
-std::shared_ptr<ui::ProgressHUD> showHUD(const std::string& text, ui::View& view)
-{
-    auto hud = ui::ProgressHUD::addTo(view);
-    hud->setLabelText(text);
-    hud->setDimsBackground(false);
-    hud->setSquare(true);
-    hud->show(true);
-    return hud;
-}
-
 } // namespace
 
 void APNotificationCenter::showMessage(const std::string& text, int hideAfterSeconds)
@@ -46,7 +36,8 @@ void APNotificationCenter::showMessage(const std::string& text, int hideAfterSec
         record().windowless.push_back({ text, foundation::RunLoop::now() + hideAfterSeconds });
         return;
     }
-    auto hud = showHUD(text, *window);
+    auto hud = ui::ProgressHUD::addTo(*window);
+    showHUD(text, *window, hud);
     hud->setMode(ui::ProgressHUD::Mode::Text);
     hud->setSquare(false);
     hud->hide(true, hideAfterSeconds);
@@ -70,7 +61,19 @@ void APNotificationCenter::showLoadingMessage(const std::string& text)
         record().windowless.push_back({ text, std::numeric_limits<double>::infinity() });
         return;
     }
-    showHUD(text, *window);
+    showHUD(text, *window, ui::ProgressHUD::addTo(*window));
+}
+
+void APNotificationCenter::showHUD(const std::string& text, ui::View& view, const std::shared_ptr<ui::ProgressHUD>& hud)
+{
+    if (hud->superview().get() != &view) {
+        hud->setFrame(view.bounds());
+        view.addSubview(hud);
+    }
+    hud->setLabelText(text);
+    hud->setDimsBackground(false);
+    hud->setSquare(true);
+    hud->show(true);
 }
 
 void APNotificationCenter::hideLoading()

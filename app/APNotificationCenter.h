@@ -3,8 +3,14 @@
 // read what the user was told even without a window. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace ui {
+class ProgressHUD;
+class View;
+}
 
 class APNotificationCenter {
 public:
@@ -19,6 +25,9 @@ public:
     static void showLoadingMessage(const std::string& text);
     // Hides every indicator on the key window, toasts included.
     static void hideLoading();
+    // The set-up all indicators share: added to the view, labelled, not
+    // dimming, square, shown with animation.
+    static void showHUD(const std::string& text, ui::View& view, const std::shared_ptr<ui::ProgressHUD>& hud);
 
     // What was shown since the last clearRecord(), oldest first: toasts and loading labels.
     static std::vector<std::string> shownMessages();

@@ -174,6 +174,7 @@ BookService::BookService(std::filesystem::path dataFolder)
     // An idle connection is closed after a few milliseconds: stop() waits for
     // open connections, and back-to-back requests still share one.
     m_impl->server.set_keep_alive_timeout(0);
+    m_impl->server.set_tcp_nodelay(true);
     m_impl->server.Get(".*", handler);
     m_impl->server.Post(".*", handler);
 }

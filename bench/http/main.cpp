@@ -1,0 +1,89 @@
+// Measures 1,000 small GETs through the shared book-service client against a
+// bare libcurl loop (one reused handle) to the same in-process stand-in, and
+// prints the ratio. Both sides wait for each reply before the next request.
+#include "bookdata/DUVONetworkAPIClient.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "tools/bookservice/BookService.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kRequests = 1000;
+constexpr int kWarmUp = 20;
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+double bareCurl(const std::string& url, int count)
+{
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, DUVORequest::defaultUserAgent().c_str());
+    int failures = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (curl_easy_perform(easy) != CURLE_OK)
+            ++failures;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    curl_easy_cleanup(easy);
+    if (failures)
+        std::fprintf(stderr, "bare libcurl: %d failures\n", failures);
+    return seconds;
+}
+
+double throughClient(int count)
+{
+    DUVONetworkAPIClient& client = DUVONetworkAPIClient::sharedClient();
+    int done = 0;
+    int failures = 0;
+    std::function<void()> next;
+    next = [&] {
+        client.startPublicRequest(DUVORequest::getScore(), [&](std::shared_ptr<DUVOResponse> reply) {
+            if (reply->retCode() != 1)
+                ++failures;
+            if (++done < count)
+                next();
+        });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    next();
+    foundation::RunLoop::runUntil([&] { return done == count; }, 120);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (failures || done != count)
+        std::fprintf(stderr, "client: %d failures, %d of %d answered\n", failures, done, count);
+    return seconds;
+}
+
+} // namespace
+
+int main()
+{
+    foundation::RunLoop::initialize();
+    bookservice::BookService service(std::string(READER_SOURCE_DIR) + "/tools/bookservice/data");
+    if (service.start() == 0) {
+        std::fprintf(stderr, "cannot start the stand-in\n");
+        return 1;
+    }
+    setenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str(),
+        service.baseUrl().c_str(), 1);
+    const std::string url = service.baseUrl() + "app/index.php?c=preference&a=getScore";
+
+    throughClient(kWarmUp);
+    bareCurl(url, kWarmUp);
+    const double client = throughClient(kRequests);
+    const double bare = bareCurl(url, kRequests);
+
+    std::printf("%d GETs to the stand-in on loopback\n", kRequests);
+    std::printf("  bare libcurl loop        %8.1f ms  (%6.1f us/request)\n", bare * 1000, bare * 1e6 / kRequests);
+    std::printf("  DUVONetworkAPIClient     %8.1f ms  (%6.1f us/request)\n", client * 1000, client * 1e6 / kRequests);
+    std::printf("  ratio client / bare      %8.2f  (goal <= 1.5)\n", client / bare);
+    service.stop();
+    return 0;
+}

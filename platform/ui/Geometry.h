@@ -178,6 +178,8 @@ struct Transform3D {
     // True when the transform maps the z = 0 plane without perspective.
     bool isAffine() const { return m[0][3] == 0 && m[1][3] == 0 && m[3][3] == 1; }
     AffineTransform affine() const { return { m[0][0], m[0][1], m[1][0], m[1][1], m[3][0], m[3][1] }; }
+    // Whether a point of the z = 0 plane lands in front of the eye.
+    bool inFront(Point p) const { return p.x * m[0][3] + p.y * m[1][3] + m[3][3] > 0; }
     // Projects a point of the z = 0 plane.
     Point apply(Point p) const
     {

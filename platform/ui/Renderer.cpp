@@ -162,6 +162,58 @@ bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
     return true;
 }
 
+// Cairo maps only affinely: a view under perspective is drawn once into a
+// bitmap, then in narrow vertical strips, each placed by the projection of
+// its corners, which is close to the true projection at this strip width.
+void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double alpha)
+{
+    constexpr int kStrips = 48;
+    Point c = view.presentationCenter();
+    Point anchor = view.anchorPoint();
+    Transform3D full = Transform3D::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height(), 0)
+                           .concat(Transform3D::fromAffine(view.presentationTransform()))
+                           .concat(view.transform3D())
+                           .concat(Transform3D::translation(c.x, c.y, 0));
+    cairo_matrix_t device;
+    cairo_get_matrix(cr, &device);
+    double scale = std::max(1.0, std::hypot(device.xx, device.yx));
+    if (b.isEmpty())
+        return;
+    auto content = Image::blank(b.size, scale);
+    cairo_t* inner = cairo_create(content->surface());
+    cairo_scale(inner, scale, scale);
+    cairo_translate(inner, -b.x(), -b.y());
+    drawBody(inner, view, b, view.presentationBackgroundColor());
+    cairo_destroy(inner);
+    cairo_surface_flush(content->surface());
+
+    double y0 = b.minY(), y1 = b.maxY();
+    for (int i = 0; i < kStrips; ++i) {
+        double x0 = b.x() + b.width() * i / kStrips, x1 = b.x() + b.width() * (i + 1) / kStrips;
+        if (!full.inFront({ x0, y0 }) || !full.inFront({ x1, y0 }) || !full.inFront({ x0, y1 }) || !full.inFront({ x1, y1 }))
+            continue;
+        Point p00 = full.apply({ x0, y0 }), p10 = full.apply({ x1, y0 }), p01 = full.apply({ x0, y1 });
+        double a = (p10.x - p00.x) / (x1 - x0), bb = (p10.y - p00.y) / (x1 - x0);
+        double cc = (p01.x - p00.x) / (y1 - y0), d = (p01.y - p00.y) / (y1 - y0);
+        if (std::abs(a * d - bb * cc) < 1e-9)
+            continue; // seen edge-on
+        cairo_matrix_t strip { a, bb, cc, d, p00.x - a * x0 - cc * y0, p00.y - bb * x0 - d * y0 };
+        cairo_save(cr);
+        cairo_transform(cr, &strip);
+        // Hard strip edges that meet exactly, so no seam shows; the outline
+        // comes from the bitmap's own edge, which stays smooth.
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, x0, y0 - 2, x1 - x0, y1 - y0 + 4);
+        cairo_clip(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_translate(cr, b.x(), b.y());
+        cairo_scale(cr, 1 / scale, 1 / scale);
+        cairo_set_source_surface(cr, content->surface(), 0, 0);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+    }
+}
+
 void Renderer::drawTree(cairo_t* cr, View& view)
 {
     if (view.isHidden())
@@ -170,6 +222,10 @@ void Renderer::drawTree(cairo_t* cr, View& view)
     if (alpha <= 0.001)
         return;
     Rect b = view.presentationBounds();
+    if (!view.transform3D().isAffine()) {
+        drawInPerspective(cr, view, b, alpha);
+        return;
+    }
     Point c = view.presentationCenter();
     Point anchor = view.anchorPoint();
     AffineTransform t = AffineTransform::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height())

@@ -30,6 +30,7 @@ public:
 
 private:
     static bool drawRasterized(cairo_t* cr, View& view, const Rect& bounds);
+    static void drawInPerspective(cairo_t* cr, View& view, const Rect& bounds, double alpha);
 };
 
 } // namespace ui

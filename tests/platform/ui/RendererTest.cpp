@@ -180,3 +180,45 @@ TEST_F(RendererTest, keptBitmapFollowsEveryChangeInsideAndAnimationsOfItsSubview
     EXPECT_EQ(probe(225, 25), std::make_tuple(0, 0, 255));
     EXPECT_EQ(probe(125, 25), std::make_tuple(255, 255, 255));
 }
+
+TEST_F(RendererTest, perspectiveRotationFoldsAViewAwayAboutItsLeftEdge)
+{
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Color::white(1));
+    window->makeKeyAndVisible();
+    auto cover = std::make_shared<View>(Rect { 100, 100, 100, 100 });
+    cover->setBackgroundColor(Color::rgb(255, 0, 0));
+    cover->setAnchorPoint({ 0, 0.5 }); // hinged on its left edge, like a book's cover
+    window->addSubview(cover);
+    auto red = [](const Image& shot, double x, double y) {
+        auto [r, g, b] = rgbOf(shot.pixel(int(x * 2), int(y * 2)));
+        return r > 200 && g < 80 && b < 80;
+    };
+    struct Case {
+        const char* name;
+        double degrees;
+    };
+    for (const auto& c : { Case { "flat", 0 }, Case { "opened 60 degrees", 60 }, Case { "edge-on", 90 } }) {
+        SCOPED_TRACE(c.name);
+        cover->setTransform3D(Transform3D::rotation(c.degrees * M_PI / 180, 0, 1, 0).concat(Transform3D::perspective(500)));
+        auto shot = Renderer::snapshotScreen();
+        if (c.degrees == 0) {
+            EXPECT_TRUE(red(*shot, 195, 102));
+            EXPECT_FALSE(red(*shot, 203, 150));
+        } else if (c.degrees == 60) {
+            // The hinge keeps its full height; the far edge is narrower and shorter.
+            EXPECT_TRUE(red(*shot, 102, 101));
+            EXPECT_TRUE(red(*shot, 102, 198));
+            EXPECT_FALSE(red(*shot, 160, 150));
+            int farColumn = 102;
+            while (red(*shot, farColumn + 1, 150))
+                ++farColumn;
+            EXPECT_GT(farColumn, 130);
+            EXPECT_FALSE(red(*shot, farColumn - 1, 101));
+            EXPECT_TRUE(red(*shot, farColumn - 1, 150));
+        } else {
+            EXPECT_FALSE(red(*shot, 101, 150));
+            EXPECT_FALSE(red(*shot, 150, 150));
+        }
+    }
+}

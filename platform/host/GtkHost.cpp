@@ -62,6 +62,25 @@ struct GtkHost::Callbacks {
         sendTouch(ui::TouchPhase::Ended, event->x, event->y);
         return TRUE;
     }
+    static gboolean key(GtkWidget*, GdkEventKey* event, gpointer)
+    {
+        auto& app = ui::Application::shared();
+        if (event->keyval == GDK_KEY_BackSpace) {
+            app.deleteBackward();
+            return TRUE;
+        }
+        if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
+            app.insertText("\n");
+            return TRUE;
+        }
+        gunichar c = gdk_keyval_to_unicode(event->keyval);
+        if (c == 0 || g_unichar_iscntrl(c))
+            return FALSE;
+        char utf8[8] = {};
+        g_unichar_to_utf8(c, utf8);
+        app.insertText(utf8);
+        return TRUE;
+    }
     static void destroyed(GtkWidget*, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
@@ -106,6 +125,7 @@ bool GtkHost::open(const std::string& title)
     g_signal_connect(m_area, "button-release-event", G_CALLBACK(Callbacks::release), this);
     g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(Callbacks::motion), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(Callbacks::destroyed), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(Callbacks::key), this);
     ui::Application::shared().setDisplayRequestHandler([this] {
         if (m_area)
             gtk_widget_queue_draw(m_area);

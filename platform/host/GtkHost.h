@@ -1,6 +1,7 @@
 // GtkHost shows the app's screen in a GTK 3 window of the screen's size:
-// mouse presses and drags become touches, changes and running animations
-// repaint it, and the GLib main loop (the run loop's) drives everything.
+// mouse presses and drags become touches, typed keys go to the first
+// responder, changes and running animations repaint it, and the GLib main
+// loop (the run loop's) drives everything.
 // One GtkHost at a time; it must live on the main thread.
 #pragma once
 

@@ -159,6 +159,18 @@ void HeadlessHost::drag(ui::Point from, ui::Point to, int steps, double seconds)
     touchUp(to);
 }
 
+void HeadlessHost::typeText(const std::string& text)
+{
+    ui::Application::shared().insertText(text);
+    foundation::RunLoop::drain();
+}
+
+void HeadlessHost::pressBackspace()
+{
+    ui::Application::shared().deleteBackward();
+    foundation::RunLoop::drain();
+}
+
 void HeadlessHost::advance(double seconds)
 {
     if (manualClock()) {

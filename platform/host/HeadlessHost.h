@@ -27,7 +27,7 @@ public:
     void touchCancel();
 
     bool tap(ui::Point point);
-    // Taps the centre of the view's visible part; false when it is not on screen.
+    // Taps the view's centre; false when it is not on screen.
     bool tap(const ui::View& view);
     bool tapText(const std::string& text);
     bool tapTag(int tag);
@@ -35,6 +35,10 @@ public:
     void drag(ui::Point from, ui::Point to, int steps = 8, double seconds = 0.25);
     // Finger down at `from`, moved to `to`, and held there (no lift-off).
     void dragWithoutLift(ui::Point from, ui::Point to, int steps = 8, double seconds = 0.25);
+
+    // Keyboard input for the first responder.
+    void typeText(const std::string& text);
+    void pressBackspace();
 
     // Manual clock: moves it forward, firing timers and finishing animations.
     // System clock: runs the loop for that much real time.

@@ -61,6 +61,24 @@ bool Application::openURL(const std::string& url)
     return true;
 }
 
+std::shared_ptr<View> Application::firstResponder() const
+{
+    auto view = m_firstResponder.lock();
+    return view && view->window() ? view : nullptr;
+}
+
+void Application::insertText(const std::string& text)
+{
+    if (auto view = firstResponder())
+        view->insertText(text);
+}
+
+void Application::deleteBackward()
+{
+    if (auto view = firstResponder())
+        view->deleteBackward();
+}
+
 void Application::setNeedsDisplay()
 {
     if (m_needsDisplay)
@@ -81,6 +99,7 @@ void Application::reset()
     m_keyWindow.reset();
     m_windows.clear();
     m_openedURLs.clear();
+    m_firstResponder.reset();
     m_statusBarHidden = false;
     m_idleTimerDisabled = false;
     m_needsDisplay = true;

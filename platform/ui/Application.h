@@ -33,6 +33,13 @@ public:
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
 
+    // The view that takes keyboard input; none once it has left its window.
+    std::shared_ptr<View> firstResponder() const;
+    void setFirstResponder(const std::shared_ptr<View>& view) { m_firstResponder = view; }
+    // Keyboard input from the host, handed to the first responder.
+    void insertText(const std::string& text);
+    void deleteBackward();
+
     // Repaint bookkeeping for hosts.
     void setNeedsDisplay();
     bool needsDisplay() const { return m_needsDisplay; }
@@ -51,6 +58,7 @@ private:
     bool m_statusBarHidden = false;
     bool m_idleTimerDisabled = false;
     std::vector<std::string> m_openedURLs;
+    std::weak_ptr<View> m_firstResponder;
     bool m_needsDisplay = true;
     std::function<void()> m_displayRequest;
 };

@@ -476,6 +476,28 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer)
     });
 }
 
+// MARK: keyboard
+
+bool View::becomeFirstResponder()
+{
+    if (!canBecomeFirstResponder() || !window())
+        return false;
+    auto& app = Application::shared();
+    if (auto current = app.firstResponder(); current && current.get() != this)
+        current->resignFirstResponder();
+    app.setFirstResponder(shared_from_this());
+    return true;
+}
+
+bool View::resignFirstResponder()
+{
+    if (isFirstResponder())
+        Application::shared().setFirstResponder(nullptr);
+    return true;
+}
+
+bool View::isFirstResponder() const { return Application::shared().firstResponder().get() == this; }
+
 // MARK: animation
 
 void View::animate(double duration, double delay, const std::function<void()>& animations,

@@ -153,6 +153,14 @@ public:
     // Asked before a recogniser watching this view's touches starts.
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) { (void)recognizer; return true; }
 
+    // Keyboard input goes to the application's first responder.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+    virtual void insertText(const std::string& text) { (void)text; }
+    virtual void deleteBackward() { }
+
     // Hooks for subclasses and controllers.
     virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() { }

@@ -1,5 +1,6 @@
 #include "reader/controls/MenuBottomView.h"
 
+#include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
 #include "reader/controls/ReaderSettingManager.h"
@@ -140,13 +141,14 @@ void MenuBottomView::layoutSubviews()
 
     m_separateView->setFrame({ 0, kRowHeight, width, 0.5 });
     m_menuView->setFrame({ 0, kRowHeight + 0.5, width, kRowHeight });
-    double columnWidth = width / 4;
+    auto columns = ui::Layout::equalColumns(m_menuView->bounds(), 4);
     int index = 0;
     for (MenuColumn* column : { &m_catalog, &m_lightMode, &m_option, &m_more }) {
-        column->view->setFrame({ columnWidth * index++, 0, columnWidth, kRowHeight });
-        column->button->setFrame({ (columnWidth - kMenuButtonSide) / 2, 0, kMenuButtonSide, kMenuButtonSide });
-        ui::Size caption = column->label->sizeThatFits({});
-        column->label->setFrame({ (columnWidth - caption.width) / 2, kMenuButtonSide - 5, caption.width, caption.height });
+        column->view->setFrame(columns[index++]);
+        ui::Rect inColumn = column->view->bounds();
+        column->button->setFrame(ui::Layout::centredHorizontally({ kMenuButtonSide, kMenuButtonSide }, inColumn, 0));
+        // The caption's top is 5 points above the button's bottom edge.
+        column->label->setFrame(ui::Layout::centredHorizontally(column->label->sizeThatFits({}), inColumn, kMenuButtonSide - 5));
     }
 }
 

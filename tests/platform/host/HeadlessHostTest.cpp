@@ -85,3 +85,29 @@ TEST_F(HeadlessHostTest, dragMovesTheClockBetweenMoves)
     ASSERT_EQ(tracker->times.size(), 4u);
     EXPECT_NEAR(tracker->times.back() - start, 0.4, 1e-9);
 }
+
+TEST_F(HeadlessHostTest, typedTextReachesTheFirstResponderWhileItIsInTheWindow)
+{
+    struct Field : View {
+        std::string text;
+        bool canBecomeFirstResponder() const override { return true; }
+        void insertText(const std::string& t) override { text += t; }
+        void deleteBackward() override
+        {
+            if (!text.empty())
+                text.pop_back();
+        }
+    };
+    auto field = std::make_shared<Field>();
+    EXPECT_FALSE(field->becomeFirstResponder()); // not in a window yet
+    host.keyWindow()->addSubview(field);
+    EXPECT_FALSE(std::make_shared<View>()->becomeFirstResponder());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    host.typeText("abc");
+    host.pressBackspace();
+    EXPECT_EQ(field->text, "ab");
+    field->removeFromSuperview();
+    EXPECT_FALSE(field->isFirstResponder());
+    host.typeText("z");
+    EXPECT_EQ(field->text, "ab");
+}

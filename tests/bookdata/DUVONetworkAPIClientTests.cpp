@@ -1,5 +1,6 @@
 #include "bookdata/DUVONetworkAPIClient.h"
 
+#include "bookdata/RCBookManager.h"
 #include "platform/foundation/Settings.h"
 #include "tests/bookdata/BookServiceRequestTest.h"
 
@@ -103,6 +104,22 @@ TEST_F(DUVONetworkAPIClientTest, downloadsStoreTheFileAtItsTargetWithTheUserAgen
     EXPECT_EQ(service().requests().at(0).header("User-Agent"), DUVORequest::defaultUserAgent());
     // Only the target is left in the book's folder: the temporary file was moved.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()), {}), 1);
+}
+
+TEST_F(DUVONetworkAPIClientTest, aChapterPackageDownloadsAndUnpacks)
+{
+    auto done = download(DUVODownloadRequest::getChapterPackageWithBookID("10002", 0));
+    ASSERT_TRUE(done.reply);
+    ASSERT_FALSE(done.reply->error());
+    std::optional<bool> unpacked;
+    RCBookManager::upzipFileAsyncWithBookID("10002", [&unpacked](bool success) { unpacked = success; });
+    ASSERT_TRUE(waitFor([&unpacked] { return unpacked.has_value(); }));
+    EXPECT_TRUE(*unpacked);
+    auto info = RCBookManager::defaultManager().zipFileBookMessageWithBookID("10002");
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info)["title"], "山海行记");
+    EXPECT_EQ(RCBookManager::getChapterContentWithBookID("10002", "1000201").value_or("").substr(0, 16),
+        "第一章 出发");
 }
 
 TEST_F(DUVONetworkAPIClientTest, aFailedDownloadKeepsRetCodeZeroAndLeavesNoFile)

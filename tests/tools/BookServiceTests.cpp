@@ -51,8 +51,10 @@ TEST_F(BookServiceTest, answersFromTheDataFolderAndNeverOutsideIt)
         { "chapter id climbing out", "app/index.php?c=book&a=getChapterContent&param="
                 + param({ { "book_id", "10001" }, { "chapter_id", "../../../files/readme" } }), 200, "\"status\":0" },
         { "file", "files/readme.txt", 200, "sample file" },
-        { "missing package", "app/index.php?c=book&a=getChapterPackage&param=" + param({ { "book_id", "10001" } }),
-            404, "not found" },
+        { "package", "app/index.php?c=book&a=getChapterPackage&param=" + param({ { "book_id", "10001" } }), 200,
+            "10001_info.json" },
+        { "missing package", "app/index.php?c=tushu&a=package&param=" + param({ { "id", "99" } }), 404,
+            "not found" },
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

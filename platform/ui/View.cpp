@@ -21,6 +21,8 @@ View::~View()
 {
     if (m_hasAnimations)
         Animator::shared().removeAnimations(*this);
+    for (auto& recognizer : m_gestureRecognizers)
+        recognizer->attach(nullptr); // a touch in flight may still hold it
     for (auto& subview : m_subviews) {
         subview->m_superview.reset();
         subview->m_superviewRaw = nullptr;

@@ -174,3 +174,21 @@ TEST_F(GestureTest, delegateCanRefuseATouchOrAStart)
         EXPECT_EQ(view->log.back(), expected ? "cancelled" : "ended");
     }
 }
+
+TEST_F(GestureTest, recognizerOfAViewDestroyedMidTouchIsLeftHarmless)
+{
+    auto parent = std::make_shared<View>(Rect { 0, 0, 375, 667 });
+    auto child = std::make_shared<View>(Rect { 0, 0, 100, 100 });
+    parent->addSubview(child);
+    window->addSubview(parent);
+    int pans = 0;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer&) { ++pans; });
+    parent->addGestureRecognizer(pan);
+    window->sendTouch(TouchPhase::Began, { 50, 50 });
+    parent->removeFromSuperview();
+    parent.reset(); // the touch keeps the child and the recogniser, not the parent
+    EXPECT_EQ(pan->view(), nullptr);
+    window->sendTouch(TouchPhase::Moved, { 50, 120 });
+    window->sendTouch(TouchPhase::Ended, { 50, 120 });
+    EXPECT_EQ(pans, 2); // began and ended, with no view left to ask
+}

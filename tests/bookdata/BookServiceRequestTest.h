@@ -27,6 +27,8 @@ protected:
         user.token = "user-token";
         DUVOApplication::sharedApplication().setUser(std::make_shared<User>(user));
         APNotificationCenter::clearRecord();
+        // The stand-in on loopback is the whole network here, whatever interfaces the machine has.
+        net::Reachability::setOverride(true);
     }
 
     void TearDown() override

@@ -35,8 +35,7 @@ TEST_F(DUVOMKNetworkAPIClientTest, withoutANetworkItAnswersAtOnceAndSendsNothing
 
 TEST_F(DUVOMKNetworkAPIClientTest, eachRequestRunsWithTheConfiguredTimeLimit)
 {
-    DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(0.3);
-    net::Reachability::setOverride(true);
+    DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(0.5);
     service().queueReply("login.autoRegister", ScriptedReply::json(Value { { "status", 1 } }).after(3));
     auto reply = send(DUVORequest::autoRegister(), true);
     ASSERT_TRUE(reply);
@@ -44,6 +43,7 @@ TEST_F(DUVOMKNetworkAPIClientTest, eachRequestRunsWithTheConfiguredTimeLimit)
     ASSERT_TRUE(reply->error());
     EXPECT_EQ(reply->error()->code, net::kErrorTimedOut);
 
+    DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds);
     auto registered = send(DUVORequest::autoRegister(), true);
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->retCode(), 1);

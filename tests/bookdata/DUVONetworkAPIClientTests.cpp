@@ -49,9 +49,10 @@ TEST_F(DUVONetworkAPIClientTest, unusableRepliesEndInAFailedResponse)
         { "content type not accepted", ScriptedReply::text(R"({"status":1})", "text/plain") },
         { "time-out", ScriptedReply::json(Value { { "status", 1 } }).after(3) },
     };
-    client.setTimeoutInterval(0.3);
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
+        const bool timeOut = std::string(item.name) == "time-out";
+        client.setTimeoutInterval(timeOut ? 0.5 : DUVONetworkAPIClient::kDefaultTimeoutSeconds);
         service().queueReply("bookShelf.sync", item.reply);
         auto reply = send(DUVORequest::getDefaultData());
         ASSERT_TRUE(reply);
@@ -60,7 +61,7 @@ TEST_F(DUVONetworkAPIClientTest, unusableRepliesEndInAFailedResponse)
         EXPECT_FALSE(reply->desc());
         EXPECT_FALSE(reply->objectData());
         ASSERT_TRUE(reply->error());
-        if (std::string(item.name) == "time-out") {
+        if (timeOut) {
             EXPECT_EQ(reply->error()->code, net::kErrorTimedOut);
         }
     }

@@ -112,12 +112,14 @@ void copyChapter(ChapterInfo& chapter, const Value& item)
 
 } // namespace
 
-void RCChapterInfoManager::createChapterInfoWithCatalogs(const Value& catalogs, int beginIndex, const Id& bookId,
+void RCChapterInfoManager::createChapterInfoWithCatalogs(Value catalogs, int beginIndex, const Id& bookId,
     std::function<void()> complete)
 {
     if (!catalogs.is_array() || catalogs.empty())
         return;
-    write([catalogs, beginIndex, bookId, complete = std::move(complete)](store::Context& context) {
+    auto list = std::make_shared<const Value>(std::move(catalogs));
+    write([list, beginIndex, bookId, complete = std::move(complete)](store::Context& context) {
+        const Value& catalogs = *list;
         std::unordered_map<std::string, std::pair<Value, Value>> positions;
         if (beginIndex == 0) {
             positions = readingPositions(context, bookId);

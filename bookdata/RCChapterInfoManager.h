@@ -30,7 +30,8 @@ public:
     // Begin index 0 replaces the book's catalogue, any other merges into it.
     // An empty list writes nothing and never calls `complete`, which otherwise
     // runs on the writer's queue after the save.
-    static void createChapterInfoWithCatalogs(const foundation::Value& catalogs, int beginIndex, const Id& bookId,
+    // The list is taken over (copied unless the caller moves it in).
+    static void createChapterInfoWithCatalogs(foundation::Value catalogs, int beginIndex, const Id& bookId,
         std::function<void()> complete = nullptr);
     // Deletes the book's chapters in `context`, without saving.
     static void deleteBookChaptersWithBookID(const Id& bookId, store::Context& context);

@@ -147,10 +147,10 @@ private:
     sqlite3_stmt* m_select = nullptr;
 };
 
-void replaceThroughManager(const Value& list)
+void replaceThroughManager(Value list)
 {
     std::promise<void> done;
-    RCChapterInfoManager::createChapterInfoWithCatalogs(list, 0, kBook, [&] { done.set_value(); });
+    RCChapterInfoManager::createChapterInfoWithCatalogs(std::move(list), 0, kBook, [&] { done.set_value(); });
     done.get_future().wait();
     foundation::RunLoop::drain();
 }
@@ -167,18 +167,21 @@ int main()
     foundation::AppHome::setRoot(home);
     RawStore raw(home / "Raw.sqlite");
 
-    std::vector<Value> lists;
-    for (int round = 0; round <= kRounds; ++round)
+    // Each side gets its own lists; the manager takes its lists over.
+    std::vector<Value> lists, managerLists;
+    for (int round = 0; round <= kRounds; ++round) {
         lists.push_back(catalogue(round));
+        managerLists.push_back(lists.back());
+    }
     // Both start from a stored catalogue, as a replacement does.
-    replaceThroughManager(lists[0]);
+    replaceThroughManager(std::move(managerLists[0]));
     raw.replace(lists[0]);
 
     std::vector<double> managerReplace, rawReplace, managerFetch, rawFetch;
     std::size_t checksum = 0;
     for (int round = 1; round <= kRounds; ++round) {
         auto start = std::chrono::steady_clock::now();
-        replaceThroughManager(lists[static_cast<std::size_t>(round)]);
+        replaceThroughManager(std::move(managerLists[static_cast<std::size_t>(round)]));
         managerReplace.push_back(seconds(start));
 
         start = std::chrono::steady_clock::now();

@@ -66,6 +66,7 @@ ObjectPtr Context::insertObject(std::string_view entityName)
     if (!entity)
         return nullptr;
     auto object = entity->makeObject();
+    object->ensureValues();
     object->m_inserted = true;
     object->m_context = weak_from_this();
     m_inserted.push_back(object);
@@ -85,8 +86,10 @@ void Context::deleteObject(const ObjectPtr& object)
     if (object->m_id == 0)
         return;
     object->m_deleted = true;
-    object->m_context = weak_from_this();
-    m_registry[object->m_id] = object;
+    if (object->m_context.lock().get() != this) {
+        object->m_context = weak_from_this();
+        m_registry[object->m_id] = object;
+    }
     m_deleted.push_back(object);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 namespace store {
@@ -359,6 +360,7 @@ std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchReque
         auto object = entity->makeObject();
         object->m_id = sqlite3_column_int64(select, 0);
         if (request.includesPropertyValues) {
+            object->m_values.resize(attributes.size());
             for (std::size_t i = 0; i < attributes.size(); ++i)
                 object->m_values[i] = column(select, static_cast<int>(i + 1), attributes[i].type);
         } else {
@@ -498,7 +500,7 @@ bool Coordinator::loadValues(Object& object)
     if (sqlite3_step(select) != SQLITE_ROW)
         return false;
     for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
-        if (!object.m_changed[i])
+        if (object.m_changed.empty() || !object.m_changed[i])
             object.m_values[i] = column(select, static_cast<int>(i), entity.attributes()[i].type);
     }
     return true;
@@ -569,17 +571,26 @@ bool Coordinator::write(const Changes& changes, Error* error)
         if (!step(update))
             return failed("update");
     }
-    for (const auto& object : changes.deleted) {
-        const Entity& entity = object->entity();
-        sqlite3_stmt*& remove = m_deleteStatements[&entity];
-        if (!remove) {
-            remove = statement("DELETE FROM " + quoted(entity.name()) + " WHERE " + primaryKey + " = ?", error);
+    // Deletes go by entity in chunks, one statement for many rows.
+    constexpr std::size_t chunk = 200;
+    std::unordered_map<const Entity*, std::vector<std::int64_t>> doomed;
+    for (const auto& object : changes.deleted)
+        doomed[&object->entity()].push_back(object->m_id);
+    for (const auto& [entity, ids] : doomed) {
+        for (std::size_t begin = 0; begin < ids.size(); begin += chunk) {
+            std::size_t count = std::min(chunk, ids.size() - begin);
+            std::string sql = "DELETE FROM " + quoted(entity->name()) + " WHERE " + primaryKey + " IN (?";
+            for (std::size_t i = 1; i < count; ++i)
+                sql += ",?";
+            sql += ")";
+            sqlite3_stmt* remove = statement(sql, error);
             if (!remove)
                 return failed("delete");
+            for (std::size_t i = 0; i < count; ++i)
+                sqlite3_bind_int64(remove, static_cast<int>(i + 1), ids[begin + i]);
+            if (!step(remove))
+                return failed("delete");
         }
-        sqlite3_bind_int64(remove, 1, object->m_id);
-        if (!step(remove))
-            return failed("delete");
     }
     if (!exec("COMMIT", nullptr))
         return failed("commit");

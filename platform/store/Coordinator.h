@@ -73,7 +73,6 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     // The statements a save runs for every row, by entity.
     std::unordered_map<const Entity*, sqlite3_stmt*> m_insertStatements;
-    std::unordered_map<const Entity*, sqlite3_stmt*> m_deleteStatements;
 };
 
 } // namespace store

@@ -14,11 +14,17 @@ namespace {
 
 Object::Object(const Entity& entity)
     : m_entity(&entity)
-    , m_values(entity.attributes().size())
-    , m_changed(entity.attributes().size(), false)
 {
+}
+
+void Object::ensureValues() const
+{
+    const auto& attributes = m_entity->attributes();
+    if (m_values.size() == attributes.size())
+        return;
+    m_values.resize(attributes.size());
     for (std::size_t i = 0; i < m_values.size(); ++i)
-        m_values[i] = entity.attributes()[i].defaultValue;
+        m_values[i] = attributes[i].defaultValue;
 }
 
 const Value& Object::value(std::string_view key) const
@@ -27,6 +33,7 @@ const Value& Object::value(std::string_view key) const
     if (!index)
         return nullValue();
     fireFault();
+    ensureValues();
     return m_values[*index];
 }
 
@@ -36,12 +43,15 @@ void Object::setValue(std::string_view key, Value value)
     if (!index || m_deleted)
         return;
     fireFault();
+    ensureValues();
     m_values[*index] = coerce(m_entity->attributes()[*index].type, value);
     markChanged(*index);
 }
 
 void Object::markChanged(std::size_t index)
 {
+    if (m_changed.size() != m_values.size())
+        m_changed.resize(m_values.size(), false);
     m_changed[index] = true;
     bool first = !m_anyChanged;
     m_anyChanged = true;
@@ -61,6 +71,7 @@ void Object::fireFault() const
     if (!m_fault)
         return;
     m_fault = false;
+    m_values.assign(m_entity->attributes().size(), nullptr);
     if (auto context = m_context.lock())
         context->fulfillFault(const_cast<Object&>(*this));
 }

@@ -45,6 +45,8 @@ private:
     friend class Coordinator;
 
     void fireFault() const;
+    // Values are made on first use, so objects fetched only to be deleted stay small.
+    void ensureValues() const;
     void markChanged(std::size_t index);
 
     const Entity* m_entity;

@@ -165,6 +165,7 @@ TEST_F(PersonalityWeightManagerTest, anEventIsRecordedOncePerWeight)
     EXPECT_EQ(rows(), "5:2@c1");
     manager.setReadingWeight(3);
     manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
+    waitForWriters();
     manager.batchBuyWithBookID(kBook, 3, std::string("5"));
     waitForWriters();
     EXPECT_EQ(rows(), "5:2@c1 5:3@c1 5:6@");

@@ -12,7 +12,8 @@ using foundation::Value;
 
 Answer jsonAnswer(const Value& value)
 {
-    return Answer { 200, "application/json", value.dump() };
+    // A data file that is not UTF-8 must not take the handler down.
+    return Answer { 200, "application/json", value.dump(-1, ' ', false, Value::error_handler_t::replace) };
 }
 
 Answer failure(int code, const std::string& message)

@@ -1,6 +1,6 @@
 #include "platform/ui/Control.h"
 
-#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace ui {
 

@@ -1,5 +1,5 @@
 #include "platform/ui/Button.h"
-#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"

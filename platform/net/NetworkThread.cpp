@@ -13,6 +13,8 @@ namespace net {
 
 namespace {
 
+constexpr size_t kIdleHandleLimit = 8;
+
 size_t writeBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<Transfer*>(context);
@@ -150,6 +152,8 @@ NetworkThread::~NetworkThread()
         discardTemporaryFile(*transfer);
     }
     m_active.clear();
+    for (void* easy : m_idleHandles)
+        curl_easy_cleanup(easy);
     curl_multi_cleanup(m_multi);
     curl_global_cleanup();
 }
@@ -214,7 +218,13 @@ void NetworkThread::run()
 void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
 {
     const HttpRequest& request = transfer->request;
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (m_idleHandles.empty()) {
+        easy = curl_easy_init();
+    } else {
+        easy = m_idleHandles.back();
+        m_idleHandles.pop_back();
+    }
     transfer->easy = easy;
     transfer->response.url = request.url;
 
@@ -306,7 +316,14 @@ void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, boo
         discardTemporaryFile(*transfer);
     }
 
-    curl_easy_cleanup(transfer->easy);
+    if (m_idleHandles.size() < kIdleHandleLimit) {
+        // Detached first: reset keeps the share, and with it another client's cookies.
+        curl_easy_setopt(transfer->easy, CURLOPT_SHARE, nullptr);
+        curl_easy_reset(transfer->easy);
+        m_idleHandles.push_back(transfer->easy);
+    } else {
+        curl_easy_cleanup(transfer->easy);
+    }
     transfer->easy = nullptr;
     curl_slist_free_all(transfer->headerList);
     transfer->headerList = nullptr;

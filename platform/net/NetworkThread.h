@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace net {
 
@@ -42,6 +43,7 @@ private:
     std::deque<Command> m_commands;
     bool m_stopping = false;
     std::set<std::shared_ptr<Transfer>> m_active; // network thread only
+    std::vector<void*> m_idleHandles; // reset curl handles kept for reuse; network thread only
     std::thread m_thread;
 };
 

@@ -80,3 +80,37 @@ TEST_F(ViewControllerTest, childAppearsWithItsParentsWindow)
     EXPECT_EQ(child->appearance(), ViewController::Appearance::Disappeared);
     EXPECT_EQ(parent->appearance(), ViewController::Appearance::Disappeared);
 }
+
+TEST_F(ViewControllerTest, customTransitionDrivesPresentationOverTheRootThatStaysVisible)
+{
+    auto root = std::make_shared<Recording>(&log, "root");
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto panel = std::make_shared<Recording>(&log, "panel");
+    panel->setModalPresentationStyle(ModalPresentationStyle::Custom);
+    std::vector<bool> moves;
+    panel->setModalTransition({ [&](View&, View& presented, bool presenting, std::function<void()> done) {
+        moves.push_back(presenting);
+        Rect end = presented.frame();
+        if (presenting)
+            presented.setFrame(end.offsetBy(0, 200));
+        View::animate(0.5, [&presented, end, presenting] { presented.setFrame(presenting ? end : end.offsetBy(0, 200)); },
+            [done](bool) { done(); });
+    } });
+    log.clear();
+    root->presentViewController(panel, true);
+    advance(0.49);
+    EXPECT_EQ(log, (std::vector<std::string> { "panel.didLoad", "panel.willAppear" }));
+    advance(0.01);
+    EXPECT_EQ(log.back(), "panel.didAppear");
+    EXPECT_FALSE(root->view()->isHidden()); // a custom presentation leaves the root on screen
+
+    panel->dismissViewController(true);
+    advance(0.5);
+    EXPECT_EQ(moves, (std::vector<bool> { true, false }));
+    EXPECT_EQ(log.back(), "panel.didDisappear");
+    EXPECT_EQ(panel->view()->superview(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+}

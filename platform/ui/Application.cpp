@@ -12,9 +12,16 @@ Application& Application::shared()
 
 void Application::setKeyWindow(std::shared_ptr<Window> window)
 {
-    if (window && std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
-        m_windows.push_back(window);
+    if (window)
+        addWindow(window);
     m_keyWindow = std::move(window);
+    setNeedsDisplay();
+}
+
+void Application::addWindow(const std::shared_ptr<Window>& window)
+{
+    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+        m_windows.push_back(window);
     setNeedsDisplay();
 }
 

@@ -21,6 +21,7 @@ public:
     void setKeyWindow(std::shared_ptr<Window> window);
     // Visible windows, lowest level first; the application keeps them alive.
     std::vector<std::shared_ptr<Window>> windows() const;
+    void addWindow(const std::shared_ptr<Window>& window);
     void removeWindow(const Window* window);
     // The visible window on top at a screen point, for the host's touches.
     std::shared_ptr<Window> windowAt(Point point) const;

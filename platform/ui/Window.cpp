@@ -34,6 +34,12 @@ void Window::makeKeyAndVisible()
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
+void Window::makeVisible()
+{
+    setHidden(false);
+    Application::shared().addWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
 
 void Window::layoutSubviews()

@@ -23,6 +23,8 @@ public:
     void setRootViewController(std::shared_ptr<ViewController> controller);
     // Shows the window and makes it the application's key window.
     void makeKeyAndVisible();
+    // Shows the window without taking the key window's place (an overlay).
+    void makeVisible();
     bool isKeyWindow() const;
     // Higher levels are drawn above and take touches first.
     double windowLevel() const { return m_windowLevel; }

@@ -111,3 +111,30 @@ TEST_F(HeadlessHostTest, typedTextReachesTheFirstResponderWhileItIsInTheWindow)
     host.typeText("z");
     EXPECT_EQ(field->text, "ab");
 }
+
+TEST_F(HeadlessHostTest, overlayWindowIsDrawnAboveAndTakesTouchesFirst)
+{
+    auto main = host.keyWindow();
+    main->setBackgroundColor(Color::white(1));
+    int under = 0, over = 0;
+    auto below = Button::make({ 0, 0, 375, 667 });
+    below->addAction([&](Control&) { ++under; }, ControlEventTouchUpInside);
+    main->addSubview(below);
+
+    auto overlay = std::make_shared<Window>(Rect { 0, 0, 375, 100 });
+    overlay->setWindowLevel(1);
+    overlay->setBackgroundColor(Color::rgb(0, 0, 255));
+    auto button = Button::make({ 0, 0, 375, 100 });
+    button->addAction([&](Control&) { ++over; }, ControlEventTouchUpInside);
+    overlay->addSubview(button);
+    overlay->makeVisible();
+    EXPECT_EQ(ui::Application::shared().keyWindow(), main);
+
+    host.tap({ 100, 50 });
+    host.tap({ 100, 300 });
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(under, 1);
+    auto shot = host.screenshot();
+    EXPECT_EQ(testsupport::rgbOf(shot->pixel(200, 100)), std::make_tuple(0, 0, 255));
+    EXPECT_EQ(testsupport::rgbOf(shot->pixel(200, 600)), std::make_tuple(255, 255, 255));
+}

@@ -13,8 +13,6 @@ namespace net {
 
 namespace {
 
-constexpr size_t kIdleHandleLimit = 8;
-
 size_t writeBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<Transfer*>(context);
@@ -152,8 +150,6 @@ NetworkThread::~NetworkThread()
         discardTemporaryFile(*transfer);
     }
     m_active.clear();
-    for (void* easy : m_idleHandles)
-        curl_easy_cleanup(easy);
     curl_multi_cleanup(m_multi);
     curl_global_cleanup();
 }
@@ -218,13 +214,7 @@ void NetworkThread::run()
 void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
 {
     const HttpRequest& request = transfer->request;
-    CURL* easy = nullptr;
-    if (m_idleHandles.empty()) {
-        easy = curl_easy_init();
-    } else {
-        easy = m_idleHandles.back();
-        m_idleHandles.pop_back();
-    }
+    CURL* easy = curl_easy_init();
     transfer->easy = easy;
     transfer->response.url = request.url;
 
@@ -316,14 +306,7 @@ void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, boo
         discardTemporaryFile(*transfer);
     }
 
-    if (m_idleHandles.size() < kIdleHandleLimit) {
-        // Detached first: reset keeps the share, and with it another client's cookies.
-        curl_easy_setopt(transfer->easy, CURLOPT_SHARE, nullptr);
-        curl_easy_reset(transfer->easy);
-        m_idleHandles.push_back(transfer->easy);
-    } else {
-        curl_easy_cleanup(transfer->easy);
-    }
+    curl_easy_cleanup(transfer->easy);
     transfer->easy = nullptr;
     curl_slist_free_all(transfer->headerList);
     transfer->headerList = nullptr;

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
 namespace net {
 
@@ -43,7 +42,6 @@ private:
     std::deque<Command> m_commands;
     bool m_stopping = false;
     std::set<std::shared_ptr<Transfer>> m_active; // network thread only
-    std::vector<void*> m_idleHandles; // reset curl handles kept for reuse; network thread only
     std::thread m_thread;
 };
 

@@ -66,8 +66,11 @@ Size Slider::thumbSize() const
 
 Rect Slider::trackRect() const
 {
+    // From the thumb's centre at the minimum to its centre at the maximum,
+    // so the track's ends hide under the thumb.
     Rect b = bounds();
-    return { b.x(), b.midY() - kTrackHeight / 2, b.width(), kTrackHeight };
+    double inset = thumbSize().width / 2;
+    return { b.x() + inset, b.midY() - kTrackHeight / 2, std::max(0.0, b.width() - 2 * inset), kTrackHeight };
 }
 
 Point Slider::thumbCenterFor(float value) const

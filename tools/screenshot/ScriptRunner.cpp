@@ -1,5 +1,6 @@
 #include "tools/screenshot/ScriptRunner.h"
 
+#include "app/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -122,6 +123,20 @@ std::optional<std::string> ScriptRunner::execute(const std::vector<std::string>&
         if (!m_scene)
             return "no scene";
         command == "show-bars" ? m_scene->showBars() : m_scene->hideBars();
+        return std::nullopt;
+    }
+    if (command == "toast") {
+        if (w.size() < 2)
+            return "toast takes a text and, optionally, seconds";
+        APNotificationCenter::showMessage(w[1], static_cast<int>(argument(2).value_or(APNotificationCenter::kDefaultHideAfterSeconds)));
+        return std::nullopt;
+    }
+    if (command == "loading") {
+        w.size() > 1 ? APNotificationCenter::showLoadingMessage(w[1]) : APNotificationCenter::showLoading();
+        return std::nullopt;
+    }
+    if (command == "hide-loading") {
+        APNotificationCenter::hideLoading();
         return std::nullopt;
     }
     if (command == "tap") {

@@ -94,6 +94,8 @@ void post(Value object = nullptr)
 std::shared_ptr<BookInfo> insertBook(store::Context& context, const Id& bookId)
 {
     auto book = context.insert<BookInfo>(BookInfo::kEntityName);
+    if (!book)
+        return nullptr; // no store to write to
     double time = now();
     book->setValue(BookInfo::kBookAddTime, time);
     book->setValue(BookInfo::kBookOpenTime, time);
@@ -183,6 +185,8 @@ void RCBookInfoManager::createBooksWithParams(const Value& books)
                     book->setValue(BookInfo::kBookID, *bookId);
                 } else {
                     book = insertBook(context, bookId);
+                    if (!book)
+                        continue;
                     if (bookId)
                         inserted[*bookId] = book;
                 }
@@ -203,8 +207,8 @@ void RCBookInfoManager::createBookInfoWithParams(const Value& params)
         auto book = getBookInfoByBookID(bookId, context);
         if (book)
             book->setValue(BookInfo::kBookID, *bookId);
-        else
-            book = insertBook(context, bookId);
+        else if (!(book = insertBook(context, bookId)))
+            return;
         copyCommonKeys(*book, params, true);
         context.save();
         auto ptag = book->ptag();
@@ -223,6 +227,8 @@ void RCBookInfoManager::createTushuInfoWithParams(const Value& params)
             book->setValue(BookInfo::kBookID, *bookId);
         } else {
             book = insertBook(context, bookId);
+            if (!book)
+                return;
             book->setValue(BookInfo::kBookType, BookInfo::kTypePrintedBook);
         }
         copyCommonKeys(*book, params, false);
@@ -331,6 +337,8 @@ void RCBookInfoManager::createWifiTranformTxtBookWithBookName(const Id& bookName
     write([bookName](store::Context& context) {
         if (!first(context, localTextBook(bookName))) {
             auto book = insertBook(context, std::nullopt);
+            if (!book)
+                return;
             book->setValue(BookInfo::kOver, 1);
             book->setValue(BookInfo::kSourceType, 1);
             book->setValue(BookInfo::kBookType, BookInfo::kTypeLocalText);

@@ -144,6 +144,8 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(Value catalogs, int beg
             }
             if (!chapter) {
                 chapter = context.insert<ChapterInfo>(ChapterInfo::kEntityName);
+                if (!chapter)
+                    return; // no store to write to
                 if (beginIndex != 0)
                     inserted.emplace(chapterId, chapter);
                 if (auto position = positions.find(chapterId); position != positions.end()) {

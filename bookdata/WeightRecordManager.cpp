@@ -40,6 +40,8 @@ store::ObjectPtr insertRow(store::Context& context, const std::string& bookId, c
     const std::string& tag, std::int64_t weight)
 {
     auto row = context.insertObject(WeightActionRecord::kEntityName);
+    if (!row)
+        return nullptr; // no store to write to
     row->setValue(WeightActionRecord::kBookID, bookId);
     row->setValue(WeightActionRecord::kPtag, tag);
     row->setValue(WeightActionRecord::kWeight, weight);

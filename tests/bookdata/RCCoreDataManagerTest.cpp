@@ -1,6 +1,8 @@
 #include "tests/bookdata/BookStoreTest.h"
 
 #include "bookdata/Model.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCChapterInfoManager.h"
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -178,6 +180,13 @@ TEST_F(RCCoreDataManagerTest, anUnreadableStoreFileIsLoggedAndLeftInPlace)
     ASSERT_EQ(m_lines.size(), 1u);
     EXPECT_EQ(m_lines[0].rfind("addPersistentStore Error : ", 0), 0u) << m_lines[0];
     EXPECT_FALSE(manager.getDataWithEntityName(Model::kBookInfo, std::nullopt, nullptr, 0));
+    // Writers and readers run on without a store.
+    RCBookInfoManager::createBookInfoWithParams({ { "id", 1 } });
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName(std::string("a.txt"));
+    RCChapterInfoManager::createChapterInfoWithCatalogs(Value::array({ { { "id", 1 } } }), 0, std::string("1"));
+    waitForWriters();
+    EXPECT_FALSE(RCBookInfoManager::getAllBooks());
+    EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID(std::string("1")), -1);
     EXPECT_TRUE(std::filesystem::exists(file));
     foundation::AppHome::setRoot(home.path() / "next");
     RCCoreDataManager::defaultManager();

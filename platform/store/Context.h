@@ -53,7 +53,8 @@ public:
 
     // Reads the file, then lays this context's own changes over it: deleted
     // objects are left out and an object already registered here comes back as
-    // the same object (refreshed unless it has unsaved changes).
+    // the same object (refreshed unless it has unsaved changes). Objects
+    // inserted here are found only once the context has saved them.
     std::optional<std::vector<ObjectPtr>> fetch(const FetchRequest& request, Error* error = nullptr);
     std::optional<std::size_t> count(const FetchRequest& request, Error* error = nullptr);
     std::optional<std::vector<Value>> fetchDictionaries(const FetchRequest& request, Error* error = nullptr);

@@ -15,13 +15,16 @@ Slider::Slider() = default;
 
 Slider::Slider(const Rect& frame) : Control(frame) { }
 
+float Slider::clamped(float value) const
+{
+    return std::isnan(value) ? m_minimum : std::clamp(value, m_minimum, m_maximum);
+}
+
 void Slider::setValue(float value)
 {
-    if (std::isnan(value))
-        value = m_minimum;
-    value = std::clamp(value, m_minimum, m_maximum);
-    m_value.set(value);
+    m_value = clamped(value);
     setNeedsDisplay();
+    m_observable.set(m_value);
 }
 
 void Slider::setMinimumValue(float minimum)
@@ -106,7 +109,8 @@ bool Slider::continueTracking(const Touch& touch)
     double usable = b.width() - thumbSize().width;
     double fraction = usable > 0 ? (p.x - m_grabOffset - b.x() - thumbSize().width / 2) / usable : 0;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    setValue(static_cast<float>(m_minimum + fraction * (m_maximum - m_minimum)));
+    m_value = clamped(static_cast<float>(m_minimum + fraction * (m_maximum - m_minimum)));
+    setNeedsDisplay();
     if (m_continuous)
         sendActionsForControlEvents(ControlEventValueChanged);
     return true;

@@ -1,7 +1,8 @@
 // Slider picks a value between a minimum and a maximum by dragging its thumb.
-// The value is observable: every set (by code or by the finger) notifies the
-// observers, even with an equal value. While dragging, value-changed actions
-// are sent on every move when continuous, else once at the end.
+// The value is observable as a property is: every call of setValue notifies
+// the observers, even with an equal value, while the finger moves the value
+// without telling them. While dragging, value-changed actions are sent on
+// every move when continuous, else once at the end.
 #pragma once
 
 #include "platform/foundation/Observable.h"
@@ -17,9 +18,9 @@ public:
     Slider();
     explicit Slider(const Rect& frame);
 
-    float value() const { return m_value.get(); }
+    float value() const { return m_value; }
     void setValue(float value);
-    foundation::Observable<float>& valueObservable() { return m_value; }
+    foundation::Observable<float>& valueObservable() { return m_observable; }
     float minimumValue() const { return m_minimum; }
     void setMinimumValue(float minimum);
     float maximumValue() const { return m_maximum; }
@@ -48,7 +49,9 @@ public:
 
 private:
     Size thumbSize() const;
-    foundation::Observable<float> m_value { 0.0f };
+    float clamped(float value) const;
+    float m_value = 0;
+    foundation::Observable<float> m_observable { 0.0f };
     float m_minimum = 0;
     float m_maximum = 1;
     bool m_continuous = true;

@@ -114,6 +114,7 @@ TEST_F(MenuBottomViewTest, chapterStepsMoveTheSliderAndTheBubbleTextsButNotItsVi
     EXPECT_FALSE(bar->chapterMessageView()->isHidden());
     EXPECT_EQ(bar->chapterMessageView()->chapterTitleLable()->text(), "第3章");
     EXPECT_EQ(bar->chapterMessageView()->chapterPercentageLable()->text(), "100.0%");
+    EXPECT_TRUE(bar->nextChapterButton()->isEnabled()); // the rule waits for the release
     host.touchUp(thumbAt(*bar, 1.0f));
     EXPECT_EQ(delegate->calls.back(), "slider 1.000000");
     EXPECT_EQ(eventCount(MenuBottomView::kScheduleEvent), 1);

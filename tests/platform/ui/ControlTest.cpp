@@ -121,7 +121,7 @@ TEST_F(ControlTest, tapRecognizerOfASuperviewLeavesButtonsTheirTaps)
     EXPECT_EQ(pageTaps, 1);
 }
 
-TEST_F(ControlTest, sliderFollowsTheThumbAndNotifiesEverySet)
+TEST_F(ControlTest, sliderFollowsTheThumbAndNotifiesEverySetButNotTheFinger)
 {
     auto slider = std::make_shared<Slider>(Rect { 0, 100, 228, 30 });
     window->addSubview(slider);
@@ -145,7 +145,7 @@ TEST_F(ControlTest, sliderFollowsTheThumbAndNotifiesEverySet)
     window->sendTouch(TouchPhase::Ended, { thumb.x + 500, 115 });
     EXPECT_FLOAT_EQ(slider->value(), 1.0f);
     EXPECT_EQ(events, (std::vector<std::string> { "down", "changed", "dragInside", "changed", "exit", "upOutside" }));
-    EXPECT_EQ(observed.size(), 2u);
+    EXPECT_TRUE(observed.empty());
 
     // A touch away from the thumb does not move it.
     window->sendTouch(TouchPhase::Began, { 5, 115 });

@@ -1,6 +1,8 @@
 // Measures 1,000 small GETs through the shared book-service client against a
 // bare libcurl loop (one reused handle) to the same in-process stand-in, and
 // prints the ratio. Both sides wait for each reply before the next request.
+// The two run in alternating rounds, so a change in the machine's load
+// touches both alike; the median of the rounds' ratios is printed too.
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -8,13 +10,16 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-constexpr int kRequests = 1000;
+constexpr int kRounds = 5;
+constexpr int kPerRound = 200;
 constexpr int kWarmUp = 20;
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -61,6 +66,25 @@ double throughClient(int count)
     return seconds;
 }
 
+// The platform client alone, to tell its cost from the request layer's.
+double throughHttpClient(net::HttpClient& http, const std::string& url, int count)
+{
+    int done = 0;
+    std::function<void()> next;
+    next = [&] {
+        net::HttpRequest request;
+        request.url = url;
+        http.start(std::move(request), [&](net::HttpResponse) {
+            if (++done < count)
+                next();
+        });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    next();
+    foundation::RunLoop::runUntil([&] { return done == count; }, 120);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
 
 int main()
@@ -77,13 +101,30 @@ int main()
 
     throughClient(kWarmUp);
     bareCurl(url, kWarmUp);
-    const double client = throughClient(kRequests);
-    const double bare = bareCurl(url, kRequests);
+    net::HttpClient http;
+    throughHttpClient(http, url, kWarmUp);
+    double client = 0;
+    double bare = 0;
+    double platform = 0;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        const double clientRound = throughClient(kPerRound);
+        const double bareRound = bareCurl(url, kPerRound);
+        platform += throughHttpClient(http, url, kPerRound);
+        client += clientRound;
+        bare += bareRound;
+        ratios.push_back(clientRound / bareRound);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const int kRequests = kRounds * kPerRound;
 
-    std::printf("%d GETs to the stand-in on loopback\n", kRequests);
+    std::printf("%d GETs to the stand-in on loopback, %d alternating rounds\n", kRequests, kRounds);
     std::printf("  bare libcurl loop        %8.1f ms  (%6.1f us/request)\n", bare * 1000, bare * 1e6 / kRequests);
+    std::printf("  net::HttpClient          %8.1f ms  (%6.1f us/request)\n", platform * 1000,
+        platform * 1e6 / kRequests);
     std::printf("  DUVONetworkAPIClient     %8.1f ms  (%6.1f us/request)\n", client * 1000, client * 1e6 / kRequests);
     std::printf("  ratio client / bare      %8.2f  (goal <= 1.5)\n", client / bare);
+    std::printf("  median ratio of rounds   %8.2f\n", ratios[ratios.size() / 2]);
     service.stop();
     return 0;
 }

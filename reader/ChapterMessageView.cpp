@@ -49,7 +49,7 @@ void ChapterMessageView::setTitle(const std::optional<std::string>& title, const
     style.font = ui::Font::systemFont(kTitleFontSize);
     style.numberOfLines = 0;
     style.lineBreakMode = ui::LineBreakMode::WordWrap;
-    double width = ui::TextDrawing::measure(title.value_or(""), style, screen.size).width;
+    double width = ui::TextDrawing::boundingSize(title.value_or(""), style, screen.size).width;
     ui::Rect frame = width > screen.width() - 60 ? ui::Rect { 30, -55, screen.width() - 60, kHeight }
                                                  : ui::Rect { (screen.width() - width - 20) * 0.5, -55, width + 20, kHeight };
     if (title.value_or("").empty() || percentage.value_or("").empty())

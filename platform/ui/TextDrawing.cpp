@@ -62,6 +62,12 @@ PangoLayout* makeLayout(const std::string& text, const TextStyle& style, double 
 
 Size TextDrawing::measure(const std::string& text, const TextStyle& style, Size maxSize)
 {
+    Size exact = boundingSize(text, style, maxSize);
+    return { std::ceil(exact.width), std::ceil(exact.height) };
+}
+
+Size TextDrawing::boundingSize(const std::string& text, const TextStyle& style, Size maxSize)
+{
     if (text.empty())
         return {};
     auto& contexts = text::TypefaceContexts::shared();
@@ -75,7 +81,7 @@ Size TextDrawing::measure(const std::string& text, const TextStyle& style, Size 
         width = std::min(width, maxSize.width);
     if (maxSize.height > 0)
         height = std::min(height, maxSize.height);
-    return { std::ceil(width), std::ceil(height) };
+    return { width, height };
 }
 
 TextLayoutCache::~TextLayoutCache() { invalidate(); }

@@ -27,7 +27,10 @@ struct TextStyle {
 
 class TextDrawing {
 public:
-    // The size the text takes when wrapped within `maxSize` (an empty text: 0 x 0).
+    // The size the text takes when wrapped within `maxSize` (an empty text:
+    // 0 x 0), exact, as a bounding rectangle is.
+    static Size boundingSize(const std::string& text, const TextStyle& style, Size maxSize);
+    // The same rounded up to whole points, as a view that fits its text is.
     static Size measure(const std::string& text, const TextStyle& style, Size maxSize);
     // Draws the text in `rect`, centred vertically as a label does.
     static void draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);

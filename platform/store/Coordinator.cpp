@@ -512,12 +512,24 @@ bool Coordinator::write(const Changes& changes, Error* error)
     if (!exec("BEGIN IMMEDIATE", error))
         return false;
     std::vector<std::pair<Object*, std::int64_t>> newIds;
+    // Every step binds all parameters again, so bindings are cleared only once,
+    // at the end, for the statements used.
+    std::vector<sqlite3_stmt*> used;
     auto step = [&](sqlite3_stmt* statement) {
         int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
+        if (used.empty() || used.back() != statement)
+            used.push_back(statement);
         return rc == SQLITE_DONE;
     };
+    struct ClearBindings {
+        std::vector<sqlite3_stmt*>& statements;
+        ~ClearBindings()
+        {
+            for (auto* statement : statements)
+                sqlite3_clear_bindings(statement);
+        }
+    } clearBindings { used };
     auto failed = [&](const char* what) {
         if (error)
             *error = sqliteError(Error::persistentStoreSave, what);

@@ -48,10 +48,7 @@ void APNotificationCenter::showMessage(const std::string& text)
     showMessage(text, kDefaultHideAfterSeconds);
 }
 
-void APNotificationCenter::showLoading()
-{
-    showLoadingMessage(kLoadingText);
-}
+void APNotificationCenter::showLoading() { showLoadingMessage(kLoadingText); }
 
 void APNotificationCenter::showLoadingMessage(const std::string& text)
 {
@@ -64,7 +61,8 @@ void APNotificationCenter::showLoadingMessage(const std::string& text)
     showHUD(text, *window, ui::ProgressHUD::addTo(*window));
 }
 
-void APNotificationCenter::showHUD(const std::string& text, ui::View& view, const std::shared_ptr<ui::ProgressHUD>& hud)
+void APNotificationCenter::showHUD(
+    const std::string& text, ui::View& view, const std::shared_ptr<ui::ProgressHUD>& hud)
 {
     if (hud->superview().get() != &view) {
         hud->setFrame(view.bounds());
@@ -83,10 +81,7 @@ void APNotificationCenter::hideLoading()
         ui::ProgressHUD::hideAll(*window, true);
 }
 
-std::vector<std::string> APNotificationCenter::shownMessages()
-{
-    return record().shown;
-}
+std::vector<std::string> APNotificationCenter::shownMessages() { return record().shown; }
 
 std::vector<std::string> APNotificationCenter::visibleIndicators()
 {

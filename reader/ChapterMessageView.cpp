@@ -32,7 +32,8 @@ void ChapterMessageView::awakeFromNib()
     setAlpha(0.75);
 }
 
-void ChapterMessageView::setTitle(const std::optional<std::string>& title, const std::optional<std::string>& percentage)
+void ChapterMessageView::setTitle(
+    const std::optional<std::string>& title, const std::optional<std::string>& percentage)
 {
     auto titleLabel = chapterTitleLable();
     auto percentageLabel = chapterPercentageLable();
@@ -50,8 +51,9 @@ void ChapterMessageView::setTitle(const std::optional<std::string>& title, const
     style.numberOfLines = 0;
     style.lineBreakMode = ui::LineBreakMode::WordWrap;
     double width = ui::TextDrawing::boundingSize(title.value_or(""), style, screen.size).width;
-    ui::Rect frame = width > screen.width() - 60 ? ui::Rect { 30, -55, screen.width() - 60, kHeight }
-                                                 : ui::Rect { (screen.width() - width - 20) * 0.5, -55, width + 20, kHeight };
+    ui::Rect frame = width > screen.width() - 60
+        ? ui::Rect { 30, -55, screen.width() - 60, kHeight }
+        : ui::Rect { (screen.width() - width - 20) * 0.5, -55, width + 20, kHeight };
     if (title.value_or("").empty() || percentage.value_or("").empty())
         frame = { frame.x(), frame.y() + 20, frame.width(), kShortHeight };
     setFrame(frame);
@@ -61,7 +63,8 @@ void ChapterMessageView::setTitle(const std::optional<std::string>& title, const
 void ChapterMessageView::hide(bool)
 {
     std::weak_ptr<View> weak = weak_from_this();
-    View::animate(0.25, [this] { setAlpha(0); },
+    View::animate(
+        0.25, [this] { setAlpha(0); },
         [weak](bool) {
             if (auto self = weak.lock()) {
                 self->setHidden(true);

@@ -34,7 +34,8 @@ double medianMilliseconds(const std::function<void()>& job, int runs)
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         job();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -64,7 +65,8 @@ int main()
 
     const double scale = ui::Screen::main().scale();
     ui::Size points = ui::Screen::main().bounds().size;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(points.width * scale), int(points.height * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, int(points.width * scale), int(points.height * scale));
 
     auto full = [&] {
         cairo_t* cr = cairo_create(surface);
@@ -83,9 +85,11 @@ int main()
         layout = pango_layout_new(contexts.contextFor(text::Font::systemFamily));
         // Only the part of the sample that the page shows.
         std::u16string all = ReaderScene::sampleText();
-        text::Range shown = scene.text->textFrame() ? scene.text->textFrame()->visibleRange() : text::Range { 0, 0 };
+        text::Range shown
+            = scene.text->textFrame() ? scene.text->textFrame()->visibleRange() : text::Range { 0, 0 };
         std::string utf8 = foundation::Unicode::toUtf8(std::u16string_view(all).substr(
-            std::size_t(shown.location), std::size_t(std::min<std::int64_t>(shown.length, std::int64_t(all.size()) - shown.location))));
+            std::size_t(shown.location),
+            std::size_t(std::min<std::int64_t>(shown.length, std::int64_t(all.size()) - shown.location))));
         pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
         PangoFontDescription* description = text::Font::systemFont(row->fontsize()).newDescription();
         pango_layout_set_font_description(layout, description);
@@ -113,7 +117,8 @@ int main()
     const int runs = 60;
     double fullMs = medianMilliseconds(full, runs);
     double textMs = medianMilliseconds(textOnly, runs);
-    std::printf("full screen, page and both bars, scale %.0f: %8.3f ms (median of %d)\n", scale, fullMs, runs);
+    std::printf(
+        "full screen, page and both bars, scale %.0f: %8.3f ms (median of %d)\n", scale, fullMs, runs);
     std::printf("page text alone with Pango, same surface:  %8.3f ms (median of %d)\n", textMs, runs);
     std::printf("ratio full / text: %.2fx (goal 1.5x at most)\n", fullMs / textMs);
 
@@ -121,7 +126,8 @@ int main()
     scene.page->setShouldRasterize(false);
     full();
     double redrawMs = medianMilliseconds(full, runs);
-    std::printf("full screen, page drawn anew each frame:   %8.3f ms, ratio %.2fx\n", redrawMs, redrawMs / textMs);
+    std::printf(
+        "full screen, page drawn anew each frame:   %8.3f ms, ratio %.2fx\n", redrawMs, redrawMs / textMs);
 
     g_object_unref(layout);
     cairo_surface_destroy(surface);

@@ -12,19 +12,19 @@ namespace host {
 
 namespace {
 
-void sendTouch(ui::TouchPhase phase, double x, double y)
-{
-    ui::Point point { x, y };
-    auto& app = ui::Application::shared();
-    static std::shared_ptr<ui::Window> touched;
-    if (phase == ui::TouchPhase::Began)
-        touched = app.windowAt(point);
-    if (!touched)
-        return;
-    touched->sendTouch(phase, touched->convertPointFrom(point, nullptr));
-    if (phase == ui::TouchPhase::Ended || phase == ui::TouchPhase::Cancelled)
-        touched.reset();
-}
+    void sendTouch(ui::TouchPhase phase, double x, double y)
+    {
+        ui::Point point { x, y };
+        auto& app = ui::Application::shared();
+        static std::shared_ptr<ui::Window> touched;
+        if (phase == ui::TouchPhase::Began)
+            touched = app.windowAt(point);
+        if (!touched)
+            return;
+        touched->sendTouch(phase, touched->convertPointFrom(point, nullptr));
+        if (phase == ui::TouchPhase::Ended || phase == ui::TouchPhase::Cancelled)
+            touched.reset();
+    }
 
 } // namespace
 
@@ -96,7 +96,8 @@ struct GtkHost::Callbacks {
     static gboolean tick(gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        if (self->m_area && (ui::Animator::shared().hasRunningAnimations() || ui::Application::shared().needsDisplay()))
+        if (self->m_area
+            && (ui::Animator::shared().hasRunningAnimations() || ui::Application::shared().needsDisplay()))
             gtk_widget_queue_draw(self->m_area);
         return G_SOURCE_CONTINUE;
     }

@@ -15,54 +15,58 @@ namespace host {
 
 namespace {
 
-bool manualClock() { return dynamic_cast<foundation::ManualClock*>(&foundation::RunLoop::clock()) != nullptr; }
+    bool manualClock()
+    {
+        return dynamic_cast<foundation::ManualClock*>(&foundation::RunLoop::clock()) != nullptr;
+    }
 
-bool isVisibleInTree(const ui::View& view)
-{
-    for (const ui::View* v = &view; v; v = v->superview().get())
-        if (v->isHidden() || v->alpha() <= 0.01)
-            return false;
-    return true;
-}
+    bool isVisibleInTree(const ui::View& view)
+    {
+        for (const ui::View* v = &view; v; v = v->superview().get())
+            if (v->isHidden() || v->alpha() <= 0.01)
+                return false;
+        return true;
+    }
 
-std::shared_ptr<ui::View> findIn(const std::shared_ptr<ui::View>& view, const std::function<bool(const ui::View&)>& match)
-{
-    if (view->isHidden())
+    std::shared_ptr<ui::View> findIn(
+        const std::shared_ptr<ui::View>& view, const std::function<bool(const ui::View&)>& match)
+    {
+        if (view->isHidden())
+            return nullptr;
+        if (match(*view))
+            return view;
+        for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it)
+            if (auto found = findIn(*it, match))
+                return found;
         return nullptr;
-    if (match(*view))
-        return view;
-    for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it)
-        if (auto found = findIn(*it, match))
-            return found;
-    return nullptr;
-}
+    }
 
-std::string format(double v)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
+    std::string format(double v)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", v);
+        return buffer;
+    }
 
-void dump(const ui::View& view, int depth, std::ostringstream& out)
-{
-    ui::Rect f = view.frame();
-    out << std::string(depth * 2, ' ') << view.className() << " (" << format(f.x()) << ", " << format(f.y()) << ", "
-        << format(f.width()) << ", " << format(f.height()) << ")";
-    if (auto text = view.displayText(); !text.empty())
-        out << " text=\"" << text << "\"";
-    if (view.isHidden())
-        out << " hidden";
-    if (auto* control = dynamic_cast<const ui::Control*>(&view); control && !control->isEnabled())
-        out << " disabled";
-    if (view.alpha() < 1)
-        out << " alpha=" << format(view.alpha());
-    if (view.tag() != 0)
-        out << " tag=" << view.tag();
-    out << "\n";
-    for (auto& subview : view.subviews())
-        dump(*subview, depth + 1, out);
-}
+    void dump(const ui::View& view, int depth, std::ostringstream& out)
+    {
+        ui::Rect f = view.frame();
+        out << std::string(depth * 2, ' ') << view.className() << " (" << format(f.x()) << ", "
+            << format(f.y()) << ", " << format(f.width()) << ", " << format(f.height()) << ")";
+        if (auto text = view.displayText(); !text.empty())
+            out << " text=\"" << text << "\"";
+        if (view.isHidden())
+            out << " hidden";
+        if (auto* control = dynamic_cast<const ui::Control*>(&view); control && !control->isEnabled())
+            out << " disabled";
+        if (view.alpha() < 1)
+            out << " alpha=" << format(view.alpha());
+        if (view.tag() != 0)
+            out << " tag=" << view.tag();
+        out << "\n";
+        for (auto& subview : view.subviews())
+            dump(*subview, depth + 1, out);
+    }
 
 } // namespace
 
@@ -204,7 +208,8 @@ std::shared_ptr<ui::View> HeadlessHost::findByClass(const std::string& className
     auto windows = ui::Application::shared().windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         int seen = 0;
-        if (auto v = findIn(*it, [&](const ui::View& view) { return view.className() == className && seen++ == index; }))
+        if (auto v = findIn(
+                *it, [&](const ui::View& view) { return view.className() == className && seen++ == index; }))
             return v;
     }
     return nullptr;
@@ -235,6 +240,9 @@ std::string HeadlessHost::dumpTree(const ui::View& root)
 
 std::shared_ptr<ui::Image> HeadlessHost::screenshot() const { return ui::Renderer::snapshotScreen(); }
 
-bool HeadlessHost::saveScreenshot(const std::filesystem::path& path) const { return screenshot()->writePng(path); }
+bool HeadlessHost::saveScreenshot(const std::filesystem::path& path) const
+{
+    return screenshot()->writePng(path);
+}
 
 } // namespace host

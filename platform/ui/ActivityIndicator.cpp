@@ -9,8 +9,8 @@
 namespace ui {
 
 namespace {
-constexpr int kSpokes = 12;
-constexpr double kTurnSeconds = 1.0;
+    constexpr int kSpokes = 12;
+    constexpr double kTurnSeconds = 1.0;
 }
 
 ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style)
@@ -35,7 +35,8 @@ void ActivityIndicator::startAnimating()
         return;
     m_animating = true;
     setHidden(false);
-    m_timer = foundation::Timer::scheduled(kTurnSeconds / kSpokes, true, [this](foundation::Timer&) { setNeedsDisplay(); });
+    m_timer = foundation::Timer::scheduled(
+        kTurnSeconds / kSpokes, true, [this](foundation::Timer&) { setNeedsDisplay(); });
 }
 
 void ActivityIndicator::stopAnimating()

@@ -11,70 +11,70 @@ namespace ui {
 
 namespace {
 
-// Timers may land a hair before an end computed by another sum of the same
-// seconds; anything this close counts as due.
-constexpr double kTolerance = 1e-6;
+    // Timers may land a hair before an end computed by another sum of the same
+    // seconds; anything this close counts as due.
+    constexpr double kTolerance = 1e-6;
 
-double ease(AnimationCurve curve, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    switch (curve) {
-    case AnimationCurve::Linear:
+    double ease(AnimationCurve curve, double t)
+    {
+        t = std::clamp(t, 0.0, 1.0);
+        switch (curve) {
+        case AnimationCurve::Linear:
+            return t;
+        case AnimationCurve::EaseIn:
+            return t * t;
+        case AnimationCurve::EaseOut:
+            return 1 - (1 - t) * (1 - t);
+        case AnimationCurve::EaseInOut:
+            return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        }
         return t;
-    case AnimationCurve::EaseIn:
-        return t * t;
-    case AnimationCurve::EaseOut:
-        return 1 - (1 - t) * (1 - t);
-    case AnimationCurve::EaseInOut:
-        return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
     }
-    return t;
-}
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+    double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
-Animator::Value interpolate(const Animator::Value& from, const Animator::Value& to, double t)
-{
-    if (auto* p = std::get_if<Point>(&from)) {
-        auto q = std::get<Point>(to);
-        return Point { lerp(p->x, q.x, t), lerp(p->y, q.y, t) };
+    Animator::Value interpolate(const Animator::Value& from, const Animator::Value& to, double t)
+    {
+        if (auto* p = std::get_if<Point>(&from)) {
+            auto q = std::get<Point>(to);
+            return Point { lerp(p->x, q.x, t), lerp(p->y, q.y, t) };
+        }
+        if (auto* r = std::get_if<Rect>(&from)) {
+            auto s = std::get<Rect>(to);
+            return Rect { lerp(r->x(), s.x(), t), lerp(r->y(), s.y(), t), lerp(r->width(), s.width(), t),
+                lerp(r->height(), s.height(), t) };
+        }
+        if (auto* d = std::get_if<double>(&from))
+            return lerp(*d, std::get<double>(to), t);
+        if (auto* m = std::get_if<AffineTransform>(&from)) {
+            auto n = std::get<AffineTransform>(to);
+            return AffineTransform { lerp(m->a, n.a, t), lerp(m->b, n.b, t), lerp(m->c, n.c, t),
+                lerp(m->d, n.d, t), lerp(m->tx, n.tx, t), lerp(m->ty, n.ty, t) };
+        }
+        auto c = std::get<std::optional<Color>>(from).value_or(Color::clear());
+        auto toColor = std::get<std::optional<Color>>(to);
+        auto d = toColor.value_or(Color::clear());
+        if (!std::get<std::optional<Color>>(from) && toColor)
+            c = d.withAlpha(0);
+        return std::optional<Color>(mix(c, d, t));
     }
-    if (auto* r = std::get_if<Rect>(&from)) {
-        auto s = std::get<Rect>(to);
-        return Rect { lerp(r->x(), s.x(), t), lerp(r->y(), s.y(), t), lerp(r->width(), s.width(), t),
-            lerp(r->height(), s.height(), t) };
-    }
-    if (auto* d = std::get_if<double>(&from))
-        return lerp(*d, std::get<double>(to), t);
-    if (auto* m = std::get_if<AffineTransform>(&from)) {
-        auto n = std::get<AffineTransform>(to);
-        return AffineTransform { lerp(m->a, n.a, t), lerp(m->b, n.b, t), lerp(m->c, n.c, t), lerp(m->d, n.d, t),
-            lerp(m->tx, n.tx, t), lerp(m->ty, n.ty, t) };
-    }
-    auto c = std::get<std::optional<Color>>(from).value_or(Color::clear());
-    auto toColor = std::get<std::optional<Color>>(to);
-    auto d = toColor.value_or(Color::clear());
-    if (!std::get<std::optional<Color>>(from) && toColor)
-        c = d.withAlpha(0);
-    return std::optional<Color>(mix(c, d, t));
-}
 
-Animator::Value modelValue(const View& view, AnimatableProperty property)
-{
-    switch (property) {
-    case AnimatableProperty::Center:
-        return view.center();
-    case AnimatableProperty::Bounds:
-        return view.bounds();
-    case AnimatableProperty::Alpha:
-        return view.alpha();
-    case AnimatableProperty::Transform:
-        return view.transform();
-    case AnimatableProperty::BackgroundColor:
-        return view.backgroundColor();
+    Animator::Value modelValue(const View& view, AnimatableProperty property)
+    {
+        switch (property) {
+        case AnimatableProperty::Center:
+            return view.center();
+        case AnimatableProperty::Bounds:
+            return view.bounds();
+        case AnimatableProperty::Alpha:
+            return view.alpha();
+        case AnimatableProperty::Transform:
+            return view.transform();
+        case AnimatableProperty::BackgroundColor:
+            return view.backgroundColor();
+        }
+        return 0.0;
     }
-    return 0.0;
-}
 
 } // namespace
 
@@ -84,11 +84,13 @@ Animator& Animator::shared()
     return instance;
 }
 
-void Animator::begin(double duration, double delay, AnimationCurve curve, std::function<void(bool)> completion)
+void Animator::begin(
+    double duration, double delay, AnimationCurve curve, std::function<void(bool)> completion)
 {
     auto group = std::make_shared<Group>();
     group->completion = std::move(completion);
-    m_transactions.push_back({ std::max(0.0, duration), std::max(0.0, delay), curve, group, foundation::RunLoop::now() });
+    m_transactions.push_back(
+        { std::max(0.0, duration), std::max(0.0, delay), curve, group, foundation::RunLoop::now() });
 }
 
 void Animator::commit()
@@ -136,7 +138,8 @@ void Animator::record(View& view, AnimatableProperty property, Value from)
     }
     view.m_hasAnimations = true;
     view.setNeedsDisplay();
-    m_animations.push_back({ &view, property, std::move(from), t.start + t.delay, t.duration, t.curve, t.group });
+    m_animations.push_back(
+        { &view, property, std::move(from), t.start + t.delay, t.duration, t.curve, t.group });
     ++t.group->pending;
 }
 

@@ -31,8 +31,8 @@ std::vector<std::shared_ptr<Window>> Application::windows() const
     for (auto& w : m_windows)
         if (!w->isHidden())
             visible.push_back(w);
-    std::stable_sort(visible.begin(), visible.end(),
-        [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
+    std::stable_sort(
+        visible.begin(), visible.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
     return visible;
 }
 

@@ -6,7 +6,10 @@ namespace ui {
 
 Button::Button() = default;
 
-Button::Button(const Rect& frame) : Control(frame) { }
+Button::Button(const Rect& frame)
+    : Control(frame)
+{
+}
 
 std::shared_ptr<Button> Button::make(const Rect& frame)
 {
@@ -41,8 +44,7 @@ std::shared_ptr<ImageView> Button::imageView()
     return m_imageView;
 }
 
-template <class T>
-std::optional<T> Button::lookup(const std::map<unsigned, T>& values, unsigned state)
+template <class T> std::optional<T> Button::lookup(const std::map<unsigned, T>& values, unsigned state)
 {
     if (auto it = values.find(state); it != values.end())
         return it->second;
@@ -80,7 +82,10 @@ void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state)
 
 std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(m_titles, state); }
 std::optional<Color> Button::titleColorForState(unsigned state) const { return lookup(m_titleColors, state); }
-std::shared_ptr<Image> Button::imageForState(unsigned state) const { return lookup(m_images, state).value_or(nullptr); }
+std::shared_ptr<Image> Button::imageForState(unsigned state) const
+{
+    return lookup(m_images, state).value_or(nullptr);
+}
 std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const
 {
     return lookup(m_backgroundImages, state).value_or(nullptr);
@@ -148,10 +153,13 @@ void Button::layoutSubviews()
     double total = imageSize.width + textSize.width;
     double x = content.midX() - total / 2;
     if (m_imageView)
-        m_imageView->setFrame(Rect { x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height }.inset(m_imageInsets));
+        m_imageView->setFrame(
+            Rect { x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height }.inset(
+                m_imageInsets));
     if (m_titleLabel)
-        m_titleLabel->setFrame(
-            Rect { x + imageSize.width, content.midY() - textSize.height / 2, textSize.width, textSize.height }.inset(m_titleInsets));
+        m_titleLabel->setFrame(Rect {
+            x + imageSize.width, content.midY() - textSize.height / 2, textSize.width, textSize.height }
+                                   .inset(m_titleInsets));
 }
 
 void Button::draw(cairo_t* cr, const Rect& rect)

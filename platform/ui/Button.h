@@ -52,8 +52,7 @@ protected:
     void stateDidChange() override;
 
 private:
-    template <class T>
-    static std::optional<T> lookup(const std::map<unsigned, T>& values, unsigned state);
+    template <class T> static std::optional<T> lookup(const std::map<unsigned, T>& values, unsigned state);
     void refresh();
 
     std::map<unsigned, std::string> m_titles;

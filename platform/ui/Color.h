@@ -16,7 +16,10 @@ struct Color {
     double red = 0, green = 0, blue = 0, alpha = 1;
     std::shared_ptr<const Image> pattern; // tiled instead of the components when set
 
-    static Color rgb(int r, int g, int b, double a = 1) { return { r / 255.0, g / 255.0, b / 255.0, a, nullptr }; }
+    static Color rgb(int r, int g, int b, double a = 1)
+    {
+        return { r / 255.0, g / 255.0, b / 255.0, a, nullptr };
+    }
     static Color white(double level, double a = 1) { return { level, level, level, a, nullptr }; }
     static Color black() { return white(0); }
     static Color clear() { return white(0, 0); }

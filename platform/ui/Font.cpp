@@ -25,7 +25,8 @@ double Font::lineHeight() const
     std::lock_guard lock(contexts.lock());
     PangoFontDescription* description = newDescription();
     PangoFontMetrics* metrics = pango_context_get_metrics(contexts.contextFor(family), description, nullptr);
-    double height = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    double height = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics))
+        / PANGO_SCALE;
     pango_font_metrics_unref(metrics);
     pango_font_description_free(description);
     return height;

@@ -33,8 +33,16 @@ struct Rect {
     Size size;
 
     Rect() = default;
-    Rect(double x, double y, double width, double height) : origin { x, y }, size { width, height } { }
-    Rect(Point o, Size s) : origin(o), size(s) { }
+    Rect(double x, double y, double width, double height)
+        : origin { x, y }
+        , size { width, height }
+    {
+    }
+    Rect(Point o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
 
     double x() const { return origin.x; }
     double y() const { return origin.y; }
@@ -68,11 +76,18 @@ struct Rect {
         double x0 = std::min(minX(), r.minX()), y0 = std::min(minY(), r.minY());
         return { x0, y0, std::max(maxX(), r.maxX()) - x0, std::max(maxY(), r.maxY()) - y0 };
     }
-    Rect offsetBy(double dx, double dy) const { return { origin.x + dx, origin.y + dy, size.width, size.height }; }
-    Rect insetBy(double dx, double dy) const { return { origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy }; }
+    Rect offsetBy(double dx, double dy) const
+    {
+        return { origin.x + dx, origin.y + dy, size.width, size.height };
+    }
+    Rect insetBy(double dx, double dy) const
+    {
+        return { origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy };
+    }
     Rect inset(const EdgeInsets& e) const
     {
-        return { origin.x + e.left, origin.y + e.top, size.width - e.left - e.right, size.height - e.top - e.bottom };
+        return { origin.x + e.left, origin.y + e.top, size.width - e.left - e.right,
+            size.height - e.top - e.bottom };
     }
     bool operator==(const Rect&) const = default;
 };
@@ -106,8 +121,8 @@ struct AffineTransform {
     Point apply(Point p) const { return { a * p.x + c * p.y + tx, b * p.x + d * p.y + ty }; }
     Rect apply(const Rect& r) const
     {
-        Point p[4] = { apply(r.origin), apply(Point { r.maxX(), r.minY() }), apply(Point { r.minX(), r.maxY() }),
-            apply(Point { r.maxX(), r.maxY() }) };
+        Point p[4] = { apply(r.origin), apply(Point { r.maxX(), r.minY() }),
+            apply(Point { r.minX(), r.maxY() }), apply(Point { r.maxX(), r.maxY() }) };
         double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
         for (auto& q : p) {
             x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
@@ -158,7 +173,8 @@ struct Transform3D {
     static Transform3D fromAffine(const AffineTransform& a)
     {
         Transform3D t;
-        t.m[0][0] = a.a, t.m[0][1] = a.b, t.m[1][0] = a.c, t.m[1][1] = a.d, t.m[3][0] = a.tx, t.m[3][1] = a.ty;
+        t.m[0][0] = a.a, t.m[0][1] = a.b, t.m[1][0] = a.c, t.m[1][1] = a.d, t.m[3][0] = a.tx,
+        t.m[3][1] = a.ty;
         return t;
     }
     // This transform followed by `then`.

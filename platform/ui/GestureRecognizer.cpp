@@ -2,7 +2,6 @@
 
 #include "platform/ui/View.h"
 
-
 namespace ui {
 
 GestureRecognizer::GestureRecognizer(Action action)
@@ -53,7 +52,8 @@ void GestureRecognizer::setState(GestureState state)
         auto d = delegate();
         auto arena = m_arena.lock();
         View* hit = arena ? arena->hitView.get() : nullptr;
-        bool allowed = (!d || d->gestureRecognizerShouldBegin(*this)) && (!m_view || m_view->gestureRecognizerShouldBegin(*this))
+        bool allowed = (!d || d->gestureRecognizerShouldBegin(*this))
+            && (!m_view || m_view->gestureRecognizerShouldBegin(*this))
             && (!hit || hit == m_view || hit->gestureRecognizerShouldBegin(*this));
         if (!allowed) {
             m_state = GestureState::Failed;

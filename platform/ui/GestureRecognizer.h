@@ -24,7 +24,10 @@ public:
     virtual ~GestureRecognizerDelegate() = default;
     virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer&, const Touch&) { return true; }
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) { return false; }
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&)
+    {
+        return false;
+    }
 };
 
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
@@ -53,8 +56,16 @@ public:
     virtual void touchesCancelled(const Touches& touches);
     virtual void reset();
 
-    bool isRecognized() const { return m_state == GestureState::Began || m_state == GestureState::Changed || m_state == GestureState::Ended; }
-    bool isFinished() const { return m_state == GestureState::Ended || m_state == GestureState::Cancelled || m_state == GestureState::Failed; }
+    bool isRecognized() const
+    {
+        return m_state == GestureState::Began || m_state == GestureState::Changed
+            || m_state == GestureState::Ended;
+    }
+    bool isFinished() const
+    {
+        return m_state == GestureState::Ended || m_state == GestureState::Cancelled
+            || m_state == GestureState::Failed;
+    }
 
 private:
     friend class View;

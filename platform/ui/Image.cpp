@@ -19,95 +19,96 @@ namespace ui {
 
 namespace {
 
-struct Resources {
-    std::vector<std::filesystem::path> folders;
-    bool defaultsAdded = false;
-    std::map<std::string, std::weak_ptr<Image>> cache;
-};
+    struct Resources {
+        std::vector<std::filesystem::path> folders;
+        bool defaultsAdded = false;
+        std::map<std::string, std::weak_ptr<Image>> cache;
+    };
 
-Resources& resources()
-{
-    static Resources instance;
-    return instance;
-}
+    Resources& resources()
+    {
+        static Resources instance;
+        return instance;
+    }
 
-void addDefaultFolders(Resources& r)
-{
-    if (r.defaultsAdded)
-        return;
-    r.defaultsAdded = true;
-    if (const char* env = std::getenv("READER_RESOURCES"))
-        r.folders.push_back(std::filesystem::path(env) / "images");
-    std::error_code ec;
-    auto dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    for (; !ec && !dir.empty(); dir = dir.parent_path()) {
-        if (std::filesystem::is_directory(dir / "resources" / "images")) {
-            r.folders.push_back(dir / "resources" / "images");
-            break;
+    void addDefaultFolders(Resources& r)
+    {
+        if (r.defaultsAdded)
+            return;
+        r.defaultsAdded = true;
+        if (const char* env = std::getenv("READER_RESOURCES"))
+            r.folders.push_back(std::filesystem::path(env) / "images");
+        std::error_code ec;
+        auto dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+        for (; !ec && !dir.empty(); dir = dir.parent_path()) {
+            if (std::filesystem::is_directory(dir / "resources" / "images")) {
+                r.folders.push_back(dir / "resources" / "images");
+                break;
+            }
+            if (dir == dir.root_path())
+                break;
         }
-        if (dir == dir.root_path())
-            break;
     }
-}
 
-double scaleFromName(const std::string& stem)
-{
-    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0)
-        return 3;
-    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
-        return 2;
-    return 1;
-}
-
-struct PngReader {
-    const std::vector<unsigned char>* data;
-    size_t offset = 0;
-};
-
-cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length)
-{
-    auto* r = static_cast<PngReader*>(closure);
-    if (r->offset + length > r->data->size())
-        return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(out, r->data->data() + r->offset, length);
-    r->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-struct JpegError {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void jpegFail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-bool allOpaque(cairo_surface_t* s)
-{
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < width; ++x)
-            if ((row[x] >> 24) != 0xff)
-                return false;
+    double scaleFromName(const std::string& stem)
+    {
+        if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0)
+            return 3;
+        if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0)
+            return 2;
+        return 1;
     }
-    return true;
-}
 
-std::vector<unsigned char> readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+    struct PngReader {
+        const std::vector<unsigned char>* data;
+        size_t offset = 0;
+    };
+
+    cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length)
+    {
+        auto* r = static_cast<PngReader*>(closure);
+        if (r->offset + length > r->data->size())
+            return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(out, r->data->data() + r->offset, length);
+        r->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    struct JpegError {
+        jpeg_error_mgr base;
+        std::jmp_buf jump;
+    };
+
+    void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+    bool allOpaque(cairo_surface_t* s)
+    {
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < width; ++x)
+                if ((row[x] >> 24) != 0xff)
+                    return false;
+        }
+        return true;
+    }
+
+    std::vector<unsigned char> readAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
 
 } // namespace
 
-Image::Image(cairo_surface_t* surface, double scale) : m_surface(surface), m_scale(scale > 0 ? scale : 1) { }
+Image::Image(cairo_surface_t* surface, double scale)
+    : m_surface(surface)
+    , m_scale(scale > 0 ? scale : 1)
+{
+}
 
 Image::~Image()
 {
@@ -178,8 +179,8 @@ std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data
         format = CAIRO_FORMAT_ARGB32;
     if (format != cairo_image_surface_get_format(s)) {
         // Two formats only: with alpha, or opaque (which draws as a plain copy).
-        cairo_surface_t* converted
-            = cairo_image_surface_create(format, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+        cairo_surface_t* converted = cairo_image_surface_create(
+            format, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
         cairo_t* cr = cairo_create(converted);
         cairo_set_source_surface(cr, s, 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -244,7 +245,8 @@ std::shared_ptr<Image> Image::blank(Size size, double scale, bool opaque)
 {
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
-    return std::make_shared<Image>(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h), scale);
+    return std::make_shared<Image>(
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h), scale);
 }
 
 std::shared_ptr<Image> Image::resizable(const EdgeInsets& capInsets) const
@@ -270,7 +272,8 @@ void Image::draw(cairo_t* cr, const Rect& rect, double opacity) const
             return;
         // A sub-surface with padded edges keeps the filter from pulling in
         // pixels of the neighbouring part.
-        double px = src.x() * m_scale, py = src.y() * m_scale, pw = src.width() * m_scale, ph = src.height() * m_scale;
+        double px = src.x() * m_scale, py = src.y() * m_scale, pw = src.width() * m_scale,
+               ph = src.height() * m_scale;
         cairo_surface_t* part = cairo_surface_create_for_rectangle(m_surface, px, py, pw, ph);
         cairo_save(cr);
         cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
@@ -320,7 +323,8 @@ unsigned Image::pixel(int x, int y) const
         return 0;
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
-    uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface) + 4 * x);
+    uint32_t p
+        = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface) + 4 * x);
     if (isOpaque())
         return 0xff000000u | (p & 0xffffff);
     unsigned a = p >> 24;

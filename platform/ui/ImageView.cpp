@@ -6,9 +6,14 @@ namespace ui {
 
 ImageView::ImageView() { setUserInteractionEnabled(false); }
 
-ImageView::ImageView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+}
 
-ImageView::ImageView(std::shared_ptr<Image> image) : m_image(std::move(image))
+ImageView::ImageView(std::shared_ptr<Image> image)
+    : m_image(std::move(image))
 {
     setUserInteractionEnabled(false);
     if (m_image)

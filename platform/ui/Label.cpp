@@ -4,7 +4,11 @@ namespace ui {
 
 Label::Label() { setUserInteractionEnabled(false); }
 
-Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+Label::Label(const Rect& frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+}
 
 void Label::setText(std::string text)
 {
@@ -52,9 +56,6 @@ Size Label::sizeThatFits(Size size) const
     return TextDrawing::measure(m_text, m_style, limit);
 }
 
-void Label::draw(cairo_t* cr, const Rect& rect)
-{
-    m_layout.draw(cr, m_text, m_style, rect);
-}
+void Label::draw(cairo_t* cr, const Rect& rect) { m_layout.draw(cr, m_text, m_style, rect); }
 
 } // namespace ui

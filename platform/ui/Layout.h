@@ -12,11 +12,15 @@ namespace ui {
 class Layout {
 public:
     // `container` inset by the insets.
-    static Rect pinned(const Rect& container, const EdgeInsets& insets = {}) { return container.inset(insets); }
+    static Rect pinned(const Rect& container, const EdgeInsets& insets = {})
+    {
+        return container.inset(insets);
+    }
     // A rectangle of `size` centred in `container`.
     static Rect centred(Size size, const Rect& container)
     {
-        return { container.midX() - size.width / 2, container.midY() - size.height / 2, size.width, size.height };
+        return { container.midX() - size.width / 2, container.midY() - size.height / 2, size.width,
+            size.height };
     }
     // A rectangle of `size` centred horizontally in `container` at `top`.
     static Rect centredHorizontally(Size size, const Rect& container, double top)

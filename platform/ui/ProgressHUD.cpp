@@ -7,7 +7,7 @@
 namespace ui {
 
 namespace {
-constexpr double kPanelRadius = 10;
+    constexpr double kPanelRadius = 10;
 }
 
 ProgressHUD::ProgressHUD()
@@ -102,7 +102,8 @@ void ProgressHUD::hide(bool animated)
         return;
     }
     std::weak_ptr<View> weak = weak_from_this();
-    View::animate(kFadeSeconds, [this] { setAlpha(0); },
+    View::animate(
+        kFadeSeconds, [this] { setAlpha(0); },
         [weak](bool) {
             if (auto self = std::static_pointer_cast<ProgressHUD>(weak.lock()); self && !self->m_showing)
                 self->done();
@@ -142,7 +143,8 @@ void ProgressHUD::layoutSubviews()
     double maxText = std::max(0.0, b.width() - 4 * kMargin);
     Size textSize = m_label->text().empty() ? Size {} : m_label->sizeThatFits({ maxText, 0 });
     double contentWidth = std::max(spinnerSize.width, textSize.width);
-    double contentHeight = spinnerSize.height + textSize.height + (spinner && textSize.height > 0 ? kPadding : 0);
+    double contentHeight
+        = spinnerSize.height + textSize.height + (spinner && textSize.height > 0 ? kPadding : 0);
     double width = contentWidth + 2 * kMargin, height = contentHeight + 2 * kMargin;
     if (m_square) {
         double side = std::max(width, height);

@@ -10,121 +10,124 @@ namespace ui {
 
 namespace {
 
-void roundedRect(cairo_t* cr, const Rect& r, double radius)
-{
-    radius = std::min({ radius, r.width() / 2, r.height() / 2 });
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-        return;
-    }
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-// A soft shadow under the view's shape, built from a few widening layers.
-// Under an opaque view only the band outside its bounds can be seen.
-void drawShadow(cairo_t* cr, const View& view, const Rect& bounds)
-{
-    const Shadow& s = view.shadow();
-    if (s.opacity <= 0 || (!view.backgroundColor() && view.borderWidth() <= 0))
-        return;
-    bool opaque = view.drawsOpaquely();
-    Rect r = bounds.offsetBy(s.offset.width, s.offset.height);
-    int steps = std::max(1, static_cast<int>(std::ceil(s.radius)));
-    cairo_save(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    for (int i = steps; i >= 0; --i) {
-        double spread = s.radius * i / steps;
-        roundedRect(cr, r.insetBy(-spread, -spread), view.cornerRadius() + spread);
-        if (opaque)
-            roundedRect(cr, bounds, view.cornerRadius());
-        s.color.setSource(cr, s.opacity / (steps + 1));
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
-}
-
-// Whether `view` (placed in its superview) hides everything under `rect`, a
-// rectangle of the superview, by itself or through one of its subviews.
-bool coversOpaquely(const View& view, const Rect& rect)
-{
-    if (view.isHidden() || view.presentationAlpha() < 1 || !view.presentationTransform().isIdentity()
-        || !view.transform3D().isIdentity())
-        return false;
-    Rect f = view.presentationFrame();
-    if (f.minX() > rect.minX() || f.minY() > rect.minY() || f.maxX() < rect.maxX() || f.maxY() < rect.maxY())
-        return false;
-    if (view.drawsOpaquely())
-        return true;
-    Rect b = view.presentationBounds();
-    Rect local = rect.offsetBy(b.x() - f.x(), b.y() - f.y());
-    for (auto it = view.subviews().rbegin(); it != view.subviews().rend(); ++it)
-        if (coversOpaquely(**it, local))
-            return true;
-    return false;
-}
-
-void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
-{
-    cairo_save(cr);
-    if (view.clipsToBounds()) {
-        roundedRect(cr, bounds, view.cornerRadius());
-        cairo_clip(cr);
-    }
-    double x0, y0, x1, y1;
-    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-    Rect visible = Rect { x0, y0, x1 - x0, y1 - y0 }.intersection(view.clipsToBounds() ? bounds : Rect { x0, y0, x1 - x0, y1 - y0 });
-    // Nothing before the last subview that hides all that can be seen needs drawing.
-    const auto& subviews = view.subviews();
-    std::size_t first = 0;
-    for (std::size_t i = subviews.size(); i-- > 0;)
-        if (coversOpaquely(*subviews[i], visible)) {
-            first = i;
-            break;
+    void roundedRect(cairo_t* cr, const Rect& r, double radius)
+    {
+        radius = std::min({ radius, r.width() / 2, r.height() / 2 });
+        if (radius <= 0) {
+            cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+            return;
         }
-    bool covered = first > 0 || (!subviews.empty() && coversOpaquely(*subviews[0], visible));
-    if (!covered) {
-        if (background && !background->isClear()) {
-            roundedRect(cr, bounds, view.cornerRadius());
-            background->setSource(cr);
+        double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+        cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+        cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+        cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+
+    // A soft shadow under the view's shape, built from a few widening layers.
+    // Under an opaque view only the band outside its bounds can be seen.
+    void drawShadow(cairo_t* cr, const View& view, const Rect& bounds)
+    {
+        const Shadow& s = view.shadow();
+        if (s.opacity <= 0 || (!view.backgroundColor() && view.borderWidth() <= 0))
+            return;
+        bool opaque = view.drawsOpaquely();
+        Rect r = bounds.offsetBy(s.offset.width, s.offset.height);
+        int steps = std::max(1, static_cast<int>(std::ceil(s.radius)));
+        cairo_save(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (int i = steps; i >= 0; --i) {
+            double spread = s.radius * i / steps;
+            roundedRect(cr, r.insetBy(-spread, -spread), view.cornerRadius() + spread);
+            if (opaque)
+                roundedRect(cr, bounds, view.cornerRadius());
+            s.color.setSource(cr, s.opacity / (steps + 1));
             cairo_fill(cr);
         }
-        view.draw(cr, bounds);
+        cairo_restore(cr);
     }
-    for (std::size_t i = first; i < subviews.size(); ++i) {
-        auto& subview = subviews[i];
-        // Skip what cannot be seen; transformed views are always drawn.
-        if (subview->presentationTransform().isIdentity() && subview->transform3D().isIdentity()
-            && (subview->subviews().empty() || subview->clipsToBounds())
-            && !subview->presentationFrame().insetBy(-4, -4).intersects(visible) && subview->shadow().opacity <= 0)
-            continue;
-        Renderer::drawTree(cr, *subview);
-    }
-    cairo_restore(cr);
-    if (view.borderWidth() > 0) {
-        double w = view.borderWidth();
-        roundedRect(cr, bounds.insetBy(w / 2, w / 2), std::max(0.0, view.cornerRadius() - w / 2));
-        view.borderColor().setSource(cr);
-        cairo_set_line_width(cr, w);
-        cairo_stroke(cr);
-    }
-}
 
-bool subtreeAnimates(const View& view)
-{
-    if (view.presentationAlpha() != view.alpha() || view.presentationFrame() != view.frame()
-        || view.presentationBackgroundColor() != view.backgroundColor())
-        return true;
-    for (auto& subview : view.subviews())
-        if (subtreeAnimates(*subview))
+    // Whether `view` (placed in its superview) hides everything under `rect`, a
+    // rectangle of the superview, by itself or through one of its subviews.
+    bool coversOpaquely(const View& view, const Rect& rect)
+    {
+        if (view.isHidden() || view.presentationAlpha() < 1 || !view.presentationTransform().isIdentity()
+            || !view.transform3D().isIdentity())
+            return false;
+        Rect f = view.presentationFrame();
+        if (f.minX() > rect.minX() || f.minY() > rect.minY() || f.maxX() < rect.maxX()
+            || f.maxY() < rect.maxY())
+            return false;
+        if (view.drawsOpaquely())
             return true;
-    return false;
-}
+        Rect b = view.presentationBounds();
+        Rect local = rect.offsetBy(b.x() - f.x(), b.y() - f.y());
+        for (auto it = view.subviews().rbegin(); it != view.subviews().rend(); ++it)
+            if (coversOpaquely(**it, local))
+                return true;
+        return false;
+    }
+
+    void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
+    {
+        cairo_save(cr);
+        if (view.clipsToBounds()) {
+            roundedRect(cr, bounds, view.cornerRadius());
+            cairo_clip(cr);
+        }
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        Rect visible = Rect { x0, y0, x1 - x0, y1 - y0 }.intersection(
+            view.clipsToBounds() ? bounds : Rect { x0, y0, x1 - x0, y1 - y0 });
+        // Nothing before the last subview that hides all that can be seen needs drawing.
+        const auto& subviews = view.subviews();
+        std::size_t first = 0;
+        for (std::size_t i = subviews.size(); i-- > 0;)
+            if (coversOpaquely(*subviews[i], visible)) {
+                first = i;
+                break;
+            }
+        bool covered = first > 0 || (!subviews.empty() && coversOpaquely(*subviews[0], visible));
+        if (!covered) {
+            if (background && !background->isClear()) {
+                roundedRect(cr, bounds, view.cornerRadius());
+                background->setSource(cr);
+                cairo_fill(cr);
+            }
+            view.draw(cr, bounds);
+        }
+        for (std::size_t i = first; i < subviews.size(); ++i) {
+            auto& subview = subviews[i];
+            // Skip what cannot be seen; transformed views are always drawn.
+            if (subview->presentationTransform().isIdentity() && subview->transform3D().isIdentity()
+                && (subview->subviews().empty() || subview->clipsToBounds())
+                && !subview->presentationFrame().insetBy(-4, -4).intersects(visible)
+                && subview->shadow().opacity <= 0)
+                continue;
+            Renderer::drawTree(cr, *subview);
+        }
+        cairo_restore(cr);
+        if (view.borderWidth() > 0) {
+            double w = view.borderWidth();
+            roundedRect(cr, bounds.insetBy(w / 2, w / 2), std::max(0.0, view.cornerRadius() - w / 2));
+            view.borderColor().setSource(cr);
+            cairo_set_line_width(cr, w);
+            cairo_stroke(cr);
+        }
+    }
+
+    bool subtreeAnimates(const View& view)
+    {
+        if (view.presentationAlpha() != view.alpha() || view.presentationFrame() != view.frame()
+            || view.presentationBackgroundColor() != view.backgroundColor())
+            return true;
+        for (auto& subview : view.subviews())
+            if (subtreeAnimates(*subview))
+                return true;
+        return false;
+    }
 
 } // namespace
 
@@ -170,10 +173,11 @@ void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double 
     constexpr int kStrips = 48;
     Point c = view.presentationCenter();
     Point anchor = view.anchorPoint();
-    Transform3D full = Transform3D::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height(), 0)
-                           .concat(Transform3D::fromAffine(view.presentationTransform()))
-                           .concat(view.transform3D())
-                           .concat(Transform3D::translation(c.x, c.y, 0));
+    Transform3D full
+        = Transform3D::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height(), 0)
+              .concat(Transform3D::fromAffine(view.presentationTransform()))
+              .concat(view.transform3D())
+              .concat(Transform3D::translation(c.x, c.y, 0));
     cairo_matrix_t device;
     cairo_get_matrix(cr, &device);
     double scale = std::max(1.0, std::hypot(device.xx, device.yx));
@@ -190,7 +194,8 @@ void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double 
     double y0 = b.minY(), y1 = b.maxY();
     for (int i = 0; i < kStrips; ++i) {
         double x0 = b.x() + b.width() * i / kStrips, x1 = b.x() + b.width() * (i + 1) / kStrips;
-        if (!full.inFront({ x0, y0 }) || !full.inFront({ x1, y0 }) || !full.inFront({ x0, y1 }) || !full.inFront({ x1, y1 }))
+        if (!full.inFront({ x0, y0 }) || !full.inFront({ x1, y0 }) || !full.inFront({ x0, y1 })
+            || !full.inFront({ x1, y1 }))
             continue;
         Point p00 = full.apply({ x0, y0 }), p10 = full.apply({ x1, y0 }), p01 = full.apply({ x0, y1 });
         double a = (p10.x - p00.x) / (x1 - x0), bb = (p10.y - p00.y) / (x1 - x0);
@@ -228,8 +233,9 @@ void Renderer::drawTree(cairo_t* cr, View& view)
     }
     Point c = view.presentationCenter();
     Point anchor = view.anchorPoint();
-    AffineTransform t = AffineTransform::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height())
-                            .concat(view.presentationTransform());
+    AffineTransform t
+        = AffineTransform::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height())
+              .concat(view.presentationTransform());
     if (!view.transform3D().isIdentity())
         t = t.concat(view.transform3D().affine());
     t = t.concat(AffineTransform::translation(c.x, c.y));

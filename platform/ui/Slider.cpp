@@ -6,14 +6,17 @@
 namespace ui {
 
 namespace {
-constexpr double kTrackHeight = 2;
-constexpr double kDefaultThumb = 28;
-constexpr double kThumbSlop = 10; // a touch this close to the thumb grabs it
+    constexpr double kTrackHeight = 2;
+    constexpr double kDefaultThumb = 28;
+    constexpr double kThumbSlop = 10; // a touch this close to the thumb grabs it
 }
 
 Slider::Slider() = default;
 
-Slider::Slider(const Rect& frame) : Control(frame) { }
+Slider::Slider(const Rect& frame)
+    : Control(frame)
+{
+}
 
 float Slider::clamped(float value) const
 {

@@ -13,7 +13,8 @@ void TapGestureRecognizer::touchesBegan(const Touches& touches)
 void TapGestureRecognizer::touchesMoved(const Touches&)
 {
     Point p = m_touch->windowLocation;
-    if (state() == GestureState::Possible && std::hypot(p.x - m_start.x, p.y - m_start.y) > kAllowableMovement)
+    if (state() == GestureState::Possible
+        && std::hypot(p.x - m_start.x, p.y - m_start.y) > kAllowableMovement)
         setState(GestureState::Failed);
 }
 

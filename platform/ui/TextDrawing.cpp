@@ -9,54 +9,56 @@ namespace ui {
 
 namespace {
 
-// Builds a layout in the shared context; call with the contexts' lock held.
-PangoLayout* makeLayout(const std::string& text, const TextStyle& style, double width, double height)
-{
-    PangoContext* context = text::TypefaceContexts::shared().contextFor(style.font.family);
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoFontDescription* description = style.font.newDescription();
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    if (width > 0 && std::isfinite(width))
-        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    switch (style.alignment) {
-    case TextAlignment::Center:
-        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-        break;
-    case TextAlignment::Right:
-        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-        break;
-    case TextAlignment::Justified:
-        pango_layout_set_justify(layout, TRUE);
-        break;
-    case TextAlignment::Left:
-        break;
-    }
-    bool wrapping = style.numberOfLines != 1 && style.lineBreakMode != LineBreakMode::Clip;
-    pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
-    if (style.lineBreakMode == LineBreakMode::TruncateTail)
-        ellipsize = PANGO_ELLIPSIZE_END;
-    else if (style.lineBreakMode == LineBreakMode::TruncateHead)
-        ellipsize = PANGO_ELLIPSIZE_START;
-    else if (style.lineBreakMode == LineBreakMode::TruncateMiddle)
-        ellipsize = PANGO_ELLIPSIZE_MIDDLE;
-    if (width > 0 && std::isfinite(width)) {
-        if (style.numberOfLines == 1) {
-            pango_layout_set_ellipsize(layout, ellipsize);
-            if (ellipsize == PANGO_ELLIPSIZE_NONE)
-                pango_layout_set_width(layout, -1); // one clipped line
-        } else if (style.numberOfLines > 1) {
-            pango_layout_set_ellipsize(layout, ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
-            pango_layout_set_height(layout, -style.numberOfLines);
-        } else if (height > 0 && std::isfinite(height) && wrapping && ellipsize != PANGO_ELLIPSIZE_NONE) {
-            pango_layout_set_ellipsize(layout, ellipsize);
-            pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+    // Builds a layout in the shared context; call with the contexts' lock held.
+    PangoLayout* makeLayout(const std::string& text, const TextStyle& style, double width, double height)
+    {
+        PangoContext* context = text::TypefaceContexts::shared().contextFor(style.font.family);
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        PangoFontDescription* description = style.font.newDescription();
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
+        if (width > 0 && std::isfinite(width))
+            pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        switch (style.alignment) {
+        case TextAlignment::Center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::Right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+        case TextAlignment::Justified:
+            pango_layout_set_justify(layout, TRUE);
+            break;
+        case TextAlignment::Left:
+            break;
         }
+        bool wrapping = style.numberOfLines != 1 && style.lineBreakMode != LineBreakMode::Clip;
+        pango_layout_set_wrap(
+            layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+        if (style.lineBreakMode == LineBreakMode::TruncateTail)
+            ellipsize = PANGO_ELLIPSIZE_END;
+        else if (style.lineBreakMode == LineBreakMode::TruncateHead)
+            ellipsize = PANGO_ELLIPSIZE_START;
+        else if (style.lineBreakMode == LineBreakMode::TruncateMiddle)
+            ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+        if (width > 0 && std::isfinite(width)) {
+            if (style.numberOfLines == 1) {
+                pango_layout_set_ellipsize(layout, ellipsize);
+                if (ellipsize == PANGO_ELLIPSIZE_NONE)
+                    pango_layout_set_width(layout, -1); // one clipped line
+            } else if (style.numberOfLines > 1) {
+                pango_layout_set_ellipsize(
+                    layout, ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
+                pango_layout_set_height(layout, -style.numberOfLines);
+            } else if (height > 0 && std::isfinite(height) && wrapping && ellipsize != PANGO_ELLIPSIZE_NONE) {
+                pango_layout_set_ellipsize(layout, ellipsize);
+                pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+            }
+        }
+        return layout;
     }
-    return layout;
-}
 
 } // namespace
 
@@ -96,7 +98,8 @@ void TextLayoutCache::invalidate()
     m_layout = nullptr;
 }
 
-void TextLayoutCache::draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity)
+void TextLayoutCache::draw(
+    cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity)
 {
     if (text.empty() || rect.isEmpty())
         return;
@@ -124,7 +127,8 @@ void TextLayoutCache::draw(cairo_t* cr, const std::string& text, const TextStyle
     cairo_restore(cr);
 }
 
-void TextDrawing::draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity)
+void TextDrawing::draw(
+    cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity)
 {
     if (text.empty() || rect.isEmpty())
         return;

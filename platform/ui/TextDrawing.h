@@ -33,7 +33,8 @@ public:
     // The same rounded up to whole points, as a view that fits its text is.
     static Size measure(const std::string& text, const TextStyle& style, Size maxSize);
     // Draws the text in `rect`, centred vertically as a label does.
-    static void draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
+    static void draw(
+        cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
 };
 
 // Keeps the last layout of a view's text, so redrawing an unchanged label
@@ -45,7 +46,8 @@ public:
     TextLayoutCache(const TextLayoutCache&) = delete;
     TextLayoutCache& operator=(const TextLayoutCache&) = delete;
 
-    void draw(cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
+    void draw(
+        cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
     void invalidate();
 
 private:

@@ -49,7 +49,8 @@ Rect View::frame() const
 void View::setFrame(const Rect& frame)
 {
     if (m_transform.isIdentity()) {
-        setCenter({ frame.x() + m_anchorPoint.x * frame.width(), frame.y() + m_anchorPoint.y * frame.height() });
+        setCenter(
+            { frame.x() + m_anchorPoint.x * frame.width(), frame.y() + m_anchorPoint.y * frame.height() });
         setBounds({ m_bounds.origin, frame.size });
         return;
     }
@@ -366,14 +367,14 @@ AffineTransform View::transformToSuperview() const
 
 namespace {
 
-// From a view's bounds coordinates to the coordinates of its root.
-AffineTransform toRoot(const View* view)
-{
-    AffineTransform t;
-    for (const View* v = view; v; v = v->superview().get())
-        t = t.concat(v->transformToSuperview());
-    return t;
-}
+    // From a view's bounds coordinates to the coordinates of its root.
+    AffineTransform toRoot(const View* view)
+    {
+        AffineTransform t;
+        for (const View* v = view; v; v = v->superview().get())
+            t = t.concat(v->transformToSuperview());
+        return t;
+    }
 
 } // namespace
 
@@ -563,8 +564,8 @@ Rect View::presentationFrame() const
 {
     Rect b = presentationBounds();
     Point c = presentationCenter();
-    AffineTransform t = AffineTransform::translation(-b.x() - m_anchorPoint.x * b.width(),
-        -b.y() - m_anchorPoint.y * b.height())
+    AffineTransform t = AffineTransform::translation(
+        -b.x() - m_anchorPoint.x * b.width(), -b.y() - m_anchorPoint.y * b.height())
                             .concat(presentationTransform())
                             .concat(AffineTransform::translation(c.x, c.y));
     return t.apply(b);

@@ -149,9 +149,16 @@ public:
     virtual void touchesCancelled(const Touches& touches);
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
-    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const
+    {
+        return m_gestureRecognizers;
+    }
     // Asked before a recogniser watching this view's touches starts.
-    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) { (void)recognizer; return true; }
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
+    {
+        (void)recognizer;
+        return true;
+    }
 
     // Keyboard input goes to the application's first responder.
     virtual bool canBecomeFirstResponder() const { return false; }

@@ -75,7 +75,8 @@ bool ViewController::rootViewWillMoveToWindow(bool inWindow)
 {
     if (m_inTransition)
         return false;
-    if (auto parent = parentViewController(); parent && !parent->shouldAutomaticallyForwardAppearanceMethods())
+    if (auto parent = parentViewController();
+        parent && !parent->shouldAutomaticallyForwardAppearanceMethods())
         return false;
     auto before = m_appearance;
     beginAppearanceTransition(inWindow, false);
@@ -105,8 +106,8 @@ void ViewController::removeFromParentViewController()
     didMoveToParentViewController(nullptr);
 }
 
-void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
-    std::function<void()> completion)
+void ViewController::presentViewController(
+    const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion)
 {
     if (!controller || m_presented) {
         foundation::Log::warning("presentViewController: nothing to present or already presenting");
@@ -148,7 +149,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     } else if (animated) {
         Rect end = presented->frame();
         presented->setFrame(end.offsetBy(0, end.height()));
-        View::animate(kPresentationDuration, [presented, end] { presented->setFrame(end); },
+        View::animate(
+            kPresentationDuration, [presented, end] { presented->setFrame(end); },
             [finish](bool) { finish(); });
     } else {
         finish();
@@ -197,7 +199,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         controller->m_modalTransition.animate(*window, *presented, false, finish);
     } else if (animated) {
         Rect start = presented->frame();
-        View::animate(kPresentationDuration, [presented, start] { presented->setFrame(start.offsetBy(0, start.height())); },
+        View::animate(
+            kPresentationDuration,
+            [presented, start] { presented->setFrame(start.offsetBy(0, start.height())); },
             [finish](bool) { finish(); });
     } else {
         finish();

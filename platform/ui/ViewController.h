@@ -21,7 +21,8 @@ enum class ModalPresentationStyle { FullScreen, OverFullScreen, Custom };
 // A custom presentation: moves `presented` in (or out) over `container`
 // and calls `done` when finished.
 struct ModalTransition {
-    std::function<void(View& container, View& presented, bool presenting, std::function<void()> done)> animate;
+    std::function<void(View& container, View& presented, bool presenting, std::function<void()> done)>
+        animate;
 };
 
 class ViewController : public std::enable_shared_from_this<ViewController> {

@@ -8,9 +8,17 @@
 
 namespace ui {
 
-Window::Window() : View(Screen::main().bounds()) { setHidden(true); }
+Window::Window()
+    : View(Screen::main().bounds())
+{
+    setHidden(true);
+}
 
-Window::Window(const Rect& frame) : View(frame) { setHidden(true); }
+Window::Window(const Rect& frame)
+    : View(frame)
+{
+    setHidden(true);
+}
 
 Window::~Window() = default;
 
@@ -71,7 +79,8 @@ bool Window::sendTouch(TouchPhase phase, Point point)
             for (auto& recognizer : v->gestureRecognizers()) {
                 if (!recognizer->isEnabled())
                     continue;
-                if (auto d = recognizer->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*recognizer, *m_touch))
+                if (auto d = recognizer->delegate();
+                    d && !d->gestureRecognizerShouldReceiveTouch(*recognizer, *m_touch))
                     continue;
                 recognizer->reset();
                 recognizer->m_arena = m_arena;

@@ -3,7 +3,10 @@
 #include "platform/foundation/Queue.h"
 #include "reader/controls/ReaderSettingManager.h"
 
-BrightnessView::BrightnessView(const ui::Rect& frame) : ui::View(frame) { }
+BrightnessView::BrightnessView(const ui::Rect& frame)
+    : ui::View(frame)
+{
+}
 
 std::shared_ptr<BrightnessView> BrightnessView::make(const ui::Rect& frame)
 {
@@ -14,8 +17,9 @@ std::shared_ptr<BrightnessView> BrightnessView::make(const ui::Rect& frame)
 
 void BrightnessView::initWithFrame()
 {
-    m_brightnessObservation = foundation::NotificationCenter::defaultCenter().addObserver(kBrightnessDidChangeNotification,
-        nullptr, [this](const foundation::Notification& notification) { brightnessDidChanged(notification); });
+    m_brightnessObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        kBrightnessDidChangeNotification, nullptr,
+        [this](const foundation::Notification& notification) { brightnessDidChanged(notification); });
 }
 
 void BrightnessView::addBrightnessView()
@@ -24,7 +28,8 @@ void BrightnessView::addBrightnessView()
         m_brightnessView->removeFromSuperview();
     m_brightnessView = std::make_shared<ui::View>(bounds());
     m_brightnessView->setBackgroundColor(ui::Color::black());
-    m_brightnessView->setAlpha(static_cast<float>(ReaderSettingManager::shareUserDataManager().readerSetting()->brightness()));
+    m_brightnessView->setAlpha(
+        static_cast<float>(ReaderSettingManager::shareUserDataManager().readerSetting()->brightness()));
     m_brightnessView->setUserInteractionEnabled(false);
     addSubview(m_brightnessView);
 }
@@ -36,8 +41,8 @@ void BrightnessView::brightnessDidChanged(const foundation::Notification&)
     foundation::Queue::main().async([weak] {
         auto self = std::static_pointer_cast<BrightnessView>(weak.lock());
         if (self && self->m_brightnessView)
-            self->m_brightnessView->setAlpha(
-                static_cast<float>(ReaderSettingManager::shareUserDataManager().readerSetting()->brightness()));
+            self->m_brightnessView->setAlpha(static_cast<float>(
+                ReaderSettingManager::shareUserDataManager().readerSetting()->brightness()));
     });
 }
 

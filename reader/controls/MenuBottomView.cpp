@@ -20,7 +20,10 @@ bool isLocalText() { return ChapterManager::shareChapterManager().bookType() == 
 
 } // namespace
 
-MenuBottomView::MenuBottomView(const ui::Rect& frame) : BrightnessView(frame) { }
+MenuBottomView::MenuBottomView(const ui::Rect& frame)
+    : BrightnessView(frame)
+{
+}
 
 MenuBottomView::~MenuBottomView()
 {
@@ -45,17 +48,20 @@ void MenuBottomView::initWithFrame()
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
         [this](const foundation::Notification& notification) { bottomReadingModeDidChanged(notification); });
-    m_sliderValueObservation = m_slider->valueObservable().observe([this](float, float) { applyChapterButtonRule(); });
+    m_sliderValueObservation
+        = m_slider->valueObservable().observe([this](float, float) { applyChapterButtonRule(); });
 }
 
-MenuBottomView::MenuColumn MenuBottomView::makeColumn(const char* image, const char* caption, std::function<void()> action)
+MenuBottomView::MenuColumn MenuBottomView::makeColumn(
+    const char* image, const char* caption, std::function<void()> action)
 {
     MenuColumn column;
     column.view = std::make_shared<ui::View>();
     column.button = ui::Button::make();
     column.button->setImage(ui::Image::named(image), ui::ControlStateNormal);
     column.button->imageView()->setContentMode(ui::ContentMode::Center);
-    column.button->addAction([action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
+    column.button->addAction(
+        [action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
     column.label = std::make_shared<ui::Label>();
     column.label->setText(caption);
     column.label->setFont(ui::Font::systemFont(11));
@@ -73,12 +79,16 @@ void MenuBottomView::configUI()
     addSubview(m_sliderView);
     m_previousChapterButton = ui::Button::make();
     m_previousChapterButton->setImage(ui::Image::named("read_progress_last_day"), ui::ControlStateNormal);
-    m_previousChapterButton->setImage(ui::Image::named("read_progress_last_day_highlight"), ui::ControlStateHighlighted);
-    m_previousChapterButton->addAction([this](ui::Control&) { gotoPreviousChapter(); }, ui::ControlEventTouchUpInside);
+    m_previousChapterButton->setImage(
+        ui::Image::named("read_progress_last_day_highlight"), ui::ControlStateHighlighted);
+    m_previousChapterButton->addAction(
+        [this](ui::Control&) { gotoPreviousChapter(); }, ui::ControlEventTouchUpInside);
     m_nextChapterButton = ui::Button::make();
     m_nextChapterButton->setImage(ui::Image::named("read_progress_next_day"), ui::ControlStateNormal);
-    m_nextChapterButton->setImage(ui::Image::named("read_progress_next_day_highlight"), ui::ControlStateHighlighted);
-    m_nextChapterButton->addAction([this](ui::Control&) { gotoNextChapter(); }, ui::ControlEventTouchUpInside);
+    m_nextChapterButton->setImage(
+        ui::Image::named("read_progress_next_day_highlight"), ui::ControlStateHighlighted);
+    m_nextChapterButton->addAction(
+        [this](ui::Control&) { gotoNextChapter(); }, ui::ControlEventTouchUpInside);
     m_slider = std::make_shared<ui::Slider>();
     m_slider->setMinimumValue(0);
     m_slider->setMaximumValue(1);
@@ -146,16 +156,19 @@ void MenuBottomView::layoutSubviews()
     for (MenuColumn* column : { &m_catalog, &m_lightMode, &m_option, &m_more }) {
         column->view->setFrame(columns[index++]);
         ui::Rect inColumn = column->view->bounds();
-        column->button->setFrame(ui::Layout::centredHorizontally({ kMenuButtonSide, kMenuButtonSide }, inColumn, 0));
+        column->button->setFrame(
+            ui::Layout::centredHorizontally({ kMenuButtonSide, kMenuButtonSide }, inColumn, 0));
         // The caption's top is 5 points above the button's bottom edge.
-        column->label->setFrame(ui::Layout::centredHorizontally(column->label->sizeThatFits({}), inColumn, kMenuButtonSide - 5));
+        column->label->setFrame(
+            ui::Layout::centredHorizontally(column->label->sizeThatFits({}), inColumn, kMenuButtonSide - 5));
     }
 }
 
 void MenuBottomView::setTheme(int theme)
 {
     bool day = theme == 0;
-    m_lightMode.button->setImage(ui::Image::named(day ? "read_turn_off" : "read_turn_on"), ui::ControlStateNormal);
+    m_lightMode.button->setImage(
+        ui::Image::named(day ? "read_turn_off" : "read_turn_on"), ui::ControlStateNormal);
     m_lightMode.label->setText(day ? kLightOffCaption : kLightOnCaption);
     setBackgroundColor(kBarColor);
     m_separateView->setBackgroundColor(kSeparatorColor);
@@ -202,7 +215,8 @@ void MenuBottomView::showToolBar(float duration, std::function<void()> finishHan
     ui::Rect resting = frame();
     setFrame(resting.offsetBy(0, resting.height()));
     std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(duration, [this, resting] { setFrame(resting); },
+    ui::View::animate(
+        duration, [this, resting] { setFrame(resting); },
         [weak, finishHandler = std::move(finishHandler)](bool) {
             if (auto self = std::static_pointer_cast<MenuBottomView>(weak.lock()))
                 self->m_state = 0;
@@ -215,7 +229,8 @@ void MenuBottomView::hideToolBar(float duration, std::function<void()> finishHan
 {
     ui::Rect resting = frame();
     std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(duration,
+    ui::View::animate(
+        duration,
         [this, resting] {
             setFrame(resting.offsetBy(0, resting.height()));
             m_chapterMessageView->setHidden(true);
@@ -244,7 +259,8 @@ void MenuBottomView::sendEvent(const char* eventId)
 void MenuBottomView::showChapterMessageView()
 {
     auto& chapters = ChapterManager::shareChapterManager();
-    m_chapterMessageView->setTitle(chapters.currentChapterName(), percentText(chapters.currentChapterPercentag()));
+    m_chapterMessageView->setTitle(
+        chapters.currentChapterName(), percentText(chapters.currentChapterPercentag()));
 }
 
 void MenuBottomView::gotoPreviousChapter()
@@ -272,7 +288,8 @@ void MenuBottomView::chapterSliderValueChangeing(ui::Slider& slider)
     if (isLocalText())
         m_chapterMessageView->setTitle(percentText(value), std::nullopt);
     else
-        m_chapterMessageView->setTitle(ChapterManager::shareChapterManager().chapterName(value), percentText(value));
+        m_chapterMessageView->setTitle(
+            ChapterManager::shareChapterManager().chapterName(value), percentText(value));
 }
 
 void MenuBottomView::chapterSliderValueChanged(ui::Slider& slider)

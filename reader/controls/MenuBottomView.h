@@ -62,7 +62,10 @@ public:
     void showToolBar(float duration, std::function<void()> finishHandler);
     void hideToolBar(float duration, std::function<void()> finishHandler);
     void showToolBar() { showToolBar(kDefaultDuration, nullptr); }
-    void hideToolBar(std::function<void()> finishHandler) { hideToolBar(kDefaultDuration, std::move(finishHandler)); }
+    void hideToolBar(std::function<void()> finishHandler)
+    {
+        hideToolBar(kDefaultDuration, std::move(finishHandler));
+    }
     void setTheme(int theme) override;
     void showChapterMessageView();
     void bottomReadingModeDidChanged(const foundation::Notification& notification);

@@ -13,7 +13,10 @@ constexpr double kRowCentre = 40; // the back tap area's centre: top 20, height 
 
 } // namespace
 
-MenuTopView::MenuTopView(const ui::Rect& frame) : BrightnessView(frame) { }
+MenuTopView::MenuTopView(const ui::Rect& frame)
+    : BrightnessView(frame)
+{
+}
 
 MenuTopView::~MenuTopView() { m_delegate.reset(); }
 
@@ -57,9 +60,12 @@ void MenuTopView::configUI()
     m_offLineDownButton->titleLabel()->setFont(ui::Font::systemFont(13));
     m_offLineDownButton->setBorderWidth(1);
     m_offLineDownButton->setCornerRadius(4);
-    m_offLineDownButton->addAction([this](ui::Control& sender) { offlineDowload(sender); }, ui::ControlEventTouchUpInside);
-    m_offLineDownButton->addAction([this](ui::Control& sender) { offlineTouchDown(sender); }, ui::ControlEventTouchDown);
-    m_offLineDownButton->addAction([this](ui::Control& sender) { offlineDragExit(sender); }, ui::ControlEventTouchDragExit);
+    m_offLineDownButton->addAction(
+        [this](ui::Control& sender) { offlineDowload(sender); }, ui::ControlEventTouchUpInside);
+    m_offLineDownButton->addAction(
+        [this](ui::Control& sender) { offlineTouchDown(sender); }, ui::ControlEventTouchDown);
+    m_offLineDownButton->addAction(
+        [this](ui::Control& sender) { offlineDragExit(sender); }, ui::ControlEventTouchDragExit);
     addSubview(m_offLineDownButton);
 }
 
@@ -81,8 +87,10 @@ void MenuTopView::layoutSubviews()
     m_backContrl->setFrame({ 10, kRowCentre - 20, 35, 40 });
     // Top 30 and centred on the row: 20 points high.
     m_backImageView->setFrame({ 10, 30, 25, 2 * (kRowCentre - 30) });
-    ui::Size shareSize = m_readShare->currentImage() ? m_readShare->currentImage()->size() : ui::Size { 24, 24 };
-    m_readShare->setFrame({ width - 6 - shareSize.width, kRowCentre - shareSize.height / 2, shareSize.width, shareSize.height });
+    ui::Size shareSize
+        = m_readShare->currentImage() ? m_readShare->currentImage()->size() : ui::Size { 24, 24 };
+    m_readShare->setFrame({ width - 6 - shareSize.width, kRowCentre - shareSize.height / 2, shareSize.width,
+        shareSize.height });
     m_offLineDownButton->setFrame({ m_readShare->frame().x() - 6 - 70, kRowCentre - 12.5, 70, 25 });
 }
 
@@ -108,7 +116,8 @@ void MenuTopView::showToolBar(float duration, std::function<void()> finishHandle
     ui::Rect shown = frame();
     setFrame({ shown.x(), -shown.height(), shown.width(), shown.height() });
     std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(duration, [this, shown] { setFrame(shown); },
+    ui::View::animate(
+        duration, [this, shown] { setFrame(shown); },
         [weak, finishHandler = std::move(finishHandler)](bool) {
             if (auto self = std::static_pointer_cast<MenuTopView>(weak.lock()))
                 self->m_state = 0;
@@ -121,7 +130,11 @@ void MenuTopView::hideToolBar(float duration, std::function<void()> finishHandle
 {
     ui::Rect shown = frame();
     std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(duration, [this, shown] { setFrame({ shown.x(), -shown.height(), shown.width(), shown.height() }); },
+    ui::View::animate(
+        duration,
+        [this, shown] {
+            setFrame({ shown.x(), -shown.height(), shown.width(), shown.height() });
+        },
         [weak, finishHandler = std::move(finishHandler)](bool) {
             if (auto self = std::static_pointer_cast<MenuTopView>(weak.lock()))
                 self->m_state = 1;

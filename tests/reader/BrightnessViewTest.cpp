@@ -1,6 +1,6 @@
+#include "reader/controls/BrightnessView.h"
 #include "platform/foundation/Queue.h"
 #include "platform/ui/Renderer.h"
-#include "reader/controls/BrightnessView.h"
 #include "reader/controls/MenuBottomView.h"
 #include "reader/controls/MenuTopView.h"
 #include "tests/platform/ui/UiTest.h"
@@ -32,7 +32,8 @@ TEST_F(BrightnessViewTest, brightnessChangeDimsPageAndBarsTogetherAndTouchesPass
     window->addSubview(page);
     window->addSubview(top);
     window->addSubview(bottom);
-    for (auto* view : { (BrightnessView*)page.get(), (BrightnessView*)top.get(), (BrightnessView*)bottom.get() }) {
+    for (auto* view :
+        { (BrightnessView*)page.get(), (BrightnessView*)top.get(), (BrightnessView*)bottom.get() }) {
         EXPECT_FLOAT_EQ(view->brightnessView()->alpha(), 0.1f);
         EXPECT_EQ(view->subviews().back(), view->brightnessView()); // on top of the content
     }
@@ -40,10 +41,12 @@ TEST_F(BrightnessViewTest, brightnessChangeDimsPageAndBarsTogetherAndTouchesPass
     auto row = settings().readerSetting();
     row->setBrightness(0.5);
     settings().persistentReaderSetting(row);
-    foundation::NotificationCenter::defaultCenter().post(BrightnessView::kBrightnessDidChangeNotification, nullptr, {});
+    foundation::NotificationCenter::defaultCenter().post(
+        BrightnessView::kBrightnessDidChangeNotification, nullptr, {});
     EXPECT_FLOAT_EQ(page->brightnessView()->alpha(), 0.1f); // applied after the poster's work
     foundation::RunLoop::drain();
-    for (auto* view : { (BrightnessView*)page.get(), (BrightnessView*)top.get(), (BrightnessView*)bottom.get() })
+    for (auto* view :
+        { (BrightnessView*)page.get(), (BrightnessView*)top.get(), (BrightnessView*)bottom.get() })
         EXPECT_FLOAT_EQ(view->brightnessView()->alpha(), 0.5f);
 
     auto shot = ui::Renderer::snapshotScreen();

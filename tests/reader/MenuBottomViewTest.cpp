@@ -18,7 +18,10 @@ struct BottomDelegate : MenuBottomViewDelegate {
         calls.push_back("next");
         ChapterManager::shareChapterManager().nextChapter();
     }
-    void sliderValueDidChanged(float value, ChapterMessageView&) override { calls.push_back("slider " + std::to_string(value)); }
+    void sliderValueDidChanged(float value, ChapterMessageView&) override
+    {
+        calls.push_back("slider " + std::to_string(value));
+    }
     void callDrawerView() override { calls.push_back("catalogue"); }
     void showOptionSettingViewController() override { calls.push_back("options"); }
     void callShoreMore() override { calls.push_back("more"); }

@@ -1,5 +1,5 @@
-#include "platform/ui/Renderer.h"
 #include "reader/PageBackVCtrl.h"
+#include "platform/ui/Renderer.h"
 #include "tests/platform/ui/UiTest.h"
 
 #include <gtest/gtest.h>

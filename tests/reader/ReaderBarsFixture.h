@@ -61,7 +61,8 @@ protected:
     {
         foundation::Value catalogue = foundation::Value::array();
         for (int i = 0; i < count; ++i)
-            catalogue.push_back({ { "id", "c" + std::to_string(i) }, { "title", "第" + std::to_string(i + 1) + "章" } });
+            catalogue.push_back(
+                { { "id", "c" + std::to_string(i) }, { "title", "第" + std::to_string(i + 1) + "章" } });
         RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, "7");
         waitForWriters();
         chapters().setBookId("7");

@@ -18,7 +18,9 @@ protected:
     void SetUp() override
     {
         ReaderBarsFixture::SetUp();
-        PaginateManager::sharePaginateManager().setSettingsProvider([] { return ReaderTextSettings { 18, 0 }; });
+        PaginateManager::sharePaginateManager().setSettingsProvider([] {
+            return ReaderTextSettings { 18, 0 };
+        });
         ReadingThemeManager::shareReadingThemeManager().setSettingsProvider([] {
             auto row = ReaderSettingManager::shareUserDataManager().readerSetting();
             return ReaderThemeSettings { row->theme(), row->backgroundColor() };
@@ -48,7 +50,8 @@ protected:
         page->addBrightnessView();
         window->addSubview(page);
         auto top = MenuTopView::make({ 0, 0, 375, MenuTopView::kHeight });
-        auto bottom = MenuBottomView::make({ 0, 667 - MenuBottomView::kHeight, 375, MenuBottomView::kHeight });
+        auto bottom
+            = MenuBottomView::make({ 0, 667 - MenuBottomView::kHeight, 375, MenuBottomView::kHeight });
         bottom->setTxtReadingLocation(0.5f);
         window->addSubview(top);
         window->addSubview(bottom);
@@ -59,7 +62,8 @@ protected:
         shot->writePng(home() / (theme && theme->theme ? "reader-night.png" : "reader-day.png"));
         return shot;
     }
-    static int inkedPixels(const ui::Image& shot, ui::Rect points, const std::function<bool(int, int, int)>& ink)
+    static int inkedPixels(
+        const ui::Image& shot, ui::Rect points, const std::function<bool(int, int, int)>& ink)
     {
         int count = 0;
         for (int y = int(points.minY() * 2); y < int(points.maxY() * 2); ++y)
@@ -110,13 +114,18 @@ TEST_F(ReaderBarsScreenshotTest, barsOverAPageMatchTheirColoursByDayAndByNight)
             EXPECT_NEAR(b, eb, 3);
         }
         // The captions and the offline title are drawn: grey ink on the dark bar.
-        auto grey = [](int r, int g, int b) { return r > 60 && r < 120 && std::abs(r - g) < 4 && std::abs(g - b) < 4; };
+        auto grey = [](int r, int g, int b) {
+            return r > 60 && r < 120 && std::abs(r - g) < 4 && std::abs(g - b) < 4;
+        };
         EXPECT_GT(inkedPixels(*shot, { 60, 630, 255, 20 }, grey), 100);
         EXPECT_GT(inkedPixels(*shot, { 275, 30, 60, 20 }, grey), 40);
         auto lightCaption = host.findByText(theme == 0 ? "关灯" : "开灯");
         ASSERT_TRUE(lightCaption);
         EXPECT_GT(inkedPixels(*shot, lightCaption->convertRectTo(lightCaption->bounds(), nullptr), grey), 20);
         // The page's text is drawn between the bars.
-        EXPECT_GT(inkedPixels(*shot, { 20, 100, 335, 300 }, [](int r, int g, int b) { return std::abs(r - g) < 30 && (r < 90 || r > 120) && b < 256; }), 1000);
+        EXPECT_GT(
+            inkedPixels(*shot, { 20, 100, 335, 300 },
+                [](int r, int g, int b) { return std::abs(r - g) < 30 && (r < 90 || r > 120) && b < 256; }),
+            1000);
     }
 }

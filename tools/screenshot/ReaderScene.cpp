@@ -34,7 +34,8 @@ ReaderScene ReaderScene::build(ui::Window& window)
     auto background = std::make_shared<ui::ImageView>(screen);
     background->setImage(theme ? theme->backgroundImage : nullptr);
     scene.page->addSubview(background);
-    scene.text = std::make_shared<DUVOReaderView>(ui::Rect { 20, 40, screen.width() - 40, screen.height() - 80 });
+    scene.text
+        = std::make_shared<DUVOReaderView>(ui::Rect { 20, 40, screen.width() - 40, screen.height() - 80 });
     scene.text->setContentText(sampleText());
     scene.text->renderView();
     scene.page->addSubview(scene.text);
@@ -53,7 +54,8 @@ void ReaderScene::showBars()
 {
     ui::Rect screen = top->superview() ? top->superview()->bounds() : ui::Rect {};
     top->setFrame({ 0, 0, screen.width(), MenuTopView::kHeight });
-    bottom->setFrame({ 0, screen.height() - MenuBottomView::kHeight, screen.width(), MenuBottomView::kHeight });
+    bottom->setFrame(
+        { 0, screen.height() - MenuBottomView::kHeight, screen.width(), MenuBottomView::kHeight });
     top->showToolBar();
     bottom->showToolBar();
 }

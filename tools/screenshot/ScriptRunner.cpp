@@ -26,7 +26,10 @@ std::optional<double> number(const std::string& text)
 
 } // namespace
 
-ScriptRunner::ScriptRunner(std::filesystem::path outputDir) : m_outputDir(std::move(outputDir)) { }
+ScriptRunner::ScriptRunner(std::filesystem::path outputDir)
+    : m_outputDir(std::move(outputDir))
+{
+}
 
 std::vector<std::string> ScriptRunner::split(const std::string& line)
 {
@@ -85,7 +88,8 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& line)
 std::optional<std::string> ScriptRunner::execute(const std::vector<std::string>& w)
 {
     const std::string& command = w[0];
-    auto argument = [&](std::size_t i) -> std::optional<double> { return i < w.size() ? number(w[i]) : std::nullopt; };
+    auto argument
+        = [&](std::size_t i) -> std::optional<double> { return i < w.size() ? number(w[i]) : std::nullopt; };
     auto point = [&](std::size_t i) -> std::optional<ui::Point> {
         auto x = argument(i), y = argument(i + 1);
         if (!x || !y)
@@ -115,7 +119,8 @@ std::optional<std::string> ScriptRunner::execute(const std::vector<std::string>&
         auto row = settings.readerSetting();
         row->setBrightness(*value);
         settings.persistentReaderSetting(row);
-        foundation::NotificationCenter::defaultCenter().post(BrightnessView::kBrightnessDidChangeNotification, nullptr, {});
+        foundation::NotificationCenter::defaultCenter().post(
+            BrightnessView::kBrightnessDidChangeNotification, nullptr, {});
         foundation::RunLoop::drain();
         return std::nullopt;
     }
@@ -128,7 +133,8 @@ std::optional<std::string> ScriptRunner::execute(const std::vector<std::string>&
     if (command == "toast") {
         if (w.size() < 2)
             return "toast takes a text and, optionally, seconds";
-        APNotificationCenter::showMessage(w[1], static_cast<int>(argument(2).value_or(APNotificationCenter::kDefaultHideAfterSeconds)));
+        APNotificationCenter::showMessage(
+            w[1], static_cast<int>(argument(2).value_or(APNotificationCenter::kDefaultHideAfterSeconds)));
         return std::nullopt;
     }
     if (command == "loading") {

@@ -1,5 +1,5 @@
-#include "platform/foundation/RunLoop.h"
 #include "platform/host/GtkHost.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 

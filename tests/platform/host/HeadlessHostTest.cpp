@@ -1,5 +1,5 @@
-#include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/UiTest.h"

@@ -12,13 +12,16 @@ TEST_F(AnimationTest, modelChangesAtOnceScreenFollowsTheClockAndCompletionComesA
     auto view = std::make_shared<View>(Rect { 0, 0, 100, 100 });
     int completions = 0;
     bool finishedFlag = false;
-    View::animate(0.3, [&] {
-        view->setFrame({ 0, 200, 100, 100 });
-        view->setAlpha(0.5);
-    }, [&](bool finished) {
-        ++completions;
-        finishedFlag = finished;
-    });
+    View::animate(
+        0.3,
+        [&] {
+            view->setFrame({ 0, 200, 100, 100 });
+            view->setAlpha(0.5);
+        },
+        [&](bool finished) {
+            ++completions;
+            finishedFlag = finished;
+        });
     EXPECT_EQ(view->frame().y(), 200);
     EXPECT_EQ(view->presentationFrame().y(), 0);
 
@@ -39,7 +42,8 @@ TEST_F(AnimationTest, delayHoldsTheStartValue)
 {
     auto view = std::make_shared<View>(Rect { 0, 0, 10, 10 });
     bool done = false;
-    View::animate(0.2, 0.5, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
+    View::animate(
+        0.2, 0.5, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
     advance(0.4);
     EXPECT_EQ(view->presentationAlpha(), 1);
     advance(0.2);
@@ -53,10 +57,20 @@ TEST_F(AnimationTest, laterAnimationOfTheSamePropertyTakesOverFromWhereItIs)
 {
     auto view = std::make_shared<View>(Rect { 0, 0, 10, 10 });
     std::vector<bool> results;
-    View::animate(1, [&] { view->setCenter({ 100, 0 }); }, [&](bool f) { results.push_back(f); });
+    View::animate(
+        1,
+        [&] {
+            view->setCenter({ 100, 0 });
+        },
+        [&](bool f) { results.push_back(f); });
     advance(0.5);
     double halfway = view->presentationCenter().x;
-    View::animate(1, [&] { view->setCenter({ 0, 0 }); }, [&](bool f) { results.push_back(f); });
+    View::animate(
+        1,
+        [&] {
+            view->setCenter({ 0, 0 });
+        },
+        [&](bool f) { results.push_back(f); });
     EXPECT_EQ(results, (std::vector<bool> { false }));
     EXPECT_NEAR(view->presentationCenter().x, halfway, 1e-9);
     advance(1);
@@ -66,7 +80,8 @@ TEST_F(AnimationTest, laterAnimationOfTheSamePropertyTakesOverFromWhereItIs)
 TEST_F(AnimationTest, blockThatChangesNothingStillCompletes)
 {
     bool done = false;
-    View::animate(0.3, [] {}, [&](bool finished) { done = finished; });
+    View::animate(
+        0.3, [] {}, [&](bool finished) { done = finished; });
     EXPECT_FALSE(done);
     advance(0.3);
     EXPECT_TRUE(done);
@@ -76,7 +91,8 @@ TEST_F(AnimationTest, destroyedViewEndsItsAnimationsAndCompletes)
 {
     auto view = std::make_shared<View>(Rect { 0, 0, 10, 10 });
     bool done = false;
-    View::animate(1, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
+    View::animate(
+        1, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
     view.reset();
     EXPECT_TRUE(done);
     advance(2); // the pending timer finds nothing left

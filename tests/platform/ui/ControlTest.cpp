@@ -1,6 +1,6 @@
 #include "platform/ui/Button.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -108,7 +108,8 @@ TEST_F(ControlTest, tapRecognizerOfASuperviewLeavesButtonsTheirTaps)
     auto page = std::make_shared<View>(Rect { 0, 0, 375, 667 });
     window->addSubview(page);
     int pageTaps = 0;
-    page->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++pageTaps; }));
+    page->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++pageTaps; }));
     auto button = Button::make({ 100, 100, 80, 40 });
     page->addSubview(button);
     record(*button);
@@ -144,7 +145,8 @@ TEST_F(ControlTest, sliderFollowsTheThumbAndNotifiesEverySetButNotTheFinger)
     window->sendTouch(TouchPhase::Moved, { thumb.x + 500, 115 });
     window->sendTouch(TouchPhase::Ended, { thumb.x + 500, 115 });
     EXPECT_FLOAT_EQ(slider->value(), 1.0f);
-    EXPECT_EQ(events, (std::vector<std::string> { "down", "changed", "dragInside", "changed", "exit", "upOutside" }));
+    EXPECT_EQ(events,
+        (std::vector<std::string> { "down", "changed", "dragInside", "changed", "exit", "upOutside" }));
     EXPECT_TRUE(observed.empty());
 
     // A touch away from the thumb does not move it.

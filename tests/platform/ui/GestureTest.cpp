@@ -98,7 +98,10 @@ TEST_F(GestureTest, eachRecognizerKnowsItsGesture)
 TEST_F(GestureTest, firstRecognizerToRecognizeWinsUnlessBothMayRun)
 {
     struct Together : GestureRecognizerDelegate {
-        bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+        bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override
+        {
+            return true;
+        }
     };
     auto together = std::make_shared<Together>();
     for (bool simultaneous : { false, true }) {
@@ -139,7 +142,8 @@ TEST_F(GestureTest, panReportsTranslationAndCancelsTheViewsTouches)
 TEST_F(GestureTest, longPressBeginsAfterItsDurationOfTheClock)
 {
     std::vector<GestureState> states;
-    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) { states.push_back(r.state()); });
+    auto press = std::make_shared<LongPressGestureRecognizer>(
+        [&](GestureRecognizer& r) { states.push_back(r.state()); });
     view->addGestureRecognizer(press);
     window->sendTouch(TouchPhase::Began, { 50, 50 });
     advance(0.49);
@@ -165,7 +169,8 @@ TEST_F(GestureTest, delegateCanRefuseATouchOrAStart)
     auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; });
     tap->setDelegate(delegate);
     view->addGestureRecognizer(tap);
-    for (auto [receive, begin, expected] : { std::tuple { true, true, 1 }, { false, true, 0 }, { true, false, 0 } }) {
+    for (auto [receive, begin, expected] :
+        { std::tuple { true, true, 1 }, { false, true, 0 }, { true, false, 0 } }) {
         delegate->receive = receive;
         delegate->begin = begin;
         taps = 0;

@@ -1,6 +1,6 @@
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -200,7 +200,8 @@ TEST_F(RendererTest, perspectiveRotationFoldsAViewAwayAboutItsLeftEdge)
     };
     for (const auto& c : { Case { "flat", 0 }, Case { "opened 60 degrees", 60 }, Case { "edge-on", 90 } }) {
         SCOPED_TRACE(c.name);
-        cover->setTransform3D(Transform3D::rotation(c.degrees * M_PI / 180, 0, 1, 0).concat(Transform3D::perspective(500)));
+        cover->setTransform3D(
+            Transform3D::rotation(c.degrees * M_PI / 180, 0, 1, 0).concat(Transform3D::perspective(500)));
         auto shot = Renderer::snapshotScreen();
         if (c.degrees == 0) {
             EXPECT_TRUE(red(*shot, 195, 102));

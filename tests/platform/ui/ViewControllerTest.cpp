@@ -11,7 +11,11 @@ namespace {
 struct Recording : ViewController {
     std::vector<std::string>* log;
     std::string name;
-    Recording(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) { }
+    Recording(std::vector<std::string>* l, std::string n)
+        : log(l)
+        , name(std::move(n))
+    {
+    }
     void add(const char* what) { log->push_back(name + "." + what); }
     void viewDidLoad() override { add("didLoad"); }
     void viewWillAppear(bool) override { add("willAppear"); }
@@ -58,7 +62,9 @@ TEST_F(ViewControllerTest, presentationPairsAppearanceAroundItsAnimation)
 
     log.clear();
     sheet->dismissViewController(false);
-    EXPECT_EQ(log, (std::vector<std::string> { "sheet.willDisappear", "root.willAppear", "sheet.didDisappear", "root.didAppear" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "sheet.willDisappear", "root.willAppear", "sheet.didDisappear", "root.didAppear" }));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(sheet->view()->superview(), nullptr);
     EXPECT_FALSE(root->view()->isHidden());
@@ -73,8 +79,9 @@ TEST_F(ViewControllerTest, childAppearsWithItsParentsWindow)
     child->didMoveToParentViewController(parent.get());
     auto window = std::make_shared<Window>();
     window->setRootViewController(parent);
-    EXPECT_EQ(log, (std::vector<std::string> { "parent.didLoad", "child.didLoad", "parent.willAppear", "child.willAppear",
-                       "parent.didAppear", "child.didAppear" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "parent.didLoad", "child.didLoad", "parent.willAppear",
+            "child.willAppear", "parent.didAppear", "child.didAppear" }));
     EXPECT_EQ(child->parentViewController(), parent);
     window->setRootViewController(nullptr);
     EXPECT_EQ(child->appearance(), ViewController::Appearance::Disappeared);
@@ -95,7 +102,9 @@ TEST_F(ViewControllerTest, customTransitionDrivesPresentationOverTheRootThatStay
         Rect end = presented.frame();
         if (presenting)
             presented.setFrame(end.offsetBy(0, 200));
-        View::animate(0.5, [&presented, end, presenting] { presented.setFrame(presenting ? end : end.offsetBy(0, 200)); },
+        View::animate(
+            0.5,
+            [&presented, end, presenting] { presented.setFrame(presenting ? end : end.offsetBy(0, 200)); },
             [done](bool) { done(); });
     } });
     log.clear();

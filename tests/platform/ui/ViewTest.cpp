@@ -91,7 +91,11 @@ TEST_F(ViewTest, hitTestSkipsViewsThatCannotTakeTouches)
         { "no interaction passes through", [&] { above->setUserInteractionEnabled(false); }, below.get() },
         { "hidden passes through", [&] { above->setHidden(true); }, below.get() },
         { "transparent passes through", [&] { above->setAlpha(0); }, below.get() },
-        { "outside a parent misses its children", [&] { above->setFrame({ 200, 200, 10, 10 }); }, below.get() },
+        { "outside a parent misses its children",
+            [&] {
+                above->setFrame({ 200, 200, 10, 10 });
+            },
+            below.get() },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #include "bookdata/DUVODownloadRequest.h"
 
-DUVODownloadRequest::DUVODownloadRequest(
-    std::string path, const foundation::Value& paramDic, std::filesystem::path targetDownloadPath, std::string method)
+DUVODownloadRequest::DUVODownloadRequest(std::string path, const foundation::Value& paramDic,
+    std::filesystem::path targetDownloadPath, std::string method)
     : DUVORequest(std::move(path), paramDic, std::move(method))
     , m_targetDownloadPath(std::move(targetDownloadPath))
 {

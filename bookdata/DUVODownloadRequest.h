@@ -16,7 +16,8 @@ public:
     DUVODownloadRequest(std::string path, const foundation::Value& paramDic,
         std::filesystem::path targetDownloadPath, std::string method);
 
-    static Pointer getRequestWithPath(const std::string& path, const std::filesystem::path& targetDownloadPath);
+    static Pointer getRequestWithPath(
+        const std::string& path, const std::filesystem::path& targetDownloadPath);
 
     const std::filesystem::path& targetDownloadPath() const { return m_targetDownloadPath; }
     void setTargetDownloadPath(std::filesystem::path path) { m_targetDownloadPath = std::move(path); }
@@ -24,8 +25,8 @@ public:
     net::HttpRequest request() override;
 
     // ---- Download endpoints ----
-    static Pointer getBatchChapterDownloadWithBookId(
-        const OptionalText& bookId, const OptionalText& downLoadURL, const OptionalText& chapterId, long chapterCount);
+    static Pointer getBatchChapterDownloadWithBookId(const OptionalText& bookId,
+        const OptionalText& downLoadURL, const OptionalText& chapterId, long chapterCount);
     static Pointer downloadTushuWithBookID(const OptionalText& bookId, const OptionalText& url);
     static Pointer getChapterPackageWithBookID(const OptionalText& bookId, long type);
 

@@ -10,7 +10,8 @@ DUVOMKNetworkAPIClient& DUVOMKNetworkAPIClient::sharedClient()
     return client;
 }
 
-void DUVOMKNetworkAPIClient::startPublicRequest(const DUVORequest::Pointer& request, ResponseBlock responseBlock)
+void DUVOMKNetworkAPIClient::startPublicRequest(
+    const DUVORequest::Pointer& request, ResponseBlock responseBlock)
 {
     // Hides the indicators and shows the no-network toast itself.
     if (!Commons::isNetworkReachability()) {

@@ -62,8 +62,8 @@ std::string DUVONetworkAPIClient::absoluteURL(const std::string& path)
     return baseURL() + (start == std::string::npos ? std::string() : path.substr(start));
 }
 
-void DUVONetworkAPIClient::send(
-    net::HttpClient& client, const DUVORequest::Pointer& request, double timeoutSeconds, ResponseBlock responseBlock)
+void DUVONetworkAPIClient::send(net::HttpClient& client, const DUVORequest::Pointer& request,
+    double timeoutSeconds, ResponseBlock responseBlock)
 {
     if (!request)
         return;
@@ -86,28 +86,31 @@ void DUVONetworkAPIClient::send(
     }
 
     const double timestamp = request->timestamp();
-    client.start(std::move(http), [timestamp, responseBlock = std::move(responseBlock)](net::HttpResponse response) {
-        net::JsonReply reply = net::JsonReply::from(response);
-        std::shared_ptr<DUVOResponse> result;
-        if (reply.error) {
-            result = std::make_shared<DUVOResponse>(foundation::Value());
-            result->setError(reply.error);
-        } else {
-            result = std::make_shared<DUVOResponse>(reply.value);
-            result->setTimestamp(timestamp);
-        }
-        if (responseBlock)
-            responseBlock(result);
-    });
+    client.start(
+        std::move(http), [timestamp, responseBlock = std::move(responseBlock)](net::HttpResponse response) {
+            net::JsonReply reply = net::JsonReply::from(response);
+            std::shared_ptr<DUVOResponse> result;
+            if (reply.error) {
+                result = std::make_shared<DUVOResponse>(foundation::Value());
+                result->setError(reply.error);
+            } else {
+                result = std::make_shared<DUVOResponse>(reply.value);
+                result->setTimestamp(timestamp);
+            }
+            if (responseBlock)
+                responseBlock(result);
+        });
 }
 
-void DUVONetworkAPIClient::startPublicRequest(const DUVORequest::Pointer& request, ResponseBlock responseBlock)
+void DUVONetworkAPIClient::startPublicRequest(
+    const DUVORequest::Pointer& request, ResponseBlock responseBlock)
 {
     // No response cache exists here, so every GET and POST already goes to the server.
     send(m_client, request, m_timeoutInterval, std::move(responseBlock));
 }
 
-void DUVONetworkAPIClient::startDownloadRequest(const DUVODownloadRequest::Pointer& request, DownloadBlock responseBlock)
+void DUVONetworkAPIClient::startDownloadRequest(
+    const DUVODownloadRequest::Pointer& request, DownloadBlock responseBlock)
 {
     if (!request)
         return;
@@ -127,7 +130,8 @@ void DUVONetworkAPIClient::startDownloadRequest(const DUVODownloadRequest::Point
         net::HttpResponse refused;
         refused.url = http.url;
         refused.error = net::HttpError { net::kHttpErrorDomain, net::kErrorUnsupportedUrl,
-            http.downloadTarget.empty() ? "no download target" : "only http and https addresses are fetched" };
+            http.downloadTarget.empty() ? "no download target"
+                                        : "only http and https addresses are fetched" };
         // Still answered later on the main queue, like every other failure.
         foundation::Queue::main().async([finish, refused] { finish(refused); });
         return;

@@ -32,13 +32,15 @@ public:
     void startPublicRequest(const DUVORequest::Pointer& request, ResponseBlock responseBlock);
     // Downloads in a session of its own; the reply has retCode 0 and carries the
     // error of a failed download. Only http and https addresses are fetched.
-    static void startDownloadRequest(const DUVODownloadRequest::Pointer& request, DownloadBlock responseBlock);
+    static void startDownloadRequest(
+        const DUVODownloadRequest::Pointer& request, DownloadBlock responseBlock);
 
     void cancelAllGetChapterContentOperation();
     void cancelCloudShelfOperation();
     // Cancels every running request of this client whose address contains one of the texts.
     void cancelOperationWithURLS(const std::vector<std::string>& urls);
-    static void cancelTasksInArray(const std::vector<std::shared_ptr<net::HttpTask>>& tasks, const std::string& path);
+    static void cancelTasksInArray(
+        const std::vector<std::shared_ptr<net::HttpTask>>& tasks, const std::string& path);
 
     unsigned long cachePolicy() const { return m_cachePolicy; }
     void setCachePolicy(unsigned long policy) { m_cachePolicy = policy; }

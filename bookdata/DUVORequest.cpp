@@ -19,7 +19,8 @@ DUVORequest::Pointer DUVORequest::getRequestWithPath(const std::string& path)
     return std::make_shared<DUVORequest>(path, foundation::Value(), kMethodGet);
 }
 
-DUVORequest::Pointer DUVORequest::getRequestWithPath(const std::string& path, const foundation::Value& paramDic)
+DUVORequest::Pointer DUVORequest::getRequestWithPath(
+    const std::string& path, const foundation::Value& paramDic)
 {
     return std::make_shared<DUVORequest>(path, paramDic, kMethodGet);
 }
@@ -29,7 +30,8 @@ DUVORequest::Pointer DUVORequest::postRequestWithPath(const std::string& path)
     return std::make_shared<DUVORequest>(path, foundation::Value(), kMethodPost);
 }
 
-DUVORequest::Pointer DUVORequest::postRequestWithPath(const std::string& path, const foundation::Value& paramDic)
+DUVORequest::Pointer DUVORequest::postRequestWithPath(
+    const std::string& path, const foundation::Value& paramDic)
 {
     return std::make_shared<DUVORequest>(path, paramDic, kMethodPost);
 }

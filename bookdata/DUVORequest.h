@@ -53,7 +53,8 @@ public:
     static Pointer getBookInfoWithBookID(const OptionalText& bookId, long bookType);
     static Pointer getTushuInfoWithBookID(const OptionalText& bookId);
     static long currentBooktype();
-    static Pointer updateChapterWithBookID(const OptionalText& bookId, const OptionalText& chapterId, long beginIndex);
+    static Pointer updateChapterWithBookID(
+        const OptionalText& bookId, const OptionalText& chapterId, long beginIndex);
     static Pointer getBatchChapterDownloadInfoWithBookId(
         const OptionalText& bookId, const OptionalText& chapterId, long chapterCount);
     static Pointer getChapterContentWithBookID(const OptionalText& bookId, const OptionalText& chapterId);
@@ -86,8 +87,8 @@ public:
     static Pointer feedBackOfMyContent(const OptionalText& content);
     static Pointer feedBackRecordUpdate();
 
-    static Pointer postPayDataToServer(
-        const OptionalText& receipt, const OptionalText& transactionIdentifier, const OptionalText& productIdentifier);
+    static Pointer postPayDataToServer(const OptionalText& receipt, const OptionalText& transactionIdentifier,
+        const OptionalText& productIdentifier);
 
     // Store pages: absolute addresses on the book service.
     static net::HttpRequest bookStoreRequset();

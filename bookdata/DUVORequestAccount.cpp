@@ -40,7 +40,8 @@ std::string networkType() { return net::Reachability::isReachable() ? "WiFi" : "
 DUVORequest::Pointer DUVORequest::autoRegister()
 {
     Value params { { "uuid", Commons::idfaString() }, { "channel", kChannel } };
-    return postRequestWithPath("app/index.php?c=login&a=autoRegister", Value { { "param", escaped(params) } });
+    return postRequestWithPath(
+        "app/index.php?c=login&a=autoRegister", Value { { "param", escaped(params) } });
 }
 
 DUVORequest::Pointer DUVORequest::autoLogin()
@@ -51,7 +52,8 @@ DUVORequest::Pointer DUVORequest::autoLogin()
     return postRequestWithPath("app/index.php?c=login&a=autoLogin", Value { { "param", escaped(params) } });
 }
 
-DUVORequest::Pointer DUVORequest::accountkavoLoginUserId(const OptionalText& userName, const OptionalText& password)
+DUVORequest::Pointer DUVORequest::accountkavoLoginUserId(
+    const OptionalText& userName, const OptionalText& password)
 {
     Value params = Value::object();
     if (userName && password && !userName->empty() && password->size() >= 6) {
@@ -66,7 +68,8 @@ DUVORequest::Pointer DUVORequest::qqLogin(const OptionalText& accessToken)
 {
     const Session session = currentSession();
     Value params { { "passid", session.passid }, { "access_token", text(accessToken) },
-        { "uuid", Commons::idfaString() }, { "is_auto_register", session.isAutoRegister }, { "appid", foundation::Settings::shared().string(kQQAppIdSetting, kQQAppIdDefault) } };
+        { "uuid", Commons::idfaString() }, { "is_auto_register", session.isAutoRegister },
+        { "appid", foundation::Settings::shared().string(kQQAppIdSetting, kQQAppIdDefault) } };
     return postRequestWithPath("app/index.php?c=login&a=qqLogin2", Value { { "param", escaped(params) } });
 }
 
@@ -74,17 +77,19 @@ DUVORequest::Pointer DUVORequest::accountkavoRegisterUsername(
     const OptionalText& userName, const OptionalText& password, const OptionalText& checkCode)
 {
     const Session session = currentSession();
-    Value params { { "username", text(userName) }, { "password", text(password) }, { "uuid", Commons::idfaString() },
-        { "vcode", text(checkCode) }, { "is_auto_register", session.isAutoRegister }, { "passid", session.passid } };
+    Value params { { "username", text(userName) }, { "password", text(password) },
+        { "uuid", Commons::idfaString() }, { "vcode", text(checkCode) },
+        { "is_auto_register", session.isAutoRegister }, { "passid", session.passid } };
     return postRequestWithPath("app/index.php?c=login&a=register2", Value { { "param", escaped(params) } });
 }
 
 DUVORequest::Pointer DUVORequest::editNickName(const OptionalText& nickName)
 {
     const Session session = currentSession();
-    Value params { { "passid", session.passid }, { "nickname", text(nickName) }, { "uuid", Commons::idfaString() },
-        { "is_auto_register", session.isAutoRegister } };
-    return postRequestWithPath("app/index.php?c=login&a=modifyUserInfo", Value { { "param", escaped(params) } });
+    Value params { { "passid", session.passid }, { "nickname", text(nickName) },
+        { "uuid", Commons::idfaString() }, { "is_auto_register", session.isAutoRegister } };
+    return postRequestWithPath(
+        "app/index.php?c=login&a=modifyUserInfo", Value { { "param", escaped(params) } });
 }
 
 DUVORequest::Pointer DUVORequest::editGender(long gender)
@@ -92,7 +97,8 @@ DUVORequest::Pointer DUVORequest::editGender(long gender)
     const Session session = currentSession();
     Value params { { "passid", session.passid }, { "uuid", Commons::idfaString() }, { "gender", gender },
         { "is_auto_register", session.isAutoRegister } };
-    return postRequestWithPath("app/index.php?c=login&a=modifyUserInfo", Value { { "param", escaped(params) } });
+    return postRequestWithPath(
+        "app/index.php?c=login&a=modifyUserInfo", Value { { "param", escaped(params) } });
 }
 
 DUVORequest::Pointer DUVORequest::syncUserInfoWithCookie(const OptionalText& cookie)
@@ -115,7 +121,10 @@ DUVORequest::Pointer DUVORequest::feedBackListFromPage(const OptionalText& page)
     return getRequestWithPath("app/index.php?c=version&a=notification&page=" + page.value_or(""));
 }
 
-DUVORequest::Pointer DUVORequest::getCustomQuestionPage(const OptionalText& page) { return feedBackListFromPage(page); }
+DUVORequest::Pointer DUVORequest::getCustomQuestionPage(const OptionalText& page)
+{
+    return feedBackListFromPage(page);
+}
 
 DUVORequest::Pointer DUVORequest::feedBackByCustomServiceListFromPage(const OptionalText& page)
 {
@@ -143,12 +152,13 @@ DUVORequest::Pointer DUVORequest::feedBackRecordUpdate()
     return getRequestWithPath("app/index.php?c=version&a=updateUserNotification&param=" + escaped(params));
 }
 
-DUVORequest::Pointer DUVORequest::postPayDataToServer(
-    const OptionalText& receipt, const OptionalText& transactionIdentifier, const OptionalText& productIdentifier)
+DUVORequest::Pointer DUVORequest::postPayDataToServer(const OptionalText& receipt,
+    const OptionalText& transactionIdentifier, const OptionalText& productIdentifier)
 {
     const Session session = currentSession();
     Value params { { "passid", session.passid }, { "receipt_data", text(receipt) },
         { "is_auto_register", session.isAutoRegister }, { "orderId", text(transactionIdentifier) },
         { "productIdentifier", text(productIdentifier) } };
-    return postRequestWithPath("index.php?c=payment&a=initPaymentCheck", Value { { "param", escaped(params) } });
+    return postRequestWithPath(
+        "index.php?c=payment&a=initPaymentCheck", Value { { "param", escaped(params) } });
 }

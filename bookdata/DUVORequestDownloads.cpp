@@ -33,16 +33,19 @@ Value textIds(const Session& session)
 } // namespace
 
 DUVODownloadRequest::Pointer DUVODownloadRequest::getBatchChapterDownloadWithBookId(
-    const OptionalText& bookId, const OptionalText& downLoadURL, const OptionalText& chapterId, long chapterCount)
+    const OptionalText& bookId, const OptionalText& downLoadURL, const OptionalText& chapterId,
+    long chapterCount)
 {
     const std::filesystem::path target = packageTarget(bookId);
     if (target.empty())
         return nullptr;
     if (downLoadURL)
         return getRequestWithPath(*downLoadURL, target);
-    Value params { { "book_id", text(bookId) }, { "chapter_id", text(chapterId) }, { "count", chapterCount } };
+    Value params { { "book_id", text(bookId) }, { "chapter_id", text(chapterId) },
+        { "count", chapterCount } };
     params.update(textIds(currentSession()));
-    return getRequestWithPath(serviceAddress() + "c=book&a=getBatchChapterDownload&param=" + escaped(params), target);
+    return getRequestWithPath(
+        serviceAddress() + "c=book&a=getBatchChapterDownload&param=" + escaped(params), target);
 }
 
 DUVODownloadRequest::Pointer DUVODownloadRequest::downloadTushuWithBookID(
@@ -54,7 +57,8 @@ DUVODownloadRequest::Pointer DUVODownloadRequest::downloadTushuWithBookID(
     return getRequestWithPath(*url, target);
 }
 
-DUVODownloadRequest::Pointer DUVODownloadRequest::getChapterPackageWithBookID(const OptionalText& bookId, long type)
+DUVODownloadRequest::Pointer DUVODownloadRequest::getChapterPackageWithBookID(
+    const OptionalText& bookId, long type)
 {
     const std::filesystem::path target = packageTarget(bookId);
     if (target.empty())

@@ -48,6 +48,9 @@ std::string queryComponent(const std::string& value)
     return foundation::PercentEscape::escape(value, foundation::PercentEscape::kQueryValueReserved);
 }
 
-std::string buildNumber() { return foundation::Settings::shared().string(foundation::Settings::kBuildNumber); }
+std::string buildNumber()
+{
+    return foundation::Settings::shared().string(foundation::Settings::kBuildNumber);
+}
 
 } // namespace DUVORequestParams

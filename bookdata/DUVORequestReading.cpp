@@ -51,7 +51,8 @@ long DUVORequest::currentBooktype() { return CurrentBookContext::bookType(); }
 
 DUVORequest::Pointer DUVORequest::getDefaultData()
 {
-    return getRequestWithPath("app/index.php?c=bookShelf&a=sync&param=" + escaped(numberIds(currentSession())));
+    return getRequestWithPath(
+        "app/index.php?c=bookShelf&a=sync&param=" + escaped(numberIds(currentSession())));
 }
 
 DUVORequest::Pointer DUVORequest::getBookInfoWithBookID(const OptionalText& bookId, long bookType)
@@ -74,7 +75,8 @@ DUVORequest::Pointer DUVORequest::getBookInfoWithBookID(const OptionalText& book
 DUVORequest::Pointer DUVORequest::getTushuInfoWithBookID(const OptionalText& bookId)
 {
     const Session session = currentSession();
-    Value params { { "id", text(bookId) }, { "passid", session.passid }, { "is_auto_register", session.isAutoRegister } };
+    Value params { { "id", text(bookId) }, { "passid", session.passid },
+        { "is_auto_register", session.isAutoRegister } };
     return getRequestWithPath("app/index.php?c=tushu&a=info&param=" + escaped(params));
 }
 
@@ -110,7 +112,8 @@ DUVORequest::Pointer DUVORequest::getBatchChapterDownloadInfoWithBookId(
     return getRequestWithPath("app/index.php?c=book&a=downloadBatchChapters&param=" + escaped(params));
 }
 
-DUVORequest::Pointer DUVORequest::getChapterContentWithBookID(const OptionalText& bookId, const OptionalText& chapterId)
+DUVORequest::Pointer DUVORequest::getChapterContentWithBookID(
+    const OptionalText& bookId, const OptionalText& chapterId)
 {
     return chapterContent(bookId, chapterId, "1");
 }
@@ -124,17 +127,20 @@ DUVORequest::Pointer DUVORequest::getChapterContentInfoWithBookID(
 DUVORequest::Pointer DUVORequest::purchaseTushuWithBookID(const OptionalText& bookId)
 {
     const Session session = currentSession();
-    Value params { { "id", text(bookId) }, { "passid", session.passid }, { "is_auto_register", session.isAutoRegister } };
+    Value params { { "id", text(bookId) }, { "passid", session.passid },
+        { "is_auto_register", session.isAutoRegister } };
     return getRequestWithPath("app/index.php?c=tushu&a=buy&param=" + escaped(params));
 }
 
-DUVORequest::Pointer DUVORequest::deleteCloudBookWithDeruRavaIDs(const OptionalText& urlIds, const OptionalText& tushuIds)
+DUVORequest::Pointer DUVORequest::deleteCloudBookWithDeruRavaIDs(
+    const OptionalText& urlIds, const OptionalText& tushuIds)
 {
     const Session session = currentSession();
     Value params { { "url_id", text(urlIds) }, { "tushu_id", text(tushuIds) }, { "passid", session.passid },
         { "is_auto_register", session.isAutoRegister } };
     const std::string value = plain(params);
-    return postRequestWithPath("app/index.php?c=bookShelf&a=delete&param=" + value, Value { { "param", value } });
+    return postRequestWithPath(
+        "app/index.php?c=bookShelf&a=delete&param=" + value, Value { { "param", value } });
 }
 
 DUVORequest::Pointer DUVORequest::updateDownloadToCloudShelf(const OptionalText& bookId)

@@ -48,21 +48,28 @@ std::string trimmedBlanks(const std::string& text)
 
 std::string versionAndModified(const DUVORequest::OptionalText& modified)
 {
-    return "&version=" + queryComponent(buildNumber()) + "&sys=ios&modified=" + queryComponent(modified.value_or(""));
+    return "&version=" + queryComponent(buildNumber())
+        + "&sys=ios&modified=" + queryComponent(modified.value_or(""));
 }
 
 } // namespace
 
-net::HttpRequest DUVORequest::bookStoreRequset() { return pageRequest("app/index.php?c=preference&a=index&param="); }
+net::HttpRequest DUVORequest::bookStoreRequset()
+{
+    return pageRequest("app/index.php?c=preference&a=index&param=");
+}
 
 net::HttpRequest DUVORequest::bookRankRequset() { return pageRequest("app/index.php/c/rank/param="); }
 
-net::HttpRequest DUVORequest::bookCategoryRequset() { return pageRequest("app/index.php/c/bookStore/a/category/param="); }
+net::HttpRequest DUVORequest::bookCategoryRequset()
+{
+    return pageRequest("app/index.php/c/bookStore/a/category/param=");
+}
 
 std::string DUVORequest::urlWithSearchKeyWord(const std::string& keyword)
 {
-    return DUVONetworkAPIClient::baseURL() + "app/index.php?c=search&keyword=" + queryComponent(trimmedBlanks(keyword))
-        + "&param=" + escaped(pageParams());
+    return DUVONetworkAPIClient::baseURL() + "app/index.php?c=search&keyword="
+        + queryComponent(trimmedBlanks(keyword)) + "&param=" + escaped(pageParams());
 }
 
 DUVORequest::Pointer DUVORequest::searchAssociation(const std::string& keyword)
@@ -70,7 +77,10 @@ DUVORequest::Pointer DUVORequest::searchAssociation(const std::string& keyword)
     return getRequestWithPath("/app/index.php?c=book&a=su&wd=" + queryComponent(keyword));
 }
 
-DUVORequest::Pointer DUVORequest::searchHotWords() { return getRequestWithPath("/app/index.php?c=search&a=hotWords"); }
+DUVORequest::Pointer DUVORequest::searchHotWords()
+{
+    return getRequestWithPath("/app/index.php?c=search&a=hotWords");
+}
 
 DUVORequest::Pointer DUVORequest::requestScreenAdInfo(const OptionalText& modified)
 {
@@ -82,7 +92,10 @@ DUVORequest::Pointer DUVORequest::getLeftSideMenuInfo(const OptionalText& modifi
     return getRequestWithPath("app/index.php?c=version&a=menu" + versionAndModified(modified));
 }
 
-DUVORequest::Pointer DUVORequest::getScore() { return getRequestWithPath("/app/index.php?c=preference&a=getScore"); }
+DUVORequest::Pointer DUVORequest::getScore()
+{
+    return getRequestWithPath("/app/index.php?c=preference&a=getScore");
+}
 
 DUVORequest::Pointer DUVORequest::updateTagWithPtag(const OptionalText& ptag)
 {
@@ -114,8 +127,8 @@ DUVORequest::Pointer DUVORequest::uploadGuideChoose(long choice)
 
 DUVORequest::Pointer DUVORequest::getFreeListDataWithPage(long page)
 {
-    return getRequestWithPath(
-        "app/index.php?c=vip&a=freebook&p=" + std::to_string(page) + "&privilege=1&param=" + escaped(phoneParams()));
+    return getRequestWithPath("app/index.php?c=vip&a=freebook&p=" + std::to_string(page)
+        + "&privilege=1&param=" + escaped(phoneParams()));
 }
 
 DUVORequest::Pointer DUVORequest::bindingPhoneInfo()

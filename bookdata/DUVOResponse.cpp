@@ -14,7 +14,8 @@ std::int32_t integerValue(const foundation::Value& value)
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_string())
-        return static_cast<std::int32_t>(std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10));
+        return static_cast<std::int32_t>(
+            std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10));
     return 0;
 }
 
@@ -54,5 +55,6 @@ User DUVOResponse::user() const
 AdModel DUVOResponse::adModel() const
 {
     const foundation::Value* object = objectData();
-    return AdModel::initWithData(object && object->contains("data") ? (*object)["data"] : foundation::Value());
+    return AdModel::initWithData(
+        object && object->contains("data") ? (*object)["data"] : foundation::Value());
 }

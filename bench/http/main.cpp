@@ -119,10 +119,12 @@ int main()
     const int kRequests = kRounds * kPerRound;
 
     std::printf("%d GETs to the stand-in on loopback, %d alternating rounds\n", kRequests, kRounds);
-    std::printf("  bare libcurl loop        %8.1f ms  (%6.1f us/request)\n", bare * 1000, bare * 1e6 / kRequests);
+    std::printf(
+        "  bare libcurl loop        %8.1f ms  (%6.1f us/request)\n", bare * 1000, bare * 1e6 / kRequests);
     std::printf("  net::HttpClient          %8.1f ms  (%6.1f us/request)\n", platform * 1000,
         platform * 1e6 / kRequests);
-    std::printf("  DUVONetworkAPIClient     %8.1f ms  (%6.1f us/request)\n", client * 1000, client * 1e6 / kRequests);
+    std::printf(
+        "  DUVONetworkAPIClient     %8.1f ms  (%6.1f us/request)\n", client * 1000, client * 1e6 / kRequests);
     std::printf("  ratio client / bare      %8.2f  (goal <= 1.5)\n", client / bare);
     std::printf("  median ratio of rounds   %8.2f\n", ratios[ratios.size() / 2]);
     service.stop();

@@ -6,7 +6,8 @@ namespace net {
 
 const std::vector<std::string>& JsonReply::defaultAcceptedTypes()
 {
-    static const std::vector<std::string> types { "application/json", "text/json", "text/javascript", "text/html" };
+    static const std::vector<std::string> types { "application/json", "text/json", "text/javascript",
+        "text/html" };
     return types;
 }
 
@@ -24,7 +25,8 @@ JsonReply JsonReply::from(const HttpResponse& response, const std::vector<std::s
     }
     const std::string type = response.mimeType();
     if (std::find(acceptedTypes.begin(), acceptedTypes.end(), type) == acceptedTypes.end()) {
-        reply.error = HttpError { kHttpErrorDomain, kErrorCannotDecodeContentData, "unacceptable content type " + type };
+        reply.error = HttpError { kHttpErrorDomain, kErrorCannotDecodeContentData,
+            "unacceptable content type " + type };
         return reply;
     }
     foundation::Value parsed = foundation::Value::parse(response.body, nullptr, false);

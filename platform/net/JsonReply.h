@@ -18,8 +18,8 @@ struct JsonReply {
     std::optional<HttpError> error;
 
     static const std::vector<std::string>& defaultAcceptedTypes();
-    static JsonReply from(const HttpResponse& response,
-        const std::vector<std::string>& acceptedTypes = defaultAcceptedTypes());
+    static JsonReply from(
+        const HttpResponse& response, const std::vector<std::string>& acceptedTypes = defaultAcceptedTypes());
 };
 
 } // namespace net

@@ -13,110 +13,111 @@ namespace net {
 
 namespace {
 
-size_t writeBody(char* data, size_t size, size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    const size_t length = size * count;
-    if (transfer->file)
-        return std::fwrite(data, 1, length, transfer->file);
-    transfer->response.body.append(data, length);
-    return length;
-}
-
-size_t writeHeader(char* data, size_t size, size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    const size_t length = size * count;
-    std::string line(data, length);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    // A new status line starts the headers of another reply (after a redirect).
-    if (line.rfind("HTTP/", 0) == 0) {
-        transfer->response.headers.clear();
+    size_t writeBody(char* data, size_t size, size_t count, void* context)
+    {
+        auto* transfer = static_cast<Transfer*>(context);
+        const size_t length = size * count;
+        if (transfer->file)
+            return std::fwrite(data, 1, length, transfer->file);
+        transfer->response.body.append(data, length);
         return length;
     }
-    const auto colon = line.find(':');
-    if (colon == std::string::npos)
+
+    size_t writeHeader(char* data, size_t size, size_t count, void* context)
+    {
+        auto* transfer = static_cast<Transfer*>(context);
+        const size_t length = size * count;
+        std::string line(data, length);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        // A new status line starts the headers of another reply (after a redirect).
+        if (line.rfind("HTTP/", 0) == 0) {
+            transfer->response.headers.clear();
+            return length;
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            return length;
+        size_t valueStart = colon + 1;
+        while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
+            ++valueStart;
+        transfer->response.headers.emplace_back(line.substr(0, colon), line.substr(valueStart));
         return length;
-    size_t valueStart = colon + 1;
-    while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
-        ++valueStart;
-    transfer->response.headers.emplace_back(line.substr(0, colon), line.substr(valueStart));
-    return length;
-}
+    }
 
-HttpError errorForCurlCode(CURLcode code)
-{
-    HttpError error;
-    error.description = curl_easy_strerror(code);
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        error.code = kErrorTimedOut;
-        break;
-    case CURLE_COULDNT_CONNECT:
-        error.code = kErrorCannotConnectToHost;
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        error.code = kErrorCannotFindHost;
-        break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        error.code = kErrorUnsupportedUrl;
-        break;
-    case CURLE_URL_MALFORMAT:
-        error.code = kErrorBadUrl;
-        break;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-        error.code = kErrorNetworkConnectionLost;
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-        error.code = kErrorSecureConnectionFailed;
-        break;
-    case CURLE_WRITE_ERROR:
-        error.code = kErrorCannotCreateFile;
-        break;
-    default:
-        error.code = kErrorUnknown;
-        break;
+    HttpError errorForCurlCode(CURLcode code)
+    {
+        HttpError error;
+        error.description = curl_easy_strerror(code);
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            error.code = kErrorTimedOut;
+            break;
+        case CURLE_COULDNT_CONNECT:
+            error.code = kErrorCannotConnectToHost;
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            error.code = kErrorCannotFindHost;
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            error.code = kErrorUnsupportedUrl;
+            break;
+        case CURLE_URL_MALFORMAT:
+            error.code = kErrorBadUrl;
+            break;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+            error.code = kErrorNetworkConnectionLost;
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+            error.code = kErrorSecureConnectionFailed;
+            break;
+        case CURLE_WRITE_ERROR:
+            error.code = kErrorCannotCreateFile;
+            break;
+        default:
+            error.code = kErrorUnknown;
+            break;
+        }
+        return error;
     }
-    return error;
-}
 
-bool openTemporaryFile(Transfer& transfer)
-{
-    const auto& target = transfer.request.downloadTarget;
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    transfer.file = fdopen(fd, "wb");
-    if (!transfer.file) {
-        close(fd);
-        unlink(pattern.c_str());
-        return false;
+    bool openTemporaryFile(Transfer& transfer)
+    {
+        const auto& target = transfer.request.downloadTarget;
+        std::string pattern
+            = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return false;
+        transfer.file = fdopen(fd, "wb");
+        if (!transfer.file) {
+            close(fd);
+            unlink(pattern.c_str());
+            return false;
+        }
+        transfer.temporaryPath = pattern;
+        return true;
     }
-    transfer.temporaryPath = pattern;
-    return true;
-}
 
-void discardTemporaryFile(Transfer& transfer)
-{
-    if (transfer.file) {
-        std::fclose(transfer.file);
-        transfer.file = nullptr;
+    void discardTemporaryFile(Transfer& transfer)
+    {
+        if (transfer.file) {
+            std::fclose(transfer.file);
+            transfer.file = nullptr;
+        }
+        if (!transfer.temporaryPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(transfer.temporaryPath, ignored);
+            transfer.temporaryPath.clear();
+        }
     }
-    if (!transfer.temporaryPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(transfer.temporaryPath, ignored);
-        transfer.temporaryPath.clear();
-    }
-}
 
 } // namespace
 
@@ -229,7 +230,8 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.timeoutSeconds > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
+        curl_easy_setopt(
+            easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
     if (request.idleTimeoutSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.idleTimeoutSeconds);

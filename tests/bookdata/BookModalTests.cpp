@@ -17,8 +17,9 @@ TEST(BookModalTest, keepsValuesAsSentAndTurnsIdsIntoText)
         bool hasLatestChapter;
     };
     const Case cases[] = {
-        { "number ids", Value::parse(R"({"id":42,"url_id":60001,"title":"雾港来信","latest_chapter":"第三章"})"),
-            "42", "60001", true, true },
+        { "number ids",
+            Value::parse(R"({"id":42,"url_id":60001,"title":"雾港来信","latest_chapter":"第三章"})"), "42",
+            "60001", true, true },
         { "text ids", Value::parse(R"({"id":"42","url_id":"u-1"})"), "42", "u-1", false, false },
         { "null title", Value::parse(R"({"id":7,"title":null})"), "7", std::nullopt, false, false },
         { "shelf dictionary", Value::parse(R"({"bookId":"10001","bookName":"x","title":"x"})"), std::nullopt,
@@ -43,10 +44,12 @@ TEST(BookModalTest, keepsValuesAsSentAndTurnsIdsIntoText)
 
 TEST(BookModalTest, descriptionListsTheFieldsInOrder)
 {
-    BookModal modal = BookModal::initModalWithParams(Value::parse(R"({"author":"林秋白","id":42,"word":12000})"));
+    BookModal modal
+        = BookModal::initModalWithParams(Value::parse(R"({"author":"林秋白","id":42,"word":12000})"));
     modal.isSelected = true;
     const std::string text = modal.description();
-    EXPECT_TRUE(text.starts_with("\n author = 林秋白 , \n            autoBuy = (null),\n            bookId = 42,"));
+    EXPECT_TRUE(
+        text.starts_with("\n author = 林秋白 , \n            autoBuy = (null),\n            bookId = 42,"));
     EXPECT_NE(text.find("\n            word = 12000,"), std::string::npos);
     EXPECT_TRUE(text.ends_with("\n            isSelected = 1"));
     EXPECT_EQ(text.find("latest_chapter"), std::string::npos);

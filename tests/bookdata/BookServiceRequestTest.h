@@ -39,7 +39,8 @@ protected:
         net::Reachability::reset();
         APNotificationCenter::clearRecord();
         DUVONetworkAPIClient::sharedClient().setTimeoutInterval(DUVONetworkAPIClient::kDefaultTimeoutSeconds);
-        DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds);
+        DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(
+            DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds);
     }
 
     static void setBookType(long type)

@@ -96,7 +96,8 @@ TEST_F(DUVONetworkAPIClientTest, aMethodOtherThanGetOrPostSendsNothing)
 TEST_F(DUVONetworkAPIClientTest, downloadsStoreTheFileAtItsTargetWithTheUserAgent)
 {
     const auto target = documents() / "Book" / "10002" / "10002.zip";
-    auto done = download(DUVODownloadRequest::downloadTushuWithBookID("10002", service().baseUrl() + "files/readme.txt"));
+    auto done = download(
+        DUVODownloadRequest::downloadTushuWithBookID("10002", service().baseUrl() + "files/readme.txt"));
     ASSERT_TRUE(done.reply);
     EXPECT_EQ(done.reply->retCode(), 0);
     EXPECT_FALSE(done.reply->error());

@@ -38,7 +38,8 @@ protected:
         const Value idsBackwards { { "is_auto_register", 1 }, { "passid", kPassid } };
         const Value textIds { { "is_auto_register", "1" }, { "passid", "123" } };
         const std::string uuid = Commons::idfaString();
-        const std::int64_t now = static_cast<std::int64_t>(std::floor(foundation::Date::now().timeIntervalSince1970));
+        const std::int64_t now
+            = static_cast<std::int64_t>(std::floor(foundation::Date::now().timeIntervalSince1970));
         const std::string files = service().baseUrl() + "files/readme.txt";
         auto with = [](Value first, const Value& rest) {
             first.update(rest);
@@ -50,9 +51,11 @@ protected:
             { "shelf sync", [] { return DUVORequest::getDefaultData(); }, Via::Shared, "GET",
                 "/app/index.php?c=bookShelf&a=sync&param=", ids },
             { "novel info", [] { return DUVORequest::getBookInfoWithBookID("10001", 0); }, Via::Shared, "GET",
-                "/app/index.php?c=book&a=getInfo&param=", Value { { "book_id", "10001" }, { "is_auto_register", 1 } } },
-            { "printed info by type", [] { return DUVORequest::getBookInfoWithBookID("20001", 1); }, Via::Shared,
-                "GET", "/app/index.php?c=tushu&a=info&param=", Value { { "id", "20001" }, { "is_auto_register", 1 } } },
+                "/app/index.php?c=book&a=getInfo&param=",
+                Value { { "book_id", "10001" }, { "is_auto_register", 1 } } },
+            { "printed info by type", [] { return DUVORequest::getBookInfoWithBookID("20001", 1); },
+                Via::Shared, "GET", "/app/index.php?c=tushu&a=info&param=",
+                Value { { "id", "20001" }, { "is_auto_register", 1 } } },
             { "printed info", [] { return DUVORequest::getTushuInfoWithBookID("20001"); }, Via::Shared, "GET",
                 "/app/index.php?c=tushu&a=info&param=", with(Value { { "id", "20001" } }, ids) },
             { "novel catalogue, no chapter id",
@@ -70,8 +73,8 @@ protected:
                 Via::Shared, "GET", "/app/index.php?c=tushu&a=chapter&param=",
                 with(Value { { "id", "20001" }, { "chapter_id", "2000101" } }, ids) },
             { "batch information",
-                [] { return DUVORequest::getBatchChapterDownloadInfoWithBookId("10001", "1000101", 5); }, Via::Shared,
-                "GET", "/app/index.php?c=book&a=downloadBatchChapters&param=",
+                [] { return DUVORequest::getBatchChapterDownloadInfoWithBookId("10001", "1000101", 5); },
+                Via::Shared, "GET", "/app/index.php?c=book&a=downloadBatchChapters&param=",
                 with(Value { { "book_id", "10001" }, { "chapter_id", "1000101" }, { "count", 5 },
                          { "channel", "default" } },
                     textIds) },
@@ -81,7 +84,8 @@ protected:
                     return DUVORequest::getChapterContentWithBookID("10001", "1000101");
                 },
                 Via::Shared, "GET", "/app/index.php?c=book&a=getChapterContent&param=",
-                with(Value { { "book_id", "10001" }, { "is_buy", "1" }, { "chapter_id", "1000101" } }, textIds) },
+                with(Value { { "book_id", "10001" }, { "is_buy", "1" }, { "chapter_id", "1000101" } },
+                    textIds) },
             { "printed chapter text, no chapter id",
                 [] {
                     setBookType(1);
@@ -95,7 +99,8 @@ protected:
                     return DUVORequest::getChapterContentInfoWithBookID("10001", "1000103");
                 },
                 Via::Shared, "GET", "/app/index.php?c=book&a=getChapterContent&param=",
-                with(Value { { "book_id", "10001" }, { "is_buy", "0" }, { "chapter_id", "1000103" } }, textIds) },
+                with(Value { { "book_id", "10001" }, { "is_buy", "0" }, { "chapter_id", "1000103" } },
+                    textIds) },
             { "printed chapter price",
                 [] {
                     setBookType(1);
@@ -103,14 +108,14 @@ protected:
                 },
                 Via::Shared, "GET", "/app/index.php?c=tushu&a=content&param=",
                 with(Value { { "id", "20001" }, { "has_buy", "0" }, { "chapterId", "2000102" } }, textIds) },
-            { "printed purchase", [] { return DUVORequest::purchaseTushuWithBookID("20001"); }, Via::Shared, "GET",
-                "/app/index.php?c=tushu&a=buy&param=", with(Value { { "id", "20001" } }, ids) },
+            { "printed purchase", [] { return DUVORequest::purchaseTushuWithBookID("20001"); }, Via::Shared,
+                "GET", "/app/index.php?c=tushu&a=buy&param=", with(Value { { "id", "20001" } }, ids) },
             { "cloud-shelf delete",
-                [] { return DUVORequest::deleteCloudBookWithDeruRavaIDs("60001,60002", std::nullopt); }, Via::Shared,
-                "POST", "/app/index.php?c=bookShelf&a=delete&param=",
+                [] { return DUVORequest::deleteCloudBookWithDeruRavaIDs("60001,60002", std::nullopt); },
+                Via::Shared, "POST", "/app/index.php?c=bookShelf&a=delete&param=",
                 with(Value { { "url_id", "60001,60002" }, { "tushu_id", nullptr } }, ids) },
-            { "cloud-shelf add", [] { return DUVORequest::updateDownloadToCloudShelf("10001"); }, Via::PerRequest,
-                "GET", "/app/index.php?c=favorite&a=add&param=",
+            { "cloud-shelf add", [] { return DUVORequest::updateDownloadToCloudShelf("10001"); },
+                Via::PerRequest, "GET", "/app/index.php?c=favorite&a=add&param=",
                 with(ids, Value { { "book_id", "10001" }, { "time", std::to_string(now) } }) },
             { "mark read, book not on the shelf", [] { return DUVORequest::markBookReadWithBookId("10002"); },
                 Via::PerRequest, "GET", "/app/index.php?c=favorite&a=update&param=", ids },
@@ -119,7 +124,8 @@ protected:
                 with(idsBackwards, Value { { "original", "0" }, { "local", "0" } }) },
             { "history page", [] { return DUVORequest::getRecentReadRecordWithPage(3); }, Via::Shared, "GET",
                 "/app/index.php?c=history&a=download&param=", idsBackwards, "&p=3" },
-            { "history upload", [] { return DUVORequest::uploadRecentReadRecordHistory("[{\"bookId\":\"10001\"}]"); },
+            { "history upload",
+                [] { return DUVORequest::uploadRecentReadRecordHistory("[{\"bookId\":\"10001\"}]"); },
                 Via::Shared, "POST", "/app/index.php?c=history&a=upload",
                 with(idsBackwards, Value { { "history", "[{\"bookId\":\"10001\"}]" }, { "uuid", uuid } }) },
             { "history of one book", [] { return DUVORequest::getRecentReadRecordWithBookID("10001"); },
@@ -131,25 +137,28 @@ protected:
                 Via::Download, "GET", "/app/index.php?c=book&a=getChapterPackage&param=",
                 with(Value { { "book_id", "10001" } }, textIds) },
             { "printed package", [] { return DUVODownloadRequest::getChapterPackageWithBookID("20001", 1); },
-                Via::Download, "GET", "/app/index.php?c=tushu&a=package&param=",
-                with(Value { { "id", "20001" } }, textIds) },
+                Via::Download, "GET",
+                "/app/index.php?c=tushu&a=package&param=", with(Value { { "id", "20001" } }, textIds) },
             { "batch package from the service",
                 [] {
                     return DUVODownloadRequest::getBatchChapterDownloadWithBookId(
                         "10001", std::nullopt, "1000101", 2);
                 },
                 Via::Download, "GET", "/app/index.php?c=book&a=getBatchChapterDownload&param=",
-                with(Value { { "book_id", "10001" }, { "chapter_id", "1000101" }, { "count", 2 } }, textIds) },
+                with(
+                    Value { { "book_id", "10001" }, { "chapter_id", "1000101" }, { "count", 2 } }, textIds) },
             { "batch package from a given address",
                 [files] {
-                    return DUVODownloadRequest::getBatchChapterDownloadWithBookId("10001", files, "1000101", 2);
+                    return DUVODownloadRequest::getBatchChapterDownloadWithBookId(
+                        "10001", files, "1000101", 2);
                 },
                 Via::Download, "GET", "/files/readme.txt", Value() },
             { "printed package from a reply's link",
-                [files] { return DUVODownloadRequest::downloadTushuWithBookID("20001", files); }, Via::Download,
-                "GET", "/files/readme.txt", Value() },
+                [files] { return DUVODownloadRequest::downloadTushuWithBookID("20001", files); },
+                Via::Download, "GET", "/files/readme.txt", Value() },
             { "anonymous registration", [] { return DUVORequest::autoRegister(); }, Via::PerRequest, "POST",
-                "/app/index.php?c=login&a=autoRegister", Value { { "uuid", uuid }, { "channel", "ios_default" } } },
+                "/app/index.php?c=login&a=autoRegister",
+                Value { { "uuid", uuid }, { "channel", "ios_default" } } },
             { "automatic login reads the keychain",
                 [] {
                     DUVOApplication& session = DUVOApplication::sharedApplication();
@@ -161,67 +170,77 @@ protected:
                 Via::PerRequest, "POST", "/app/index.php?c=login&a=autoLogin",
                 Value { { "passid", 777 }, { "access", "keychain-token" }, { "is_auto_register", 0 },
                     { "uuid", uuid } } },
-            { "login", [] { return DUVORequest::accountkavoLoginUserId("reader", "secret1"); }, Via::PerRequest,
-                "POST", "/app/index.php?c=login&a=login2",
-                Value { { "passid", kPassid }, { "username", "reader" }, { "password", "secret1" }, { "uuid", uuid },
-                    { "is_auto_register", 1 } } },
-            { "login with a short password", [] { return DUVORequest::accountkavoLoginUserId("reader", "12345"); },
-                Via::PerRequest, "POST", "/app/index.php?c=login&a=login2", Value::object() },
+            { "login", [] { return DUVORequest::accountkavoLoginUserId("reader", "secret1"); },
+                Via::PerRequest, "POST", "/app/index.php?c=login&a=login2",
+                Value { { "passid", kPassid }, { "username", "reader" }, { "password", "secret1" },
+                    { "uuid", uuid }, { "is_auto_register", 1 } } },
+            { "login with a short password",
+                [] { return DUVORequest::accountkavoLoginUserId("reader", "12345"); }, Via::PerRequest,
+                "POST", "/app/index.php?c=login&a=login2", Value::object() },
             { "QQ login", [] { return DUVORequest::qqLogin("qq-token"); }, Via::PerRequest, "POST",
                 "/app/index.php?c=login&a=qqLogin2",
                 Value { { "passid", kPassid }, { "access_token", "qq-token" }, { "uuid", uuid },
                     { "is_auto_register", 1 }, { "appid", "1104918275" } } },
-            { "registration", [] { return DUVORequest::accountkavoRegisterUsername("reader", "secret1", "0420"); },
+            { "registration",
+                [] { return DUVORequest::accountkavoRegisterUsername("reader", "secret1", "0420"); },
                 Via::PerRequest, "POST", "/app/index.php?c=login&a=register2",
-                Value { { "username", "reader" }, { "password", "secret1" }, { "uuid", uuid }, { "vcode", "0420" },
-                    { "is_auto_register", 1 }, { "passid", kPassid } } },
+                Value { { "username", "reader" }, { "password", "secret1" }, { "uuid", uuid },
+                    { "vcode", "0420" }, { "is_auto_register", 1 }, { "passid", kPassid } } },
             { "nickname", [] { return DUVORequest::editNickName("新名字"); }, Via::PerRequest, "POST",
                 "/app/index.php?c=login&a=modifyUserInfo",
-                Value { { "passid", kPassid }, { "nickname", "新名字" }, { "uuid", uuid }, { "is_auto_register", 1 } } },
+                Value { { "passid", kPassid }, { "nickname", "新名字" }, { "uuid", uuid },
+                    { "is_auto_register", 1 } } },
             { "gender", [] { return DUVORequest::editGender(2); }, Via::PerRequest, "POST",
                 "/app/index.php?c=login&a=modifyUserInfo",
-                Value { { "passid", kPassid }, { "uuid", uuid }, { "gender", 2 }, { "is_auto_register", 1 } } },
-            { "account sync", [] { return DUVORequest::syncUserInfoWithCookie("cookie-1"); }, Via::Shared, "GET",
-                "/app/index.php?c=login&a=syncUserInfo&param=",
-                Value { { "uuid", uuid }, { "channel", "ios_default" }, { "passid", kPassid }, { "cookie", "cookie-1" },
-                    { "is_auto_register", 1 } } },
+                Value {
+                    { "passid", kPassid }, { "uuid", uuid }, { "gender", 2 }, { "is_auto_register", 1 } } },
+            { "account sync", [] { return DUVORequest::syncUserInfoWithCookie("cookie-1"); }, Via::Shared,
+                "GET", "/app/index.php?c=login&a=syncUserInfo&param=",
+                Value { { "uuid", uuid }, { "channel", "ios_default" }, { "passid", kPassid },
+                    { "cookie", "cookie-1" }, { "is_auto_register", 1 } } },
             { "coin balance", [] { return DUVORequest::updateUserCurrency(); }, Via::PerRequest, "GET",
                 "/app/index.php?c=app&a=ajaxUserInfo&param=", ids },
             { "notices", [] { return DUVORequest::feedBackListFromPage("2"); }, Via::Shared, "GET",
                 "/app/index.php?c=version&a=notification&page=2", Value() },
             { "common questions", [] { return DUVORequest::getCustomQuestionPage("1"); }, Via::Shared, "GET",
                 "/app/index.php?c=version&a=notification&page=1", Value() },
-            { "customer-service replies", [] { return DUVORequest::feedBackByCustomServiceListFromPage("3"); },
-                Via::Shared, "GET", "/app/index.php?c=version&a=userNotification&param=",
+            { "customer-service replies",
+                [] { return DUVORequest::feedBackByCustomServiceListFromPage("3"); }, Via::Shared, "GET",
+                "/app/index.php?c=version&a=userNotification&param=",
                 with(idsBackwards, Value { { "page", "3" } }) },
             { "replies read", [] { return DUVORequest::feedBackRecordUpdate(); }, Via::PerRequest, "GET",
                 "/app/index.php?c=version&a=updateUserNotification&param=", idsBackwards },
             { "receipt check at the host root",
-                [] { return DUVORequest::postPayDataToServer("receipt-1", "tx-1", "coins_6"); }, Via::PerRequest,
-                "POST", "/index.php?c=payment&a=initPaymentCheck",
+                [] { return DUVORequest::postPayDataToServer("receipt-1", "tx-1", "coins_6"); },
+                Via::PerRequest, "POST", "/index.php?c=payment&a=initPaymentCheck",
                 Value { { "passid", kPassid }, { "receipt_data", "receipt-1" }, { "is_auto_register", 1 },
                     { "orderId", "tx-1" }, { "productIdentifier", "coins_6" } } },
-            { "suggestions", [] { return DUVORequest::searchAssociation("雾港 a&b"); }, Via::PerRequest, "GET",
-                "/app/index.php?c=book&a=su&wd=%E9%9B%BE%E6%B8%AF%20a%26b", Value() },
+            { "suggestions", [] { return DUVORequest::searchAssociation("雾港 a&b"); }, Via::PerRequest,
+                "GET", "/app/index.php?c=book&a=su&wd=%E9%9B%BE%E6%B8%AF%20a%26b", Value() },
             { "hot words", [] { return DUVORequest::searchHotWords(); }, Via::PerRequest, "GET",
                 "/app/index.php?c=search&a=hotWords", Value() },
             { "splash without a date", [] { return DUVORequest::requestScreenAdInfo(std::nullopt); },
-                Via::PerRequest, "GET", "/app/index.php?c=version&a=screen&version=100&sys=ios&modified=", Value() },
+                Via::PerRequest, "GET",
+                "/app/index.php?c=version&a=screen&version=100&sys=ios&modified=", Value() },
             { "menu with a date holding & and #", [] { return DUVORequest::getLeftSideMenuInfo("a&b=c#d"); },
-                Via::Shared, "GET", "/app/index.php?c=version&a=menu&version=100&sys=ios&modified=a%26b%3Dc%23d",
-                Value() },
+                Via::Shared, "GET",
+                "/app/index.php?c=version&a=menu&version=100&sys=ios&modified=a%26b%3Dc%23d", Value() },
             { "score", [] { return DUVORequest::getScore(); }, Via::Shared, "GET",
                 "/app/index.php?c=preference&a=getScore", Value() },
             { "tags", [] { return DUVORequest::updateTagWithPtag("3:5,7:1"); }, Via::Shared, "GET",
-                "/app/index.php?c=preference&a=ajaxUpdateTag&param=", with(ids, Value { { "ptag", "3:5,7:1" } }) },
-            { "tags, nothing to upload", [] { return DUVORequest::updateTagWithPtag(""); }, Via::Shared, "GET",
-                "/app/index.php?c=preference&a=ajaxUpdateTag&param=", ids },
+                "/app/index.php?c=preference&a=ajaxUpdateTag&param=",
+                with(ids, Value { { "ptag", "3:5,7:1" } }) },
+            { "tags, nothing to upload", [] { return DUVORequest::updateTagWithPtag(""); }, Via::Shared,
+                "GET", "/app/index.php?c=preference&a=ajaxUpdateTag&param=", ids },
             { "guide choice", [] { return DUVORequest::uploadGuideChoose(1); }, Via::Shared, "GET",
-                "/app/index.php?c=preference&a=apiChooseType&param=", with(ids, Value { { "type", "boy" } }) },
+                "/app/index.php?c=preference&a=apiChooseType&param=",
+                with(ids, Value { { "type", "boy" } }) },
             { "guide choice undefined", [] { return DUVORequest::uploadGuideChoose(0); }, Via::Shared, "GET",
-                "/app/index.php?c=preference&a=apiChooseType&param=", with(ids, Value { { "type", "notDefine" } }) },
+                "/app/index.php?c=preference&a=apiChooseType&param=",
+                with(ids, Value { { "type", "notDefine" } }) },
             { "guide choice unknown", [] { return DUVORequest::uploadGuideChoose(3); }, Via::Shared, "GET",
-                "/app/index.php?c=preference&a=apiChooseType&param=", with(ids, Value { { "type", nullptr } }) },
+                "/app/index.php?c=preference&a=apiChooseType&param=",
+                with(ids, Value { { "type", nullptr } }) },
             { "free list", [] { return DUVORequest::getFreeListDataWithPage(2); }, Via::Shared, "GET",
                 "/app/index.php?c=vip&a=freebook&p=2&privilege=1&param=", phone },
             { "phone reward state", [] { return DUVORequest::bindingPhoneInfo(); }, Via::Shared, "GET",
@@ -287,8 +306,13 @@ TEST_F(DUVORequestTest, feedbackGoesAsPlainFormFields)
     EXPECT_EQ(seen[0].target, "/app/index.php?c=version&a=feedback");
     EXPECT_FALSE(seen[0].hasParam);
     const std::pair<const char*, const char*> expected[] = {
-        { "passid", "123" }, { "is_auto_register", "1" }, { "content", "字太小 & 太暗" }, { "contact", "" },
-        { "version", "100" }, { "channel", "ios-default" }, { "dpi", "" },
+        { "passid", "123" },
+        { "is_auto_register", "1" },
+        { "content", "字太小 & 太暗" },
+        { "contact", "" },
+        { "version", "100" },
+        { "channel", "ios-default" },
+        { "dpi", "" },
     };
     for (const auto& [name, value] : expected) {
         EXPECT_TRUE(seen[0].hasFormField(name)) << name;
@@ -301,7 +325,8 @@ TEST_F(DUVORequestTest, feedbackGoesAsPlainFormFields)
 
 TEST_F(DUVORequestTest, markReadSendsTheShelfBooksUrlId)
 {
-    RCBookInfoManager::createBooksWithParams(Value::array({ Value { { "id", 10001 }, { "url_id", 60001 } } }));
+    RCBookInfoManager::createBooksWithParams(
+        Value::array({ Value { { "id", 10001 }, { "url_id", 60001 } } }));
     ASSERT_TRUE(waitFor([] { return RCBookInfoManager::getBookInfoByBookID("10001") != nullptr; }));
     ASSERT_TRUE(send(DUVORequest::markBookReadWithBookId("10001")));
     auto seen = service().requests();
@@ -330,7 +355,8 @@ TEST_F(DUVORequestTest, buildersThatCannotMakeARequestAnswerNothing)
 
 TEST_F(DUVORequestTest, storePageAddressesCarryTheUsersParameters)
 {
-    const Value expected { { "passid", kPassid }, { "is_auto_register", 1 }, { "uuid", Commons::idfaString() } };
+    const Value expected { { "passid", kPassid }, { "is_auto_register", 1 },
+        { "uuid", Commons::idfaString() } };
     const std::string base = service().baseUrl();
     net::HttpRequest search;
     search.url = DUVORequest::urlWithSearchKeyWord(" \t雾港 来信&x=1#top \t");
@@ -339,7 +365,9 @@ TEST_F(DUVORequestTest, storePageAddressesCarryTheUsersParameters)
         { DUVORequest::bookRankRequset(), base + "app/index.php/c/rank/param=" },
         { DUVORequest::bookCategoryRequset(), base + "app/index.php/c/bookStore/a/category/param=" },
         { search,
-            base + "app/index.php?c=search&keyword=%E9%9B%BE%E6%B8%AF%20%E6%9D%A5%E4%BF%A1%26x%3D1%23top&param=" },
+            base
+                + "app/"
+                  "index.php?c=search&keyword=%E9%9B%BE%E6%B8%AF%20%E6%9D%A5%E4%BF%A1%26x%3D1%23top&param=" },
     };
     for (const auto& [page, prefix] : pages) {
         SCOPED_TRACE(prefix);

@@ -45,7 +45,8 @@ TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
 
 TEST(DUVOResponseTest, userAndAdvertisementComeFromTheDataMember)
 {
-    DUVOResponse registered(Value::parse(R"({"status":1,"data":{"passid":42,"token":"t","is_auto_register":1}})"));
+    DUVOResponse registered(
+        Value::parse(R"({"status":1,"data":{"passid":42,"token":"t","is_auto_register":1}})"));
     EXPECT_EQ(registered.user().passid, 42);
     EXPECT_EQ(registered.user().token, "t");
 

@@ -31,6 +31,9 @@ bool BookServiceFixture::waitFor(const std::function<bool()>& done, double secon
     return foundation::RunLoop::runUntil(done, seconds);
 }
 
-std::filesystem::path BookServiceFixture::sampleData() { return sourceDir() / "tools" / "bookservice" / "data"; }
+std::filesystem::path BookServiceFixture::sampleData()
+{
+    return sourceDir() / "tools" / "bookservice" / "data";
+}
 
 } // namespace testsupport

@@ -24,7 +24,10 @@ protected:
         return result.value_or(net::HttpResponse {});
     }
 
-    static std::string param(const Value& params) { return net::formEscape(bookservice::ParamCodec::encodePlain(params)); }
+    static std::string param(const Value& params)
+    {
+        return net::formEscape(bookservice::ParamCodec::encodePlain(params));
+    }
 
     net::HttpClient m_client;
 };
@@ -39,20 +42,25 @@ TEST_F(BookServiceTest, answersFromTheDataFolderAndNeverOutsideIt)
     };
     const Case cases[] = {
         { "shelf", "app/index.php?c=bookShelf&a=sync&param=" + param(Value::object()), 200, "山海行记" },
-        { "novel catalogue", "app/index.php?c=book&a=getChapter&param=" + param({ { "book_id", "10001" } }), 200,
-            "第三章 潮汐" },
-        { "printed chapter", "app/index.php?c=tushu&a=content&param="
-                + param({ { "id", "20001" }, { "chapterId", "2000102" } }), 200, "梧桐" },
+        { "novel catalogue", "app/index.php?c=book&a=getChapter&param=" + param({ { "book_id", "10001" } }),
+            200, "第三章 潮汐" },
+        { "printed chapter",
+            "app/index.php?c=tushu&a=content&param="
+                + param({ { "id", "20001" }, { "chapterId", "2000102" } }),
+            200, "梧桐" },
         { "canned reply", "app/index.php?c=login&a=autoRegister", 200, "900001" },
         { "unknown book", "app/index.php?c=book&a=getInfo&param=" + param({ { "book_id", "99" } }), 200,
             "\"status\":0" },
-        { "id climbing out", "app/index.php?c=book&a=getInfo&param=" + param({ { "book_id", "../printed/20001" } }),
+        { "id climbing out",
+            "app/index.php?c=book&a=getInfo&param=" + param({ { "book_id", "../printed/20001" } }), 200,
+            "\"status\":0" },
+        { "chapter id climbing out",
+            "app/index.php?c=book&a=getChapterContent&param="
+                + param({ { "book_id", "10001" }, { "chapter_id", "../../../files/readme" } }),
             200, "\"status\":0" },
-        { "chapter id climbing out", "app/index.php?c=book&a=getChapterContent&param="
-                + param({ { "book_id", "10001" }, { "chapter_id", "../../../files/readme" } }), 200, "\"status\":0" },
         { "file", "files/readme.txt", 200, "sample file" },
-        { "package", "app/index.php?c=book&a=getChapterPackage&param=" + param({ { "book_id", "10001" } }), 200,
-            "10001_info.json" },
+        { "package", "app/index.php?c=book&a=getChapterPackage&param=" + param({ { "book_id", "10001" } }),
+            200, "10001_info.json" },
         { "missing package", "app/index.php?c=tushu&a=package&param=" + param({ { "id", "99" } }), 404,
             "not found" },
     };

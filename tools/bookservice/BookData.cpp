@@ -8,31 +8,29 @@ namespace bookservice {
 
 namespace {
 
-using foundation::Value;
+    using foundation::Value;
 
-Answer jsonAnswer(const Value& value)
-{
-    // A data file that is not UTF-8 must not take the handler down.
-    return Answer { 200, "application/json", value.dump(-1, ' ', false, Value::error_handler_t::replace) };
-}
+    Answer jsonAnswer(const Value& value)
+    {
+        // A data file that is not UTF-8 must not take the handler down.
+        return Answer { 200, "application/json",
+            value.dump(-1, ' ', false, Value::error_handler_t::replace) };
+    }
 
-Answer failure(int code, const std::string& message)
-{
-    return jsonAnswer(Value { { "status", 0 }, { "code", code }, { "message", message } });
-}
+    Answer failure(int code, const std::string& message)
+    {
+        return jsonAnswer(Value { { "status", 0 }, { "code", code }, { "message", message } });
+    }
 
-Answer notFound()
-{
-    return Answer { 404, "text/html", "<html><body>not found</body></html>" };
-}
+    Answer notFound() { return Answer { 404, "text/html", "<html><body>not found</body></html>" }; }
 
-bool isPlainName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
+    bool isPlainName(const std::string& name)
+    {
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        return name.find('/') == std::string::npos && name.find('\\') == std::string::npos
+            && name.find('\0') == std::string::npos;
+    }
 
 } // namespace
 
@@ -126,8 +124,10 @@ Answer BookData::chapterText(const char* kind, const std::string& id, const std:
     if (!text)
         return failure(404, "章节不存在");
     if (std::string(kind) == "printed")
-        return jsonAnswer(Value { { "status", 1 }, { "data", { { "content", *text }, { "currency", 100 } } } });
-    return jsonAnswer(Value { { "status", 1 }, { "content", *text }, { "currency", 100 }, { "message", "" } });
+        return jsonAnswer(
+            Value { { "status", 1 }, { "data", { { "content", *text }, { "currency", 100 } } } });
+    return jsonAnswer(
+        Value { { "status", 1 }, { "content", *text }, { "currency", 100 }, { "message", "" } });
 }
 
 Answer BookData::package(const char* kind, const std::string& id) const
@@ -181,7 +181,8 @@ Answer BookData::answer(const RecordedRequest& request) const
         if (auto canned = readJson(m_folder / "replies" / (route + ".json")))
             return jsonAnswer(*canned);
     }
-    return jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" }, { "data", Value::object() } });
+    return jsonAnswer(
+        Value { { "status", 1 }, { "code", 0 }, { "message", "" }, { "data", Value::object() } });
 }
 
 } // namespace bookservice

@@ -17,56 +17,57 @@ namespace bookservice {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Form and query decoding: "+" is a space, a bad escape stays as it is.
-std::string formDecode(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i] == '+' ? ' ' : text[i]);
-        }
+    int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
     }
-    return out;
-}
 
-Fields parseFields(std::string_view text)
-{
-    Fields fields;
-    while (!text.empty()) {
-        const auto amp = text.find('&');
-        const std::string_view pair = text.substr(0, amp);
-        if (!pair.empty()) {
-            const auto eq = pair.find('=');
-            fields.emplace_back(formDecode(pair.substr(0, eq)),
-                eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+    // Form and query decoding: "+" is a space, a bad escape stays as it is.
+    std::string formDecode(std::string_view text)
+    {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0
+                && hexDigit(text[i + 2]) >= 0) {
+                out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+                i += 2;
+            } else {
+                out.push_back(text[i] == '+' ? ' ' : text[i]);
+            }
         }
-        if (amp == std::string_view::npos)
-            break;
-        text.remove_prefix(amp + 1);
+        return out;
     }
-    return fields;
-}
 
-std::string routeOf(const RecordedRequest& request)
-{
-    if (!request.c.empty())
-        return request.c + "." + request.a;
-    return request.path;
-}
+    Fields parseFields(std::string_view text)
+    {
+        Fields fields;
+        while (!text.empty()) {
+            const auto amp = text.find('&');
+            const std::string_view pair = text.substr(0, amp);
+            if (!pair.empty()) {
+                const auto eq = pair.find('=');
+                fields.emplace_back(formDecode(pair.substr(0, eq)),
+                    eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+            }
+            if (amp == std::string_view::npos)
+                break;
+            text.remove_prefix(amp + 1);
+        }
+        return fields;
+    }
+
+    std::string routeOf(const RecordedRequest& request)
+    {
+        if (!request.c.empty())
+            return request.c + "." + request.a;
+        return request.path;
+    }
 
 } // namespace
 
@@ -147,7 +148,8 @@ struct BookService::Impl {
         }
         if (reply->delaySeconds > 0) {
             std::unique_lock lock(mutex);
-            stopping.wait_for(lock, std::chrono::duration<double>(reply->delaySeconds), [this] { return stopped; });
+            stopping.wait_for(
+                lock, std::chrono::duration<double>(reply->delaySeconds), [this] { return stopped; });
         }
         response.status = reply->status;
         if (reply->kind == ScriptedReply::Kind::Truncated) {

@@ -8,19 +8,20 @@ namespace bookservice {
 
 namespace {
 
-std::string scramble(std::string_view bytes, const std::string& key)
-{
-    std::string out(bytes);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
-    return out;
-}
+    std::string scramble(std::string_view bytes, const std::string& key)
+    {
+        std::string out(bytes);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+        return out;
+    }
 
 } // namespace
 
 std::string ParamCodec::xorKey()
 {
-    return foundation::Crypto::md5Hex(foundation::Settings::shared().string(foundation::Settings::kParamKeyText));
+    return foundation::Crypto::md5Hex(
+        foundation::Settings::shared().string(foundation::Settings::kParamKeyText));
 }
 
 std::optional<foundation::Value> ParamCodec::decode(std::string_view param)

@@ -6,14 +6,14 @@ namespace bookservice {
 
 namespace {
 
-std::string find(const Fields& fields, const std::string& name, bool ignoreCase)
-{
-    for (const auto& [key, value] : fields) {
-        if (ignoreCase ? strcasecmp(key.c_str(), name.c_str()) == 0 : key == name)
-            return value;
+    std::string find(const Fields& fields, const std::string& name, bool ignoreCase)
+    {
+        for (const auto& [key, value] : fields) {
+            if (ignoreCase ? strcasecmp(key.c_str(), name.c_str()) == 0 : key == name)
+                return value;
+        }
+        return {};
     }
-    return {};
-}
 
 } // namespace
 

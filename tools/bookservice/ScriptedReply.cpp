@@ -21,7 +21,8 @@ ScriptedReply ScriptedReply::text(std::string body, std::string contentType, int
 
 ScriptedReply ScriptedReply::statusCode(int status)
 {
-    return json(foundation::Value { { "status", 0 }, { "message", "error " + std::to_string(status) } }, status);
+    return json(
+        foundation::Value { { "status", 0 }, { "message", "error " + std::to_string(status) } }, status);
 }
 
 ScriptedReply ScriptedReply::truncated(std::string body)

@@ -119,7 +119,8 @@ TEST_F(HttpClientTest, runningTasksListsOnlyUnfinishedOnesAndCancelMatchesBySubs
     for (int i = 0; i < 2; ++i) {
         net::HttpRequest request;
         request.url = local.url(i == 0 ? "/slow/a?c=book&a=x" : "/slow/b?c=shelf");
-        client.start(request, [&results, i](net::HttpResponse response) { results[i] = std::move(response); });
+        client.start(
+            request, [&results, i](net::HttpResponse response) { results[i] = std::move(response); });
     }
     ASSERT_EQ(client.runningTasks().size(), 2u);
     net::cancelTasksContaining(client.runningTasks(), "");
@@ -145,11 +146,13 @@ bool writeSelfSignedCertificate(const std::filesystem::path& certificate, const 
     X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
     X509_set_pubkey(x509, pkey);
     X509_NAME* name = X509_get_subject_name(x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(x509, name);
     X509V3_CTX context;
     X509V3_set_ctx(&context, x509, x509, nullptr, nullptr, 0);
-    if (X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
+    if (X509_EXTENSION* altName
+        = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
         X509_add_ext(x509, altName, -1);
         X509_EXTENSION_free(altName);
     }

@@ -229,3 +229,35 @@ TEST_F(StoreTest, changesAfterTheSaveOfAnInsertAreSavedToo)
     ASSERT_TRUE(stored && stored->size() == 1);
     EXPECT_EQ(stored->front()->integerValue("rank"), 2);
 }
+
+TEST_F(StoreTest, parallelWritersAndReadersLoseNothing)
+{
+    constexpr int writers = 8;
+    constexpr int rowsPerWriter = 50;
+    std::atomic<int> finished { 0 };
+    std::vector<store::ContextPtr> children;
+    for (int w = 0; w < writers; ++w) {
+        auto child = Context::make(ConcurrencyType::PrivateQueue, m_main);
+        child->performBlock([child = child.get(), w, &finished] {
+            for (int i = 0; i < rowsPerWriter; ++i) {
+                auto item = child->insertObject("Item");
+                item->setValue("name", "w" + std::to_string(w));
+                item->setValue("rank", i);
+                child->save(); // one transaction per row, interleaved with the others
+            }
+            ++finished;
+        });
+        children.push_back(child);
+    }
+    std::size_t seen = 0;
+    while (finished.load() < writers) {
+        auto count = m_main->count(FetchRequest("Item"));
+        ASSERT_TRUE(count);
+        EXPECT_GE(*count, seen); // rows only ever appear
+        seen = *count;
+    }
+    EXPECT_EQ(m_main->count(FetchRequest("Item")), std::size_t(writers * rowsPerWriter));
+    auto request = FetchRequest("Item");
+    request.predicate = Predicate::format("name = %@", { "w3" });
+    EXPECT_EQ(m_main->count(request), std::size_t(rowsPerWriter));
+}

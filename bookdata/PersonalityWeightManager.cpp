@@ -21,25 +21,25 @@ std::int64_t PersonalityWeightManager::integerWeight(const Value& weight)
     return weight.is_number() ? weight.get<std::int64_t>() : 0;
 }
 
-void PersonalityWeightManager::readChapterWithBookID(const Text& bookId, const Text& chapterId, const Text& ptag)
+void PersonalityWeightManager::readChapterWithBookID(
+    const Text& bookId, const Text& chapterId, const Text& ptag)
 {
     WeightRecordManager::readChapterWithBookID(bookId, chapterId, ptag, integerWeight(m_readingWeight));
 }
 
-void PersonalityWeightManager::buyChapterWithBookID(const Text& bookId, const Text& chapterId, const Text& ptag)
+void PersonalityWeightManager::buyChapterWithBookID(
+    const Text& bookId, const Text& chapterId, const Text& ptag)
 {
     WeightRecordManager::buyChapterWithBookID(bookId, chapterId, ptag, integerWeight(m_buyWeight));
 }
 
-void PersonalityWeightManager::batchBuyWithBookID(const Text& bookId, std::uint32_t chapterCount, const Text& ptag)
+void PersonalityWeightManager::batchBuyWithBookID(
+    const Text& bookId, std::uint32_t chapterCount, const Text& ptag)
 {
     WeightRecordManager::batchBuyWithBookID(bookId, chapterCount, ptag, integerWeight(m_buyWeight));
 }
 
-void PersonalityWeightManager::resetRecord()
-{
-    WeightRecordManager::resetRecord();
-}
+void PersonalityWeightManager::resetRecord() { WeightRecordManager::resetRecord(); }
 
 std::string PersonalityWeightManager::textFromSums(const std::optional<Value>& sums)
 {
@@ -63,10 +63,11 @@ std::string PersonalityWeightManager::textFromSums(const std::optional<Value>& s
 
 void PersonalityWeightManager::composePtag(std::function<void(std::string)> handler)
 {
-    WeightRecordManager::getGroupedRecordWithFinishHandler([handler = std::move(handler)](std::optional<Value> sums) {
-        if (handler)
-            handler(textFromSums(sums));
-    });
+    WeightRecordManager::getGroupedRecordWithFinishHandler(
+        [handler = std::move(handler)](std::optional<Value> sums) {
+            if (handler)
+                handler(textFromSums(sums));
+        });
 }
 
 void PersonalityWeightManager::uploadTag()

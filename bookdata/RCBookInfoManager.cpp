@@ -134,9 +134,8 @@ void copyCommonKeys(BookInfo& book, const Value& dictionary, bool withPtag)
 
 void copyPrintedBookKeys(BookInfo& book, const Value& dictionary)
 {
-    static const std::pair<const char*, const char*> texts[] = {
-        { "currency", BookInfo::kCurrency }, { "price", BookInfo::kPrice }, { "price_ebook", BookInfo::kPriceEbook }
-    };
+    static const std::pair<const char*, const char*> texts[] = { { "currency", BookInfo::kCurrency },
+        { "price", BookInfo::kPrice }, { "price_ebook", BookInfo::kPriceEbook } };
     for (const auto& [key, attribute] : texts) {
         if (auto text = idText(dictionary, key))
             book.setValue(attribute, *text);
@@ -267,8 +266,8 @@ void RCBookInfoManager::updateBookVipWithBookID(const Id& bookId)
     });
 }
 
-void RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(const Id& bookId, bool autoPurchase,
-    std::function<void()> completion)
+void RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(
+    const Id& bookId, bool autoPurchase, std::function<void()> completion)
 {
     write([bookId, autoPurchase, completion = std::move(completion)](store::Context& context) {
         auto book = first(context, request("bookID = %@ and vip = 1", { argument(bookId) }));

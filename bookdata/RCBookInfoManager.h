@@ -36,8 +36,8 @@ public:
     static void updateBookInfoWithParams(const foundation::Value& books);
     static void updateBookVipWithBookID(const Id& bookId);
     // The completion runs on the writer's queue, only when a VIP record was found.
-    static void updateBookAutoPurchaseStatusWithBookId(const Id& bookId, bool autoPurchase,
-        std::function<void()> completion);
+    static void updateBookAutoPurchaseStatusWithBookId(
+        const Id& bookId, bool autoPurchase, std::function<void()> completion);
     static void updateBookOpenTimeWithBookID(const Id& bookId);
     static void updateBookReadRecordWithBookID(const Id& bookId);
     static void deleteBookByIDs(const std::vector<std::string>& bookIds);

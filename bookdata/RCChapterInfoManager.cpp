@@ -78,7 +78,8 @@ bool deleteAll(store::Context& context, store::FetchRequest fetch)
 }
 
 // The positions stored in a book's chapters, by chapter id.
-std::unordered_map<std::string, std::pair<Value, Value>> readingPositions(store::Context& context, const Id& bookId)
+std::unordered_map<std::string, std::pair<Value, Value>> readingPositions(
+    store::Context& context, const Id& bookId)
 {
     auto fetch = request("bookID = %@ and read_time != nil", { argument(bookId) });
     fetch.resultType = store::FetchRequest::ResultType::Dictionaries;
@@ -112,8 +113,8 @@ void copyChapter(ChapterInfo& chapter, const Value& item)
 
 } // namespace
 
-void RCChapterInfoManager::createChapterInfoWithCatalogs(Value catalogs, int beginIndex, const Id& bookId,
-    std::function<void()> complete)
+void RCChapterInfoManager::createChapterInfoWithCatalogs(
+    Value catalogs, int beginIndex, const Id& bookId, std::function<void()> complete)
 {
     if (!catalogs.is_array() || catalogs.empty())
         return;
@@ -155,7 +156,8 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(Value catalogs, int beg
             }
             chapter->setValue(ChapterInfo::kChapterID, chapterId);
             chapter->setValue(ChapterInfo::kBookID, *bookId);
-            chapter->setValue(ChapterInfo::kIndexID, static_cast<std::int64_t>(beginIndex) + static_cast<std::int64_t>(i));
+            chapter->setValue(
+                ChapterInfo::kIndexID, static_cast<std::int64_t>(beginIndex) + static_cast<std::int64_t>(i));
             copyChapter(*chapter, item);
         }
         context.save();
@@ -169,8 +171,8 @@ void RCChapterInfoManager::deleteBookChaptersWithBookID(const Id& bookId, store:
     deleteAll(context, ofBook(bookId));
 }
 
-void RCChapterInfoManager::updateReadingTimeByBookId(const Id& bookId, const Id& chapterId, std::int64_t pageOffset,
-    std::function<void()> completion)
+void RCChapterInfoManager::updateReadingTimeByBookId(
+    const Id& bookId, const Id& chapterId, std::int64_t pageOffset, std::function<void()> completion)
 {
     write([bookId, chapterId, pageOffset, completion = std::move(completion)](store::Context& context) {
         if (chapterId) {
@@ -187,7 +189,8 @@ void RCChapterInfoManager::updateReadingTimeByBookId(const Id& bookId, const Id&
     });
 }
 
-void RCChapterInfoManager::updateReadingTimeByBookId(const Id& bookId, const Id& chapterId, PageNumber pageNumber)
+void RCChapterInfoManager::updateReadingTimeByBookId(
+    const Id& bookId, const Id& chapterId, PageNumber pageNumber)
 {
     write([bookId, chapterId, pageNumber](store::Context& context) {
         if (chapterId) {
@@ -219,15 +222,17 @@ void RCChapterInfoManager::deleteAllChapters()
     });
 }
 
-std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(const Id& chapterId, const Id& bookId)
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(
+    const Id& chapterId, const Id& bookId)
 {
     return getChapterInfoByChapterID(chapterId, bookId, mainContext());
 }
 
-std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(const Id& chapterId, const Id& bookId,
-    store::Context& context)
+std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(
+    const Id& chapterId, const Id& bookId, store::Context& context)
 {
-    return first(context, request("bookID = %@ AND chapterID = %@", { argument(bookId), argument(chapterId) }));
+    return first(
+        context, request("bookID = %@ AND chapterID = %@", { argument(bookId), argument(chapterId) }));
 }
 
 Chapters RCChapterInfoManager::getAllChapterInfosByBookID(const Id& bookId)

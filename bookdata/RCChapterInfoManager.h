@@ -44,8 +44,8 @@ public:
     static void deleteAllChapters();
 
     static std::shared_ptr<ChapterInfo> getChapterInfoByChapterID(const Id& chapterId, const Id& bookId);
-    static std::shared_ptr<ChapterInfo> getChapterInfoByChapterID(const Id& chapterId, const Id& bookId,
-        store::Context& context);
+    static std::shared_ptr<ChapterInfo> getChapterInfoByChapterID(
+        const Id& chapterId, const Id& bookId, store::Context& context);
     // In catalogue order; empty when the book has none.
     static Chapters getAllChapterInfosByBookID(const Id& bookId);
     static Chapters getChaptersByBookID(const Id& bookId);

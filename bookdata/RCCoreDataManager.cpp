@@ -10,8 +10,8 @@
 namespace {
 
 constexpr const char* kAddStoreErrorFormat = "addPersistentStore Error : ";
-constexpr const char* kCloseRequest
-    = " , Please double-tap the home button and close this application by swiping the application screenshot upwards";
+constexpr const char* kCloseRequest = " , Please double-tap the home button and close this application by "
+                                      "swiping the application screenshot upwards";
 constexpr const char* kSaveErrorPrefix = "Core Data Save  Error : ";
 constexpr long kMultipleValidationErrors = 1560;
 
@@ -39,7 +39,8 @@ std::string validationLine(const store::Error& error)
     case 1590:
         return "the '" + key + "' relationship count is too large (Code " + code + ").";
     case 1600:
-        return entity + " delete was denied because there are associated " + key + "\n(Error Code \u27A5" + code + ")\n\n";
+        return entity + " delete was denied because there are associated " + key + "\n(Error Code \u27A5"
+            + code + ")\n\n";
     case 1610:
         return "the '" + key + "' number is too large (Code " + code + ").";
     case 1620:
@@ -101,7 +102,8 @@ void RCCoreDataManager::setupManagedObjectContexts()
 
 store::ContextPtr RCCoreDataManager::temporaryChildContext()
 {
-    return store::Context::make(store::ConcurrencyType::PrivateQueue, defaultManager().managedObjectContext());
+    return store::Context::make(
+        store::ConcurrencyType::PrivateQueue, defaultManager().managedObjectContext());
 }
 
 store::ContextPtr RCCoreDataManager::managedObjectContext()
@@ -157,7 +159,8 @@ void RCCoreDataManager::mocDidSaveNotification(const foundation::Notification& n
     // Only contexts post this notification, with themselves as sender.
     const auto* saved = static_cast<const store::Context*>(notification.sender);
     auto root = privateObjectContext();
-    if (!saved || !root || !saved->parent() || !saved->coordinator() || saved->coordinator() != root->coordinator())
+    if (!saved || !root || !saved->parent() || !saved->coordinator()
+        || saved->coordinator() != root->coordinator())
         return;
     auto parent = saved->parent();
     parent->performBlock([parent] {
@@ -195,8 +198,8 @@ void RCCoreDataManager::showValidationError(const store::Error* error)
 }
 
 std::optional<std::vector<store::ObjectPtr>> RCCoreDataManager::getDataWithEntityName(
-    const foundation::Value& entityName, const std::optional<store::Predicate>& condition, const foundation::Value& sort,
-    unsigned limit)
+    const foundation::Value& entityName, const std::optional<store::Predicate>& condition,
+    const foundation::Value& sort, unsigned limit)
 {
     if (!entityName.is_string())
         return std::vector<store::ObjectPtr> {};
@@ -224,8 +227,8 @@ void RCCoreDataManager::deleteObject(const store::ObjectPtr& object)
         managedObjectContext()->deleteObject(object);
 }
 
-bool RCCoreDataManager::isDefaultDataAlreadyImportedForStoreWithURL(const std::filesystem::path& storeURL,
-    const std::string&)
+bool RCCoreDataManager::isDefaultDataAlreadyImportedForStoreWithURL(
+    const std::filesystem::path& storeURL, const std::string&)
 {
     auto metadata = store::Coordinator::metadataOfFile(storeURL);
     if (!metadata)

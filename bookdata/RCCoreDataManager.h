@@ -51,7 +51,8 @@ public:
     // A new object in the main context, not saved; nullptr when the name is not a text.
     store::ObjectPtr newObjectByEntityName(const foundation::Value& entityName);
     void deleteObject(const store::ObjectPtr& object);
-    bool isDefaultDataAlreadyImportedForStoreWithURL(const std::filesystem::path& storeURL, const std::string& type);
+    bool isDefaultDataAlreadyImportedForStoreWithURL(
+        const std::filesystem::path& storeURL, const std::string& type);
 
 private:
     RCCoreDataManager();

@@ -59,7 +59,10 @@ std::optional<std::vector<store::ObjectPtr>> allRows(store::Context& context)
 
 bool WeightRecordManager::isBookIdAvailable(const Text& bookId) { return bookId && !bookId->empty(); }
 
-bool WeightRecordManager::isChapterIdAvailable(const Text& chapterId) { return chapterId && !chapterId->empty(); }
+bool WeightRecordManager::isChapterIdAvailable(const Text& chapterId)
+{
+    return chapterId && !chapterId->empty();
+}
 
 bool WeightRecordManager::isPtagAvailable(const Text& ptag)
 {
@@ -70,21 +73,21 @@ bool WeightRecordManager::isPtagAvailable(const Text& ptag)
     return Commons::isAllNumber(rest, true);
 }
 
-void WeightRecordManager::readChapterWithBookID(const Text& bookId, const Text& chapterId, const Text& ptag,
-    std::int64_t weight)
+void WeightRecordManager::readChapterWithBookID(
+    const Text& bookId, const Text& chapterId, const Text& ptag, std::int64_t weight)
 {
     if (isBookIdAvailable(bookId) && isChapterIdAvailable(chapterId) && isPtagAvailable(ptag))
         createNewRecordWithBookID(bookId, chapterId, ptag, weight);
 }
 
-void WeightRecordManager::buyChapterWithBookID(const Text& bookId, const Text& chapterId, const Text& ptag,
-    std::int64_t weight)
+void WeightRecordManager::buyChapterWithBookID(
+    const Text& bookId, const Text& chapterId, const Text& ptag, std::int64_t weight)
 {
     readChapterWithBookID(bookId, chapterId, ptag, weight);
 }
 
-void WeightRecordManager::batchBuyWithBookID(const Text& bookId, std::uint32_t chapterCount, const Text& ptag,
-    std::int64_t weight)
+void WeightRecordManager::batchBuyWithBookID(
+    const Text& bookId, std::uint32_t chapterCount, const Text& ptag, std::int64_t weight)
 {
     if (!isBookIdAvailable(bookId) || chapterCount == 0 || !isPtagAvailable(ptag))
         return;
@@ -98,8 +101,8 @@ void WeightRecordManager::batchBuyWithBookID(const Text& bookId, std::uint32_t c
                 row = earlier->second;
             } else {
                 store::FetchRequest request(WeightActionRecord::kEntityName);
-                request.predicate
-                    = store::Predicate::format("bookID = %@ and chapterID = %@ and ptag = %@", { bookId, "", piece });
+                request.predicate = store::Predicate::format(
+                    "bookID = %@ and chapterID = %@ and ptag = %@", { bookId, "", piece });
                 request.fetchLimit = 1;
                 request.includesPropertyValues = false;
                 auto found = context.fetch(request);
@@ -108,7 +111,8 @@ void WeightRecordManager::batchBuyWithBookID(const Text& bookId, std::uint32_t c
             }
             if (row) {
                 auto sum = static_cast<std::int32_t>(
-                    static_cast<std::uint32_t>(row->integerValue(WeightActionRecord::kWeight).value_or(0)) + batchWeight);
+                    static_cast<std::uint32_t>(row->integerValue(WeightActionRecord::kWeight).value_or(0))
+                    + batchWeight);
                 row->setValue(WeightActionRecord::kWeight, sum);
             } else {
                 inserted[piece] = insertRow(context, bookId, "", piece, batchWeight);
@@ -118,8 +122,8 @@ void WeightRecordManager::batchBuyWithBookID(const Text& bookId, std::uint32_t c
     });
 }
 
-void WeightRecordManager::createNewRecordWithBookID(const Text& bookId, const Text& chapterId, const Text& ptag,
-    std::int64_t weight)
+void WeightRecordManager::createNewRecordWithBookID(
+    const Text& bookId, const Text& chapterId, const Text& ptag, std::int64_t weight)
 {
     if (!ptag)
         return;
@@ -130,7 +134,8 @@ void WeightRecordManager::createNewRecordWithBookID(const Text& bookId, const Te
     }
     if (missing.empty())
         return;
-    write([bookId = bookId.value_or(""), chapterId = chapterId.value_or(""), missing, weight](store::Context& context) {
+    write([bookId = bookId.value_or(""), chapterId = chapterId.value_or(""), missing, weight](
+              store::Context& context) {
         for (const auto& piece : missing) {
             if (!piece.empty())
                 insertRow(context, bookId, chapterId, piece, weight);
@@ -139,13 +144,14 @@ void WeightRecordManager::createNewRecordWithBookID(const Text& bookId, const Te
     });
 }
 
-std::shared_ptr<WeightActionRecord> WeightRecordManager::getRecordByBookID(const Text& bookId, const Text& chapterId,
-    const Text& tag, std::int64_t weight)
+std::shared_ptr<WeightActionRecord> WeightRecordManager::getRecordByBookID(
+    const Text& bookId, const Text& chapterId, const Text& tag, std::int64_t weight)
 {
     auto text = [](const Text& value) { return value ? Value(*value) : Value(nullptr); };
     store::FetchRequest request(WeightActionRecord::kEntityName);
-    request.predicate = store::Predicate::format("bookID = %@ and chapterID = %@ and ptag = %@ and weight = %@",
-        { text(bookId), text(chapterId), text(tag), weight });
+    request.predicate
+        = store::Predicate::format("bookID = %@ and chapterID = %@ and ptag = %@ and weight = %@",
+            { text(bookId), text(chapterId), text(tag), weight });
     request.includesPropertyValues = false;
     request.fetchLimit = 1;
     auto found = RCCoreDataManager::defaultManager().managedObjectContext()->fetch(request);
@@ -202,7 +208,8 @@ void WeightRecordManager::takeSnapshotWithFinishHandler(std::function<void(Snaps
             }
         }
         for (const auto& [tag, weight] : sums)
-            snapshot.sums.push_back({ { WeightActionRecord::kPtag, tag }, { WeightActionRecord::kWeight, weight } });
+            snapshot.sums.push_back(
+                { { WeightActionRecord::kPtag, tag }, { WeightActionRecord::kWeight, weight } });
         if (handler)
             foundation::Queue::main().async([handler, snapshot = std::move(snapshot)] { handler(snapshot); });
     });
@@ -212,8 +219,8 @@ void WeightRecordManager::resetRecordsInSnapshot(const Snapshot& snapshot)
 {
     if (snapshot.rows.empty())
         return;
-    write([summed = std::unordered_map<std::int64_t, std::int64_t>(snapshot.rows.begin(), snapshot.rows.end())](
-              store::Context& context) {
+    write([summed = std::unordered_map<std::int64_t, std::int64_t>(
+               snapshot.rows.begin(), snapshot.rows.end())](store::Context& context) {
         auto rows = allRows(context);
         if (!rows)
             return;

@@ -41,16 +41,18 @@ Value catalogue(int round)
 {
     Value list = Value::array();
     for (int i = 0; i < kChapters; ++i) {
-        list.push_back({ { "id", 100000 + i }, { "title", "第" + std::to_string(i + 1) + "章 " + std::to_string(round) },
-            { "words", 3000 + i }, { "is_vip", i > 20 ? 1 : 0 }, { "price", 0.15 }, { "buy", 0 },
-            { "update_time", 1700000000 + i } });
+        list.push_back(
+            { { "id", 100000 + i }, { "title", "第" + std::to_string(i + 1) + "章 " + std::to_string(round) },
+                { "words", 3000 + i }, { "is_vip", i > 20 ? 1 : 0 }, { "price", 0.15 }, { "buy", 0 },
+                { "update_time", 1700000000 + i } });
     }
     return list;
 }
 
 struct RawChapter {
     std::string bookID, chapterID, chapterTitle, price;
-    long long indexId = 0, words = 0, isVip = 0, buy = 0, updateTime = 0, offset = 0, pageNumber = 0, isDownload = 0;
+    long long indexId = 0, words = 0, isVip = 0, buy = 0, updateTime = 0, offset = 0, pageNumber = 0,
+              isDownload = 0;
     double readTime = 0;
 };
 
@@ -71,7 +73,8 @@ public:
             "update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
             -1, &m_insert, nullptr);
         sqlite3_prepare_v2(m_db,
-            "SELECT bookID, chapterID, chapterTitle, index_id, words, is_vip, price, buy, update_time, read_time, "
+            "SELECT bookID, chapterID, chapterTitle, index_id, words, is_vip, price, buy, update_time, "
+            "read_time, "
             "offset, pageNumber, is_download FROM ChapterInfo WHERE bookID = ? ORDER BY index_id ASC",
             -1, &m_select, nullptr);
     }
@@ -206,10 +209,10 @@ int main()
     const double replaceRatio = median(managerReplace) / median(rawReplace);
     const double fetchRatio = median(managerFetch) / median(rawFetch);
     std::printf("catalogue of %d chapters, median of %d rounds\n", kChapters, kRounds);
-    std::printf("replace: manager %.2f ms, raw SQLite %.2f ms, ratio %.2f (goal <= 2)\n", median(managerReplace) * 1e3,
-        median(rawReplace) * 1e3, replaceRatio);
-    std::printf("fetch sorted: manager %.2f ms, raw SQLite %.2f ms, ratio %.2f (goal <= 2)\n", median(managerFetch) * 1e3,
-        median(rawFetch) * 1e3, fetchRatio);
+    std::printf("replace: manager %.2f ms, raw SQLite %.2f ms, ratio %.2f (goal <= 2)\n",
+        median(managerReplace) * 1e3, median(rawReplace) * 1e3, replaceRatio);
+    std::printf("fetch sorted: manager %.2f ms, raw SQLite %.2f ms, ratio %.2f (goal <= 2)\n",
+        median(managerFetch) * 1e3, median(rawFetch) * 1e3, fetchRatio);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return 0;

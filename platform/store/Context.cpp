@@ -10,10 +10,7 @@ namespace {
     std::atomic<std::size_t> liveContexts { 0 };
 }
 
-std::size_t Context::instanceCount()
-{
-    return liveContexts.load();
-}
+std::size_t Context::instanceCount() { return liveContexts.load(); }
 
 std::shared_ptr<Context> Context::make(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator)
 {
@@ -26,7 +23,8 @@ std::shared_ptr<Context> Context::make(ConcurrencyType type, std::shared_ptr<Con
     return std::shared_ptr<Context>(new Context(type, std::move(coordinator), std::move(parent)));
 }
 
-Context::Context(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator, std::shared_ptr<Context> parent)
+Context::Context(
+    ConcurrencyType type, std::shared_ptr<Coordinator> coordinator, std::shared_ptr<Context> parent)
     : m_type(type)
     , m_coordinator(std::move(coordinator))
     , m_parent(std::move(parent))
@@ -36,10 +34,7 @@ Context::Context(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator,
     ++liveContexts;
 }
 
-Context::~Context()
-{
-    --liveContexts;
-}
+Context::~Context() { --liveContexts; }
 
 foundation::Queue& Context::queue() const
 {
@@ -53,10 +48,7 @@ void Context::performBlock(std::function<void()> block)
     queue().async([self = shared_from_this(), block = std::move(block)] { block(); });
 }
 
-void Context::performBlockAndWait(const std::function<void()>& block)
-{
-    queue().sync(block);
-}
+void Context::performBlockAndWait(const std::function<void()>& block) { queue().sync(block); }
 
 ObjectPtr Context::insertObject(std::string_view entityName)
 {
@@ -93,10 +85,7 @@ void Context::deleteObject(const ObjectPtr& object)
     m_deleted.push_back(object);
 }
 
-void Context::objectDidChange(const ObjectPtr& object)
-{
-    m_updated.push_back(object);
-}
+void Context::objectDidChange(const ObjectPtr& object) { m_updated.push_back(object); }
 
 void Context::fulfillFault(Object& object)
 {
@@ -179,7 +168,8 @@ bool Context::validate(Error* error) const
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             if (!attributes[i].optional && object->m_values[i].is_null()) {
                 failures.push_back({ Error::cocoaDomain, Error::validationMissingMandatoryProperty,
-                    attributes[i].name + " is a required value.", object->entity().name(), attributes[i].name, {} });
+                    attributes[i].name + " is a required value.", object->entity().name(), attributes[i].name,
+                    {} });
             }
         }
     };
@@ -195,8 +185,8 @@ bool Context::validate(Error* error) const
         if (failures.size() == 1) {
             *error = std::move(failures.front());
         } else {
-            *error = { Error::cocoaDomain, Error::multipleValidationErrors, "Multiple validation errors occurred.", {},
-                {}, std::move(failures) };
+            *error = { Error::cocoaDomain, Error::multipleValidationErrors,
+                "Multiple validation errors occurred.", {}, {}, std::move(failures) };
         }
     }
     return false;
@@ -208,7 +198,8 @@ bool Context::save(Error* error)
         return true;
     if (!m_coordinator) {
         if (error)
-            *error = { Error::cocoaDomain, Error::persistentStoreSave, "context without a store", {}, {}, {} };
+            *error
+                = { Error::cocoaDomain, Error::persistentStoreSave, "context without a store", {}, {}, {} };
         return false;
     }
     if (!validate(error))

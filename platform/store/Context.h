@@ -44,8 +44,7 @@ public:
     // A new object of `entityName` with the model's defaults, inserted here;
     // nullptr for an unknown entity.
     ObjectPtr insertObject(std::string_view entityName);
-    template <class Record>
-    std::shared_ptr<Record> insert(std::string_view entityName)
+    template <class Record> std::shared_ptr<Record> insert(std::string_view entityName)
     {
         return std::dynamic_pointer_cast<Record>(insertObject(entityName));
     }

@@ -69,17 +69,20 @@ namespace {
         case Value::value_t::number_integer:
             return sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
         case Value::value_t::number_unsigned:
-            return sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
+            return sqlite3_bind_int64(
+                statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
         case Value::value_t::number_float:
             return sqlite3_bind_double(statement, index, value.get<double>());
         case Value::value_t::string: {
             const auto& text = value.get_ref<const std::string&>();
-            return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            return sqlite3_bind_text(
+                statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         }
         default: {
             // Lists and dictionaries are not attribute values; store their text.
             std::string text = value.dump();
-            return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            return sqlite3_bind_text(
+                statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         }
         }
     }
@@ -147,8 +150,8 @@ Coordinator::~Coordinator()
         sqlite3_close_v2(m_db);
 }
 
-std::shared_ptr<Coordinator> Coordinator::open(const std::filesystem::path& file, std::shared_ptr<const Model> model,
-    Error* error)
+std::shared_ptr<Coordinator> Coordinator::open(
+    const std::filesystem::path& file, std::shared_ptr<const Model> model, Error* error)
 {
     auto fail = [&](Error failure) -> std::shared_ptr<Coordinator> {
         if (error)
@@ -161,7 +164,8 @@ std::shared_ptr<Coordinator> Coordinator::open(const std::filesystem::path& file
     // from it) never exist with wider permissions.
     int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
-        return fail({ Error::cocoaDomain, Error::persistentStoreOpen, "cannot create " + file.string(), {}, {}, {} });
+        return fail(
+            { Error::cocoaDomain, Error::persistentStoreOpen, "cannot create " + file.string(), {}, {}, {} });
     ::close(fd);
 
     std::shared_ptr<Coordinator> coordinator(new Coordinator(file, std::move(model)));
@@ -171,8 +175,8 @@ std::shared_ptr<Coordinator> Coordinator::open(const std::filesystem::path& file
         return fail(coordinator->sqliteError(Error::persistentStoreOpen, "open"));
     sqlite3_busy_timeout(coordinator->m_db, 5000);
     Error failure;
-    if (!coordinator->exec("PRAGMA journal_mode=WAL", &failure) || !coordinator->exec("PRAGMA synchronous=NORMAL", &failure)
-        || !coordinator->migrate(&failure))
+    if (!coordinator->exec("PRAGMA journal_mode=WAL", &failure)
+        || !coordinator->exec("PRAGMA synchronous=NORMAL", &failure) || !coordinator->migrate(&failure))
         return fail(failure);
     return coordinator;
 }
@@ -211,8 +215,8 @@ sqlite3_stmt* Coordinator::statement(const std::string& sql, Error* error)
     if (it != m_statements.end())
         return it->second;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-            nullptr)
+    if (sqlite3_prepare_v3(
+            m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
         != SQLITE_OK) {
         if (error)
             *error = sqliteError(Error::invalidRequest, "prepare");
@@ -232,7 +236,9 @@ bool Coordinator::migrate(Error* error)
         exec("ROLLBACK", nullptr);
         return false;
     };
-    if (!exec(std::string("CREATE TABLE IF NOT EXISTS ") + metadataTable + " (key TEXT PRIMARY KEY, value TEXT)", error))
+    if (!exec(std::string("CREATE TABLE IF NOT EXISTS ") + metadataTable
+                + " (key TEXT PRIMARY KEY, value TEXT)",
+            error))
         return rollback();
     for (const auto& entity : m_model->entities()) {
         const std::string table = quoted(entity->name());
@@ -282,8 +288,8 @@ bool Coordinator::migrate(Error* error)
         for (const auto& attribute : entity->attributes()) {
             if (!attribute.indexed)
                 continue;
-            std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(entity->name() + "_" + attribute.name) + " ON "
-                + table + " (" + quoted(attribute.name) + ")";
+            std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(entity->name() + "_" + attribute.name)
+                + " ON " + table + " (" + quoted(attribute.name) + ")";
             if (!exec(sql, error))
                 return rollback();
         }
@@ -319,7 +325,8 @@ std::optional<std::string> Coordinator::selectSql(const FetchRequest& request, c
     if (request.sortDescriptor) {
         if (!entity.attribute(request.sortDescriptor->key))
             return invalid("no attribute '" + request.sortDescriptor->key + "' to sort by");
-        sql += " ORDER BY " + quoted(request.sortDescriptor->key) + (request.sortDescriptor->ascending ? " ASC" : " DESC");
+        sql += " ORDER BY " + quoted(request.sortDescriptor->key)
+            + (request.sortDescriptor->ascending ? " ASC" : " DESC");
     }
     if (request.fetchLimit > 0) {
         sql += " LIMIT ?";
@@ -333,7 +340,8 @@ std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchReque
     const Entity* entity = m_model->entity(request.entityName);
     if (!entity) {
         if (error)
-            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'", {}, {}, {} };
+            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'",
+                {}, {}, {} };
         return std::nullopt;
     }
     std::string columns = primaryKey;
@@ -381,7 +389,8 @@ std::optional<std::size_t> Coordinator::count(const FetchRequest& request, Error
     const Entity* entity = m_model->entity(request.entityName);
     if (!entity) {
         if (error)
-            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'", {}, {}, {} };
+            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'",
+                {}, {}, {} };
         return std::nullopt;
     }
     FetchRequest counting = request;
@@ -430,9 +439,8 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
         names.push_back(property);
         types.push_back(attribute);
     }
-    static const std::unordered_map<std::string, std::string> functions = {
-        { "sum:", "TOTAL" }, { "count:", "COUNT" }, { "min:", "MIN" }, { "max:", "MAX" }, { "average:", "AVG" }
-    };
+    static const std::unordered_map<std::string, std::string> functions = { { "sum:", "TOTAL" },
+        { "count:", "COUNT" }, { "min:", "MIN" }, { "max:", "MAX" }, { "average:", "AVG" } };
     for (const auto& expression : request.expressions) {
         auto function = functions.find(expression.function);
         if (function == functions.end())
@@ -442,7 +450,8 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
             return invalid("no attribute '" + expression.keyPath + "' for " + expression.function);
         std::string call = function->second + "(" + quoted(expression.keyPath) + ")";
         // Sums of integer attributes stay integers.
-        if (function->first == "sum:" && (attribute->type == AttributeType::Integer || attribute->type == AttributeType::Boolean))
+        if (function->first == "sum:"
+            && (attribute->type == AttributeType::Integer || attribute->type == AttributeType::Boolean))
             call = "CAST(TOTAL(" + quoted(expression.keyPath) + ") AS INTEGER)";
         columns += (columns.empty() ? "" : ", ") + call;
         names.push_back(expression.name);
@@ -636,7 +645,8 @@ std::optional<Value> Coordinator::metadataOfFile(const std::filesystem::path& fi
     }
     sqlite3_stmt* select = nullptr;
     std::optional<Value> result;
-    if (sqlite3_prepare_v2(db, (std::string("SELECT key, value FROM ") + metadataTable).c_str(), -1, &select, nullptr)
+    if (sqlite3_prepare_v2(
+            db, (std::string("SELECT key, value FROM ") + metadataTable).c_str(), -1, &select, nullptr)
         == SQLITE_OK) {
         result = Value::object();
         while (sqlite3_step(select) == SQLITE_ROW) {
@@ -653,7 +663,8 @@ std::optional<Value> Coordinator::metadataOfFile(const std::filesystem::path& fi
 bool Coordinator::setMetadata(const std::string& key, const Value& value, Error* error)
 {
     std::lock_guard lock(m_mutex);
-    sqlite3_stmt* upsert = statement(std::string("INSERT OR REPLACE INTO ") + metadataTable + " (key, value) VALUES (?, ?)", error);
+    sqlite3_stmt* upsert = statement(
+        std::string("INSERT OR REPLACE INTO ") + metadataTable + " (key, value) VALUES (?, ?)", error);
     if (!upsert)
         return false;
     StatementScope scope { upsert };

@@ -26,8 +26,8 @@ public:
     // Opens (creating it 0600 when missing) the file in WAL mode and brings its
     // schema up to `model`. Nullptr with `error` set when that fails; the file is
     // then left as it was.
-    static std::shared_ptr<Coordinator> open(const std::filesystem::path& file,
-        std::shared_ptr<const Model> model, Error* error = nullptr);
+    static std::shared_ptr<Coordinator> open(
+        const std::filesystem::path& file, std::shared_ptr<const Model> model, Error* error = nullptr);
     ~Coordinator();
     Coordinator(const Coordinator&) = delete;
     Coordinator& operator=(const Coordinator&) = delete;
@@ -63,8 +63,8 @@ private:
     bool exec(const std::string& sql, Error* error);
     sqlite3_stmt* statement(const std::string& sql, Error* error);
     Error sqliteError(long cocoaCode, const std::string& what) const;
-    std::optional<std::string> selectSql(const FetchRequest& request, const Entity& entity, const std::string& columns,
-        std::vector<Value>& bindings, Error* error) const;
+    std::optional<std::string> selectSql(const FetchRequest& request, const Entity& entity,
+        const std::string& columns, std::vector<Value>& bindings, Error* error) const;
 
     std::filesystem::path m_path;
     std::shared_ptr<const Model> m_model;

@@ -61,10 +61,7 @@ void Object::markChanged(std::size_t index)
     }
 }
 
-bool Object::hasChanges() const
-{
-    return m_inserted || m_deleted || m_anyChanged;
-}
+bool Object::hasChanges() const { return m_inserted || m_deleted || m_anyChanged; }
 
 void Object::fireFault() const
 {

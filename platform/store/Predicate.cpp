@@ -31,7 +31,8 @@ namespace {
 
     std::string upper(std::string text)
     {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(
+            text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
         return text;
     }
 
@@ -44,7 +45,8 @@ namespace {
             if (std::isspace(static_cast<unsigned char>(c))) {
                 ++i;
             } else if (c == '(' || c == ')') {
-                tokens.push_back({ c == '(' ? TokenKind::LeftParen : TokenKind::RightParen, std::string(1, c), {} });
+                tokens.push_back(
+                    { c == '(' ? TokenKind::LeftParen : TokenKind::RightParen, std::string(1, c), {} });
                 ++i;
             } else if (c == '%' && i + 1 < text.size() && text[i + 1] == '@') {
                 tokens.push_back({ TokenKind::Argument, "%@", {} });
@@ -63,10 +65,13 @@ namespace {
                 }
                 tokens.push_back({ TokenKind::String, literal, {} });
                 i = j + 1;
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            } else if (std::isdigit(static_cast<unsigned char>(c))
+                || (c == '-' && i + 1 < text.size()
+                    && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
                 std::size_t j = i + 1;
                 bool isFloat = false;
-                while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) {
+                while (j < text.size()
+                    && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) {
                     isFloat = isFloat || text[j] == '.';
                     ++j;
                 }
@@ -76,7 +81,8 @@ namespace {
                     number = std::stod(literal);
                 } else {
                     long long integer = 0;
-                    auto [ptr, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), integer);
+                    auto [ptr, ec]
+                        = std::from_chars(literal.data(), literal.data() + literal.size(), integer);
                     if (ec != std::errc() || ptr != literal.data() + literal.size()) {
                         error = "bad number " + literal;
                         return std::nullopt;
@@ -87,12 +93,15 @@ namespace {
                 i = j;
             } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
                 std::size_t j = i;
-                while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_' || text[j] == '.'))
+                while (j < text.size()
+                    && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'
+                        || text[j] == '.'))
                     ++j;
                 tokens.push_back({ TokenKind::Identifier, std::string(text.substr(i, j - i)), {} });
                 i = j;
             } else {
-                static const char* operators[] = { "==", "!=", "<>", "<=", ">=", "=<", "=>", "&&", "||", "=", "<", ">", "!" };
+                static const char* operators[]
+                    = { "==", "!=", "<>", "<=", ">=", "=<", "=>", "&&", "||", "=", "<", ">", "!" };
                 bool matched = false;
                 for (const char* op : operators) {
                     std::string_view candidate(op);

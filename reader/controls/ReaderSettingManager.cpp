@@ -50,7 +50,8 @@ std::shared_ptr<ReaderSetting> ReaderSettingManager::createDefaultReadSetting()
     auto row = context->insertObject(ReaderSetting::kEntityName);
     if (!row) {
         // Without a store the reader still runs on the model's defaults.
-        const auto* entity = RCCoreDataManager::defaultManager().managedObjectModel()->entity(ReaderSetting::kEntityName);
+        const auto* entity
+            = RCCoreDataManager::defaultManager().managedObjectModel()->entity(ReaderSetting::kEntityName);
         row = entity->makeObject();
     }
     auto setting = std::make_shared<ReaderSetting>(row);
@@ -68,10 +69,7 @@ void ReaderSettingManager::changeReadingTheme()
         kReadingModeChangedNotification, nullptr, { { kTypeKey, kTypeReaderSettingManager } });
 }
 
-void ReaderSettingManager::refreshReadingTheme()
-{
-    m_readerSetting = fetchCurrentUserSetting();
-}
+void ReaderSettingManager::refreshReadingTheme() { m_readerSetting = fetchCurrentUserSetting(); }
 
 std::shared_ptr<ReaderSetting> ReaderSettingManager::fetchCurrentUserSetting()
 {

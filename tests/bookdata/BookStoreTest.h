@@ -25,7 +25,8 @@ protected:
     // (and so every completion it dispatched has been queued).
     void waitForWriters()
     {
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return store::Context::instanceCount() <= m_contexts; }, 10));
+        ASSERT_TRUE(
+            foundation::RunLoop::runUntil([&] { return store::Context::instanceCount() <= m_contexts; }, 10));
         foundation::RunLoop::drain();
     }
 

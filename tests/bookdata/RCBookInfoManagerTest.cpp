@@ -40,11 +40,13 @@ protected:
 
 TEST_F(RCBookInfoManagerTest, idsSentAsNumberOrTextUpdateOneRecord)
 {
-    RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 1024 }, { "title", "A" }, { "vip", "1" } } }));
+    RCBookInfoManager::createBooksWithParams(
+        Value::array({ { { "id", 1024 }, { "title", "A" }, { "vip", "1" } } }));
     waitForWriters();
     RCBookInfoManager::createBookInfoWithParams({ { "id", "1024" }, { "title", "B" }, { "word", nullptr } });
     waitForWriters();
-    RCBookInfoManager::updateBookInfoWithParams(Value::array({ { { "id", 1024 }, { "author", "C" } }, { { "id", 7 } } }));
+    RCBookInfoManager::updateBookInfoWithParams(
+        Value::array({ { { "id", 1024 }, { "author", "C" } }, { { "id", 7 } } }));
     waitForWriters();
 
     auto books = RCBookInfoManager::getAllBooks();
@@ -104,7 +106,8 @@ TEST_F(RCBookInfoManagerTest, localTextBooksAreKeyedByTheirFileNameWhateverItHol
     EXPECT_EQ(RCBookInfoManager::getBookReadingLocationWithBookName(names[1]), 4321);
     EXPECT_EQ(RCBookInfoManager::getBookReadingLocationWithBookName(std::string("100")), 0);
 
-    auto shelf = RCBookInfoManager::parseEntityToDictionary({ RCBookInfoManager::getBookInfoByBookName(names[1]) });
+    auto shelf
+        = RCBookInfoManager::parseEntityToDictionary({ RCBookInfoManager::getBookInfoByBookName(names[1]) });
     ASSERT_EQ(shelf.size(), 1u);
     EXPECT_FALSE(shelf[0].contains("bookId"));
     EXPECT_EQ(shelf[0]["bookType"], 2);
@@ -130,8 +133,8 @@ TEST_F(RCBookInfoManagerTest, shelfDictionariesLeaveOutBooksWithoutIdAndFillZero
     for (const auto& item : shelf[0].items())
         keys.push_back(item.key());
     EXPECT_EQ(keys,
-        (std::vector<std::string> { "bookId", "bookName", "url_id", "title", "bookAddTime", "bookOpenTime", "autoBuy",
-            "is_new", "sourceType", "bookType", "readingLocation", "ptag" }));
+        (std::vector<std::string> { "bookId", "bookName", "url_id", "title", "bookAddTime", "bookOpenTime",
+            "autoBuy", "is_new", "sourceType", "bookType", "readingLocation", "ptag" }));
     EXPECT_EQ(shelf[0]["url_id"], "30");
     EXPECT_EQ(shelf[0]["bookType"], 0);
     EXPECT_EQ(shelf[0]["sourceType"], 0);
@@ -145,7 +148,8 @@ TEST_F(RCBookInfoManagerTest, emptyStoreAnswersNothingAndShelfFollowsOpenTime)
     EXPECT_TRUE(RCBookInfoManager::hasChaptersWithBookID(std::string("1")));
     EXPECT_FALSE(RCBookInfoManager::isExistBookInfoByBookID(std::nullopt));
 
-    RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 1 } }, { { "id", 2 } }, { { "id", 3 } } }));
+    RCBookInfoManager::createBooksWithParams(
+        Value::array({ { { "id", 1 } }, { { "id", 2 } }, { { "id", 3 } } }));
     waitForWriters();
     advance(10);
     RCBookInfoManager::updateBookOpenTimeWithBookID(std::string("2"));
@@ -153,16 +157,19 @@ TEST_F(RCBookInfoManagerTest, emptyStoreAnswersNothingAndShelfFollowsOpenTime)
     auto books = RCBookInfoManager::getAllBooks().value();
     ASSERT_EQ(books.size(), 3u);
     EXPECT_EQ(books[0]->bookID(), "2");
-    EXPECT_GT(books[0]->bookOpenTime()->timeIntervalSince1970, books[1]->bookOpenTime()->timeIntervalSince1970);
+    EXPECT_GT(
+        books[0]->bookOpenTime()->timeIntervalSince1970, books[1]->bookOpenTime()->timeIntervalSince1970);
 }
 
 TEST_F(RCBookInfoManagerTest, autoPurchaseFollowsOnlyVipBooks)
 {
-    RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 1 }, { "vip", 1 } }, { { "id", 2 }, { "vip", 0 }, { "autoBuy", 1 } } }));
+    RCBookInfoManager::createBooksWithParams(
+        Value::array({ { { "id", 1 }, { "vip", 1 } }, { { "id", 2 }, { "vip", 0 }, { "autoBuy", 1 } } }));
     waitForWriters();
     std::atomic<int> completions { 0 };
     RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(std::string("1"), true, [&] { ++completions; });
-    RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(std::string("2"), false, [&] { ++completions; });
+    RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(
+        std::string("2"), false, [&] { ++completions; });
     waitForWriters();
     EXPECT_EQ(completions.load(), 1);
     EXPECT_EQ(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(std::string("1")), 1);
@@ -175,8 +182,8 @@ TEST_F(RCBookInfoManagerTest, autoPurchaseFollowsOnlyVipBooks)
 
 TEST_F(RCBookInfoManagerTest, printedBooksRewriteTheirAlwaysWrittenKeys)
 {
-    RCBookInfoManager::createTushuInfoWithParams({ { "id", 9 }, { "url_id", 90 }, { "isbn", "978" }, { "price", 12.5 },
-        { "has_chapter", 0 }, { "ptag", "5" } });
+    RCBookInfoManager::createTushuInfoWithParams({ { "id", 9 }, { "url_id", 90 }, { "isbn", "978" },
+        { "price", 12.5 }, { "has_chapter", 0 }, { "ptag", "5" } });
     waitForWriters();
     auto book = RCBookInfoManager::getBookInfoByBookID(std::string("9"));
     ASSERT_TRUE(book);

@@ -10,8 +10,8 @@ const std::string kBook = "77";
 
 Value chapter(Value id, const char* title, int isVip = 0)
 {
-    return { { "id", std::move(id) }, { "title", title }, { "is_vip", isVip }, { "words", 1000 }, { "price", 0.5 },
-        { "buy", 1 }, { "update_time", 1700000000 } };
+    return { { "id", std::move(id) }, { "title", title }, { "is_vip", isVip }, { "words", 1000 },
+        { "price", 0.5 }, { "buy", 1 }, { "update_time", 1700000000 } };
 }
 
 class RCChapterInfoManagerTest : public BookStoreTest {
@@ -97,13 +97,14 @@ TEST_F(RCChapterInfoManagerTest, catalogueInputEdges)
 
     // Unusable elements are skipped; the rest is written and numbered by position.
     RCChapterInfoManager::createChapterInfoWithCatalogs(
-        Value::array({ chapter(1001, "a"), { { "title", "no id" } }, chapter(nullptr, "null id"), chapter("1002", "b"),
-            chapter("x' OR 1=1 --", "c", 1) }),
+        Value::array({ chapter(1001, "a"), { { "title", "no id" } }, chapter(nullptr, "null id"),
+            chapter("1002", "b"), chapter("x' OR 1=1 --", "c", 1) }),
         0, kBook, [&] { ++completions; });
     waitForWriters();
     EXPECT_EQ(completions.load(), 1);
     EXPECT_EQ(catalogue(), "1001@0 1002@3 x' OR 1=1 --@4");
-    EXPECT_EQ(RCChapterInfoManager::getChapterInfoByChapterID(std::string("1002"), kBook)->chapterTitle(), "b");
+    EXPECT_EQ(
+        RCChapterInfoManager::getChapterInfoByChapterID(std::string("1002"), kBook)->chapterTitle(), "b");
     EXPECT_TRUE(RCChapterInfoManager::hasVipChapter(kBook));
     EXPECT_FALSE(RCChapterInfoManager::hasVipChapter(std::string("other")));
 }
@@ -123,7 +124,8 @@ TEST_F(RCChapterInfoManagerTest, positionOfAMissingChapterChangesNothingAndStill
     EXPECT_TRUE(onMain);
     EXPECT_FALSE(RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook)->read_time());
 
-    RCChapterInfoManager::updateReadingTimeByBookId(kBook, std::string("1"), RCChapterInfoManager::PageNumber { 3 });
+    RCChapterInfoManager::updateReadingTimeByBookId(
+        kBook, std::string("1"), RCChapterInfoManager::PageNumber { 3 });
     waitForWriters();
     EXPECT_EQ(RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook)->pageNumber(), 3);
 }
@@ -134,7 +136,8 @@ TEST_F(RCChapterInfoManagerTest, chapterDictionaryHoldsOnlySetAttributesAndNever
     auto record = RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook);
     EXPECT_EQ(RCChapterInfoManager::parseChapterEntityToDictionary(record),
         (Value { { "id", "1" }, { "bookId", kBook }, { "chapter_title", "one" }, { "is_vip", 0 },
-            { "update_time", 1700000000 }, { "words", 1000 }, { "price", "0.5" }, { "buy", 1 }, { "index_id", 0 } }));
+            { "update_time", 1700000000 }, { "words", 1000 }, { "price", "0.5" }, { "buy", 1 },
+            { "index_id", 0 } }));
     storePosition("1", 12);
     auto read = RCChapterInfoManager::parseChapterEntityToDictionary(
         RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook));
@@ -145,7 +148,8 @@ TEST_F(RCChapterInfoManagerTest, chapterDictionaryHoldsOnlySetAttributesAndNever
 TEST_F(RCChapterInfoManagerTest, deletingByBookLeavesOtherBooks)
 {
     writeCatalogue(Value::array({ chapter(1, "one"), chapter(2, "two") }), 0);
-    RCChapterInfoManager::createChapterInfoWithCatalogs(Value::array({ chapter(1, "one") }), 0, std::string("other"));
+    RCChapterInfoManager::createChapterInfoWithCatalogs(
+        Value::array({ chapter(1, "one") }), 0, std::string("other"));
     waitForWriters();
     RCChapterInfoManager::deleteChaptersWithBookIDs({ kBook });
     waitForWriters();

@@ -17,10 +17,7 @@ namespace {
 
 class RCCoreDataManagerTest : public BookStoreTest {
 protected:
-    std::vector<std::string> crashLines()
-    {
-        return m_lines;
-    }
+    std::vector<std::string> crashLines() { return m_lines; }
     void SetUp() override
     {
         BookStoreTest::SetUp();
@@ -38,7 +35,7 @@ protected:
 TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileThroughTheCascade)
 {
     auto& manager = RCCoreDataManager::defaultManager();
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((documents() / "Model.sqlite").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -46,8 +43,8 @@ TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileT
     // observer while the main context's is still being delivered.
     std::mutex mutex;
     std::vector<const void*> savers;
-    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(store::Context::didSaveNotification,
-        [&](const foundation::Notification& n) {
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        store::Context::didSaveNotification, [&](const foundation::Notification& n) {
             std::lock_guard lock(mutex);
             savers.push_back(n.sender);
         });
@@ -68,7 +65,8 @@ TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileT
     auto order = saved();
     EXPECT_EQ(order[0], child.get());
     std::sort(order.begin() + 1, order.end());
-    std::vector<const void*> parents = { manager.managedObjectContext().get(), manager.privateObjectContext().get() };
+    std::vector<const void*> parents
+        = { manager.managedObjectContext().get(), manager.privateObjectContext().get() };
     std::sort(parents.begin(), parents.end());
     EXPECT_EQ(std::vector<const void*>(order.begin() + 1, order.end()), parents);
     EXPECT_FALSE(manager.managedObjectContext()->hasChanges());
@@ -90,8 +88,8 @@ TEST_F(RCCoreDataManagerTest, savesOfAnotherStoreOrOfAContextWithoutParentCauseN
     foundation::RunLoop::drain();
     EXPECT_TRUE(otherRoot->hasChanges()); // nobody carried it on
 
-    auto loneRoot = store::Context::make(store::ConcurrencyType::MainQueue,
-        RCCoreDataManager::defaultManager().persistentStoreCoordinator());
+    auto loneRoot = store::Context::make(
+        store::ConcurrencyType::MainQueue, RCCoreDataManager::defaultManager().persistentStoreCoordinator());
     loneRoot->insertObject(Model::kSearchHistory);
     ASSERT_TRUE(loneRoot->save());
     foundation::RunLoop::drain();
@@ -100,8 +98,8 @@ TEST_F(RCCoreDataManagerTest, savesOfAnotherStoreOrOfAContextWithoutParentCauseN
 
 TEST_F(RCCoreDataManagerTest, validationErrorsAreReportedWithTheirTexts)
 {
-    const std::string close
-        = " , Please double-tap the home button and close this application by swiping the application screenshot upwards";
+    const std::string close = " , Please double-tap the home button and close this application by swiping "
+                              "the application screenshot upwards";
     auto error = [](long code, std::string key = "title") {
         return store::Error { store::Error::cocoaDomain, code, "failed", "SearchHistory", key, {} };
     };
@@ -114,7 +112,9 @@ TEST_F(RCCoreDataManagerTest, validationErrorsAreReportedWithTheirTexts)
         { error(1570), "the 'title' property is missing (Code 1570)." },
         { error(1580), "the 'title' relationship count is too small (Code 1580)." },
         { error(1590), "the 'title' relationship count is too large (Code 1590)." },
-        { error(1600, "folder"), "SearchHistory delete was denied because there are associated folder\n(Error Code \u27A51600)\n\n" },
+        { error(1600, "folder"),
+            "SearchHistory delete was denied because there are associated folder\n(Error Code "
+            "\u27A51600)\n\n" },
         { error(1610), "the 'title' number is too large (Code 1610)." },
         { error(1620), "the 'title' number is too small (Code 1620)." },
         { error(1630), "the 'title' date is too late (Code 1630)." },
@@ -124,14 +124,16 @@ TEST_F(RCCoreDataManagerTest, validationErrorsAreReportedWithTheirTexts)
         { error(1670), "the 'title' text is too short (Code 1670)." },
         { error(1680), "the 'title' text doesn't match the specified pattern (Code 1680)." },
         { error(1700), "Unhandled error code 1700 in showValidationError method" },
-        { store::Error { store::Error::cocoaDomain, 1560, "", "", "", { error(1570, "a"), error(1660, "b") } },
+        { store::Error {
+              store::Error::cocoaDomain, 1560, "", "", "", { error(1570, "a"), error(1660, "b") } },
             "the 'a' property is missing (Code 1570).the 'b' text is too long (Code 1660)." },
         { store::Error { store::Error::cocoaDomain, 1560, "", "", "", {} }, "" },
     };
     for (const auto& c : cases) {
         m_lines.clear();
         RCCoreDataManager::showValidationError(&c.error);
-        EXPECT_EQ(m_lines, std::vector<std::string> { "Core Data Save  Error : " + c.text + close }) << c.error.code;
+        EXPECT_EQ(m_lines, std::vector<std::string> { "Core Data Save  Error : " + c.text + close })
+            << c.error.code;
     }
 
     m_lines.clear();
@@ -183,7 +185,8 @@ TEST_F(RCCoreDataManagerTest, anUnreadableStoreFileIsLoggedAndLeftInPlace)
     // Writers and readers run on without a store.
     RCBookInfoManager::createBookInfoWithParams({ { "id", 1 } });
     RCBookInfoManager::createWifiTranformTxtBookWithBookName(std::string("a.txt"));
-    RCChapterInfoManager::createChapterInfoWithCatalogs(Value::array({ { { "id", 1 } } }), 0, std::string("1"));
+    RCChapterInfoManager::createChapterInfoWithCatalogs(
+        Value::array({ { { "id", 1 } } }), 0, std::string("1"));
     waitForWriters();
     EXPECT_FALSE(RCBookInfoManager::getAllBooks());
     EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID(std::string("1")), -1);
@@ -195,8 +198,11 @@ TEST_F(RCCoreDataManagerTest, anUnreadableStoreFileIsLoggedAndLeftInPlace)
 TEST_F(RCCoreDataManagerTest, defaultDataImportedIsReadFromTheStoreMetadata)
 {
     auto& manager = RCCoreDataManager::defaultManager();
-    EXPECT_FALSE(manager.isDefaultDataAlreadyImportedForStoreWithURL(manager.storeURL(), RCCoreDataManager::kStoreType));
+    EXPECT_FALSE(manager.isDefaultDataAlreadyImportedForStoreWithURL(
+        manager.storeURL(), RCCoreDataManager::kStoreType));
     manager.persistentStoreCoordinator()->setMetadata(RCCoreDataManager::kDefaultDataImportedKey, true);
-    EXPECT_TRUE(manager.isDefaultDataAlreadyImportedForStoreWithURL(manager.storeURL(), RCCoreDataManager::kStoreType));
-    EXPECT_TRUE(manager.isDefaultDataAlreadyImportedForStoreWithURL(documents() / "missing.sqlite", "SQLite"));
+    EXPECT_TRUE(manager.isDefaultDataAlreadyImportedForStoreWithURL(
+        manager.storeURL(), RCCoreDataManager::kStoreType));
+    EXPECT_TRUE(
+        manager.isDefaultDataAlreadyImportedForStoreWithURL(documents() / "missing.sqlite", "SQLite"));
 }

@@ -53,7 +53,8 @@ TEST_F(ReaderSettingManagerTest, eachPassIdGetsOneRowWithDefaultsInRange)
     EXPECT_LE(setting->backgroundColor(), 4);
     EXPECT_GE(setting->brightness(), 0.0);
     EXPECT_LE(setting->brightness(), ReaderSetting::kMaxBrightness);
-    EXPECT_TRUE(setting->pagemode() == ReaderSetting::Curl || setting->pagemode() == ReaderSetting::NoAnimation);
+    EXPECT_TRUE(
+        setting->pagemode() == ReaderSetting::Curl || setting->pagemode() == ReaderSetting::NoAnimation);
     EXPECT_FALSE(setting->alwaysbright());
 
     setting->setFontsize(24);

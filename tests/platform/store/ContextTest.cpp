@@ -12,7 +12,7 @@ using store::Predicate;
 
 TEST_F(StoreTest, firstOpenCreatesAFileOnlyTheUserCanRead)
 {
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -118,7 +118,8 @@ TEST_F(StoreTest, valuesAreStoredInTheTypeOfTheirAttribute)
     auto stored = m_coordinator->fetchObjects(FetchRequest("Item"));
     ASSERT_TRUE(stored && stored->size() == cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ((*stored)[i]->value(cases[i].key), cases[i].stored) << cases[i].key << " " << cases[i].given;
+        EXPECT_EQ((*stored)[i]->value(cases[i].key), cases[i].stored)
+            << cases[i].key << " " << cases[i].given;
 }
 
 TEST_F(StoreTest, objectsFetchedWithoutValuesLoadThemOnFirstRead)
@@ -136,7 +137,8 @@ TEST_F(StoreTest, missingMandatoryValuesFailTheSaveAndKeepTheChanges)
 {
     auto model = std::make_shared<store::Model>();
     model->addEntity(store::Entity("Strict",
-        { { "a", store::AttributeType::String, nullptr, false }, { "b", store::AttributeType::Integer, nullptr, false } }));
+        { { "a", store::AttributeType::String, nullptr, false },
+            { "b", store::AttributeType::Integer, nullptr, false } }));
     auto coordinator = store::Coordinator::open(documents() / "Strict.sqlite", model);
     ASSERT_TRUE(coordinator);
     auto context = Context::make(ConcurrencyType::MainQueue, coordinator);

@@ -64,7 +64,8 @@ TEST_F(StoreTest, writerKilledMidSaveLeavesASoundFile)
         ::close(fds[0]);
         ::setenv(kFileVariable, file().c_str(), 1);
         ::setenv(kPipeVariable, std::to_string(fds[1]).c_str(), 1);
-        const char* args[] = { "/proc/self/exe", "--gtest_filter=StoreCrashWriter.savesUntilKilled", nullptr };
+        const char* args[]
+            = { "/proc/self/exe", "--gtest_filter=StoreCrashWriter.savesUntilKilled", nullptr };
         ::execv(args[0], const_cast<char* const*>(args));
         ::_exit(127);
     }
@@ -101,7 +102,8 @@ TEST_F(StoreTest, writerKilledMidSaveLeavesASoundFile)
     auto single = [&](const char* sql) {
         sqlite3_stmt* statement = nullptr;
         std::string result;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         sqlite3_finalize(statement);
         return result;

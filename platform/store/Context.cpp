@@ -80,7 +80,7 @@ void Context::deleteObject(const ObjectPtr& object)
     object->m_deleted = true;
     if (object->m_context.lock().get() != this) {
         object->m_context = weak_from_this();
-        m_registry[object->m_id] = object;
+        m_registry[keyOf(*object)] = object;
     }
     m_deleted.push_back(object);
 }
@@ -95,7 +95,7 @@ void Context::fulfillFault(Object& object)
 
 ObjectPtr Context::registered(const ObjectPtr& fetched)
 {
-    auto it = m_registry.find(fetched->m_id);
+    auto it = m_registry.find(keyOf(*fetched));
     if (it != m_registry.end()) {
         if (auto existing = it->second.lock()) {
             if (existing->m_deleted)
@@ -112,7 +112,7 @@ ObjectPtr Context::registered(const ObjectPtr& fetched)
         m_registryLimit = std::max<std::size_t>(1024, m_registry.size() * 2);
     }
     fetched->m_context = weak_from_this();
-    m_registry[fetched->m_id] = fetched;
+    m_registry[keyOf(*fetched)] = fetched;
     return fetched;
 }
 
@@ -219,14 +219,14 @@ bool Context::save(Error* error)
         object->m_inserted = false;
         std::fill(object->m_changed.begin(), object->m_changed.end(), false);
         object->m_anyChanged = false;
-        m_registry[object->m_id] = object;
+        m_registry[keyOf(*object)] = object;
     }
     for (const auto& object : changes.updated) {
         std::fill(object->m_changed.begin(), object->m_changed.end(), false);
         object->m_anyChanged = false;
     }
     for (const auto& object : m_deleted)
-        m_registry.erase(object->m_id);
+        m_registry.erase(keyOf(*object));
     Value userInfo = { { "inserted", m_inserted.size() }, { "updated", changes.updated.size() },
         { "deleted", m_deleted.size() } };
     m_inserted.clear();

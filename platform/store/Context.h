@@ -83,7 +83,20 @@ private:
     std::vector<ObjectPtr> m_inserted;
     std::vector<ObjectPtr> m_updated;
     std::vector<ObjectPtr> m_deleted;
-    std::unordered_map<std::int64_t, std::weak_ptr<Object>> m_registry;
+    // Row ids are per table, so an object is known by its entity and its id.
+    struct RegistryKey {
+        const Entity* entity;
+        std::int64_t id;
+        bool operator==(const RegistryKey&) const = default;
+    };
+    struct RegistryKeyHash {
+        std::size_t operator()(const RegistryKey& key) const
+        {
+            return std::hash<const void*>()(key.entity) ^ (std::hash<std::int64_t>()(key.id) * 31);
+        }
+    };
+    static RegistryKey keyOf(const Object& object) { return { &object.entity(), object.objectID() }; }
+    std::unordered_map<RegistryKey, std::weak_ptr<Object>, RegistryKeyHash> m_registry;
     std::size_t m_registryLimit = 1024;
     // Set by a child's save (on the child's queue), cleared by this one's save.
     std::atomic<bool> m_childChanges { false };

@@ -31,13 +31,6 @@ protected:
         resetChapters();
         foundation::UserDefaults::standard().setString(VOZivEruva::kEncryptDecodeKey, "0123456789abcdef");
         window = host.keyWindow();
-        // The main context's registry keys objects by row id alone, so the
-        // settings row (row 1 of its table) and a book's first chapter (row 1
-        // of another) would be taken for one another; a spare chapter of an
-        // unused book takes row 1 of the chapter table.
-        RCChapterInfoManager::createChapterInfoWithCatalogs(
-            foundation::Value::array({ { { "id", "spare" }, { "title", "spare" } } }), 0, "spare");
-        waitForWriters();
     }
     void TearDown() override
     {

@@ -263,3 +263,31 @@ TEST_F(StoreTest, parallelWritersAndReadersLoseNothing)
     request.predicate = Predicate::format("name = %@", { "w3" });
     EXPECT_EQ(m_main->count(request), std::size_t(rowsPerWriter));
 }
+
+TEST_F(StoreTest, rowsOfTwoEntitiesWithTheSameIdStayApart)
+{
+    m_main.reset();
+    m_root.reset();
+    m_coordinator = store::Coordinator::open(file(), storetest::itemModel(true));
+    ASSERT_TRUE(m_coordinator);
+    m_root = store::Context::make(store::ConcurrencyType::PrivateQueue, m_coordinator);
+    m_main = store::Context::make(store::ConcurrencyType::MainQueue, m_root);
+
+    auto child = store::Context::make(store::ConcurrencyType::PrivateQueue, m_main);
+    child->performBlockAndWait([&] {
+        child->insertObject("Extra")->setValue("label", std::string("extra"));
+        auto item = child->insertObject("Item");
+        item->setValue("name", std::string("item"));
+        ASSERT_TRUE(child->save());
+    });
+
+    // Both rows are row 1 of their tables; fetching one must not answer the other.
+    auto extras = m_main->fetch(store::FetchRequest("Extra"));
+    auto items = m_main->fetch(store::FetchRequest("Item"));
+    ASSERT_TRUE(extras && items);
+    ASSERT_EQ(extras->size(), 1u);
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ((*extras)[0]->objectID(), (*items)[0]->objectID());
+    EXPECT_EQ((*extras)[0]->stringValue("label"), "extra");
+    EXPECT_EQ((*items)[0]->stringValue("name"), "item");
+}

@@ -18,6 +18,9 @@ public:
     static std::string escape(std::string_view text, std::string_view alsoEscape = {});
     // Nothing for a "%" not followed by two hexadecimal digits.
     static std::optional<std::string> unescape(std::string_view text);
+    // For form fields and queries from outside: a bad escape stays as it is,
+    // and "+" may stand for a space.
+    static std::string unescapeLenient(std::string_view text, bool plusIsSpace);
 };
 
 } // namespace foundation

@@ -1,5 +1,7 @@
 #include "platform/net/FormEncoding.h"
 
+#include "platform/foundation/PercentEscape.h"
+
 namespace net {
 
 namespace {
@@ -8,17 +10,6 @@ namespace {
     {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
             || c == '.' || c == '_' || c == '~';
-    }
-
-    int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
 } // namespace
@@ -55,22 +46,7 @@ std::string formEncode(const FormFields& fields)
 
 std::string percentDecode(std::string_view text, bool plusIsSpace)
 {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        decoded.push_back(plusIsSpace && c == '+' ? ' ' : c);
-    }
-    return decoded;
+    return foundation::PercentEscape::unescapeLenient(text, plusIsSpace);
 }
 
 } // namespace net

@@ -1,5 +1,6 @@
 #include "platform/ui/Color.h"
 
+#include "platform/foundation/HexDigit.h"
 #include "platform/ui/Image.h"
 
 #include <algorithm>
@@ -9,17 +10,6 @@
 namespace ui {
 
 namespace {
-
-    int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     int to255(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
 
@@ -48,7 +38,8 @@ std::optional<Color> Color::fromHex(const std::string& text)
         expanded += "ff";
     int channel[4];
     for (int i = 0; i < 4; ++i) {
-        int hi = hexDigit(expanded[2 * i]), lo = hexDigit(expanded[2 * i + 1]);
+        int hi = foundation::hexDigitValue(expanded[2 * i]),
+            lo = foundation::hexDigitValue(expanded[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         channel[i] = hi * 16 + lo;

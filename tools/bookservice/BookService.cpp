@@ -17,31 +17,10 @@ namespace bookservice {
 
 namespace {
 
-    int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     // Form and query decoding: "+" is a space, a bad escape stays as it is.
     std::string formDecode(std::string_view text)
     {
-        std::string out;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0
-                && hexDigit(text[i + 2]) >= 0) {
-                out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
-                i += 2;
-            } else {
-                out.push_back(text[i] == '+' ? ' ' : text[i]);
-            }
-        }
-        return out;
+        return foundation::PercentEscape::unescapeLenient(text, true);
     }
 
     Fields parseFields(std::string_view text)

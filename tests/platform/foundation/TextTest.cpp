@@ -109,3 +109,19 @@ TEST(PercentEscapeTest, brokenEscapesDecodeToNothing)
     for (const char* text : { "%", "%4", "%G0", "a%2" })
         EXPECT_EQ(PercentEscape::unescape(text), std::nullopt) << text;
 }
+
+TEST(PercentEscapeTest, lenientUnescapeKeepsBrokenEscapesAndReadsPlusAsAskedTo)
+{
+    struct Case {
+        const char* text;
+        bool plusIsSpace;
+        const char* decoded;
+    } cases[] = {
+        { "a%20b%e4%B8%AD", false, "a b中" },
+        { "%G0%4%", false, "%G0%4%" },
+        { "a+b%2B", false, "a+b+" },
+        { "a+b%2B", true, "a b+" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentEscape::unescapeLenient(c.text, c.plusIsSpace), c.decoded) << c.text;
+}

@@ -1,8 +1,7 @@
 #include "bookdata/RCBookInfoManager.h"
 
-#include "bookdata/RCCoreDataManager.h"
+#include "bookdata/RecordAccess.h"
 
-#include "platform/foundation/Date.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <unordered_map>
@@ -14,16 +13,12 @@ namespace {
 using Id = RCBookInfoManager::Id;
 using Books = RCBookInfoManager::Books;
 
-Value argument(const Id& text) { return text ? Value(*text) : Value(nullptr); }
-double now() { return foundation::Date::now().timeIntervalSince1970; }
-
-bool present(const Value& dictionary, const char* key)
-{
-    if (!dictionary.is_object())
-        return false;
-    auto found = dictionary.find(key);
-    return found != dictionary.end() && !found->is_null();
-}
+using records::argument;
+using records::deleteAll;
+using records::mainContext;
+using records::now;
+using records::present;
+using records::write;
 
 // A number becomes its decimal text, a text stays as it is.
 Id idText(const Value& dictionary, const char* key)
@@ -36,52 +31,23 @@ Id idText(const Value& dictionary, const char* key)
     return std::nullopt;
 }
 
-void write(std::function<void(store::Context&)> body)
-{
-    auto context = RCCoreDataManager::temporaryChildContext();
-    context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
-}
-
 store::FetchRequest request(const char* format, std::vector<Value> arguments)
 {
-    store::FetchRequest fetch(BookInfo::kEntityName);
-    if (format)
-        fetch.predicate = store::Predicate::format(format, std::move(arguments));
-    return fetch;
+    return records::request(BookInfo::kEntityName, format, std::move(arguments));
 }
 
 std::optional<Books> fetchBooks(store::Context& context, const store::FetchRequest& fetch)
 {
-    auto objects = context.fetch(fetch);
-    if (!objects || objects->empty())
+    auto books = records::fetchAll<BookInfo>(context, fetch);
+    if (books.empty())
         return std::nullopt;
-    Books books;
-    books.reserve(objects->size());
-    for (auto& object : *objects)
-        books.push_back(std::static_pointer_cast<BookInfo>(object));
     return books;
 }
 
 std::shared_ptr<BookInfo> first(store::Context& context, store::FetchRequest fetch)
 {
-    fetch.fetchLimit = 1;
-    auto books = fetchBooks(context, fetch);
-    return books ? books->front() : nullptr;
+    return records::first<BookInfo>(context, std::move(fetch));
 }
-
-// Deletes every match (fetched without values); true when there was one.
-bool deleteAll(store::Context& context, store::FetchRequest fetch)
-{
-    fetch.includesPropertyValues = false;
-    auto objects = context.fetch(fetch);
-    if (!objects || objects->empty())
-        return false;
-    for (auto& object : *objects)
-        context.deleteObject(object);
-    return true;
-}
-
-store::Context& mainContext() { return *RCCoreDataManager::defaultManager().managedObjectContext(); }
 
 void post(Value object = nullptr)
 {
@@ -124,10 +90,7 @@ void copyCommonKeys(BookInfo& book, const Value& dictionary, bool withPtag)
         { "autoBuy", BookInfo::kAutoBuy },
         { "is_new", BookInfo::kIsNew },
     };
-    for (const auto& [key, attribute] : keys) {
-        if (present(dictionary, key))
-            book.setValue(attribute, dictionary[key]);
-    }
+    records::copyPresent(book, dictionary, keys);
     if (withPtag && present(dictionary, "ptag"))
         book.setValue(BookInfo::kPtag, dictionary["ptag"]);
 }

@@ -1,8 +1,7 @@
 #include "bookdata/RCChapterInfoManager.h"
 
-#include "bookdata/RCCoreDataManager.h"
+#include "bookdata/RecordAccess.h"
 
-#include "platform/foundation/Date.h"
 #include "platform/foundation/Queue.h"
 
 #include <unordered_map>
@@ -14,29 +13,16 @@ namespace {
 using Id = RCChapterInfoManager::Id;
 using Chapters = RCChapterInfoManager::Chapters;
 
-Value argument(const Id& text) { return text ? Value(*text) : Value(nullptr); }
-double now() { return foundation::Date::now().timeIntervalSince1970; }
-
-bool present(const Value& dictionary, const char* key)
-{
-    auto found = dictionary.find(key);
-    return found != dictionary.end() && !found->is_null();
-}
-
-void write(std::function<void(store::Context&)> body)
-{
-    auto context = RCCoreDataManager::temporaryChildContext();
-    context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
-}
-
-store::Context& mainContext() { return *RCCoreDataManager::defaultManager().managedObjectContext(); }
+using records::argument;
+using records::deleteAll;
+using records::mainContext;
+using records::now;
+using records::present;
+using records::write;
 
 store::FetchRequest request(const char* format, std::vector<Value> arguments)
 {
-    store::FetchRequest fetch(ChapterInfo::kEntityName);
-    if (format)
-        fetch.predicate = store::Predicate::format(format, std::move(arguments));
-    return fetch;
+    return records::request(ChapterInfo::kEntityName, format, std::move(arguments));
 }
 
 store::FetchRequest ofBook(const Id& bookId, std::optional<bool> ascendingIndex = std::nullopt)
@@ -49,32 +35,12 @@ store::FetchRequest ofBook(const Id& bookId, std::optional<bool> ascendingIndex 
 
 Chapters fetchChapters(store::Context& context, const store::FetchRequest& fetch)
 {
-    Chapters chapters;
-    auto objects = context.fetch(fetch);
-    if (!objects)
-        return chapters;
-    chapters.reserve(objects->size());
-    for (auto& object : *objects)
-        chapters.push_back(std::static_pointer_cast<ChapterInfo>(object));
-    return chapters;
+    return records::fetchAll<ChapterInfo>(context, fetch);
 }
 
 std::shared_ptr<ChapterInfo> first(store::Context& context, store::FetchRequest fetch)
 {
-    fetch.fetchLimit = 1;
-    auto chapters = fetchChapters(context, fetch);
-    return chapters.empty() ? nullptr : chapters.front();
-}
-
-bool deleteAll(store::Context& context, store::FetchRequest fetch)
-{
-    fetch.includesPropertyValues = false;
-    auto objects = context.fetch(fetch);
-    if (!objects || objects->empty())
-        return false;
-    for (auto& object : *objects)
-        context.deleteObject(object);
-    return true;
+    return records::first<ChapterInfo>(context, std::move(fetch));
 }
 
 // The positions stored in a book's chapters, by chapter id.
@@ -105,10 +71,7 @@ void copyChapter(ChapterInfo& chapter, const Value& item)
         { "buy", ChapterInfo::kBuy },
         { "update_time", ChapterInfo::kUpdateTime },
     };
-    for (const auto& [key, attribute] : keys) {
-        if (present(item, key))
-            chapter.setValue(attribute, item[key]);
-    }
+    records::copyPresent(chapter, item, keys);
 }
 
 } // namespace

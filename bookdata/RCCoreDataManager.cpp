@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,21 @@ std::string contextDescription(const store::Context* context)
     return text;
 }
 
+// What went wrong with the attribute named in an error of each of these codes.
+constexpr std::pair<long, const char*> kAttributeProblems[] = {
+    { 1570, "property is missing" },
+    { 1580, "relationship count is too small" },
+    { 1590, "relationship count is too large" },
+    { 1610, "number is too large" },
+    { 1620, "number is too small" },
+    { 1630, "date is too late" },
+    { 1640, "date is too soon" },
+    { 1650, "date is invalid" },
+    { 1660, "text is too long" },
+    { 1670, "text is too short" },
+    { 1680, "text doesn't match the specified pattern" },
+};
+
 // The line for one validation error; `name` stands for a missing attribute as
 // the platform prints a missing object.
 std::string validationLine(const store::Error& error)
@@ -29,34 +45,16 @@ std::string validationLine(const store::Error& error)
     const std::string code = std::to_string(error.code);
     const std::string key = error.key.empty() ? "(null)" : error.key;
     const std::string entity = error.entityName.empty() ? "(null)" : error.entityName;
+    for (const auto& [problemCode, problem] : kAttributeProblems) {
+        if (error.code == problemCode)
+            return "the '" + key + "' " + problem + " (Code " + code + ").";
+    }
     switch (error.code) {
     case 1550:
         return "generated validation error (Code " + code + ")";
-    case 1570:
-        return "the '" + key + "' property is missing (Code " + code + ").";
-    case 1580:
-        return "the '" + key + "' relationship count is too small (Code " + code + ").";
-    case 1590:
-        return "the '" + key + "' relationship count is too large (Code " + code + ").";
     case 1600:
         return entity + " delete was denied because there are associated " + key + "\n(Error Code \u27A5"
             + code + ")\n\n";
-    case 1610:
-        return "the '" + key + "' number is too large (Code " + code + ").";
-    case 1620:
-        return "the '" + key + "' number is too small (Code " + code + ").";
-    case 1630:
-        return "the '" + key + "' date is too late (Code " + code + ").";
-    case 1640:
-        return "the '" + key + "' date is too soon (Code " + code + ").";
-    case 1650:
-        return "the '" + key + "' date is invalid (Code " + code + ").";
-    case 1660:
-        return "the '" + key + "' text is too long (Code " + code + ").";
-    case 1670:
-        return "the '" + key + "' text is too short (Code " + code + ").";
-    case 1680:
-        return "the '" + key + "' text doesn't match the specified pattern (Code " + code + ").";
     default:
         return "Unhandled error code " + code + " in showValidationError method";
     }

@@ -1,6 +1,7 @@
 #include "bookdata/WeightRecordManager.h"
 
 #include "bookdata/RCCoreDataManager.h"
+#include "bookdata/RecordAccess.h"
 
 #include "app/Commons.h"
 
@@ -30,11 +31,7 @@ std::vector<std::string> split(const std::string& text)
     }
 }
 
-void write(std::function<void(store::Context&)> body)
-{
-    auto context = RCCoreDataManager::temporaryChildContext();
-    context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
-}
+using records::write;
 
 store::ObjectPtr insertRow(store::Context& context, const std::string& bookId, const std::string& chapterId,
     const std::string& tag, std::int64_t weight)

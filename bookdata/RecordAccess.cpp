@@ -1,0 +1,58 @@
+#include "bookdata/RecordAccess.h"
+
+#include "bookdata/RCCoreDataManager.h"
+
+#include "platform/foundation/Date.h"
+
+using foundation::Value;
+
+namespace records {
+
+Value argument(const Id& text) { return text ? Value(*text) : Value(nullptr); }
+
+double now() { return foundation::Date::now().timeIntervalSince1970; }
+
+bool present(const Value& dictionary, const char* key)
+{
+    if (!dictionary.is_object())
+        return false;
+    auto found = dictionary.find(key);
+    return found != dictionary.end() && !found->is_null();
+}
+
+void write(std::function<void(store::Context&)> body)
+{
+    auto context = RCCoreDataManager::temporaryChildContext();
+    context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
+}
+
+store::Context& mainContext() { return *RCCoreDataManager::defaultManager().managedObjectContext(); }
+
+store::FetchRequest request(const char* entityName, const char* format, std::vector<Value> arguments)
+{
+    store::FetchRequest fetch(entityName);
+    if (format)
+        fetch.predicate = store::Predicate::format(format, std::move(arguments));
+    return fetch;
+}
+
+bool deleteAll(store::Context& context, store::FetchRequest fetch)
+{
+    fetch.includesPropertyValues = false;
+    auto objects = context.fetch(fetch);
+    if (!objects || objects->empty())
+        return false;
+    for (auto& object : *objects)
+        context.deleteObject(object);
+    return true;
+}
+
+void copyPresent(store::Object& record, const Value& dictionary, KeyMap keys)
+{
+    for (const auto& [key, attribute] : keys) {
+        if (present(dictionary, key))
+            record.setValue(attribute, dictionary[key]);
+    }
+}
+
+} // namespace records

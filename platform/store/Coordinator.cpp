@@ -1,5 +1,7 @@
 #include "platform/store/Coordinator.h"
 
+#include "platform/store/QuotedIdentifier.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -15,17 +17,6 @@ namespace {
 
     constexpr const char* primaryKey = "Z_PK";
     constexpr const char* metadataTable = "Z_METADATA";
-
-    std::string quoted(const std::string& identifier)
-    {
-        std::string out = "\"";
-        for (char c : identifier) {
-            out += c;
-            if (c == '"')
-                out += '"';
-        }
-        return out + "\"";
-    }
 
     const char* columnType(AttributeType type)
     {
@@ -227,6 +218,26 @@ sqlite3_stmt* Coordinator::statement(const std::string& sql, Error* error)
     return statement;
 }
 
+sqlite3_stmt* Coordinator::boundStatement(
+    const std::string& sql, const std::vector<Value>& bindings, Error* error)
+{
+    sqlite3_stmt* bound = statement(sql, error);
+    if (!bound)
+        return nullptr;
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        bindValue(bound, static_cast<int>(i + 1), bindings[i]);
+    return bound;
+}
+
+const Entity* Coordinator::fetchedEntity(const FetchRequest& request, Error* error) const
+{
+    const Entity* entity = m_model->entity(request.entityName);
+    if (!entity && error)
+        *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'", {},
+            {}, {} };
+    return entity;
+}
+
 bool Coordinator::migrate(Error* error)
 {
     std::lock_guard lock(m_mutex);
@@ -241,7 +252,7 @@ bool Coordinator::migrate(Error* error)
             error))
         return rollback();
     for (const auto& entity : m_model->entities()) {
-        const std::string table = quoted(entity->name());
+        const std::string table = quotedIdentifier(entity->name());
         // Existing columns and their declared types.
         std::unordered_map<std::string, std::string> existing;
         {
@@ -262,7 +273,7 @@ bool Coordinator::migrate(Error* error)
         if (existing.empty()) {
             std::string sql = "CREATE TABLE " + table + " (" + primaryKey + " INTEGER PRIMARY KEY";
             for (const auto& attribute : entity->attributes())
-                sql += ", " + quoted(attribute.name) + " " + columnType(attribute.type);
+                sql += ", " + quotedIdentifier(attribute.name) + " " + columnType(attribute.type);
             sql += ")";
             if (!exec(sql, error))
                 return rollback();
@@ -270,8 +281,9 @@ bool Coordinator::migrate(Error* error)
             for (const auto& attribute : entity->attributes()) {
                 auto found = existing.find(attribute.name);
                 if (found == existing.end()) {
-                    std::string sql = "ALTER TABLE " + table + " ADD COLUMN " + quoted(attribute.name) + " "
-                        + columnType(attribute.type) + " DEFAULT " + literal(attribute.defaultValue);
+                    std::string sql = "ALTER TABLE " + table + " ADD COLUMN "
+                        + quotedIdentifier(attribute.name) + " " + columnType(attribute.type) + " DEFAULT "
+                        + literal(attribute.defaultValue);
                     if (!exec(sql, error))
                         return rollback();
                 } else if (found->second != columnType(attribute.type)) {
@@ -288,8 +300,9 @@ bool Coordinator::migrate(Error* error)
         for (const auto& attribute : entity->attributes()) {
             if (!attribute.indexed)
                 continue;
-            std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(entity->name() + "_" + attribute.name)
-                + " ON " + table + " (" + quoted(attribute.name) + ")";
+            std::string sql = "CREATE INDEX IF NOT EXISTS "
+                + quotedIdentifier(entity->name() + "_" + attribute.name) + " ON " + table + " ("
+                + quotedIdentifier(attribute.name) + ")";
             if (!exec(sql, error))
                 return rollback();
         }
@@ -305,7 +318,7 @@ std::optional<std::string> Coordinator::selectSql(const FetchRequest& request, c
             *error = { Error::cocoaDomain, Error::invalidRequest, message, entity.name(), {}, {} };
         return std::nullopt;
     };
-    std::string sql = "SELECT " + columns + " FROM " + quoted(entity.name());
+    std::string sql = "SELECT " + columns + " FROM " + quotedIdentifier(entity.name());
     if (request.predicate) {
         std::string message;
         auto where = request.predicate->compile(entity, &message);
@@ -319,13 +332,13 @@ std::optional<std::string> Coordinator::selectSql(const FetchRequest& request, c
         for (std::size_t i = 0; i < request.propertiesToGroupBy.size(); ++i) {
             if (!entity.attribute(request.propertiesToGroupBy[i]))
                 return invalid("no attribute '" + request.propertiesToGroupBy[i] + "' to group by");
-            sql += (i ? ", " : "") + quoted(request.propertiesToGroupBy[i]);
+            sql += (i ? ", " : "") + quotedIdentifier(request.propertiesToGroupBy[i]);
         }
     }
     if (request.sortDescriptor) {
         if (!entity.attribute(request.sortDescriptor->key))
             return invalid("no attribute '" + request.sortDescriptor->key + "' to sort by");
-        sql += " ORDER BY " + quoted(request.sortDescriptor->key)
+        sql += " ORDER BY " + quotedIdentifier(request.sortDescriptor->key)
             + (request.sortDescriptor->ascending ? " ASC" : " DESC");
     }
     if (request.fetchLimit > 0) {
@@ -337,17 +350,13 @@ std::optional<std::string> Coordinator::selectSql(const FetchRequest& request, c
 
 std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchRequest& request, Error* error)
 {
-    const Entity* entity = m_model->entity(request.entityName);
-    if (!entity) {
-        if (error)
-            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'",
-                {}, {}, {} };
+    const Entity* entity = fetchedEntity(request, error);
+    if (!entity)
         return std::nullopt;
-    }
     std::string columns = primaryKey;
     if (request.includesPropertyValues) {
         for (const auto& attribute : entity->attributes())
-            columns += ", " + quoted(attribute.name);
+            columns += ", " + quotedIdentifier(attribute.name);
     }
     std::vector<Value> bindings;
     auto sql = selectSql(request, *entity, columns, bindings, error);
@@ -355,12 +364,10 @@ std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchReque
         return std::nullopt;
 
     std::lock_guard lock(m_mutex);
-    sqlite3_stmt* select = statement(*sql, error);
+    sqlite3_stmt* select = boundStatement(*sql, bindings, error);
     if (!select)
         return std::nullopt;
     StatementScope scope { select };
-    for (std::size_t i = 0; i < bindings.size(); ++i)
-        bindValue(select, static_cast<int>(i + 1), bindings[i]);
     std::vector<ObjectPtr> objects;
     const auto& attributes = entity->attributes();
     int rc;
@@ -386,13 +393,9 @@ std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchReque
 
 std::optional<std::size_t> Coordinator::count(const FetchRequest& request, Error* error)
 {
-    const Entity* entity = m_model->entity(request.entityName);
-    if (!entity) {
-        if (error)
-            *error = { Error::cocoaDomain, Error::invalidRequest, "no entity '" + request.entityName + "'",
-                {}, {}, {} };
+    const Entity* entity = fetchedEntity(request, error);
+    if (!entity)
         return std::nullopt;
-    }
     FetchRequest counting = request;
     counting.sortDescriptor.reset();
     counting.fetchLimit = 0;
@@ -401,12 +404,10 @@ std::optional<std::size_t> Coordinator::count(const FetchRequest& request, Error
     if (!sql)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    sqlite3_stmt* select = statement(*sql, error);
+    sqlite3_stmt* select = boundStatement(*sql, bindings, error);
     if (!select)
         return std::nullopt;
     StatementScope scope { select };
-    for (std::size_t i = 0; i < bindings.size(); ++i)
-        bindValue(select, static_cast<int>(i + 1), bindings[i]);
     if (sqlite3_step(select) != SQLITE_ROW) {
         if (error)
             *error = sqliteError(Error::invalidRequest, "count");
@@ -435,7 +436,7 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
         const Attribute* attribute = entity->attribute(property);
         if (!attribute)
             return invalid("no attribute '" + property + "' to fetch");
-        columns += (columns.empty() ? "" : ", ") + quoted(property);
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(property);
         names.push_back(property);
         types.push_back(attribute);
     }
@@ -448,11 +449,11 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
         const Attribute* attribute = entity->attribute(expression.keyPath);
         if (!attribute)
             return invalid("no attribute '" + expression.keyPath + "' for " + expression.function);
-        std::string call = function->second + "(" + quoted(expression.keyPath) + ")";
+        std::string call = function->second + "(" + quotedIdentifier(expression.keyPath) + ")";
         // Sums of integer attributes stay integers.
         if (function->first == "sum:"
             && (attribute->type == AttributeType::Integer || attribute->type == AttributeType::Boolean))
-            call = "CAST(TOTAL(" + quoted(expression.keyPath) + ") AS INTEGER)";
+            call = "CAST(TOTAL(" + quotedIdentifier(expression.keyPath) + ") AS INTEGER)";
         columns += (columns.empty() ? "" : ", ") + call;
         names.push_back(expression.name);
         types.push_back(nullptr);
@@ -467,12 +468,10 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
         return std::nullopt;
 
     std::lock_guard lock(m_mutex);
-    sqlite3_stmt* select = statement(*sql, error);
+    sqlite3_stmt* select = boundStatement(*sql, bindings, error);
     if (!select)
         return std::nullopt;
     StatementScope scope { select };
-    for (std::size_t i = 0; i < bindings.size(); ++i)
-        bindValue(select, static_cast<int>(i + 1), bindings[i]);
     std::vector<Value> rows;
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
@@ -498,8 +497,8 @@ bool Coordinator::loadValues(Object& object)
     const Entity& entity = object.entity();
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < entity.attributes().size(); ++i)
-        sql += (i ? ", " : "") + quoted(entity.attributes()[i].name);
-    sql += " FROM " + quoted(entity.name()) + " WHERE " + primaryKey + " = ?";
+        sql += (i ? ", " : "") + quotedIdentifier(entity.attributes()[i].name);
+    sql += " FROM " + quotedIdentifier(entity.name()) + " WHERE " + primaryKey + " = ?";
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* select = statement(sql, nullptr);
     if (!select)
@@ -550,10 +549,10 @@ bool Coordinator::write(const Changes& changes, Error* error)
         const Entity& entity = object->entity();
         sqlite3_stmt*& insert = m_insertStatements[&entity];
         if (!insert) {
-            std::string sql = "INSERT INTO " + quoted(entity.name()) + " (";
+            std::string sql = "INSERT INTO " + quotedIdentifier(entity.name()) + " (";
             std::string marks;
             for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
-                sql += (i ? ", " : "") + quoted(entity.attributes()[i].name);
+                sql += (i ? ", " : "") + quotedIdentifier(entity.attributes()[i].name);
                 marks += i ? ", ?" : "?";
             }
             sql += ") VALUES (" + marks + ")";
@@ -569,12 +568,12 @@ bool Coordinator::write(const Changes& changes, Error* error)
     }
     for (const auto& object : changes.updated) {
         const Entity& entity = object->entity();
-        std::string sql = "UPDATE " + quoted(entity.name()) + " SET ";
+        std::string sql = "UPDATE " + quotedIdentifier(entity.name()) + " SET ";
         bool first = true;
         for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
             if (!object->m_changed[i])
                 continue;
-            sql += (first ? "" : ", ") + quoted(entity.attributes()[i].name) + " = ?";
+            sql += (first ? "" : ", ") + quotedIdentifier(entity.attributes()[i].name) + " = ?";
             first = false;
         }
         if (first)
@@ -600,7 +599,8 @@ bool Coordinator::write(const Changes& changes, Error* error)
     for (const auto& [entity, ids] : doomed) {
         for (std::size_t begin = 0; begin < ids.size(); begin += chunk) {
             std::size_t count = std::min(chunk, ids.size() - begin);
-            std::string sql = "DELETE FROM " + quoted(entity->name()) + " WHERE " + primaryKey + " IN (?";
+            std::string sql
+                = "DELETE FROM " + quotedIdentifier(entity->name()) + " WHERE " + primaryKey + " IN (?";
             for (std::size_t i = 1; i < count; ++i)
                 sql += ",?";
             sql += ")";

@@ -62,6 +62,11 @@ private:
     bool migrate(Error* error);
     bool exec(const std::string& sql, Error* error);
     sqlite3_stmt* statement(const std::string& sql, Error* error);
+    // The cached statement with the values bound in order; the caller holds the
+    // lock and resets the statement when done.
+    sqlite3_stmt* boundStatement(const std::string& sql, const std::vector<Value>& bindings, Error* error);
+    // The request's entity, or nullptr with an invalid-request error.
+    const Entity* fetchedEntity(const FetchRequest& request, Error* error) const;
     Error sqliteError(long cocoaCode, const std::string& what) const;
     std::optional<std::string> selectSql(const FetchRequest& request, const Entity& entity,
         const std::string& columns, std::vector<Value>& bindings, Error* error) const;

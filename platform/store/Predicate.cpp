@@ -1,5 +1,7 @@
 #include "platform/store/Predicate.h"
 
+#include "platform/store/QuotedIdentifier.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -176,31 +178,23 @@ namespace {
             return node;
         }
 
-        NodePtr parseOr()
+        // Operands joined left to right by any of `words`.
+        NodePtr parseChain(
+            Node::Kind kind, std::initializer_list<const char*> words, NodePtr (Parser::*operand)())
         {
-            auto left = parseAnd();
-            while (left && isKeyword(peek(), { "OR", "||" })) {
+            auto left = (this->*operand)();
+            while (left && isKeyword(peek(), words)) {
                 next();
-                auto right = parseAnd();
+                auto right = (this->*operand)();
                 if (!right)
                     return nullptr;
-                left = combine(Node::Kind::Or, left, right);
+                left = combine(kind, left, right);
             }
             return left;
         }
 
-        NodePtr parseAnd()
-        {
-            auto left = parseNot();
-            while (left && isKeyword(peek(), { "AND", "&&" })) {
-                next();
-                auto right = parseNot();
-                if (!right)
-                    return nullptr;
-                left = combine(Node::Kind::And, left, right);
-            }
-            return left;
-        }
+        NodePtr parseOr() { return parseChain(Node::Kind::Or, { "OR", "||" }, &Parser::parseAnd); }
+        NodePtr parseAnd() { return parseChain(Node::Kind::And, { "AND", "&&" }, &Parser::parseNot); }
 
         NodePtr parseNot()
         {
@@ -303,17 +297,6 @@ namespace {
         std::string m_error;
     };
 
-    std::string quoted(const std::string& identifier)
-    {
-        std::string out = "\"";
-        for (char c : identifier) {
-            out += c;
-            if (c == '"')
-                out += '"';
-        }
-        return out + "\"";
-    }
-
     Value bindable(const Value& value)
     {
         if (value.is_boolean())
@@ -350,7 +333,7 @@ namespace {
             error = "no attribute '" + node.key + "' in entity " + entity.name();
             return false;
         }
-        std::string column = quoted(node.key);
+        std::string column = quotedIdentifier(node.key);
         if (node.op == "IN") {
             std::vector<Value> items;
             for (const auto& item : node.value) {

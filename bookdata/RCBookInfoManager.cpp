@@ -14,7 +14,6 @@ using Id = RCBookInfoManager::Id;
 using Books = RCBookInfoManager::Books;
 
 using records::argument;
-using records::deleteAll;
 using records::mainContext;
 using records::now;
 using records::present;
@@ -267,20 +266,10 @@ void RCBookInfoManager::deleteBookByIDs(const std::vector<std::string>& bookIds)
 {
     if (bookIds.empty())
         return;
-    Value ids = bookIds;
-    write([ids](store::Context& context) {
-        if (deleteAll(context, request("bookID IN %@", { ids })))
-            context.save();
-    });
+    records::writeDeletion(request("bookID IN %@", { Value(bookIds) }));
 }
 
-void RCBookInfoManager::deleteAllBooks()
-{
-    write([](store::Context& context) {
-        if (deleteAll(context, request(nullptr, {})))
-            context.save();
-    });
-}
+void RCBookInfoManager::deleteAllBooks() { records::writeDeletion(request(nullptr, {})); }
 
 void RCBookInfoManager::removeCloudBooksFromLocalWithBookID(const Id& bookId)
 {
@@ -336,11 +325,7 @@ void RCBookInfoManager::deleteBookByNames(const std::vector<std::string>& bookNa
 {
     if (bookNames.empty())
         return;
-    Value names = bookNames;
-    write([names](store::Context& context) {
-        if (deleteAll(context, request("bookName IN %@ and bookType = 2", { names })))
-            context.save();
-    });
+    records::writeDeletion(request("bookName IN %@ and bookType = 2", { Value(bookNames) }));
 }
 
 std::shared_ptr<BookInfo> RCBookInfoManager::getBookInfoByBookID(const Id& bookId)

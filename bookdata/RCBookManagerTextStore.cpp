@@ -7,6 +7,7 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
@@ -14,7 +15,6 @@
 #include <minizip/unzip.h>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -28,18 +28,11 @@ std::optional<std::string> readFile(const fs::path& path)
 {
     if (path.empty())
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return bytes;
+    return foundation::AtomicFile::read(path);
 }
 
-std::optional<std::string> readGb18030File(const fs::path& path)
+std::optional<std::string> decodeGb18030(const std::optional<std::string>& bytes)
 {
-    auto bytes = readFile(path);
     if (!bytes)
         return std::nullopt;
     foundation::TextDecodeResult decoded = foundation::Gb18030::decode(*bytes);
@@ -48,12 +41,33 @@ std::optional<std::string> readGb18030File(const fs::path& path)
     return std::move(decoded.text);
 }
 
+std::optional<std::string> readGb18030File(const fs::path& path) { return decodeGb18030(readFile(path)); }
+
+fs::path temporaryFor(const fs::path& path)
+{
+    fs::path temporary = path;
+    temporary += ".part";
+    return temporary;
+}
+
+// Renames a finished temporary file over `target`; on failure the temporary
+// goes and the old target stays.
+bool moveIntoPlace(const fs::path& temporary, const fs::path& target)
+{
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
 // Writes through a temporary file in the same folder, so a reader never sees
 // half a file and a failure leaves the old one.
 bool writeFileAtomically(const fs::path& path, std::string_view bytes)
 {
-    fs::path temporary = path;
-    temporary += ".part";
+    fs::path temporary = temporaryFor(path);
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file)
@@ -62,13 +76,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes)
         if (!file.flush())
             return false;
     }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return moveIntoPlace(temporary, path);
 }
 
 std::optional<foundation::Value> readJsonFile(const fs::path& path)
@@ -96,7 +104,8 @@ public:
         unzFile zip = unzOpen64(package.c_str());
         if (!zip)
             return false;
-        bool ok = checkNames(zip) && extractAll(zip);
+        bool ok = everyEntry(zip, [zip] { return currentEntry(zip).has_value(); })
+            && everyEntry(zip, [this, zip] { return extractCurrent(zip); });
         unzClose(zip);
         return ok;
     }
@@ -140,22 +149,13 @@ private:
         return entry;
     }
 
-    bool checkNames(unzFile zip)
+    // Runs `step` on each entry in order; false when a step fails or the
+    // listing breaks off.
+    template <class Step> static bool everyEntry(unzFile zip, Step step)
     {
         int status = unzGoToFirstFile(zip);
         while (status == UNZ_OK) {
-            if (!currentEntry(zip))
-                return false;
-            status = unzGoToNextFile(zip);
-        }
-        return status == UNZ_END_OF_LIST_OF_FILE;
-    }
-
-    bool extractAll(unzFile zip)
-    {
-        int status = unzGoToFirstFile(zip);
-        while (status == UNZ_OK) {
-            if (!extractCurrent(zip))
+            if (!step())
                 return false;
             status = unzGoToNextFile(zip);
         }
@@ -178,8 +178,7 @@ private:
             return false;
         // Streamed into a temporary file beside the target, which replaces the
         // target only once the entry's CRC has checked out at the close.
-        fs::path temporary = target;
-        temporary += ".part";
+        fs::path temporary = temporaryFor(target);
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         std::vector<char> buffer(64 * 1024);
         int read = 0;
@@ -192,12 +191,7 @@ private:
             fs::remove(temporary, error);
             return false;
         }
-        fs::rename(temporary, target, error);
-        if (error) {
-            fs::remove(temporary, error);
-            return false;
-        }
-        return true;
+        return moveIntoPlace(temporary, target);
     }
 
     fs::path m_destination;
@@ -239,12 +233,7 @@ std::optional<std::string> RCBookManager::getNoChaptersTushuBookTextWithBookID(c
     auto bytes = readFile(book / (std::string(DUVOWorkingFolderManager::kAllTextName) + ".txt"));
     if (!bytes)
         bytes = readFile(book / (std::string(DUVOWorkingFolderManager::kFreeTextName) + ".txt"));
-    if (!bytes)
-        return std::nullopt;
-    foundation::TextDecodeResult decoded = foundation::Gb18030::decode(*bytes);
-    if (!decoded.ok())
-        return std::nullopt;
-    return std::move(decoded.text);
+    return decodeGb18030(bytes);
 }
 
 std::optional<foundation::Value> RCBookManager::zipFileBookMessageWithBookID(const std::string& bookId)

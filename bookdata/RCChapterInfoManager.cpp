@@ -14,7 +14,6 @@ using Id = RCChapterInfoManager::Id;
 using Chapters = RCChapterInfoManager::Chapters;
 
 using records::argument;
-using records::deleteAll;
 using records::mainContext;
 using records::now;
 using records::present;
@@ -131,7 +130,7 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(
 
 void RCChapterInfoManager::deleteBookChaptersWithBookID(const Id& bookId, store::Context& context)
 {
-    deleteAll(context, ofBook(bookId));
+    records::deleteAll(context, ofBook(bookId));
 }
 
 void RCChapterInfoManager::updateReadingTimeByBookId(
@@ -170,20 +169,10 @@ void RCChapterInfoManager::deleteChaptersWithBookIDs(const std::vector<std::stri
 {
     if (bookIds.empty())
         return;
-    Value ids = bookIds;
-    write([ids](store::Context& context) {
-        if (deleteAll(context, request(" bookID IN  %@", { ids })))
-            context.save();
-    });
+    records::writeDeletion(request(" bookID IN  %@", { Value(bookIds) }));
 }
 
-void RCChapterInfoManager::deleteAllChapters()
-{
-    write([](store::Context& context) {
-        if (deleteAll(context, request(nullptr, {})))
-            context.save();
-    });
-}
+void RCChapterInfoManager::deleteAllChapters() { records::writeDeletion(request(nullptr, {})); }
 
 std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(
     const Id& chapterId, const Id& bookId)

@@ -47,6 +47,14 @@ bool deleteAll(store::Context& context, store::FetchRequest fetch)
     return true;
 }
 
+void writeDeletion(store::FetchRequest fetch)
+{
+    write([fetch = std::move(fetch)](store::Context& context) {
+        if (deleteAll(context, fetch))
+            context.save();
+    });
+}
+
 void copyPresent(store::Object& record, const Value& dictionary, KeyMap keys)
 {
     for (const auto& [key, attribute] : keys) {

@@ -35,6 +35,8 @@ store::FetchRequest request(
     const char* entityName, const char* format, std::vector<foundation::Value> arguments);
 // Deletes every match (fetched without values); true when there was one.
 bool deleteAll(store::Context& context, store::FetchRequest fetch);
+// Deletes every match on a writer context and saves when there was one.
+void writeDeletion(store::FetchRequest fetch);
 // Sets each attribute whose key is present in `dictionary`.
 void copyPresent(store::Object& record, const foundation::Value& dictionary, KeyMap keys);
 

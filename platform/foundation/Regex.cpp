@@ -19,6 +19,29 @@ std::string utf8(const icu::UnicodeString& text)
     return out;
 }
 
+// A matcher over its own copy of the text; ICU keeps a pointer to the input,
+// so the two live and die together and never move.
+class Matching {
+public:
+    Matching(const icu::RegexPattern& pattern, std::string_view text)
+        : m_input(unicode(text))
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_matcher.reset(pattern.matcher(m_input, status));
+        if (U_FAILURE(status))
+            m_matcher.reset();
+    }
+    Matching(const Matching&) = delete;
+    Matching& operator=(const Matching&) = delete;
+
+    // Nullptr when ICU could not make the matcher.
+    icu::RegexMatcher* matcher() const { return m_matcher.get(); }
+
+private:
+    icu::UnicodeString m_input;
+    std::unique_ptr<icu::RegexMatcher> m_matcher;
+};
+
 } // namespace
 
 struct Regex::Compiled {
@@ -46,36 +69,33 @@ std::optional<Regex> Regex::make(std::string_view pattern, int options)
 
 bool Regex::find(std::string_view text) const
 {
-    icu::UnicodeString input = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
-    if (U_FAILURE(status))
+    Matching matching(*m_compiled->pattern, text);
+    icu::RegexMatcher* matcher = matching.matcher();
+    if (!matcher)
         return false;
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     bool found = matcher->find(status);
     return U_SUCCESS(status) && found;
 }
 
 bool Regex::matches(std::string_view text) const
 {
-    icu::UnicodeString input = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
-    if (U_FAILURE(status))
+    Matching matching(*m_compiled->pattern, text);
+    icu::RegexMatcher* matcher = matching.matcher();
+    if (!matcher)
         return false;
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     bool matched = matcher->matches(status);
     return U_SUCCESS(status) && matched;
 }
 
 std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text) const
 {
-    icu::UnicodeString input = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
-    if (U_FAILURE(status))
+    Matching matching(*m_compiled->pattern, text);
+    icu::RegexMatcher* matcher = matching.matcher();
+    if (!matcher)
         return std::nullopt;
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     if (!matcher->find(status) || U_FAILURE(status))
         return std::nullopt;
     std::vector<std::string> groups;
@@ -89,12 +109,11 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
 
 std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const
 {
-    icu::UnicodeString input = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
-    if (U_FAILURE(status))
+    Matching matching(*m_compiled->pattern, text);
+    icu::RegexMatcher* matcher = matching.matcher();
+    if (!matcher)
         return std::string(text);
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString result = matcher->replaceAll(unicode(replacement), status);
     if (U_FAILURE(status))
         return std::string(text);
@@ -103,14 +122,13 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
 
 int Regex::matchCount(std::string_view text) const
 {
-    icu::UnicodeString input = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
-    if (U_FAILURE(status))
+    Matching matching(*m_compiled->pattern, text);
+    icu::RegexMatcher* matcher = matching.matcher();
+    if (!matcher)
         return 0;
     int count = 0;
     for (;;) {
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         if (!matcher->find(status) || U_FAILURE(status))
             return count;
         ++count;

@@ -21,7 +21,7 @@ bool isLocalText() { return ChapterManager::shareChapterManager().bookType() == 
 } // namespace
 
 MenuBottomView::MenuBottomView(const ui::Rect& frame)
-    : BrightnessView(frame)
+    : SlidingBarView(frame, 0)
 {
 }
 
@@ -214,33 +214,20 @@ void MenuBottomView::showToolBar(float duration, std::function<void()> finishHan
     updateUI();
     ui::Rect resting = frame();
     setFrame(resting.offsetBy(0, resting.height()));
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(
-        duration, [this, resting] { setFrame(resting); },
-        [weak, finishHandler = std::move(finishHandler)](bool) {
-            if (auto self = std::static_pointer_cast<MenuBottomView>(weak.lock()))
-                self->m_state = 0;
-            if (finishHandler)
-                finishHandler();
-        });
+    slide(
+        duration, [this, resting] { setFrame(resting); }, 0, std::move(finishHandler));
 }
 
 void MenuBottomView::hideToolBar(float duration, std::function<void()> finishHandler)
 {
     ui::Rect resting = frame();
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(
+    slide(
         duration,
         [this, resting] {
             setFrame(resting.offsetBy(0, resting.height()));
             m_chapterMessageView->setHidden(true);
         },
-        [weak, finishHandler = std::move(finishHandler)](bool) {
-            if (auto self = std::static_pointer_cast<MenuBottomView>(weak.lock()))
-                self->m_state = 1;
-            if (finishHandler)
-                finishHandler();
-        });
+        1, std::move(finishHandler));
 }
 
 std::string MenuBottomView::percentText(float fraction)

@@ -10,7 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "reader/ChapterMessageView.h"
-#include "reader/controls/BrightnessView.h"
+#include "reader/controls/SlidingBarView.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +32,7 @@ public:
     virtual void callShoreMore() { }
 };
 
-class MenuBottomView : public BrightnessView {
+class MenuBottomView : public SlidingBarView {
 public:
     static constexpr double kHeight = 120;
     static constexpr double kRowHeight = 59;
@@ -54,7 +54,6 @@ public:
 
     void setDelegate(std::weak_ptr<MenuBottomViewDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<MenuBottomViewDelegate> delegate() const { return m_delegate.lock(); }
-    unsigned state() const { return m_state; }
     float txtReadingLocation() const { return m_txtReadingLocation; }
     void setTxtReadingLocation(float location) { m_txtReadingLocation = location; }
 
@@ -116,7 +115,6 @@ private:
     static void sendEvent(const char* eventId);
 
     std::weak_ptr<MenuBottomViewDelegate> m_delegate; // the reading screen owns the bar
-    unsigned m_state = 0;
     float m_txtReadingLocation = 0;
     std::shared_ptr<ui::View> m_sliderView;
     std::shared_ptr<ui::Button> m_previousChapterButton;

@@ -14,7 +14,7 @@ constexpr double kRowCentre = 40; // the back tap area's centre: top 20, height 
 } // namespace
 
 MenuTopView::MenuTopView(const ui::Rect& frame)
-    : BrightnessView(frame)
+    : SlidingBarView(frame, 1)
 {
 }
 
@@ -31,7 +31,6 @@ void MenuTopView::initWithFrame()
 {
     BrightnessView::initWithFrame();
     setBackgroundColor(ui::Color::white(1));
-    m_state = 1;
     configUI();
     configureLayout();
     setTheme(ReaderSettingManager::shareUserDataManager().readerSetting()->theme());
@@ -115,32 +114,19 @@ void MenuTopView::showToolBar(float duration, std::function<void()> finishHandle
 {
     ui::Rect shown = frame();
     setFrame({ shown.x(), -shown.height(), shown.width(), shown.height() });
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(
-        duration, [this, shown] { setFrame(shown); },
-        [weak, finishHandler = std::move(finishHandler)](bool) {
-            if (auto self = std::static_pointer_cast<MenuTopView>(weak.lock()))
-                self->m_state = 0;
-            if (finishHandler)
-                finishHandler();
-        });
+    slide(
+        duration, [this, shown] { setFrame(shown); }, 0, std::move(finishHandler));
 }
 
 void MenuTopView::hideToolBar(float duration, std::function<void()> finishHandler)
 {
     ui::Rect shown = frame();
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::View::animate(
+    slide(
         duration,
         [this, shown] {
             setFrame({ shown.x(), -shown.height(), shown.width(), shown.height() });
         },
-        [weak, finishHandler = std::move(finishHandler)](bool) {
-            if (auto self = std::static_pointer_cast<MenuTopView>(weak.lock()))
-                self->m_state = 1;
-            if (finishHandler)
-                finishHandler();
-        });
+        1, std::move(finishHandler));
 }
 
 void MenuTopView::backToFront()

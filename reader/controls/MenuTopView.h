@@ -7,7 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
-#include "reader/controls/BrightnessView.h"
+#include "reader/controls/SlidingBarView.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,7 @@ public:
     virtual void share() = 0;
 };
 
-class MenuTopView : public BrightnessView {
+class MenuTopView : public SlidingBarView {
 public:
     static constexpr double kHeight = 64;
     static constexpr double kDefaultDuration = 0.3;
@@ -33,7 +33,6 @@ public:
 
     void setDelegate(std::weak_ptr<MenuTopViewDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<MenuTopViewDelegate> delegate() const { return m_delegate.lock(); }
-    unsigned state() const { return m_state; }
 
     void showToolBar(float duration, std::function<void()> finishHandler);
     void hideToolBar(float duration, std::function<void()> finishHandler);
@@ -65,7 +64,6 @@ private:
     void configureLayout();
 
     std::weak_ptr<MenuTopViewDelegate> m_delegate; // the reading screen owns the bar
-    unsigned m_state = 1;
     std::shared_ptr<ui::ImageView> m_backImageView;
     std::shared_ptr<ui::Control> m_backContrl;
     std::shared_ptr<ui::Button> m_offLineDownButton;

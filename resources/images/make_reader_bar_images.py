@@ -3,23 +3,10 @@
 the four menu buttons) as anti-aliased shapes from signed distances. Plain
 Python (zlib); run it from this folder to refresh the PNGs."""
 import math
-import struct
-import zlib
+
+from png_file import png
 
 SCALE = 2  # pixels per point; files are written as name@2x.png
-
-def png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
 
 # Signed distances in points: negative inside.
 def segment(ax, ay, bx, by, width):

@@ -3,21 +3,8 @@
 options panel's swatches. Plain Python (zlib) so it runs anywhere; run it from
 this folder to refresh the PNGs after changing a colour here."""
 import math
-import struct
-import zlib
 
-def png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+from png_file import png
 
 def hex_rgb(text):
     return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::rgbOf;
-
 class PageBackVCtrlTest : public testsupport::UiTest { };
 
 TEST_F(PageBackVCtrlTest, backIsTheMirroredPageAtAlphaPointEightOnGrey)
@@ -31,23 +29,12 @@ TEST_F(PageBackVCtrlTest, backIsTheMirroredPageAtAlphaPointEightOnGrey)
 
     auto shot = ui::Renderer::snapshot(*back->view());
     // 0.8 of the colour over 0.2 of grey (128).
-    struct Probe {
-        const char* name;
-        int x, y;
-        std::tuple<int, int, int> rgb;
-    };
-    const Probe probes[] = {
-        { "left shows the right half", 40, 240, { 26, 26, 230 } },
-        { "right shows the left half", 280, 240, { 230, 26, 26 } },
-        { "mark moves to the top right", 300, 20, { 26, 230, 26 } },
-        { "mark leaves the top left", 20, 20, { 26, 26, 230 } },
-    };
-    for (const auto& p : probes) {
-        SCOPED_TRACE(p.name);
-        auto [r, g, b] = rgbOf(shot->pixel(p.x * 2, p.y * 2));
-        auto [er, eg, eb] = p.rgb;
-        EXPECT_NEAR(r, er, 2);
-        EXPECT_NEAR(g, eg, 2);
-        EXPECT_NEAR(b, eb, 2);
-    }
+    testsupport::expectProbes(*shot,
+        {
+            { "left shows the right half", 40, 240, { 26, 26, 230 } },
+            { "right shows the left half", 280, 240, { 230, 26, 26 } },
+            { "mark moves to the top right", 300, 20, { 26, 230, 26 } },
+            { "mark leaves the top left", 20, 20, { 26, 26, 230 } },
+        },
+        2, 2);
 }

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::rgbOf;
-
 class ReaderBarsScreenshotTest : public ReaderBarsFixture {
 protected:
     void SetUp() override
@@ -62,16 +60,11 @@ protected:
         shot->writePng(home() / (theme && theme->theme ? "reader-night.png" : "reader-day.png"));
         return shot;
     }
+    // Counts in points on the 2x screen.
     static int inkedPixels(
         const ui::Image& shot, ui::Rect points, const std::function<bool(int, int, int)>& ink)
     {
-        int count = 0;
-        for (int y = int(points.minY() * 2); y < int(points.maxY() * 2); ++y)
-            for (int x = int(points.minX() * 2); x < int(points.maxX() * 2); ++x) {
-                auto [r, g, b] = rgbOf(shot.pixel(x, y));
-                count += ink(r, g, b) ? 1 : 0;
-            }
-        return count;
+        return testsupport::inkedPixels(shot, points, 2, ink);
     }
 };
 
@@ -93,26 +86,16 @@ TEST_F(ReaderBarsScreenshotTest, barsOverAPageMatchTheirColoursByDayAndByNight)
         auto shot = shootReader();
         ASSERT_EQ(shot->pixelWidth(), 750);
         ASSERT_EQ(shot->pixelHeight(), 1334);
-        struct Probe {
-            const char* name;
-            int x, y; // pixels
-            std::tuple<int, int, int> rgb;
-        };
-        const Probe probes[] = {
-            { "top bar", 300, 20, { 38, 38, 38 } },
-            { "offline button border", 538, 80, { 92, 92, 92 } },
-            { "bottom bar", 400, 1100, { 38, 38, 38 } },
-            { "separator", 200, 1212, { 55, 55, 55 } },
-            { "slider tint left of the thumb", 120, 1152, { 237, 148, 75 } },
-        };
-        for (const auto& p : probes) {
-            SCOPED_TRACE(p.name);
-            auto [r, g, b] = rgbOf(shot->pixel(p.x, p.y));
-            auto [er, eg, eb] = p.rgb;
-            EXPECT_NEAR(r, er, 3);
-            EXPECT_NEAR(g, eg, 3);
-            EXPECT_NEAR(b, eb, 3);
-        }
+        // Probes in pixels.
+        testsupport::expectProbes(*shot,
+            {
+                { "top bar", 300, 20, { 38, 38, 38 } },
+                { "offline button border", 538, 80, { 92, 92, 92 } },
+                { "bottom bar", 400, 1100, { 38, 38, 38 } },
+                { "separator", 200, 1212, { 55, 55, 55 } },
+                { "slider tint left of the thumb", 120, 1152, { 237, 148, 75 } },
+            },
+            1, 3);
         // The captions and the offline title are drawn: grey ink on the dark bar.
         auto grey = [](int r, int g, int b) {
             return r > 60 && r < 120 && std::abs(r - g) < 4 && std::abs(g - b) < 4;

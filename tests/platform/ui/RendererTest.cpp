@@ -35,27 +35,17 @@ TEST_F(RendererTest, screenshotHasScreenPixelsAndComposesViews)
     auto shot = Renderer::snapshotScreen();
     ASSERT_EQ(shot->pixelWidth(), 750);
     ASSERT_EQ(shot->pixelHeight(), 1334);
-    struct Probe {
-        const char* name;
-        int x, y; // in points
-        std::tuple<int, int, int> rgb;
-    };
-    const Probe probes[] = {
-        { "background", 200, 300, { 255, 255, 255 } },
-        { "view", 100, 70, { 255, 0, 0 } },
-        { "rounded corner shows what is under", 11, 11, { 255, 255, 255 } },
-        { "half black over red", 50, 50, { 128, 0, 0 } },
-        { "clipped child inside", 102, 102, { 0, 0, 255 } },
-        { "clipped child outside", 115, 115, { 255, 255, 255 } },
-    };
-    for (const auto& p : probes) {
-        SCOPED_TRACE(p.name);
-        auto [r, g, b] = rgbOf(shot->pixel(p.x * 2, p.y * 2));
-        auto [er, eg, eb] = p.rgb;
-        EXPECT_NEAR(r, er, 2);
-        EXPECT_NEAR(g, eg, 2);
-        EXPECT_NEAR(b, eb, 2);
-    }
+    // Probes in points.
+    testsupport::expectProbes(*shot,
+        {
+            { "background", 200, 300, { 255, 255, 255 } },
+            { "view", 100, 70, { 255, 0, 0 } },
+            { "rounded corner shows what is under", 11, 11, { 255, 255, 255 } },
+            { "half black over red", 50, 50, { 128, 0, 0 } },
+            { "clipped child inside", 102, 102, { 0, 0, 255 } },
+            { "clipped child outside", 115, 115, { 255, 255, 255 } },
+        },
+        2, 2);
 }
 
 TEST_F(RendererTest, labelDrawsChineseTextInItsColour)
@@ -68,12 +58,8 @@ TEST_F(RendererTest, labelDrawsChineseTextInItsColour)
     Size fits = label->sizeThatFits({ 0, 0 });
     EXPECT_NEAR(fits.width, 80, 2); // four CJK ideographs of 20 points
     auto shot = Renderer::snapshot(*label, 1);
-    int inked = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 120; ++x)
-            if (auto [r, g, b] = rgbOf(shot->pixel(x, y)); r > 200 && g < 60 && b < 60)
-                ++inked;
-    EXPECT_GT(inked, 100);
+    auto red = [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; };
+    EXPECT_GT(testsupport::inkedPixels(*shot, { 0, 0, 120, 40 }, 1, red), 100);
     EXPECT_EQ(rgbOf(shot->pixel(110, 20)), std::make_tuple(255, 255, 255)); // right of the text
 }
 

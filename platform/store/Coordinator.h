@@ -63,7 +63,8 @@ private:
     bool exec(const std::string& sql, Error* error);
     sqlite3_stmt* statement(const std::string& sql, Error* error);
     // The cached statement with the values bound in order; the caller holds the
-    // lock and resets the statement when done.
+    // lock and resets the statement when done. Texts are bound without a copy,
+    // so `bindings` must live until then.
     sqlite3_stmt* boundStatement(const std::string& sql, const std::vector<Value>& bindings, Error* error);
     // The request's entity, or nullptr with an invalid-request error.
     const Entity* fetchedEntity(const FetchRequest& request, Error* error) const;

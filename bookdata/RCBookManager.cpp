@@ -49,12 +49,7 @@ std::string RCBookManager::encodeDataWithSrc(std::string_view src, std::string_v
 
 std::string RCBookManager::getPostDataWithParams(const foundation::Value& params)
 {
-    auto json = DUVOJSON::JSONString(params);
-    if (!json) {
-        foundation::Log::error("RCBookManager: request parameters cannot be written as JSON");
-        return {};
-    }
-    return encodeDataWithSrc(*json, xorKey());
+    return PercentEscape::escape(getPostDataNotURLWithParams(params), PercentEscape::kQueryValueReserved);
 }
 
 std::string RCBookManager::getPostDataNotURLWithParams(const foundation::Value& params)

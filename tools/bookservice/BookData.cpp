@@ -99,22 +99,13 @@ Answer BookData::shelf() const
     return jsonAnswer(Value { { "status", 1 }, { "data", data } });
 }
 
-Answer BookData::bookInfo(const char* kind, const std::string& id) const
+Answer BookData::bookJson(const char* kind, const std::string& id, const char* fileName) const
 {
-    auto file = inside(std::filesystem::path(kind) / id / "info.json");
-    auto info = file ? readJson(*file) : std::nullopt;
-    if (!info)
+    auto file = inside(std::filesystem::path(kind) / id / fileName);
+    auto data = file ? readJson(*file) : std::nullopt;
+    if (!data)
         return failure(404, "书籍不存在");
-    return jsonAnswer(Value { { "status", 1 }, { "data", *info } });
-}
-
-Answer BookData::catalog(const char* kind, const std::string& id) const
-{
-    auto file = inside(std::filesystem::path(kind) / id / "catalog.json");
-    auto chapters = file ? readJson(*file) : std::nullopt;
-    if (!chapters)
-        return failure(404, "书籍不存在");
-    return jsonAnswer(Value { { "status", 1 }, { "data", *chapters } });
+    return jsonAnswer(Value { { "status", 1 }, { "data", *data } });
 }
 
 Answer BookData::chapterText(const char* kind, const std::string& id, const std::string& chapterId) const
@@ -162,13 +153,13 @@ Answer BookData::answer(const RecordedRequest& request) const
     if (route == "bookShelf.sync")
         return shelf();
     if (route == "book.getInfo")
-        return bookInfo("novels", bookId);
+        return bookJson("novels", bookId, "info.json");
     if (route == "tushu.info")
-        return bookInfo("printed", printedId);
+        return bookJson("printed", printedId, "info.json");
     if (route == "book.getChapter")
-        return catalog("novels", bookId);
+        return bookJson("novels", bookId, "catalog.json");
     if (route == "tushu.chapter")
-        return catalog("printed", printedId);
+        return bookJson("printed", printedId, "catalog.json");
     if (route == "book.getChapterContent")
         return chapterText("novels", bookId, paramText(request, "chapter_id"));
     if (route == "tushu.content")

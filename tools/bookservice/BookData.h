@@ -35,8 +35,8 @@ private:
     std::string paramText(const RecordedRequest& request, const char* key) const;
 
     Answer shelf() const;
-    Answer bookInfo(const char* kind, const std::string& id) const;
-    Answer catalog(const char* kind, const std::string& id) const;
+    // A book's info.json or catalog.json as the data of a reply.
+    Answer bookJson(const char* kind, const std::string& id, const char* fileName) const;
     Answer chapterText(const char* kind, const std::string& id, const std::string& chapterId) const;
     Answer package(const char* kind, const std::string& id) const;
     Answer file(const std::string& path) const;

@@ -60,6 +60,21 @@ namespace {
         return layout;
     }
 
+    // Draws the layout vertically centred in `rect` and clipped to it; call
+    // with the contexts' lock held.
+    void showCentred(cairo_t* cr, PangoLayout* layout, double height, const TextStyle& style,
+        const Rect& rect, double opacity)
+    {
+        double y = rect.y() + std::max(0.0, (rect.height() - height) / 2);
+        cairo_save(cr);
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_clip(cr);
+        style.color.setSource(cr, opacity);
+        cairo_move_to(cr, rect.x(), y);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+    }
+
 } // namespace
 
 Size TextDrawing::measure(const std::string& text, const TextStyle& style, Size maxSize)
@@ -117,14 +132,7 @@ void TextLayoutCache::draw(
     }
     auto& contexts = text::TypefaceContexts::shared();
     std::lock_guard lock(contexts.lock());
-    double y = rect.y() + std::max(0.0, (rect.height() - m_height) / 2);
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    style.color.setSource(cr, opacity);
-    cairo_move_to(cr, rect.x(), y);
-    pango_cairo_show_layout(cr, m_layout);
-    cairo_restore(cr);
+    showCentred(cr, m_layout, m_height, style, rect, opacity);
 }
 
 void TextDrawing::draw(
@@ -137,15 +145,7 @@ void TextDrawing::draw(
     PangoLayout* layout = makeLayout(text, style, rect.width(), rect.height());
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    double height = double(logical.height) / PANGO_SCALE;
-    double y = rect.y() + std::max(0.0, (rect.height() - height) / 2);
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    style.color.setSource(cr, opacity);
-    cairo_move_to(cr, rect.x(), y);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    showCentred(cr, layout, double(logical.height) / PANGO_SCALE, style, rect, opacity);
     g_object_unref(layout);
 }
 

@@ -32,6 +32,14 @@ void GestureRecognizer::touchesMoved(const Touches&) { }
 
 void GestureRecognizer::touchesEnded(const Touches&) { }
 
+void GestureRecognizer::finishContinuous()
+{
+    if (isRecognized())
+        setState(GestureState::Ended);
+    else if (m_state == GestureState::Possible)
+        setState(GestureState::Failed);
+}
+
 void GestureRecognizer::touchesCancelled(const Touches&)
 {
     if (isRecognized())

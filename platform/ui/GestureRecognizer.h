@@ -77,6 +77,9 @@ protected:
     // Moves the state machine; asks the delegate and the view before a start,
     // tells the arena, and calls the actions on every change but a failure.
     void setState(GestureState state);
+    // The lifted finger of a continuous gesture: a recognized one ends, one
+    // still possible fails.
+    void finishContinuous();
 
     std::shared_ptr<Touch> m_touch;
     std::weak_ptr<GestureArena> m_arena;

@@ -32,13 +32,7 @@ void LongPressGestureRecognizer::touchesMoved(const Touches&)
     }
 }
 
-void LongPressGestureRecognizer::touchesEnded(const Touches&)
-{
-    if (isRecognized())
-        setState(GestureState::Ended);
-    else if (state() == GestureState::Possible)
-        setState(GestureState::Failed);
-}
+void LongPressGestureRecognizer::touchesEnded(const Touches&) { finishContinuous(); }
 
 void LongPressGestureRecognizer::reset()
 {

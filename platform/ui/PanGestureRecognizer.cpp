@@ -30,13 +30,7 @@ void PanGestureRecognizer::touchesMoved(const Touches&)
     }
 }
 
-void PanGestureRecognizer::touchesEnded(const Touches&)
-{
-    if (isRecognized())
-        setState(GestureState::Ended);
-    else if (state() == GestureState::Possible)
-        setState(GestureState::Failed);
-}
+void PanGestureRecognizer::touchesEnded(const Touches&) { finishContinuous(); }
 
 Point PanGestureRecognizer::translationIn(const View* inView) const
 {

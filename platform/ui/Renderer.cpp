@@ -129,6 +129,19 @@ namespace {
         return false;
     }
 
+    // The view's body drawn into a fresh bitmap of `bounds` at `scale`.
+    std::shared_ptr<Image> bodyImage(View& view, const Rect& bounds, double scale, bool opaque)
+    {
+        auto image = Image::blank(bounds.size, scale, opaque);
+        cairo_t* inner = cairo_create(image->surface());
+        cairo_scale(inner, scale, scale);
+        cairo_translate(inner, -bounds.x(), -bounds.y());
+        drawBody(inner, view, bounds, view.presentationBackgroundColor());
+        cairo_destroy(inner);
+        cairo_surface_flush(image->surface());
+        return image;
+    }
+
 } // namespace
 
 bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
@@ -146,14 +159,7 @@ bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
         bool opaque = view.drawsOpaquely();
         for (auto& subview : view.subviews())
             opaque = opaque || coversOpaquely(*subview, b);
-        auto raster = Image::blank(b.size, scale, opaque);
-        cairo_t* inner = cairo_create(raster->surface());
-        cairo_scale(inner, scale, scale);
-        cairo_translate(inner, -b.x(), -b.y());
-        drawBody(inner, view, b, view.presentationBackgroundColor());
-        cairo_destroy(inner);
-        cairo_surface_flush(raster->surface());
-        view.m_raster = raster;
+        view.m_raster = bodyImage(view, b, scale, opaque);
         view.m_rasterStale = false;
     }
     cairo_save(cr);
@@ -183,13 +189,7 @@ void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double 
     double scale = std::max(1.0, std::hypot(device.xx, device.yx));
     if (b.isEmpty())
         return;
-    auto content = Image::blank(b.size, scale);
-    cairo_t* inner = cairo_create(content->surface());
-    cairo_scale(inner, scale, scale);
-    cairo_translate(inner, -b.x(), -b.y());
-    drawBody(inner, view, b, view.presentationBackgroundColor());
-    cairo_destroy(inner);
-    cairo_surface_flush(content->surface());
+    auto content = bodyImage(view, b, scale, false);
 
     double y0 = b.minY(), y1 = b.maxY();
     for (int i = 0; i < kStrips; ++i) {

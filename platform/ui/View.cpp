@@ -520,44 +520,28 @@ void View::performWithoutAnimation(const std::function<void()>& changes)
     Animator::shared().suspendCapture(false);
 }
 
-Point View::presentationCenter() const
+template <class T> T View::presented(AnimatableProperty property, const T& model) const
 {
     if (m_hasAnimations)
-        if (auto v = Animator::shared().presentation(*this, AnimatableProperty::Center))
-            return std::get<Point>(*v);
-    return m_center;
+        if (auto v = Animator::shared().presentation(*this, property))
+            return std::get<T>(*v);
+    return model;
 }
 
-Rect View::presentationBounds() const
-{
-    if (m_hasAnimations)
-        if (auto v = Animator::shared().presentation(*this, AnimatableProperty::Bounds))
-            return std::get<Rect>(*v);
-    return m_bounds;
-}
+Point View::presentationCenter() const { return presented(AnimatableProperty::Center, m_center); }
 
-double View::presentationAlpha() const
-{
-    if (m_hasAnimations)
-        if (auto v = Animator::shared().presentation(*this, AnimatableProperty::Alpha))
-            return std::get<double>(*v);
-    return m_alpha;
-}
+Rect View::presentationBounds() const { return presented(AnimatableProperty::Bounds, m_bounds); }
+
+double View::presentationAlpha() const { return presented(AnimatableProperty::Alpha, m_alpha); }
 
 AffineTransform View::presentationTransform() const
 {
-    if (m_hasAnimations)
-        if (auto v = Animator::shared().presentation(*this, AnimatableProperty::Transform))
-            return std::get<AffineTransform>(*v);
-    return m_transform;
+    return presented(AnimatableProperty::Transform, m_transform);
 }
 
 std::optional<Color> View::presentationBackgroundColor() const
 {
-    if (m_hasAnimations)
-        if (auto v = Animator::shared().presentation(*this, AnimatableProperty::BackgroundColor))
-            return std::get<std::optional<Color>>(*v);
-    return m_backgroundColor;
+    return presented(AnimatableProperty::BackgroundColor, m_backgroundColor);
 }
 
 Rect View::presentationFrame() const

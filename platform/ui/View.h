@@ -205,6 +205,8 @@ private:
     void detachFromSuperview();
     void notifyMovedToWindow(Window* oldWindow, Window* newWindow);
     void recordAnimation(AnimatableProperty property);
+    // The animated value of `property` while an animation runs, else `model`.
+    template <class T> T presented(AnimatableProperty property, const T& model) const;
     void adopt(const std::shared_ptr<View>& view, std::size_t index);
 
     Point m_center;

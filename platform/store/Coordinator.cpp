@@ -229,6 +229,30 @@ sqlite3_stmt* Coordinator::boundStatement(
     return bound;
 }
 
+bool Coordinator::selectEach(const FetchRequest& request, const Entity& entity, const std::string& columns,
+    Error* error, const std::function<void(sqlite3_stmt*)>& row)
+{
+    std::vector<Value> bindings;
+    auto sql = selectSql(request, entity, columns, bindings, error);
+    if (!sql)
+        return false;
+
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = boundStatement(*sql, bindings, error);
+    if (!select)
+        return false;
+    StatementScope scope { select };
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW)
+        row(select);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = sqliteError(Error::invalidRequest, "fetch");
+        return false;
+    }
+    return true;
+}
+
 const Entity* Coordinator::fetchedEntity(const FetchRequest& request, Error* error) const
 {
     const Entity* entity = m_model->entity(request.entityName);
@@ -358,20 +382,9 @@ std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchReque
         for (const auto& attribute : entity->attributes())
             columns += ", " + quotedIdentifier(attribute.name);
     }
-    std::vector<Value> bindings;
-    auto sql = selectSql(request, *entity, columns, bindings, error);
-    if (!sql)
-        return std::nullopt;
-
-    std::lock_guard lock(m_mutex);
-    sqlite3_stmt* select = boundStatement(*sql, bindings, error);
-    if (!select)
-        return std::nullopt;
-    StatementScope scope { select };
     std::vector<ObjectPtr> objects;
     const auto& attributes = entity->attributes();
-    int rc;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    bool selected = selectEach(request, *entity, columns, error, [&](sqlite3_stmt* select) {
         auto object = entity->makeObject();
         object->m_id = sqlite3_column_int64(select, 0);
         if (request.includesPropertyValues) {
@@ -382,12 +395,9 @@ std::optional<std::vector<ObjectPtr>> Coordinator::fetchObjects(const FetchReque
             object->m_fault = true;
         }
         objects.push_back(std::move(object));
-    }
-    if (rc != SQLITE_DONE) {
-        if (error)
-            *error = sqliteError(Error::invalidRequest, "fetch");
+    });
+    if (!selected)
         return std::nullopt;
-    }
     return objects;
 }
 
@@ -462,31 +472,17 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
         return invalid("nothing to fetch");
     if (request.returnsDistinctResults)
         columns = "DISTINCT " + columns;
-    std::vector<Value> bindings;
-    auto sql = selectSql(request, *entity, columns, bindings, error);
-    if (!sql)
-        return std::nullopt;
-
-    std::lock_guard lock(m_mutex);
-    sqlite3_stmt* select = boundStatement(*sql, bindings, error);
-    if (!select)
-        return std::nullopt;
-    StatementScope scope { select };
     std::vector<Value> rows;
-    int rc;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    bool selected = selectEach(request, *entity, columns, error, [&](sqlite3_stmt* select) {
         Value row = Value::object();
         for (std::size_t i = 0; i < names.size(); ++i) {
             int index = static_cast<int>(i);
             row[names[i]] = types[i] ? column(select, index, types[i]->type) : anyColumn(select, index);
         }
         rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) {
-        if (error)
-            *error = sqliteError(Error::invalidRequest, "fetch");
+    });
+    if (!selected)
         return std::nullopt;
-    }
     return rows;
 }
 

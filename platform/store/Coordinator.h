@@ -9,6 +9,7 @@
 #include "platform/store/Object.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,10 @@ private:
     // lock and resets the statement when done. Texts are bound without a copy,
     // so `bindings` must live until then.
     sqlite3_stmt* boundStatement(const std::string& sql, const std::vector<Value>& bindings, Error* error);
+    // Runs the request's select of `columns` and hands each result row to `row`
+    // while the statement is open; false when the select fails.
+    bool selectEach(const FetchRequest& request, const Entity& entity, const std::string& columns,
+        Error* error, const std::function<void(sqlite3_stmt*)>& row);
     // The request's entity, or nullptr with an invalid-request error.
     const Entity* fetchedEntity(const FetchRequest& request, Error* error) const;
     Error sqliteError(long cocoaCode, const std::string& what) const;

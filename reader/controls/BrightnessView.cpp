@@ -10,9 +10,7 @@ BrightnessView::BrightnessView(const ui::Rect& frame)
 
 std::shared_ptr<BrightnessView> BrightnessView::make(const ui::Rect& frame)
 {
-    auto view = std::make_shared<BrightnessView>(frame);
-    view->initWithFrame();
-    return view;
+    return makeInitialised<BrightnessView>(frame);
 }
 
 void BrightnessView::initWithFrame()

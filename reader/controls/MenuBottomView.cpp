@@ -33,9 +33,7 @@ MenuBottomView::~MenuBottomView()
 
 std::shared_ptr<MenuBottomView> MenuBottomView::make(const ui::Rect& frame)
 {
-    auto bar = std::make_shared<MenuBottomView>(frame);
-    bar->initWithFrame();
-    return bar;
+    return makeInitialised<MenuBottomView>(frame);
 }
 
 void MenuBottomView::initWithFrame()

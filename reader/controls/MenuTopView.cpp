@@ -22,9 +22,7 @@ MenuTopView::~MenuTopView() { m_delegate.reset(); }
 
 std::shared_ptr<MenuTopView> MenuTopView::make(const ui::Rect& frame)
 {
-    auto bar = std::make_shared<MenuTopView>(frame);
-    bar->initWithFrame();
-    return bar;
+    return makeInitialised<MenuTopView>(frame);
 }
 
 void MenuTopView::initWithFrame()

@@ -37,10 +37,7 @@ std::int64_t DUVOApplication::integerItem(const char* item, std::int64_t User::*
     return value;
 }
 
-std::int64_t DUVOApplication::folivoPassId()
-{
-    return integerItem(kFolivoPassIdItem, &User::passid);
-}
+std::int64_t DUVOApplication::folivoPassId() { return integerItem(kFolivoPassIdItem, &User::passid); }
 
 void DUVOApplication::setFolivoPassId(std::int64_t passId)
 {

@@ -19,7 +19,12 @@ public:
     static constexpr const char* kIsAutoRegisterItem = "folivoIs_auto_register";
 
     // Where a recharge was started; the recharge pages leave by it.
-    enum RechargeStyle { RechargeFromUserCenter = 0, RechargeFromReader = 1, RechargeFromPush = 2, RechargeFromVipPurchase = 3 };
+    enum RechargeStyle {
+        RechargeFromUserCenter = 0,
+        RechargeFromReader = 1,
+        RechargeFromPush = 2,
+        RechargeFromVipPurchase = 3
+    };
 
     static DUVOApplication& sharedApplication();
 

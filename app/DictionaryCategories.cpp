@@ -14,7 +14,8 @@ const Value* DictionaryCategories::objectOrNilForKey(const Value& dictionary, st
     return &*found;
 }
 
-void DictionaryCategories::setObjectOrNil(Value& dictionary, const std::optional<Value>& object, std::string_view key)
+void DictionaryCategories::setObjectOrNil(
+    Value& dictionary, const std::optional<Value>& object, std::string_view key)
 {
     if (dictionary.is_null())
         dictionary = Value::object();

@@ -12,8 +12,10 @@ class DictionaryCategories {
 public:
     // The stored value, or nullptr when the key is absent, holds null, or
     // `dictionary` is not a dictionary.
-    static const foundation::Value* objectOrNilForKey(const foundation::Value& dictionary, std::string_view key);
+    static const foundation::Value* objectOrNilForKey(
+        const foundation::Value& dictionary, std::string_view key);
     // Stores `object`, or null for nothing. Turns a null `dictionary` into an
     // empty one first; leaves anything else that is not a dictionary untouched.
-    static void setObjectOrNil(foundation::Value& dictionary, const std::optional<foundation::Value>& object, std::string_view key);
+    static void setObjectOrNil(
+        foundation::Value& dictionary, const std::optional<foundation::Value>& object, std::string_view key);
 };

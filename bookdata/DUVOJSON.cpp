@@ -25,12 +25,6 @@ std::optional<Value> DUVOJSON::JSONObject(std::string_view text)
     return parsed;
 }
 
-std::optional<std::string> DUVOJSON::JSONString(const Value& value)
-{
-    return write(value, -1);
-}
+std::optional<std::string> DUVOJSON::JSONString(const Value& value) { return write(value, -1); }
 
-std::optional<std::string> DUVOJSON::prettyJSONString(const Value& value)
-{
-    return write(value, 2);
-}
+std::optional<std::string> DUVOJSON::prettyJSONString(const Value& value) { return write(value, 2); }

@@ -20,15 +20,9 @@ bool DUVOWorkingFolderManager::isSafePathComponent(std::string_view name)
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-fs::path DUVOWorkingFolderManager::documentPath() const
-{
-    return foundation::AppHome::documents();
-}
+fs::path DUVOWorkingFolderManager::documentPath() const { return foundation::AppHome::documents(); }
 
-fs::path DUVOWorkingFolderManager::bookFolderPath() const
-{
-    return documentPath() / kBookFolderName;
-}
+fs::path DUVOWorkingFolderManager::bookFolderPath() const { return documentPath() / kBookFolderName; }
 
 fs::path DUVOWorkingFolderManager::bookPathWithBookID(const std::string& bookId) const
 {
@@ -48,7 +42,8 @@ fs::path DUVOWorkingFolderManager::fileInBook(const std::string& bookId, const s
     return folder.empty() ? fs::path() : folder / fileName;
 }
 
-fs::path DUVOWorkingFolderManager::bookChapterPathWithBookID(const std::string& bookId, const std::string& chapterId) const
+fs::path DUVOWorkingFolderManager::bookChapterPathWithBookID(
+    const std::string& bookId, const std::string& chapterId) const
 {
     if (!isSafePathComponent(chapterId))
         return {};
@@ -80,7 +75,8 @@ fs::path DUVOWorkingFolderManager::bookZipInfoPathWithBookID(const std::string& 
     return isSafePathComponent(bookId) ? fileInBook(bookId, bookId + "_info.json") : fs::path();
 }
 
-fs::path DUVOWorkingFolderManager::bookZipImagePathWithBookID(const std::string& bookId, const std::string& imageName) const
+fs::path DUVOWorkingFolderManager::bookZipImagePathWithBookID(
+    const std::string& bookId, const std::string& imageName) const
 {
     auto slash = imageName.find_last_of('/');
     std::string last = slash == std::string::npos ? imageName : imageName.substr(slash + 1);
@@ -96,10 +92,7 @@ bool DUVOWorkingFolderManager::hasChapterAllWithBookID(const std::string& bookId
     return file.good() && fs::is_regular_file(path);
 }
 
-fs::path DUVOWorkingFolderManager::wifiBookFolderPath() const
-{
-    return documentPath() / kWifiBookFolderName;
-}
+fs::path DUVOWorkingFolderManager::wifiBookFolderPath() const { return documentPath() / kWifiBookFolderName; }
 
 fs::path DUVOWorkingFolderManager::bookPathWithBookName(const std::string& name) const
 {
@@ -108,7 +101,4 @@ fs::path DUVOWorkingFolderManager::bookPathWithBookName(const std::string& name)
     return wifiBookFolderPath() / name;
 }
 
-fs::path DUVOWorkingFolderManager::userDefaultsPath() const
-{
-    return documentPath() / kUserDefaultsFileName;
-}
+fs::path DUVOWorkingFolderManager::userDefaultsPath() const { return documentPath() / kUserDefaultsFileName; }

@@ -26,14 +26,16 @@ public:
     // The paths below create the book's folder where noted; an unsafe id
     // creates nothing and answers the empty path.
     std::filesystem::path bookPathWithBookID(const std::string& bookId) const; // creates
-    std::filesystem::path bookChapterPathWithBookID(const std::string& bookId, const std::string& chapterId) const; // creates
+    std::filesystem::path bookChapterPathWithBookID(
+        const std::string& bookId, const std::string& chapterId) const; // creates
     std::filesystem::path bookZipFilePathWithBookID(const std::string& bookId) const;
     // A file URL; the empty text for an unsafe id.
     std::string bookDownloadURLWithBookID(const std::string& bookId) const; // creates
     std::filesystem::path bookZipChapterPathWithBookID(const std::string& bookId) const; // creates
     std::filesystem::path bookZipInfoPathWithBookID(const std::string& bookId) const; // creates
     // The last path component of a name or address, in the book's folder.
-    std::filesystem::path bookZipImagePathWithBookID(const std::string& bookId, const std::string& imageName) const; // creates
+    std::filesystem::path bookZipImagePathWithBookID(
+        const std::string& bookId, const std::string& imageName) const; // creates
     bool hasChapterAllWithBookID(const std::string& bookId) const; // creates
     std::filesystem::path wifiBookFolderPath() const;
     std::filesystem::path bookPathWithBookName(const std::string& name) const;

@@ -43,11 +43,13 @@ public:
     // packages, all GB18030 on disk; the text here is UTF-8. An id that is not
     // one safe path component reads, writes and removes nothing.
 
-    bool writeBookTextWithBookID(const std::string& bookId, const std::string& chapterId, const std::string& text);
+    bool writeBookTextWithBookID(
+        const std::string& bookId, const std::string& chapterId, const std::string& text);
     bool isExistBookTextWithBookID(const std::string& bookId, const std::string& chapterId);
     // Nothing when the file is missing or not GB18030.
     std::optional<std::string> getBookTextWithBookID(const std::string& bookId, const std::string& chapterId);
-    static std::optional<std::string> getChapterContentWithBookID(const std::string& bookId, const std::string& chapterId);
+    static std::optional<std::string> getChapterContentWithBookID(
+        const std::string& bookId, const std::string& chapterId);
     // all.txt, or free.txt when all.txt cannot be read.
     std::optional<std::string> getNoChaptersTushuBookTextWithBookID(const std::string& bookId);
     // The package's "<book>_info.json" (an object) and "<book>_chapter.json" (an array).
@@ -57,7 +59,8 @@ public:
     // global queue and answers on the main queue. An entry that is absolute,
     // climbs out, is a link or fails its CRC fails the unpack; the package is
     // deleted only after an unpack without error.
-    static void upzipFileAsyncWithBookID(const std::string& bookId, std::function<void(bool)> completionHandler);
+    static void upzipFileAsyncWithBookID(
+        const std::string& bookId, std::function<void(bool)> completionHandler);
     // Creates an empty Book/<book>/<name>.zip and answers its path.
     std::filesystem::path zipFilePathWithBookID(const std::string& bookId, const std::string& packageName);
     static void deleteBookTextWithBookID(const std::string& bookId);

@@ -138,7 +138,8 @@ private:
         std::size_t start = 0;
         while (true) {
             std::size_t slash = entryName.find('/', start);
-            std::string_view component = std::string_view(entryName).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            std::string_view component = std::string_view(entryName).substr(
+                start, slash == std::string::npos ? std::string::npos : slash - start);
             if (!DUVOWorkingFolderManager::isSafePathComponent(component))
                 return std::nullopt;
             if (slash == std::string::npos)
@@ -182,7 +183,8 @@ private:
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         std::vector<char> buffer(64 * 1024);
         int read = 0;
-        while (file && (read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        while (
+            file && (read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
             file.write(buffer.data(), read);
         bool written = file && file.flush();
         file.close();
@@ -199,7 +201,8 @@ private:
 
 } // namespace
 
-bool RCBookManager::writeBookTextWithBookID(const std::string& bookId, const std::string& chapterId, const std::string& text)
+bool RCBookManager::writeBookTextWithBookID(
+    const std::string& bookId, const std::string& chapterId, const std::string& text)
 {
     fs::path path = DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(bookId, chapterId);
     if (path.empty())
@@ -214,14 +217,17 @@ bool RCBookManager::isExistBookTextWithBookID(const std::string& bookId, const s
     return !path.empty() && fs::is_regular_file(path, error);
 }
 
-std::optional<std::string> RCBookManager::getBookTextWithBookID(const std::string& bookId, const std::string& chapterId)
+std::optional<std::string> RCBookManager::getBookTextWithBookID(
+    const std::string& bookId, const std::string& chapterId)
 {
     return getChapterContentWithBookID(bookId, chapterId);
 }
 
-std::optional<std::string> RCBookManager::getChapterContentWithBookID(const std::string& bookId, const std::string& chapterId)
+std::optional<std::string> RCBookManager::getChapterContentWithBookID(
+    const std::string& bookId, const std::string& chapterId)
 {
-    return readGb18030File(DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(bookId, chapterId));
+    return readGb18030File(
+        DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(bookId, chapterId));
 }
 
 std::optional<std::string> RCBookManager::getNoChaptersTushuBookTextWithBookID(const std::string& bookId)
@@ -244,31 +250,34 @@ std::optional<foundation::Value> RCBookManager::zipFileBookMessageWithBookID(con
 
 std::optional<foundation::Value> RCBookManager::zipFileBookChapterMessageWithBookID(const std::string& bookId)
 {
-    auto value = readJsonFile(DUVOWorkingFolderManager::defaultManager().bookZipChapterPathWithBookID(bookId));
+    auto value
+        = readJsonFile(DUVOWorkingFolderManager::defaultManager().bookZipChapterPathWithBookID(bookId));
     return value && value->is_array() ? value : std::nullopt;
 }
 
-void RCBookManager::upzipFileAsyncWithBookID(const std::string& bookId, std::function<void(bool)> completionHandler)
+void RCBookManager::upzipFileAsyncWithBookID(
+    const std::string& bookId, std::function<void(bool)> completionHandler)
 {
-    foundation::Queue::global(foundation::Queue::Priority::High).async([bookId, completionHandler = std::move(completionHandler)] {
-        auto& folders = DUVOWorkingFolderManager::defaultManager();
-        fs::path destination = folders.bookPathWithBookID(bookId);
-        bool ok = false;
-        if (!destination.empty()) {
-            fs::path package = folders.bookZipFilePathWithBookID(bookId);
-            ok = PackageUnpacker(destination).unpack(package);
-            if (ok) {
-                std::error_code error;
-                fs::remove(package, error);
-            } else {
-                foundation::Log::warning("chapter package of book " + bookId + " could not be unpacked");
+    foundation::Queue::global(foundation::Queue::Priority::High)
+        .async([bookId, completionHandler = std::move(completionHandler)] {
+            auto& folders = DUVOWorkingFolderManager::defaultManager();
+            fs::path destination = folders.bookPathWithBookID(bookId);
+            bool ok = false;
+            if (!destination.empty()) {
+                fs::path package = folders.bookZipFilePathWithBookID(bookId);
+                ok = PackageUnpacker(destination).unpack(package);
+                if (ok) {
+                    std::error_code error;
+                    fs::remove(package, error);
+                } else {
+                    foundation::Log::warning("chapter package of book " + bookId + " could not be unpacked");
+                }
             }
-        }
-        foundation::Queue::main().async([ok, completionHandler] {
-            if (completionHandler)
-                completionHandler(ok);
+            foundation::Queue::main().async([ok, completionHandler] {
+                if (completionHandler)
+                    completionHandler(ok);
+            });
         });
-    });
 }
 
 fs::path RCBookManager::zipFilePathWithBookID(const std::string& bookId, const std::string& packageName)

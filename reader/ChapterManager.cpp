@@ -178,7 +178,8 @@ ChapterManager& ChapterManager::shareChapterManager()
 ChapterManager::ChapterManager()
 {
     // The request builders learn the open book through this hook.
-    CurrentBookContext::setBookTypeProvider([] { return static_cast<long>(shareChapterManager().bookType()); });
+    CurrentBookContext::setBookTypeProvider(
+        [] { return static_cast<long>(shareChapterManager().bookType()); });
     CurrentBookContext::setBookIdProvider([] { return shareChapterManager().bookId(); });
 }
 
@@ -199,8 +200,10 @@ void ChapterManager::setBookId(std::optional<std::string> bookId)
     std::string requested = *m_bookId;
     auto afterCatalogue = [this, requested] {
         if (!m_chapterId || m_chapterId->empty())
-            setChapterId(recordString(RCChapterInfoManager::getReadingChapterInfoByBookID(requested), "chapterID"));
-        foundation::NotificationCenter::defaultCenter().post(kChaptersDownloadSuccessNotification, nullptr, foundation::Value());
+            setChapterId(
+                recordString(RCChapterInfoManager::getReadingChapterInfoByBookID(requested), "chapterID"));
+        foundation::NotificationCenter::defaultCenter().post(
+            kChaptersDownloadSuccessNotification, nullptr, foundation::Value());
     };
     downloads->downloadBookCatalog(
         requested,
@@ -216,12 +219,13 @@ void ChapterManager::setBookId(std::optional<std::string> bookId)
                 requested,
                 [this, afterCatalogue](const foundation::Value& reply) {
                     const foundation::Value* hasChapter = nullptr;
-                    if (reply.is_object() && reply.contains("data") && reply["data"].is_object() && reply["data"].contains("has_chapter"))
+                    if (reply.is_object() && reply.contains("data") && reply["data"].is_object()
+                        && reply["data"].contains("has_chapter"))
                         hasChapter = &reply["data"]["has_chapter"];
                     if (hasChapter) {
                         long long value = hasChapter->is_number() ? hasChapter->get<long long>()
-                            : hasChapter->is_string()             ? std::atoll(hasChapter->get<std::string>().c_str())
-                                                                  : 1;
+                            : hasChapter->is_string() ? std::atoll(hasChapter->get<std::string>().c_str())
+                                                      : 1;
                         if (value == 0)
                             m_hasChapters = false;
                     }
@@ -279,7 +283,8 @@ std::shared_ptr<ChapterInfo> ChapterManager::currentChapterInfo()
 
 std::vector<std::shared_ptr<ChapterInfo>> ChapterManager::allChapters()
 {
-    return m_bookId ? RCChapterInfoManager::getAllChapterInfosByBookID(*m_bookId) : std::vector<std::shared_ptr<ChapterInfo>>();
+    return m_bookId ? RCChapterInfoManager::getAllChapterInfosByBookID(*m_bookId)
+                    : std::vector<std::shared_ptr<ChapterInfo>>();
 }
 
 std::int64_t ChapterManager::allChaptersCount()
@@ -292,7 +297,8 @@ std::int64_t ChapterManager::allChaptersCount()
 std::optional<std::u16string> ChapterManager::readChapterContent()
 {
     if (m_bookType != LocalText) {
-        if (m_contentStr && static_cast<std::int64_t>(m_contentStr->size()) > utf16Length(currentChapterName()) + 1)
+        if (m_contentStr
+            && static_cast<std::int64_t>(m_contentStr->size()) > utf16Length(currentChapterName()) + 1)
             return m_contentStr;
         std::shared_ptr<ChapterInfo> chapter = currentChapterInfo();
         std::optional<std::string> stored = currentContent();
@@ -301,7 +307,8 @@ std::optional<std::u16string> ChapterManager::readChapterContent()
                 downloads->chapterContent(
                     chapter,
                     [this](const foundation::Value&) {
-                        foundation::NotificationCenter::defaultCenter().post(kContentDownloadSuccessNotification, nullptr, foundation::Value());
+                        foundation::NotificationCenter::defaultCenter().post(
+                            kContentDownloadSuccessNotification, nullptr, foundation::Value());
                         m_contentStr = transferContentFormat(currentContent());
                     },
                     nullptr);
@@ -348,7 +355,8 @@ std::u16string ChapterManager::transferContentFormat(const std::optional<std::st
     std::string title = currentChapterName().value_or(std::string());
     if (!text)
         return foundation::Unicode::toUtf16(title + "\n");
-    std::string body = Regex::replaceAll(*text, "(</p>*$)|\xEF\xBC\x88(</P>*$)\xEF\xBC\x89", "", Regex::CaseInsensitive);
+    std::string body
+        = Regex::replaceAll(*text, "(</p>*$)|\xEF\xBC\x88(</P>*$)\xEF\xBC\x89", "", Regex::CaseInsensitive);
     body = Regex::replaceAll(body, "(\\r)|(\\n)|(<p>)|(<P>)", "", Regex::CaseInsensitive);
     replaceAllPlain(body, "</p>", "\n");
     replaceAllPlain(body, "</P>", "\n");
@@ -492,7 +500,8 @@ std::int64_t ChapterManager::splitTxtContent()
     return static_cast<std::int64_t>(std::ceil(slices));
 }
 
-std::optional<std::u16string> ChapterManager::getChapterContentWithPage(std::int64_t slice, const std::optional<std::u16string>& text)
+std::optional<std::u16string> ChapterManager::getChapterContentWithPage(
+    std::int64_t slice, const std::optional<std::u16string>& text)
 {
     if (!text || slice < 0)
         return std::nullopt;
@@ -549,7 +558,8 @@ void ChapterManager::persistentOffset(std::int64_t offset)
     if (m_bookType == LocalText) {
         if (!m_txtBookName)
             return;
-        RCBookInfoManager::updateBookReadingLocation(static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), *m_txtBookName);
+        RCBookInfoManager::updateBookReadingLocation(
+            static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), *m_txtBookName);
         RCBookInfoManager::updateBookOpenTimeWithBookName(*m_txtBookName);
         return;
     }

@@ -18,7 +18,8 @@ class ChapterInfo;
 
 class ChapterManager : public PageTextSource {
 public:
-    static constexpr const char* kChaptersDownloadSuccessNotification = "ChapterManagerChaptersDownloadSuccess";
+    static constexpr const char* kChaptersDownloadSuccessNotification
+        = "ChapterManagerChaptersDownloadSuccess";
     static constexpr const char* kContentDownloadSuccessNotification = "ChapterManagerContentDownloadSuccess";
     static constexpr std::int64_t kSliceLength = 20000;
 
@@ -85,7 +86,8 @@ public:
 
     // ---- Slices of a local text file ----
     std::int64_t splitTxtContent();
-    static std::optional<std::u16string> getChapterContentWithPage(std::int64_t slice, const std::optional<std::u16string>& text);
+    static std::optional<std::u16string> getChapterContentWithPage(
+        std::int64_t slice, const std::optional<std::u16string>& text);
     unsigned nextTxtMark();
     unsigned preTxtMark();
     std::int64_t txtContentLenght();

@@ -4,8 +4,8 @@
 // as it was cut. It holds at most one laid-out frame; each layout replaces it.
 #pragma once
 
-#include "platform/text/Frame.h"
 #include "platform/text/Attributes.h"
+#include "platform/text/Frame.h"
 #include "platform/ui/View.h"
 
 #include <optional>

@@ -39,10 +39,7 @@ ReaderTextSettings PaginateManager::currentSettings() const
     return { static_cast<double>(setting->fontsize()), setting->rowspace() };
 }
 
-void PaginateManager::setScreenSize(double width, double height)
-{
-    m_screenSize = { width, height };
-}
+void PaginateManager::setScreenSize(double width, double height) { m_screenSize = { width, height }; }
 
 text::Rect PaginateManager::pageBox() const
 {
@@ -127,7 +124,8 @@ void PaginateManager::paginate()
             titleLength = static_cast<std::int64_t>(foundation::Unicode::toUtf16(*name).size());
     const text::Rect box = pageBox();
 
-    auto framesetter = std::make_unique<text::Framesetter>(attributedPage(whole, withTitle, titleLength, settings));
+    auto framesetter
+        = std::make_unique<text::Framesetter>(attributedPage(whole, withTitle, titleLength, settings));
     std::int64_t laidLength = static_cast<std::int64_t>(whole.size());
     std::int64_t offset = 0;
     std::int64_t local = 0;
@@ -186,7 +184,8 @@ std::u16string PaginateManager::subStringWithRange(text::Range range)
     if (range.location == text::Range::notFound || range.location < 0 || range.location >= length)
         return {};
     std::int64_t end = std::min(range.location + std::max<std::int64_t>(range.length, 0), length);
-    return whole.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(end - range.location));
+    return whole.substr(
+        static_cast<std::size_t>(range.location), static_cast<std::size_t>(end - range.location));
 }
 
 std::u16string PaginateManager::stringOfPage(std::int64_t page)
@@ -196,7 +195,8 @@ std::u16string PaginateManager::stringOfPage(std::int64_t page)
     setChapterOffset(page);
     auto index = static_cast<std::size_t>(page);
     std::int64_t start = m_pageOffsets[index];
-    std::int64_t end = index + 1 < m_pageOffsets.size() ? m_pageOffsets[index + 1] : static_cast<std::int64_t>(currentText().size());
+    std::int64_t end = index + 1 < m_pageOffsets.size() ? m_pageOffsets[index + 1]
+                                                        : static_cast<std::int64_t>(currentText().size());
     return subStringWithRange({ start, end - start });
 }
 

@@ -56,8 +56,8 @@ public:
     static text::Attributes titleAttributes(double fontSize);
     // Title attributes over the title and its line break, body attributes
     // after it; body throughout for a local text file.
-    static text::AttributedString attributedPage(const std::u16string& string, bool withTitle, std::int64_t titleLength,
-        const ReaderTextSettings& settings);
+    static text::AttributedString attributedPage(const std::u16string& string, bool withTitle,
+        std::int64_t titleLength, const ReaderTextSettings& settings);
 
     // The screen the pages are cut for: the main screen unless a size is set.
     // The page box is 40 points narrower and 90 points lower.
@@ -68,7 +68,10 @@ public:
     // The app's sources are ChapterManager and ReaderSettingManager; tests
     // and other callers may set their own.
     void setSource(PageTextSource* source) { m_source = source; }
-    void setSettingsProvider(std::function<ReaderTextSettings()> provider) { m_settings = std::move(provider); }
+    void setSettingsProvider(std::function<ReaderTextSettings()> provider)
+    {
+        m_settings = std::move(provider);
+    }
     ReaderTextSettings currentSettings() const;
 
 private:

@@ -21,7 +21,8 @@ double seconds(std::chrono::steady_clock::time_point from)
 
 int main()
 {
-    const std::string line = "第一章 少年。天色已晚，他推开木门，走进了安静的院子里，月光洒在青石板上 abc 123。\n";
+    const std::string line
+        = "第一章 少年。天色已晚，他推开木门，走进了安静的院子里，月光洒在青石板上 abc 123。\n";
     std::string text;
     while (text.size() < 75u * 1024 * 1024)
         text += line;
@@ -53,7 +54,7 @@ int main()
     }
     std::printf("GB18030 file: %.1f MB\n", megabytes);
     std::printf("raw ICU, whole buffer to UTF-16: %7.1f MB/s\n", megabytes / best[0]);
-    std::printf("Gb18030Decoder, 1 MB chunks to UTF-8: %7.1f MB/s  (%.2fx the raw time)%s\n", megabytes / best[1],
-        best[1] / best[0], same ? "" : "  OUTPUT DIFFERS");
+    std::printf("Gb18030Decoder, 1 MB chunks to UTF-8: %7.1f MB/s  (%.2fx the raw time)%s\n",
+        megabytes / best[1], best[1] / best[0], same ? "" : "  OUTPUT DIFFERS");
     return same ? 0 : 1;
 }

@@ -34,7 +34,8 @@ double millisecondsOf(const std::function<void()>& job, int runs)
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         job();
-        double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double elapsed
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         best = std::min(best, elapsed);
     }
     return best;
@@ -52,7 +53,8 @@ public:
 
 std::u16string cjkChapter(std::size_t length)
 {
-    const std::u16string sentence = u"天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。闰余成岁，律吕调阳。云腾致雨，露结为霜。";
+    const std::u16string sentence = u"天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。闰余成岁，"
+                                    u"律吕调阳。云腾致雨，露结为霜。";
     std::u16string text;
     std::size_t paragraph = 0;
     while (text.size() < length) {
@@ -105,8 +107,8 @@ void shapeParagraphs(hb_font_t* font, const std::u16string& text, double size)
         if (end == std::u16string::npos)
             end = text.size();
         hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
-            static_cast<unsigned>(start), static_cast<int>(end - start));
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+            static_cast<int>(text.size()), static_cast<unsigned>(start), static_cast<int>(end - start));
         hb_buffer_guess_segment_properties(buffer);
         hb_shape(font, buffer, nullptr, 0);
         start = end + 1;
@@ -166,8 +168,8 @@ int main()
         shapeParagraphs(font.font, source.text, size);
         double paginate = millisecondsOf([&] { pages.paginate(); }, 10);
         double shape = millisecondsOf([&] { shapeParagraphs(font.font, source.text, size); }, 10);
-        std::printf("  size %2.0f: paginate %7.2f ms (%zu pages), HarfBuzz %6.2f ms, ratio %5.2fx\n", size, paginate,
-            pages.pageCount(), shape, paginate / shape);
+        std::printf("  size %2.0f: paginate %7.2f ms (%zu pages), HarfBuzz %6.2f ms, ratio %5.2fx\n", size,
+            paginate, pages.pageCount(), shape, paginate / shape);
     }
     pages.setSettingsProvider(nullptr);
     pages.setSource(nullptr);
@@ -193,8 +195,8 @@ int main()
         3);
     std::size_t decoded = 0;
     double decode = millisecondsOf([&] { decoded = icuDecode(file); }, 3);
-    std::printf("  open to first page %7.1f ms (%zu pages in the first slice, %lld units in the file)\n", open, pageCount,
-        static_cast<long long>(chapters.txtContentLenght()));
+    std::printf("  open to first page %7.1f ms (%zu pages in the first slice, %lld units in the file)\n",
+        open, pageCount, static_cast<long long>(chapters.txtContentLenght()));
     std::printf("  ICU decode         %7.1f ms (%zu units)\n", decode, decoded);
     std::printf("  ratio %5.2fx\n", open / decode);
     chapters.closeBook();

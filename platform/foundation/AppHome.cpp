@@ -9,24 +9,25 @@ namespace foundation {
 
 namespace {
 
-struct HomeState {
-    std::mutex mutex;
-    std::filesystem::path root;
-    unsigned long long generation = 0;
-};
+    struct HomeState {
+        std::mutex mutex;
+        std::filesystem::path root;
+        unsigned long long generation = 0;
+    };
 
-HomeState& home()
-{
-    static HomeState state;
-    return state;
-}
+    HomeState& home()
+    {
+        static HomeState state;
+        return state;
+    }
 
-void makePrivateFolder(const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
-}
+    void makePrivateFolder(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
+    }
 
 } // namespace
 
@@ -86,15 +87,9 @@ std::filesystem::path AppHome::root()
     return state.root;
 }
 
-std::filesystem::path AppHome::documents()
-{
-    return root() / "Documents";
-}
+std::filesystem::path AppHome::documents() { return root() / "Documents"; }
 
-std::filesystem::path AppHome::library()
-{
-    return root() / "Library";
-}
+std::filesystem::path AppHome::library() { return root() / "Library"; }
 
 unsigned long long AppHome::generation()
 {

@@ -12,17 +12,17 @@ namespace foundation {
 
 namespace {
 
-bool createFolders(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error))
+    bool createFolders(const std::filesystem::path& folder)
+    {
+        std::error_code error;
+        if (folder.empty() || std::filesystem::is_directory(folder, error))
+            return true;
+        if (!createFolders(folder.parent_path()))
+            return false;
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
         return true;
-    if (!createFolders(folder.parent_path()))
-        return false;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return true;
-}
+    }
 
 } // namespace
 

@@ -12,9 +12,6 @@ double SystemClock::now() const
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void ManualClock::advance(double seconds)
-{
-    RunLoop::advance(seconds);
-}
+void ManualClock::advance(double seconds) { RunLoop::advance(seconds); }
 
 } // namespace foundation

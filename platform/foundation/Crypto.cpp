@@ -6,29 +6,29 @@ namespace foundation {
 
 namespace {
 
-std::string digest(const EVP_MD* type, std::string_view bytes)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), out, &length, type, nullptr))
-        return {};
-    return std::string(reinterpret_cast<const char*>(out), length);
-}
+    std::string digest(const EVP_MD* type, std::string_view bytes)
+    {
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!EVP_Digest(bytes.data(), bytes.size(), out, &length, type, nullptr))
+            return {};
+        return std::string(reinterpret_cast<const char*>(out), length);
+    }
 
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+    int base64Value(char c)
+    {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    }
 
 } // namespace
 
@@ -44,20 +44,11 @@ std::string Crypto::hex(std::string_view bytes)
     return out;
 }
 
-std::string Crypto::md5Hex(std::string_view bytes)
-{
-    return hex(digest(EVP_md5(), bytes));
-}
+std::string Crypto::md5Hex(std::string_view bytes) { return hex(digest(EVP_md5(), bytes)); }
 
-std::string Crypto::sha1(std::string_view bytes)
-{
-    return digest(EVP_sha1(), bytes);
-}
+std::string Crypto::sha1(std::string_view bytes) { return digest(EVP_sha1(), bytes); }
 
-std::string Crypto::sha1Hex(std::string_view bytes)
-{
-    return hex(sha1(bytes));
-}
+std::string Crypto::sha1Hex(std::string_view bytes) { return hex(sha1(bytes)); }
 
 std::string Crypto::base64Encode(std::string_view bytes)
 {

@@ -3,6 +3,8 @@
 // the calendar too; the wall-clock anchor is taken again whenever the clock is swapped.
 #pragma once
 
+#include <compare>
+
 namespace foundation {
 
 struct Date {
@@ -10,7 +12,10 @@ struct Date {
 
     static Date now();
     static Date fromTimeIntervalSince1970(double seconds) { return Date { seconds }; }
-    double timeIntervalSince(const Date& other) const { return timeIntervalSince1970 - other.timeIntervalSince1970; }
+    double timeIntervalSince(const Date& other) const
+    {
+        return timeIntervalSince1970 - other.timeIntervalSince1970;
+    }
     Date addingTimeInterval(double seconds) const { return Date { timeIntervalSince1970 + seconds }; }
 
     friend bool operator==(const Date&, const Date&) = default;

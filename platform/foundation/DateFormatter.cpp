@@ -9,22 +9,24 @@ namespace foundation {
 
 namespace {
 
-icu::UnicodeString unicode(std::string_view utf8)
-{
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
+    icu::UnicodeString unicode(std::string_view utf8)
+    {
+        return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    }
 
-std::unique_ptr<icu::SimpleDateFormat> makeFormatter(std::string_view pattern, std::string_view timeZoneId)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    auto formatter = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status))
-        return nullptr;
-    if (!timeZoneId.empty())
-        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(timeZoneId)));
-    formatter->setLenient(false);
-    return formatter;
-}
+    std::unique_ptr<icu::SimpleDateFormat> makeFormatter(
+        std::string_view pattern, std::string_view timeZoneId)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        auto formatter
+            = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale("en_US_POSIX"), status);
+        if (U_FAILURE(status))
+            return nullptr;
+        if (!timeZoneId.empty())
+            formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(timeZoneId)));
+        formatter->setLenient(false);
+        return formatter;
+    }
 
 } // namespace
 
@@ -40,7 +42,8 @@ std::string DateFormatter::format(const Date& date, std::string_view pattern, st
     return out;
 }
 
-std::optional<Date> DateFormatter::parse(std::string_view text, std::string_view pattern, std::string_view timeZoneId)
+std::optional<Date> DateFormatter::parse(
+    std::string_view text, std::string_view pattern, std::string_view timeZoneId)
 {
     auto formatter = makeFormatter(pattern, timeZoneId);
     if (!formatter)

@@ -15,7 +15,8 @@ class DateFormatter {
 public:
     static std::string format(const Date& date, std::string_view pattern, std::string_view timeZoneId = {});
     // Nothing when the text does not fit the pattern as a whole.
-    static std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZoneId = {});
+    static std::optional<Date> parse(
+        std::string_view text, std::string_view pattern, std::string_view timeZoneId = {});
 };
 
 } // namespace foundation

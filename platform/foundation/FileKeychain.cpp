@@ -6,10 +6,7 @@
 
 namespace foundation {
 
-std::filesystem::path FileKeychain::path()
-{
-    return AppHome::library() / kFileName;
-}
+std::filesystem::path FileKeychain::path() { return AppHome::library() / kFileName; }
 
 void FileKeychain::loadIfHomeChanged()
 {

@@ -8,41 +8,43 @@ namespace foundation {
 
 namespace {
 
-UConverter* openConverter()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open("GB18030", &status);
-    if (U_FAILURE(status))
-        return nullptr;
-    status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    return converter;
-}
+    UConverter* openConverter()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open("GB18030", &status);
+        if (U_FAILURE(status))
+            return nullptr;
+        status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        return converter;
+    }
 
-void appendUtf8(const UChar* units, int32_t length, std::string& out)
-{
-    if (length <= 0)
-        return;
-    size_t at = out.size();
-    out.resize(at + static_cast<size_t>(length) * 3);
-    int32_t written = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data() + at, length * 3, &written, units, length, 0xfffd, nullptr, &status);
-    out.resize(at + (U_SUCCESS(status) ? static_cast<size_t>(written) : 0));
-}
+    void appendUtf8(const UChar* units, int32_t length, std::string& out)
+    {
+        if (length <= 0)
+            return;
+        size_t at = out.size();
+        out.resize(at + static_cast<size_t>(length) * 3);
+        int32_t written = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strToUTF8WithSub(out.data() + at, length * 3, &written, units, length, 0xfffd, nullptr, &status);
+        out.resize(at + (U_SUCCESS(status) ? static_cast<size_t>(written) : 0));
+    }
 
 } // namespace
 
 std::string Gb18030::encode(std::string_view utf8)
 {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    icu::UnicodeString text
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open("GB18030", &status);
     if (U_FAILURE(status))
         return {};
     std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(text.length(), 4)), '\0');
     status = U_ZERO_ERROR;
-    int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()), text.getBuffer(), text.length(), &status);
+    int32_t length = ucnv_fromUChars(
+        converter, out.data(), static_cast<int32_t>(out.size()), text.getBuffer(), text.length(), &status);
     ucnv_close(converter);
     if (U_FAILURE(status))
         return {};
@@ -73,15 +75,9 @@ Gb18030Decoder::~Gb18030Decoder()
         ucnv_close(m_converter);
 }
 
-bool Gb18030Decoder::feed(std::string_view chunk, std::string& out)
-{
-    return convert(chunk, false, out);
-}
+bool Gb18030Decoder::feed(std::string_view chunk, std::string& out) { return convert(chunk, false, out); }
 
-bool Gb18030Decoder::finish(std::string& out)
-{
-    return convert({}, true, out);
-}
+bool Gb18030Decoder::finish(std::string& out) { return convert({}, true, out); }
 
 bool Gb18030Decoder::convert(std::string_view chunk, bool flush, std::string& out)
 {
@@ -95,7 +91,8 @@ bool Gb18030Decoder::convert(std::string_view chunk, bool flush, std::string& ou
         UChar* target = buffer + carried;
         UErrorCode status = U_ZERO_ERROR;
         const char* before = source;
-        ucnv_toUnicode(m_converter, &target, buffer + std::size(buffer), &source, sourceLimit, nullptr, flush, &status);
+        ucnv_toUnicode(
+            m_converter, &target, buffer + std::size(buffer), &source, sourceLimit, nullptr, flush, &status);
         m_consumed += static_cast<size_t>(source - before);
         int32_t produced = static_cast<int32_t>(target - buffer);
         carried = 0;

@@ -8,16 +8,16 @@ namespace foundation {
 
 namespace {
 
-struct ActiveStore {
-    std::mutex mutex;
-    std::shared_ptr<SecretStore> store = std::make_shared<FileKeychain>();
-};
+    struct ActiveStore {
+        std::mutex mutex;
+        std::shared_ptr<SecretStore> store = std::make_shared<FileKeychain>();
+    };
 
-ActiveStore& active()
-{
-    static ActiveStore instance;
-    return instance;
-}
+    ActiveStore& active()
+    {
+        static ActiveStore instance;
+        return instance;
+    }
 
 } // namespace
 

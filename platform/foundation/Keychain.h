@@ -18,8 +18,14 @@ public:
     static void setShared(std::shared_ptr<SecretStore> store);
 
     // Items of the default service.
-    static std::optional<std::string> get(std::string_view account) { return shared().get(kDefaultService, account); }
-    static bool set(std::string_view account, std::string_view value) { return shared().set(kDefaultService, account, value); }
+    static std::optional<std::string> get(std::string_view account)
+    {
+        return shared().get(kDefaultService, account);
+    }
+    static bool set(std::string_view account, std::string_view value)
+    {
+        return shared().set(kDefaultService, account, value);
+    }
     static bool remove(std::string_view account) { return shared().remove(kDefaultService, account); }
 };
 

@@ -18,57 +18,57 @@ namespace foundation {
 
 namespace {
 
-struct LogState {
-    std::mutex mutex;
-    std::map<unsigned long long, std::shared_ptr<Log::Sink>> sinks;
-    unsigned long long nextId = 1;
-    std::atomic<int> printLevel { static_cast<int>(initialLevel()) };
+    struct LogState {
+        std::mutex mutex;
+        std::map<unsigned long long, std::shared_ptr<Log::Sink>> sinks;
+        unsigned long long nextId = 1;
+        std::atomic<int> printLevel { static_cast<int>(initialLevel()) };
 
-    static Log::Level initialLevel()
+        static Log::Level initialLevel()
+        {
+            const char* env = std::getenv("READER_LOG_LEVEL");
+            std::string level = env ? env : "";
+            if (level == "debug")
+                return Log::Level::Debug;
+            if (level == "warning")
+                return Log::Level::Warning;
+            if (level == "error")
+                return Log::Level::Error;
+            return Log::Level::Info;
+        }
+    };
+
+    LogState& logState()
     {
-        const char* env = std::getenv("READER_LOG_LEVEL");
-        std::string level = env ? env : "";
-        if (level == "debug")
-            return Log::Level::Debug;
-        if (level == "warning")
-            return Log::Level::Warning;
-        if (level == "error")
-            return Log::Level::Error;
-        return Log::Level::Info;
+        static auto* state = new LogState;
+        return *state;
     }
-};
 
-LogState& logState()
-{
-    static auto* state = new LogState;
-    return *state;
-}
-
-const char* levelName(Log::Level level)
-{
-    switch (level) {
-    case Log::Level::Debug:
-        return "debug";
-    case Log::Level::Info:
-        return "info";
-    case Log::Level::Warning:
-        return "warning";
-    case Log::Level::Error:
-        return "error";
+    const char* levelName(Log::Level level)
+    {
+        switch (level) {
+        case Log::Level::Debug:
+            return "debug";
+        case Log::Level::Info:
+            return "info";
+        case Log::Level::Warning:
+            return "warning";
+        case Log::Level::Error:
+            return "error";
+        }
+        return "?";
     }
-    return "?";
-}
 
-std::string timestamp()
-{
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local {};
-    localtime_r(&seconds, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-    return buffer;
-}
+    std::string timestamp()
+    {
+        auto now = std::chrono::system_clock::now();
+        std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        std::tm local {};
+        localtime_r(&seconds, &local);
+        char buffer[32];
+        std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+        return buffer;
+    }
 
 } // namespace
 
@@ -88,10 +88,7 @@ void Log::write(Level level, std::string_view text)
         (*sink)(level, line);
 }
 
-std::filesystem::path Log::crashReportPath()
-{
-    return AppHome::library() / "Logs" / "crash-report.log";
-}
+std::filesystem::path Log::crashReportPath() { return AppHome::library() / "Logs" / "crash-report.log"; }
 
 void Log::crashReport(std::string_view text)
 {
@@ -108,10 +105,7 @@ void Log::crashReport(std::string_view text)
     ::close(fd);
 }
 
-void Log::setPrintLevel(Level level)
-{
-    logState().printLevel = static_cast<int>(level);
-}
+void Log::setPrintLevel(Level level) { logState().printLevel = static_cast<int>(level); }
 
 Observation Log::addSink(Sink sink)
 {

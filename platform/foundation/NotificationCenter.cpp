@@ -9,12 +9,12 @@ namespace foundation {
 
 namespace {
 
-struct Observer {
-    std::string name;
-    const void* sender;
-    NotificationCenter::Handler handler;
-    std::atomic<bool> active { true };
-};
+    struct Observer {
+        std::string name;
+        const void* sender;
+        NotificationCenter::Handler handler;
+        std::atomic<bool> active { true };
+    };
 
 } // namespace
 

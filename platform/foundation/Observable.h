@@ -15,8 +15,7 @@
 
 namespace foundation {
 
-template <class T>
-class Observable {
+template <class T> class Observable {
 public:
     using Handler = std::function<void(const T& oldValue, const T& newValue)>;
 

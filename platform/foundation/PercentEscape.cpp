@@ -6,25 +6,25 @@ namespace foundation {
 
 namespace {
 
-bool mayNeverStandInURL(unsigned char c)
-{
-    if (c <= 0x20 || c >= 0x7f)
-        return true;
-    switch (c) {
-    case '"':
-    case '<':
-    case '>':
-    case '\\':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-        return true;
-    default:
-        return false;
+    bool mayNeverStandInURL(unsigned char c)
+    {
+        if (c <= 0x20 || c >= 0x7f)
+            return true;
+        switch (c) {
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            return true;
+        default:
+            return false;
+        }
     }
-}
 
 } // namespace
 

@@ -15,160 +15,160 @@ namespace foundation {
 
 namespace {
 
-thread_local Queue* t_currentQueue = nullptr;
+    thread_local Queue* t_currentQueue = nullptr;
 
-class MainQueue final : public Queue {
-public:
-    void async(Job job) override
-    {
-        detail::postToMain([job = std::move(job), this] {
-            Queue* previous = current();
-            setCurrent(this);
-            job();
-            setCurrent(previous);
-        });
-    }
-    const std::string& label() const override { return m_label; }
-
-private:
-    std::string m_label = "main";
-};
-
-class GlobalQueue;
-
-// The shared workers behind the two global queues; high-priority jobs are
-// taken first.
-class ThreadPool {
-public:
-    ThreadPool()
-    {
-        unsigned count = std::max(4u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i)
-            std::thread([this] { work(); }).detach();
-    }
-    void push(Queue::Priority priority, Queue* queue, Queue::Job job)
-    {
+    class MainQueue final : public Queue {
+    public:
+        void async(Job job) override
         {
-            std::lock_guard lock(m_mutex);
-            auto& jobs = priority == Queue::Priority::High ? m_high : m_default;
-            jobs.push_back({ queue, std::move(job) });
+            detail::postToMain([job = std::move(job), this] {
+                Queue* previous = current();
+                setCurrent(this);
+                job();
+                setCurrent(previous);
+            });
         }
-        m_ready.notify_one();
-    }
+        const std::string& label() const override { return m_label; }
 
-private:
-    struct Item {
-        Queue* queue;
-        Queue::Job job;
+    private:
+        std::string m_label = "main";
     };
-    void work();
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<Item> m_high;
-    std::deque<Item> m_default;
-};
 
-class GlobalQueue final : public Queue {
-public:
-    GlobalQueue(ThreadPool& pool, Priority priority, std::string label)
-        : m_pool(pool)
-        , m_priority(priority)
-        , m_label(std::move(label))
-    {
-    }
-    void async(Job job) override { m_pool.push(m_priority, this, std::move(job)); }
-    const std::string& label() const override { return m_label; }
+    class GlobalQueue;
 
-private:
-    ThreadPool& m_pool;
-    Priority m_priority;
-    std::string m_label;
-};
-
-void ThreadPool::work()
-{
-    for (;;) {
-        Item item;
+    // The shared workers behind the two global queues; high-priority jobs are
+    // taken first.
+    class ThreadPool {
+    public:
+        ThreadPool()
         {
-            std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return !m_high.empty() || !m_default.empty(); });
-            auto& jobs = !m_high.empty() ? m_high : m_default;
-            item = std::move(jobs.front());
-            jobs.pop_front();
+            unsigned count = std::max(4u, std::thread::hardware_concurrency());
+            for (unsigned i = 0; i < count; ++i)
+                std::thread([this] { work(); }).detach();
         }
-        t_currentQueue = item.queue;
-        item.job();
-        item.job = nullptr;
-        t_currentQueue = nullptr;
-    }
-}
-
-ThreadPool& pool()
-{
-    static auto* threadPool = new ThreadPool; // workers run for the life of the process
-    return *threadPool;
-}
-
-// One thread per serial queue; it finishes the queued jobs before it stops.
-class SerialQueue final : public Queue {
-public:
-    explicit SerialQueue(std::string label)
-        : m_state(std::make_shared<State>())
-        , m_label(std::move(label))
-    {
-        m_thread = std::thread([state = m_state, this] { work(state, this); });
-    }
-    ~SerialQueue() override
-    {
+        void push(Queue::Priority priority, Queue* queue, Queue::Job job)
         {
-            std::lock_guard lock(m_state->mutex);
-            m_state->stopping = true;
+            {
+                std::lock_guard lock(m_mutex);
+                auto& jobs = priority == Queue::Priority::High ? m_high : m_default;
+                jobs.push_back({ queue, std::move(job) });
+            }
+            m_ready.notify_one();
         }
-        m_state->ready.notify_one();
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach(); // the last owner let go from one of our own jobs
-        else
-            m_thread.join();
-    }
-    void async(Job job) override
-    {
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->jobs.push_back(std::move(job));
-        }
-        m_state->ready.notify_one();
-    }
-    const std::string& label() const override { return m_label; }
 
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::deque<Job> jobs;
-        bool stopping = false;
+    private:
+        struct Item {
+            Queue* queue;
+            Queue::Job job;
+        };
+        void work();
+        std::mutex m_mutex;
+        std::condition_variable m_ready;
+        std::deque<Item> m_high;
+        std::deque<Item> m_default;
     };
-    static void work(std::shared_ptr<State> state, Queue* self)
+
+    class GlobalQueue final : public Queue {
+    public:
+        GlobalQueue(ThreadPool& pool, Priority priority, std::string label)
+            : m_pool(pool)
+            , m_priority(priority)
+            , m_label(std::move(label))
+        {
+        }
+        void async(Job job) override { m_pool.push(m_priority, this, std::move(job)); }
+        const std::string& label() const override { return m_label; }
+
+    private:
+        ThreadPool& m_pool;
+        Priority m_priority;
+        std::string m_label;
+    };
+
+    void ThreadPool::work()
     {
         for (;;) {
-            Job job;
+            Item item;
             {
-                std::unique_lock lock(state->mutex);
-                state->ready.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
-                if (state->jobs.empty())
-                    return;
-                job = std::move(state->jobs.front());
-                state->jobs.pop_front();
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_high.empty() || !m_default.empty(); });
+                auto& jobs = !m_high.empty() ? m_high : m_default;
+                item = std::move(jobs.front());
+                jobs.pop_front();
             }
-            t_currentQueue = self;
-            job();
-            job = nullptr;
+            t_currentQueue = item.queue;
+            item.job();
+            item.job = nullptr;
             t_currentQueue = nullptr;
         }
     }
-    std::shared_ptr<State> m_state;
-    std::string m_label;
-    std::thread m_thread;
-};
+
+    ThreadPool& pool()
+    {
+        static auto* threadPool = new ThreadPool; // workers run for the life of the process
+        return *threadPool;
+    }
+
+    // One thread per serial queue; it finishes the queued jobs before it stops.
+    class SerialQueue final : public Queue {
+    public:
+        explicit SerialQueue(std::string label)
+            : m_state(std::make_shared<State>())
+            , m_label(std::move(label))
+        {
+            m_thread = std::thread([state = m_state, this] { work(state, this); });
+        }
+        ~SerialQueue() override
+        {
+            {
+                std::lock_guard lock(m_state->mutex);
+                m_state->stopping = true;
+            }
+            m_state->ready.notify_one();
+            if (std::this_thread::get_id() == m_thread.get_id())
+                m_thread.detach(); // the last owner let go from one of our own jobs
+            else
+                m_thread.join();
+        }
+        void async(Job job) override
+        {
+            {
+                std::lock_guard lock(m_state->mutex);
+                m_state->jobs.push_back(std::move(job));
+            }
+            m_state->ready.notify_one();
+        }
+        const std::string& label() const override { return m_label; }
+
+    private:
+        struct State {
+            std::mutex mutex;
+            std::condition_variable ready;
+            std::deque<Job> jobs;
+            bool stopping = false;
+        };
+        static void work(std::shared_ptr<State> state, Queue* self)
+        {
+            for (;;) {
+                Job job;
+                {
+                    std::unique_lock lock(state->mutex);
+                    state->ready.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+                    if (state->jobs.empty())
+                        return;
+                    job = std::move(state->jobs.front());
+                    state->jobs.pop_front();
+                }
+                t_currentQueue = self;
+                job();
+                job = nullptr;
+                t_currentQueue = nullptr;
+            }
+        }
+        std::shared_ptr<State> m_state;
+        std::string m_label;
+        std::thread m_thread;
+    };
 
 } // namespace
 
@@ -211,10 +211,7 @@ Queue* Queue::current()
     return t_currentQueue;
 }
 
-void Queue::setCurrent(Queue* queue)
-{
-    t_currentQueue = queue;
-}
+void Queue::setCurrent(Queue* queue) { t_currentQueue = queue; }
 
 void dispatchAfter(double seconds, Queue& queue, Queue::Job job)
 {

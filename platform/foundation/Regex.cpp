@@ -7,40 +7,40 @@ namespace foundation {
 
 namespace {
 
-icu::UnicodeString unicode(std::string_view utf8)
-{
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text)
-{
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-// A matcher over its own copy of the text; ICU keeps a pointer to the input,
-// so the two live and die together and never move.
-class Matching {
-public:
-    Matching(const icu::RegexPattern& pattern, std::string_view text)
-        : m_input(unicode(text))
+    icu::UnicodeString unicode(std::string_view utf8)
     {
-        UErrorCode status = U_ZERO_ERROR;
-        m_matcher.reset(pattern.matcher(m_input, status));
-        if (U_FAILURE(status))
-            m_matcher.reset();
+        return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     }
-    Matching(const Matching&) = delete;
-    Matching& operator=(const Matching&) = delete;
 
-    // Nullptr when ICU could not make the matcher.
-    icu::RegexMatcher* matcher() const { return m_matcher.get(); }
+    std::string utf8(const icu::UnicodeString& text)
+    {
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    }
 
-private:
-    icu::UnicodeString m_input;
-    std::unique_ptr<icu::RegexMatcher> m_matcher;
-};
+    // A matcher over its own copy of the text; ICU keeps a pointer to the input,
+    // so the two live and die together and never move.
+    class Matching {
+    public:
+        Matching(const icu::RegexPattern& pattern, std::string_view text)
+            : m_input(unicode(text))
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            m_matcher.reset(pattern.matcher(m_input, status));
+            if (U_FAILURE(status))
+                m_matcher.reset();
+        }
+        Matching(const Matching&) = delete;
+        Matching& operator=(const Matching&) = delete;
+
+        // Nullptr when ICU could not make the matcher.
+        icu::RegexMatcher* matcher() const { return m_matcher.get(); }
+
+    private:
+        icu::UnicodeString m_input;
+        std::unique_ptr<icu::RegexMatcher> m_matcher;
+    };
 
 } // namespace
 
@@ -59,7 +59,8 @@ std::optional<Regex> Regex::make(std::string_view pattern, int options)
         flags |= UREGEX_MULTILINE;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(unicode(pattern), flags, parseError, status));
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(unicode(pattern), flags, parseError, status));
     if (U_FAILURE(status) || !compiled)
         return std::nullopt;
     auto holder = std::make_shared<Compiled>();
@@ -147,7 +148,8 @@ bool Regex::matches(std::string_view text, std::string_view pattern, int options
     return regex && regex->matches(text);
 }
 
-std::string Regex::replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement, int options)
+std::string Regex::replaceAll(
+    std::string_view text, std::string_view pattern, std::string_view replacement, int options)
 {
     auto regex = make(pattern, options);
     return regex ? regex->replaceAll(text, replacement) : std::string(text);

@@ -31,7 +31,8 @@ public:
     // One-off forms; a bad pattern answers false or the text unchanged.
     static bool find(std::string_view text, std::string_view pattern, int options = None);
     static bool matches(std::string_view text, std::string_view pattern, int options = None);
-    static std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement, int options = None);
+    static std::string replaceAll(
+        std::string_view text, std::string_view pattern, std::string_view replacement, int options = None);
 
 private:
     struct Compiled;

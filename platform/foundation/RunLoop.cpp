@@ -18,160 +18,157 @@ namespace foundation {
 
 namespace {
 
-struct TimerEntry {
-    double interval; // > 0 repeats
-    std::shared_ptr<std::function<void()>> fire;
-};
+    struct TimerEntry {
+        double interval; // > 0 repeats
+        std::shared_ptr<std::function<void()>> fire;
+    };
 
-struct LoopState {
-    std::mutex mutex;
-    std::thread::id mainThread;
-    bool initialized = false;
-    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-    std::shared_ptr<ManualClock> manualClock;
-    std::deque<std::function<void()>> mainJobs;
-    std::map<std::pair<double, RunLoop::TimerId>, TimerEntry> timers;
-    std::unordered_map<RunLoop::TimerId, double> timerTimes;
-    RunLoop::TimerId nextTimerId = 1;
-    GSource* source = nullptr;
-    GMainLoop* loop = nullptr;
-};
+    struct LoopState {
+        std::mutex mutex;
+        std::thread::id mainThread;
+        bool initialized = false;
+        std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+        std::shared_ptr<ManualClock> manualClock;
+        std::deque<std::function<void()>> mainJobs;
+        std::map<std::pair<double, RunLoop::TimerId>, TimerEntry> timers;
+        std::unordered_map<RunLoop::TimerId, double> timerTimes;
+        RunLoop::TimerId nextTimerId = 1;
+        GSource* source = nullptr;
+        GMainLoop* loop = nullptr;
+    };
 
-LoopState& state()
-{
-    static auto* loopState = new LoopState; // lives for the process; workers may post during exit
-    return *loopState;
-}
-
-bool hasMainJobs()
-{
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return !s.mainJobs.empty();
-}
-
-// Earliest timer due time, or a negative value when there is none.
-double earliestTimer(LoopState& s)
-{
-    return s.timers.empty() ? -1 : s.timers.begin()->first.first;
-}
-
-void runMainJobs()
-{
-    auto& s = state();
-    std::deque<std::function<void()>> jobs;
+    LoopState& state()
     {
+        static auto* loopState = new LoopState; // lives for the process; workers may post during exit
+        return *loopState;
+    }
+
+    bool hasMainJobs()
+    {
+        auto& s = state();
         std::lock_guard lock(s.mutex);
-        jobs.swap(s.mainJobs);
+        return !s.mainJobs.empty();
     }
-    for (auto& job : jobs)
-        job();
-}
 
-// Pops the earliest timer due at or before `limit` and re-arms it when it
-// repeats. Returns its block, or nullptr when nothing is due.
-std::shared_ptr<std::function<void()>> popDueTimer(double limit, double* dueTime)
-{
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.timers.empty() || s.timers.begin()->first.first > limit)
-        return nullptr;
-    auto node = s.timers.extract(s.timers.begin());
-    auto [time, id] = node.key();
-    TimerEntry entry = std::move(node.mapped());
-    *dueTime = time;
-    if (entry.interval > 0) {
-        double next = time + entry.interval;
-        if (!s.manualClock && next < limit)
-            next = limit + entry.interval; // a late system timer skips the fires it missed
-        s.timerTimes[id] = next;
-        s.timers.emplace(std::make_pair(next, id), entry);
-    } else {
-        s.timerTimes.erase(id);
+    // Earliest timer due time, or a negative value when there is none.
+    double earliestTimer(LoopState& s) { return s.timers.empty() ? -1 : s.timers.begin()->first.first; }
+
+    void runMainJobs()
+    {
+        auto& s = state();
+        std::deque<std::function<void()>> jobs;
+        {
+            std::lock_guard lock(s.mutex);
+            jobs.swap(s.mainJobs);
+        }
+        for (auto& job : jobs)
+            job();
     }
-    return entry.fire;
-}
 
-void fireDueSystemTimers()
-{
-    auto& s = state();
-    if (s.manualClock)
-        return;
-    double due = 0;
-    double now = s.clock->now();
-    while (auto fire = popDueTimer(now, &due))
-        (*fire)();
-}
-
-gboolean sourcePrepare(GSource*, gint* timeout)
-{
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.mainJobs.empty()) {
-        *timeout = 0;
-        return TRUE;
+    // Pops the earliest timer due at or before `limit` and re-arms it when it
+    // repeats. Returns its block, or nullptr when nothing is due.
+    std::shared_ptr<std::function<void()>> popDueTimer(double limit, double* dueTime)
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.timers.empty() || s.timers.begin()->first.first > limit)
+            return nullptr;
+        auto node = s.timers.extract(s.timers.begin());
+        auto [time, id] = node.key();
+        TimerEntry entry = std::move(node.mapped());
+        *dueTime = time;
+        if (entry.interval > 0) {
+            double next = time + entry.interval;
+            if (!s.manualClock && next < limit)
+                next = limit + entry.interval; // a late system timer skips the fires it missed
+            s.timerTimes[id] = next;
+            s.timers.emplace(std::make_pair(next, id), entry);
+        } else {
+            s.timerTimes.erase(id);
+        }
+        return entry.fire;
     }
-    double earliest = earliestTimer(s);
-    if (s.manualClock || earliest < 0) {
-        *timeout = -1;
+
+    void fireDueSystemTimers()
+    {
+        auto& s = state();
+        if (s.manualClock)
+            return;
+        double due = 0;
+        double now = s.clock->now();
+        while (auto fire = popDueTimer(now, &due))
+            (*fire)();
+    }
+
+    gboolean sourcePrepare(GSource*, gint* timeout)
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (!s.mainJobs.empty()) {
+            *timeout = 0;
+            return TRUE;
+        }
+        double earliest = earliestTimer(s);
+        if (s.manualClock || earliest < 0) {
+            *timeout = -1;
+            return FALSE;
+        }
+        double wait = earliest - s.clock->now();
+        if (wait <= 0) {
+            *timeout = 0;
+            return TRUE;
+        }
+        *timeout = static_cast<gint>(std::ceil(wait * 1000.0));
         return FALSE;
     }
-    double wait = earliest - s.clock->now();
-    if (wait <= 0) {
-        *timeout = 0;
-        return TRUE;
+
+    gboolean sourceCheck(GSource*)
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (!s.mainJobs.empty())
+            return TRUE;
+        double earliest = earliestTimer(s);
+        return !s.manualClock && earliest >= 0 && earliest <= s.clock->now();
     }
-    *timeout = static_cast<gint>(std::ceil(wait * 1000.0));
-    return FALSE;
-}
 
-gboolean sourceCheck(GSource*)
-{
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.mainJobs.empty())
-        return TRUE;
-    double earliest = earliestTimer(s);
-    return !s.manualClock && earliest >= 0 && earliest <= s.clock->now();
-}
+    gboolean sourceDispatch(GSource*, GSourceFunc, gpointer)
+    {
+        runMainJobs();
+        fireDueSystemTimers();
+        return G_SOURCE_CONTINUE;
+    }
 
-gboolean sourceDispatch(GSource*, GSourceFunc, gpointer)
-{
-    runMainJobs();
-    fireDueSystemTimers();
-    return G_SOURCE_CONTINUE;
-}
+    GSourceFuncs sourceFuncs = { sourcePrepare, sourceCheck, sourceDispatch, nullptr, nullptr, nullptr };
 
-GSourceFuncs sourceFuncs = { sourcePrepare, sourceCheck, sourceDispatch, nullptr, nullptr, nullptr };
-
-void ensureSource()
-{
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.source)
-        return;
-    s.source = g_source_new(&sourceFuncs, sizeof(GSource));
-    g_source_set_priority(s.source, G_PRIORITY_DEFAULT);
-    g_source_attach(s.source, nullptr);
-}
+    void ensureSource()
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.source)
+            return;
+        s.source = g_source_new(&sourceFuncs, sizeof(GSource));
+        g_source_set_priority(s.source, G_PRIORITY_DEFAULT);
+        g_source_attach(s.source, nullptr);
+    }
 
 } // namespace
 
 namespace detail {
 
-void postToMain(std::function<void()> job)
-{
-    ensureSource();
-    auto& s = state();
-    bool wake;
+    void postToMain(std::function<void()> job)
     {
-        std::lock_guard lock(s.mutex);
-        wake = s.mainJobs.empty();
-        s.mainJobs.push_back(std::move(job));
+        ensureSource();
+        auto& s = state();
+        bool wake;
+        {
+            std::lock_guard lock(s.mutex);
+            wake = s.mainJobs.empty();
+            s.mainJobs.push_back(std::move(job));
+        }
+        if (wake)
+            g_main_context_wakeup(nullptr);
     }
-    if (wake)
-        g_main_context_wakeup(nullptr);
-}
 
 } // namespace detail
 
@@ -186,15 +183,9 @@ void RunLoop::initialize()
     ensureSource();
 }
 
-bool RunLoop::isMainThread()
-{
-    return std::this_thread::get_id() == state().mainThread;
-}
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == state().mainThread; }
 
-Clock& RunLoop::clock()
-{
-    return *state().clock;
-}
+Clock& RunLoop::clock() { return *state().clock; }
 
 std::shared_ptr<ManualClock> RunLoop::useManualClock()
 {
@@ -280,11 +271,13 @@ void RunLoop::quit()
 bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeconds)
 {
     using namespace std::chrono;
-    auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
+    auto deadline
+        = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
     // A short tick bounds each blocking iteration so the deadline is honoured
     // even when nothing else wakes the loop.
     GSource* tick = g_timeout_source_new(5);
-    g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_set_callback(
+        tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(tick, nullptr);
     bool finished = false;
     while (!(finished = done())) {

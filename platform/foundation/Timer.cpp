@@ -26,10 +26,7 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block blo
     return timer;
 }
 
-Timer::~Timer()
-{
-    invalidate();
-}
+Timer::~Timer() { invalidate(); }
 
 void Timer::invalidate()
 {

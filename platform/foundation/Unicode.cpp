@@ -8,20 +8,21 @@ namespace foundation {
 
 namespace {
 
-bool isTrimmed(UChar32 c, bool includingNewlines)
-{
-    if (u_isblank(c))
-        return true;
-    if (!includingNewlines)
-        return false;
-    return c == '\n' || c == '\r' || c == 0x0b || c == 0x0c || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+    bool isTrimmed(UChar32 c, bool includingNewlines)
+    {
+        if (u_isblank(c))
+            return true;
+        if (!includingNewlines)
+            return false;
+        return c == '\n' || c == '\r' || c == 0x0b || c == 0x0c || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
 
 } // namespace
 
 std::u16string Unicode::toUtf16(std::string_view utf8)
 {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    icu::UnicodeString text
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     return std::u16string(text.getBuffer(), static_cast<size_t>(text.length()));
 }
 

@@ -11,36 +11,37 @@ namespace foundation {
 
 namespace {
 
-constexpr const char* kType = "type";
-constexpr const char* kValue = "value";
-constexpr const char* kBool = "bool";
-constexpr const char* kInteger = "integer";
-constexpr const char* kDouble = "double";
-constexpr const char* kString = "string";
-constexpr const char* kDate = "date";
-constexpr const char* kArray = "array";
-constexpr const char* kDictionary = "dictionary";
+    constexpr const char* kType = "type";
+    constexpr const char* kValue = "value";
+    constexpr const char* kBool = "bool";
+    constexpr const char* kInteger = "integer";
+    constexpr const char* kDouble = "double";
+    constexpr const char* kString = "string";
+    constexpr const char* kDate = "date";
+    constexpr const char* kArray = "array";
+    constexpr const char* kDictionary = "dictionary";
 
-std::optional<double> numberOf(const Value& value)
-{
-    if (value.is_boolean())
-        return value.get<bool>() ? 1.0 : 0.0;
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        char* end = nullptr;
-        double parsed = std::strtod(text.c_str(), &end);
-        if (end != text.c_str())
-            return parsed;
+    std::optional<double> numberOf(const Value& value)
+    {
+        if (value.is_boolean())
+            return value.get<bool>() ? 1.0 : 0.0;
+        if (value.is_number())
+            return value.get<double>();
+        if (value.is_string()) {
+            const std::string& text = value.get_ref<const std::string&>();
+            char* end = nullptr;
+            double parsed = std::strtod(text.c_str(), &end);
+            if (end != text.c_str())
+                return parsed;
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
 
-bool validEntry(const Value& entry)
-{
-    return entry.is_object() && entry.contains(kType) && entry[kType].is_string() && entry.contains(kValue);
-}
+    bool validEntry(const Value& entry)
+    {
+        return entry.is_object() && entry.contains(kType) && entry[kType].is_string()
+            && entry.contains(kValue);
+    }
 
 } // namespace
 
@@ -50,10 +51,7 @@ UserDefaults& UserDefaults::standard()
     return defaults;
 }
 
-std::filesystem::path UserDefaults::path()
-{
-    return AppHome::library() / "Preferences" / kFileName;
-}
+std::filesystem::path UserDefaults::path() { return AppHome::library() / "Preferences" / kFileName; }
 
 void UserDefaults::loadIfHomeChanged()
 {
@@ -191,8 +189,14 @@ void UserDefaults::store(std::string_view key, const char* type, Value value)
 void UserDefaults::setBool(std::string_view key, bool value) { store(key, kBool, value); }
 void UserDefaults::setInteger(std::string_view key, std::int64_t value) { store(key, kInteger, value); }
 void UserDefaults::setDouble(std::string_view key, double value) { store(key, kDouble, value); }
-void UserDefaults::setString(std::string_view key, std::string_view value) { store(key, kString, std::string(value)); }
-void UserDefaults::setDate(std::string_view key, const Date& value) { store(key, kDate, value.timeIntervalSince1970); }
+void UserDefaults::setString(std::string_view key, std::string_view value)
+{
+    store(key, kString, std::string(value));
+}
+void UserDefaults::setDate(std::string_view key, const Date& value)
+{
+    store(key, kDate, value.timeIntervalSince1970);
+}
 
 bool UserDefaults::setArray(std::string_view key, const Value& value)
 {

@@ -5,11 +5,11 @@
 namespace text {
 
 namespace {
-const Attributes& defaultAttributes()
-{
-    static const Attributes attributes;
-    return attributes;
-}
+    const Attributes& defaultAttributes()
+    {
+        static const Attributes attributes;
+        return attributes;
+    }
 }
 
 AttributedString::AttributedString(std::u16string string, const Attributes& attributes)
@@ -30,7 +30,8 @@ void AttributedString::setAttributes(const Attributes& attributes, Range range)
     runs.reserve(m_runs.size() + 2);
     for (const Run& run : m_runs)
         if (run.range.location < start)
-            runs.push_back({ { run.range.location, std::min(run.range.end(), start) - run.range.location }, run.attributes });
+            runs.push_back({ { run.range.location, std::min(run.range.end(), start) - run.range.location },
+                run.attributes });
     runs.push_back({ { start, end - start }, attributes });
     for (const Run& run : m_runs)
         if (run.range.end() > end) {

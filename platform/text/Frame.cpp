@@ -7,12 +7,13 @@
 namespace text {
 
 namespace {
-// Pango units are 1/1024 point; rounding in the sums must not push out a
-// line that exactly fills the rectangle.
-constexpr double fitTolerance = 0.01;
+    // Pango units are 1/1024 point; rounding in the sums must not push out a
+    // line that exactly fills the rectangle.
+    constexpr double fitTolerance = 0.01;
 }
 
-Frame::Frame(std::shared_ptr<const TextLayout> layout, Rect rect, std::int64_t start, std::int64_t offsetShift)
+Frame::Frame(
+    std::shared_ptr<const TextLayout> layout, Rect rect, std::int64_t start, std::int64_t offsetShift)
     : m_layout(std::move(layout))
     , m_rect(rect)
 {
@@ -26,17 +27,15 @@ Frame::Frame(std::shared_ptr<const TextLayout> layout, Rect rect, std::int64_t s
         const LaidLine& laid = laidLines[i];
         if (y + laid.height > rect.height + fitTolerance)
             break;
-        m_lines.push_back({ { laid.range.location + offsetShift, laid.range.length }, y, y + laid.ascent, laid.height, &laid });
+        m_lines.push_back({ { laid.range.location + offsetShift, laid.range.length }, y, y + laid.ascent,
+            laid.height, &laid });
         y += laid.height + laid.style.lineSpacing + (laid.endsParagraph ? laid.style.paragraphSpacing : 0);
     }
     if (!m_lines.empty())
         m_visibleRange.length = m_lines.back().range.end() - m_visibleRange.location;
 }
 
-double Frame::usedHeight() const
-{
-    return m_lines.empty() ? 0 : m_lines.back().top + m_lines.back().height;
-}
+double Frame::usedHeight() const { return m_lines.empty() ? 0 : m_lines.back().top + m_lines.back().height; }
 
 void Frame::draw(cairo_t* context) const
 {
@@ -46,7 +45,8 @@ void Frame::draw(cairo_t* context) const
     cairo_save(context);
     for (const Line& line : m_lines) {
         if (line.laid->glyphs) {
-            line.laid->glyphs->drawLine(context, line.laid->glyphLine, m_rect.x + line.laid->x, m_rect.y + line.baseline);
+            line.laid->glyphs->drawLine(
+                context, line.laid->glyphLine, m_rect.x + line.laid->x, m_rect.y + line.baseline);
         } else {
             cairo_move_to(context, m_rect.x + line.laid->x, m_rect.y + line.baseline);
             pango_cairo_show_layout_line(context, line.laid->line);

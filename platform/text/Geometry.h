@@ -29,7 +29,10 @@ struct Color {
     double blue = 0;
     double alpha = 1;
     bool operator==(const Color&) const = default;
-    static Color fromRgb255(int r, int g, int b, double a = 1) { return { r / 255.0, g / 255.0, b / 255.0, a }; }
+    static Color fromRgb255(int r, int g, int b, double a = 1)
+    {
+        return { r / 255.0, g / 255.0, b / 255.0, a };
+    }
 };
 
 } // namespace text

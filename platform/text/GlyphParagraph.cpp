@@ -13,70 +13,72 @@ namespace text {
 
 namespace {
 
-constexpr double tabInterval = 28;
-constexpr double fitTolerance = 0.001;
+    constexpr double tabInterval = 28;
+    constexpr double fitTolerance = 0.001;
 
-enum class BreakClass { Space, Ideograph, Open, Close, Dash, Word, Hyphen };
+    enum class BreakClass { Space, Ideograph, Open, Close, Dash, Word, Hyphen };
 
-bool isIn(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+    bool isIn(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
-BreakClass classify(char32_t c)
-{
-    static constexpr std::u32string_view closing = U"，。、．：；！？）」』】〕〉》］｝’”…‥·・ー々〜～ゝゞヽヾ％,.;:!?)]}%'\"\u3011";
-    static constexpr std::u32string_view opening = U"（「『【〔〈《［｛‘“([{\u3010";
-    if (c == ' ' || c == '\t' || c == 0x3000)
-        return BreakClass::Space;
-    if (isIn(c, closing))
-        return BreakClass::Close;
-    if (isIn(c, opening))
-        return BreakClass::Open;
-    if (c == 0x2014 || c == 0x2015)
-        return BreakClass::Dash;
-    if (c == '-' || c == 0x2010)
-        return BreakClass::Hyphen;
-    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF))
-        return BreakClass::Ideograph;
-    return BreakClass::Word;
-}
+    BreakClass classify(char32_t c)
+    {
+        static constexpr std::u32string_view closing
+            = U"，。、．：；！？）」』】〕〉》］｝’”…‥·・ー々〜～ゝゞヽヾ％,.;:!?)]}%'\"\u3011";
+        static constexpr std::u32string_view opening = U"（「『【〔〈《［｛‘“([{\u3010";
+        if (c == ' ' || c == '\t' || c == 0x3000)
+            return BreakClass::Space;
+        if (isIn(c, closing))
+            return BreakClass::Close;
+        if (isIn(c, opening))
+            return BreakClass::Open;
+        if (c == 0x2014 || c == 0x2015)
+            return BreakClass::Dash;
+        if (c == '-' || c == 0x2010)
+            return BreakClass::Hyphen;
+        if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
+            || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF))
+            return BreakClass::Ideograph;
+        return BreakClass::Word;
+    }
 
-// Whether a line may break between a character of class `before` and one of
-// class `after`: after spaces, around ideographs, never before closing or
-// after opening punctuation, never inside a word or a dash pair.
-bool breakBetween(BreakClass before, BreakClass after)
-{
-    if (after == BreakClass::Space || after == BreakClass::Close || before == BreakClass::Open)
-        return false;
-    if (before == BreakClass::Space)
+    // Whether a line may break between a character of class `before` and one of
+    // class `after`: after spaces, around ideographs, never before closing or
+    // after opening punctuation, never inside a word or a dash pair.
+    bool breakBetween(BreakClass before, BreakClass after)
+    {
+        if (after == BreakClass::Space || after == BreakClass::Close || before == BreakClass::Open)
+            return false;
+        if (before == BreakClass::Space)
+            return true;
+        if (before == BreakClass::Dash && after == BreakClass::Dash)
+            return false;
+        if (before == BreakClass::Word && after == BreakClass::Word)
+            return false;
+        if (before == BreakClass::Hyphen)
+            return after == BreakClass::Word || after == BreakClass::Ideograph;
+        if (after == BreakClass::Hyphen)
+            return false;
         return true;
-    if (before == BreakClass::Dash && after == BreakClass::Dash)
-        return false;
-    if (before == BreakClass::Word && after == BreakClass::Word)
-        return false;
-    if (before == BreakClass::Hyphen)
-        return after == BreakClass::Word || after == BreakClass::Ideograph;
-    if (after == BreakClass::Hyphen)
-        return false;
-    return true;
-}
+    }
 
-char32_t codePointAt(const std::u16string& text, std::size_t i)
-{
-    char16_t unit = text[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-        return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-    return unit;
-}
+    char32_t codePointAt(const std::u16string& text, std::size_t i)
+    {
+        char16_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] < 0xE000)
+            return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+        return unit;
+    }
 
-struct Cluster {
-    std::int64_t start = 0; // in the paragraph
-    std::size_t firstGlyph = 0;
-    std::size_t endGlyph = 0;
-    double advance = 0;
-    BreakClass kind = BreakClass::Word;
-    bool tab = false;
-    const LoadedFont* font = nullptr;
-};
+    struct Cluster {
+        std::int64_t start = 0; // in the paragraph
+        std::size_t firstGlyph = 0;
+        std::size_t endGlyph = 0;
+        double advance = 0;
+        BreakClass kind = BreakClass::Word;
+        bool tab = false;
+        const LoadedFont* font = nullptr;
+    };
 
 } // namespace
 
@@ -110,13 +112,14 @@ double GlyphParagraph::tabAdvance(double x) const
     return stop - x;
 }
 
-std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& string, std::int64_t start, std::int64_t end,
-    double width, const ParagraphStyle& style)
+std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& string, std::int64_t start,
+    std::int64_t end, double width, const ParagraphStyle& style)
 {
     auto paragraph = std::make_unique<GlyphParagraph>();
     paragraph->m_start = start;
     paragraph->m_width = width;
-    paragraph->m_text = string.string().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    paragraph->m_text
+        = string.string().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     const std::u16string& text = paragraph->m_text;
     const auto length = static_cast<std::int64_t>(text.size());
     for (const auto& run : string.runs())
@@ -199,7 +202,8 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
             line.height = std::max(line.height, clusters[k].font->height);
         }
         if (first == last) {
-            const LoadedFont& font = loadedFont(string.attributesAt(std::min(line.start, string.length() - 1)).font);
+            const LoadedFont& font
+                = loadedFont(string.attributesAt(std::min(line.start, string.length() - 1)).font);
             line.ascent = font.ascent;
             line.height = font.height;
         }
@@ -253,14 +257,14 @@ void GlyphParagraph::drawLine(cairo_t* context, std::size_t index, double x, dou
     // the line has no space to widen.
     double extra = line.justify ? std::max(0.0, m_width - line.naturalWidth) : 0;
     std::int64_t lastInk = line.end - m_start;
-    while (lastInk > line.start - m_start && classify(m_text[static_cast<std::size_t>(lastInk - 1)]) == BreakClass::Space
+    while (lastInk > line.start - m_start
+        && classify(m_text[static_cast<std::size_t>(lastInk - 1)]) == BreakClass::Space
         && m_text[static_cast<std::size_t>(lastInk - 1)] != u'\t')
         --lastInk;
     int spaces = 0;
     int gaps = 0;
-    auto nextClusterStart = [&](std::size_t g) {
-        return g + 1 < line.endGlyph ? m_glyphs[g + 1].cluster : line.end - m_start;
-    };
+    auto nextClusterStart
+        = [&](std::size_t g) { return g + 1 < line.endGlyph ? m_glyphs[g + 1].cluster : line.end - m_start; };
     for (std::size_t g = line.firstGlyph; g < line.endGlyph; ++g) {
         std::int64_t cluster = m_glyphs[g].cluster;
         std::int64_t next = nextClusterStart(g);

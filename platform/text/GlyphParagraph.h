@@ -50,8 +50,8 @@ public:
     // Nothing when the paragraph needs Pango (a missing glyph, right-to-left
     // text). [start, end) excludes the paragraph's line break. Call with the
     // typeface lock held.
-    static std::unique_ptr<GlyphParagraph> lay(const AttributedString& string, std::int64_t start, std::int64_t end,
-        double width, const ParagraphStyle& style);
+    static std::unique_ptr<GlyphParagraph> lay(const AttributedString& string, std::int64_t start,
+        std::int64_t end, double width, const ParagraphStyle& style);
 
     const std::vector<Line>& lines() const { return m_lines; }
     // Draws a line with its left end at x and its baseline at y.

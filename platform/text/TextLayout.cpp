@@ -7,39 +7,42 @@
 namespace text {
 
 namespace {
-constexpr double tabInterval = 28;
+    constexpr double tabInterval = 28;
 
-PangoAttrList* attributeList(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end)
-{
-    PangoAttrList* list = pango_attr_list_new();
-    std::size_t base = utf8.byteOfUnit(start);
-    for (const AttributedString::Run& run : string.runs()) {
-        std::int64_t from = std::max(run.range.location, start);
-        std::int64_t to = std::min(run.range.end(), end);
-        if (from >= to)
-            continue;
-        auto startIndex = static_cast<guint>(utf8.byteOfUnit(from) - base);
-        auto endIndex = static_cast<guint>(utf8.byteOfUnit(to) - base);
-        PangoFontDescription* description = run.attributes.font.newDescription();
-        PangoAttribute* font = pango_attr_font_desc_new(description);
-        pango_font_description_free(description);
-        font->start_index = startIndex;
-        font->end_index = endIndex;
-        pango_attr_list_insert(list, font);
-        if (const auto& color = run.attributes.color) {
-            auto channel = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); };
-            PangoAttribute* foreground = pango_attr_foreground_new(channel(color->red), channel(color->green), channel(color->blue));
-            foreground->start_index = startIndex;
-            foreground->end_index = endIndex;
-            pango_attr_list_insert(list, foreground);
-            PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(color->alpha));
-            alpha->start_index = startIndex;
-            alpha->end_index = endIndex;
-            pango_attr_list_insert(list, alpha);
+    PangoAttrList* attributeList(
+        const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end)
+    {
+        PangoAttrList* list = pango_attr_list_new();
+        std::size_t base = utf8.byteOfUnit(start);
+        for (const AttributedString::Run& run : string.runs()) {
+            std::int64_t from = std::max(run.range.location, start);
+            std::int64_t to = std::min(run.range.end(), end);
+            if (from >= to)
+                continue;
+            auto startIndex = static_cast<guint>(utf8.byteOfUnit(from) - base);
+            auto endIndex = static_cast<guint>(utf8.byteOfUnit(to) - base);
+            PangoFontDescription* description = run.attributes.font.newDescription();
+            PangoAttribute* font = pango_attr_font_desc_new(description);
+            pango_font_description_free(description);
+            font->start_index = startIndex;
+            font->end_index = endIndex;
+            pango_attr_list_insert(list, font);
+            if (const auto& color = run.attributes.color) {
+                auto channel
+                    = [](double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); };
+                PangoAttribute* foreground = pango_attr_foreground_new(
+                    channel(color->red), channel(color->green), channel(color->blue));
+                foreground->start_index = startIndex;
+                foreground->end_index = endIndex;
+                pango_attr_list_insert(list, foreground);
+                PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(color->alpha));
+                alpha->start_index = startIndex;
+                alpha->end_index = endIndex;
+                pango_attr_list_insert(list, alpha);
+            }
         }
+        return list;
     }
-    return list;
-}
 }
 
 TextLayout::TextLayout(const AttributedString& string, double width)
@@ -78,7 +81,8 @@ TextLayout::TextLayout(const AttributedString& string, double width)
         start = end + 1;
     }
     for (std::size_t i = 0; i < m_lines.size(); ++i)
-        m_lines[i].range.length = (i + 1 < m_lines.size() ? m_lines[i + 1].range.location : length) - m_lines[i].range.location;
+        m_lines[i].range.length
+            = (i + 1 < m_lines.size() ? m_lines[i + 1].range.location : length) - m_lines[i].range.location;
     // A text that ends with a line break has no empty line after it.
     if (m_lines.size() > 1 && length > 0 && units.back() == u'\n' && m_lines.back().range.location == length)
         m_lines.pop_back();
@@ -91,8 +95,8 @@ TextLayout::~TextLayout()
         g_object_unref(layout);
 }
 
-void TextLayout::layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end,
-    const ParagraphStyle& style)
+void TextLayout::layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start,
+    std::int64_t end, const ParagraphStyle& style)
 {
     const Attributes& first = string.attributesAt(start);
     PangoLayout* layout = pango_layout_new(TypefaceContexts::shared().contextFor(first.font.family));
@@ -104,7 +108,8 @@ void TextLayout::layWithPango(const AttributedString& string, const Utf8Text& ut
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
-    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, static_cast<int>(tabInterval));
+    PangoTabArray* tabs
+        = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, static_cast<int>(tabInterval));
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
     PangoAttrList* attributes = attributeList(string, utf8, start, end);

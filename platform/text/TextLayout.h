@@ -41,8 +41,8 @@ public:
     std::int64_t lineStartingAt(std::int64_t location) const;
 
 private:
-    void layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end,
-        const ParagraphStyle& style);
+    void layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start,
+        std::int64_t end, const ParagraphStyle& style);
 
     double m_width;
     std::vector<PangoLayout*> m_blocks;

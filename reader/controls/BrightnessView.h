@@ -31,8 +31,7 @@ protected:
     // The second step of making: what needs the view's shared pointer.
     virtual void initWithFrame();
     // Makes a view of this family in both steps; each subclass's make() uses it.
-    template <class T>
-    static std::shared_ptr<T> makeInitialised(const ui::Rect& frame)
+    template <class T> static std::shared_ptr<T> makeInitialised(const ui::Rect& frame)
     {
         auto view = std::make_shared<T>(frame);
         static_cast<BrightnessView&>(*view).initWithFrame(); // virtual: runs T's own second step

@@ -83,7 +83,9 @@ void ReadingThemeManager::storeThemeArray(const foundation::Value& entries)
     m_themeArray.clear();
     m_entries = entries.is_array() ? entries : foundation::Value::array();
     auto text = [](const foundation::Value& entry, const char* key) {
-        return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>() : std::string();
+        return entry.is_object() && entry.contains(key) && entry[key].is_string()
+            ? entry[key].get<std::string>()
+            : std::string();
     };
     for (const foundation::Value& entry : m_entries) {
         auto theme = std::make_shared<ReadingTheme>();

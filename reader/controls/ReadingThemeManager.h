@@ -44,13 +44,19 @@ public:
     std::shared_ptr<ReadingTheme> nightModeTheme() const;
 
     const std::vector<std::shared_ptr<ReadingTheme>>& themeArray() const { return m_themeArray; }
-    void setThemeArray(std::vector<std::shared_ptr<ReadingTheme>> themes) { m_themeArray = std::move(themes); }
+    void setThemeArray(std::vector<std::shared_ptr<ReadingTheme>> themes)
+    {
+        m_themeArray = std::move(themes);
+    }
     // The raw entries, for the options panel's icons.
     const foundation::Value& themeEntries() const { return m_entries; }
 
     // Where the day/night switch and background choice come from;
     // ReaderSettingManager unless another source is set.
-    void setSettingsProvider(std::function<ReaderThemeSettings()> provider) { m_settings = std::move(provider); }
+    void setSettingsProvider(std::function<ReaderThemeSettings()> provider)
+    {
+        m_settings = std::move(provider);
+    }
 
 private:
     ReadingThemeManager();

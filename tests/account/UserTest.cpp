@@ -35,7 +35,8 @@ TEST(UserTest, initWithDataReadsNumbersAndNumericTextsAlike)
 
 TEST(UserTest, missingOrNullMembersGiveZerosAndNothing)
 {
-    for (const Value& data : { Value(), Value::object(), Value { { "token", nullptr }, { "vip_expire_time", nullptr } }, Value { 1, 2 } }) {
+    for (const Value& data : { Value(), Value::object(),
+             Value { { "token", nullptr }, { "vip_expire_time", nullptr } }, Value { 1, 2 } }) {
         User user = User::initWithData(data);
         User expected;
         expected.vip_expire_time = User::kMissingText;

@@ -33,7 +33,8 @@ TEST(DateCategoriesTest, sameDayMeansLessThanADayApart)
         { 100, 86499.5, true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DateCategories::isTheSameDayFromDate(Date { c.a }, Date { c.b }), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(DateCategories::isTheSameDayFromDate(Date { c.a }, Date { c.b }), c.same)
+            << c.a << " " << c.b;
 }
 
 TEST(StringCategoriesTest, chineseWordExist)
@@ -47,8 +48,8 @@ TEST(StringCategoriesTest, chineseWordExist)
 
 TEST(AdModelTest, readsIntegersAndTextsWithZerosForMissingOnes)
 {
-    AdModel model = AdModel::initWithData(Value { { "online", "1" }, { "frequency", 3 }, { "showtime", nullptr },
-        { "image_url", "http://h/a.png" }, { "link", nullptr } });
+    AdModel model = AdModel::initWithData(Value { { "online", "1" }, { "frequency", 3 },
+        { "showtime", nullptr }, { "image_url", "http://h/a.png" }, { "link", nullptr } });
     EXPECT_EQ(model.online, 1);
     EXPECT_EQ(model.offline, 0);
     EXPECT_EQ(model.frequency, 3);

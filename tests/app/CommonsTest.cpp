@@ -22,11 +22,13 @@ protected:
 
 TEST_F(CommonsTest, idfaIsKeptFromTheFirstCallEvenWhenThePlatformChangesIt)
 {
-    Commons::setAdvertisingIdentifierProvider([] { return std::string("1E2DFA89-496A-47FD-9941-DF1FC4E6484A"); });
+    Commons::setAdvertisingIdentifierProvider(
+        [] { return std::string("1E2DFA89-496A-47FD-9941-DF1FC4E6484A"); });
     EXPECT_EQ(Commons::idfaString(), "1e2dfa89496a47fd9941df1fc4e6484a");
     EXPECT_EQ(foundation::Keychain::get(Commons::kIdfaItem), "1e2dfa89496a47fd9941df1fc4e6484a");
 
-    Commons::setAdvertisingIdentifierProvider([] { return std::string("00000000-0000-0000-0000-000000000000"); });
+    Commons::setAdvertisingIdentifierProvider(
+        [] { return std::string("00000000-0000-0000-0000-000000000000"); });
     EXPECT_EQ(Commons::idfaString(), "1e2dfa89496a47fd9941df1fc4e6484a");
 }
 
@@ -49,7 +51,8 @@ TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToastForOneSecond)
     EXPECT_EQ(APNotificationCenter::visibleIndicators(), std::vector<std::string> { "loading" });
 
     EXPECT_FALSE(Commons::isNetworkReachability());
-    EXPECT_EQ(APNotificationCenter::visibleIndicators(), std::vector<std::string> { Commons::kNoNetworkMessage });
+    EXPECT_EQ(
+        APNotificationCenter::visibleIndicators(), std::vector<std::string> { Commons::kNoNetworkMessage });
     EXPECT_EQ(APNotificationCenter::shownMessages().back(), Commons::kNoNetworkMessage);
     advance(0.5);
     EXPECT_FALSE(APNotificationCenter::visibleIndicators().empty());
@@ -74,7 +77,8 @@ TEST_F(CommonsTest, isAllNumber)
         { "-1", false, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Commons::isAllNumber(c.text, c.ignoreWhiteSpace), c.expected) << "\"" << c.text << "\" " << c.ignoreWhiteSpace;
+        EXPECT_EQ(Commons::isAllNumber(c.text, c.ignoreWhiteSpace), c.expected)
+            << "\"" << c.text << "\" " << c.ignoreWhiteSpace;
 }
 
 } // namespace

@@ -42,7 +42,8 @@ TEST_F(RCBookManagerTest, scramblesEveryJsonByteWithTheCyclingKeyAndDecodesBack)
     const Value cases[] = {
         Value::object(),
         Value { { "passid", 123456 }, { "token", nullptr } },
-        Value { { "bookid", "1001" }, { "title", "斗破苍穹第一章" }, { "author", "天蚕土豆" }, { "is_auto_register", 1 } },
+        Value { { "bookid", "1001" }, { "title", "斗破苍穹第一章" }, { "author", "天蚕土豆" },
+            { "is_auto_register", 1 } },
         Value { { "k", std::string(70, 'x') }, { "n", -3.5 }, { "list", { 1, "二", nullptr } } },
     };
     const std::string key = RCBookManager::xorKey();
@@ -53,7 +54,8 @@ TEST_F(RCBookManagerTest, scramblesEveryJsonByteWithTheCyclingKeyAndDecodesBack)
         ASSERT_TRUE(scrambled) << plain;
         ASSERT_EQ(scrambled->size(), json.size()) << json;
         for (size_t i = 0; i < json.size(); ++i)
-            ASSERT_EQ(static_cast<char>((*scrambled)[i] ^ key[i % 32]), json[i]) << "byte " << i << " of " << json;
+            ASSERT_EQ(static_cast<char>((*scrambled)[i] ^ key[i % 32]), json[i])
+                << "byte " << i << " of " << json;
         EXPECT_EQ(plain.size(), 4 * ((json.size() + 2) / 3));
 
         auto decoded = RCBookManager::decodeData(manager.getPostDataWithParams(params), key);
@@ -69,10 +71,12 @@ TEST_F(RCBookManagerTest, nonAsciiIsWrittenAsUtf8NotEscapes)
 
 TEST_F(RCBookManagerTest, escapingChangesOnlyPlusSlashAndEquals)
 {
-    EXPECT_EQ(foundation::PercentEscape::escape("ab+/c=", foundation::PercentEscape::kQueryValueReserved), "ab%2B%2Fc%3D");
+    EXPECT_EQ(foundation::PercentEscape::escape("ab+/c=", foundation::PercentEscape::kQueryValueReserved),
+        "ab%2B%2Fc%3D");
 
     // Sources chosen so their Base64 holds "+", "/" and "=".
-    for (std::string src : { std::string("\xfb\xff\xfe", 3), std::string("{\"a\":\"~~~~?>\"}"), std::string(40, '\x7f') }) {
+    for (std::string src :
+        { std::string("\xfb\xff\xfe", 3), std::string("{\"a\":\"~~~~?>\"}"), std::string(40, '\x7f') }) {
         const std::string plain = manager.encodeDataNotURLWithSrc(src, "k");
         std::string expected;
         for (char c : plain) {
@@ -89,10 +93,7 @@ TEST_F(RCBookManagerTest, escapingChangesOnlyPlusSlashAndEquals)
     }
 }
 
-TEST_F(RCBookManagerTest, emptyKeyEncodesNothing)
-{
-    EXPECT_EQ(manager.encodeDataWithSrc("{}", ""), "");
-}
+TEST_F(RCBookManagerTest, emptyKeyEncodesNothing) { EXPECT_EQ(manager.encodeDataWithSrc("{}", ""), ""); }
 
 TEST_F(RCBookManagerTest, accessIsNilWithoutTokenAndMd5OfTokenAndKeyWithOne)
 {
@@ -130,7 +131,8 @@ TEST(DUVOJSONTest, valuesThatAreNotContainersOrNotUtf8AreNotWritten)
 {
     EXPECT_EQ(DUVOJSON::JSONString(Value(3)), std::nullopt);
     EXPECT_EQ(DUVOJSON::JSONString(Value { { "bad", std::string("\xff\xfe") } }), std::nullopt);
-    EXPECT_EQ(RCBookManager::defaultManager().getPostDataWithParams(Value { { "bad", std::string("\xff") } }), "");
+    EXPECT_EQ(
+        RCBookManager::defaultManager().getPostDataWithParams(Value { { "bad", std::string("\xff") } }), "");
 }
 
 } // namespace

@@ -53,8 +53,8 @@ void makeZip(const fs::path& path, const std::vector<ZipEntry>& entries)
         zip_fileinfo info {};
         if (entry.symbolicLink)
             info.external_fa = (0120777ul << 16);
-        int status = zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
-            -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0x800, 0);
+        int status = zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+            0, 0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3 << 8, 0x800, 0);
         ASSERT_EQ(status, ZIP_OK);
         zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size()));
         zipCloseFileInZip(zip);
@@ -161,19 +161,30 @@ TEST_F(RCBookManagerTextStore, badPackagesFailAndWriteNothingOutside)
     };
     const Case cases[] = {
         { "missing", [](const fs::path&) {} },
-        { "zipEntryClimbingOutIsRefused", [](const fs::path& zip) { makeZip(zip, { { "1.txt", "a" }, { "../x", "evil" } }); } },
-        { "absoluteEntryIsRefused", [](const fs::path& zip) { makeZip(zip, { { "/tmp/x", "evil" } }); } },
-        { "linkEntryIsRefused", [](const fs::path& zip) { makeZip(zip, { { "x", "/etc/passwd", true } }); } },
-        { "truncatedPackage", [](const fs::path& zip) {
-             makeZip(zip, { { "1.txt", std::string(4000, 'a') } });
-             fs::resize_file(zip, fs::file_size(zip) / 2);
-         } },
-        { "corruptEntryFailsItsCrc", [](const fs::path& zip) {
-             makeZip(zip, { { "1.txt", "0123456789" } });
-             std::string bytes = readBytes(zip);
-             bytes[bytes.find("0123456789") + 3] = 'X';
-             writeBytes(zip, bytes);
-         } },
+        { "zipEntryClimbingOutIsRefused",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "1.txt", "a" }, { "../x", "evil" } });
+            } },
+        { "absoluteEntryIsRefused",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "/tmp/x", "evil" } });
+            } },
+        { "linkEntryIsRefused",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "x", "/etc/passwd", true } });
+            } },
+        { "truncatedPackage",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "1.txt", std::string(4000, 'a') } });
+                fs::resize_file(zip, fs::file_size(zip) / 2);
+            } },
+        { "corruptEntryFailsItsCrc",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "1.txt", "0123456789" } });
+                std::string bytes = readBytes(zip);
+                bytes[bytes.find("0123456789") + 3] = 'X';
+                writeBytes(zip, bytes);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +205,8 @@ TEST_F(RCBookManagerTextStore, badPackagesFailAndWriteNothingOutside)
 TEST_F(RCBookManagerTextStore, deletingEverythingRemovesRecordsAndTheBookFolder)
 {
     RCBookInfoManager::createBookInfoWithParams({ { "id", "3" }, { "title", "书" } });
-    RCChapterInfoManager::createChapterInfoWithCatalogs(foundation::Value::parse(R"([{"id":"1","title":"一"}])"), 0, "3");
+    RCChapterInfoManager::createChapterInfoWithCatalogs(
+        foundation::Value::parse(R"([{"id":"1","title":"一"}])"), 0, "3");
     waitForWriters();
     ASSERT_TRUE(manager.writeBookTextWithBookID("3", "1", "文"));
     writeBytes(documents() / "keep.txt", "keep");

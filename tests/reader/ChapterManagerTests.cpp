@@ -37,7 +37,10 @@ public:
         chapters.push_back(chapter);
         pendingContent = std::move(hander);
     }
-    void getBookInfo(const std::string&, Handler handler, Fail) override { pendingBookInfo = std::move(handler); }
+    void getBookInfo(const std::string&, Handler handler, Fail) override
+    {
+        pendingBookInfo = std::move(handler);
+    }
 };
 
 class ChapterManagerTest : public BookStoreTest {
@@ -75,7 +78,8 @@ protected:
     {
         foundation::Value catalogue = foundation::Value::array();
         for (int i = 0; i < count; ++i)
-            catalogue.push_back({ { "id", "c" + std::to_string(i) }, { "title", "第" + std::to_string(i + 1) + "章" } });
+            catalogue.push_back(
+                { { "id", "c" + std::to_string(i) }, { "title", "第" + std::to_string(i + 1) + "章" } });
         RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, bookId);
         waitForWriters();
     }
@@ -184,7 +188,8 @@ TEST_F(ChapterManagerTest, chapterMovesFollowTheCatalogue)
     manager.setBookId("7");
     EXPECT_EQ(manager.chapterId(), "c0");
     EXPECT_EQ(manager.currentChapterIndex(), 0);
-    const std::pair<std::int64_t, unsigned> states[] = { { -1, 0 }, { 0, 1 }, { 5, 2 }, { 9, 3 }, { 10, 4 }, { 11, 2 } };
+    const std::pair<std::int64_t, unsigned> states[]
+        = { { -1, 0 }, { 0, 1 }, { 5, 2 }, { 9, 3 }, { 10, 4 }, { 11, 2 } };
     for (auto [index, state] : states)
         EXPECT_EQ(manager.chaperStateWithIndex(index), state) << index;
 
@@ -256,7 +261,8 @@ TEST_F(ChapterManagerTest, chapterTextComesFromItsFileOrADownload)
     EXPECT_EQ(downloads.chapters[0]->stringValue(ChapterInfo::kChapterID), "c1");
     int posted = 0;
     auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
-        ChapterManager::kContentDownloadSuccessNotification, nullptr, [&](const foundation::Notification&) { ++posted; });
+        ChapterManager::kContentDownloadSuccessNotification, nullptr,
+        [&](const foundation::Notification&) { ++posted; });
     ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c1", "下载的"));
     downloads.pendingContent(foundation::Value());
     EXPECT_EQ(posted, 1);
@@ -287,8 +293,10 @@ TEST_F(ChapterManagerTest, downloadedCatalogueChoosesTheChapterAndAnnouncesIt)
     };
     const Case cases[] = {
         { "novel", ChapterManager::OnlineNovel, false, {}, true, true },
-        { "printed book sold whole", ChapterManager::PrintedBook, true, { { "data", { { "has_chapter", "0" } } } }, true, false },
-        { "printed book with chapters", ChapterManager::PrintedBook, true, { { "data", { { "has_chapter", 1 } } } }, true, true },
+        { "printed book sold whole", ChapterManager::PrintedBook, true,
+            { { "data", { { "has_chapter", "0" } } } }, true, false },
+        { "printed book with chapters", ChapterManager::PrintedBook, true,
+            { { "data", { { "has_chapter", 1 } } } }, true, true },
         { "printed book whose information fails", ChapterManager::PrintedBook, false, {}, false, true },
     };
     int book = 60;
@@ -300,7 +308,8 @@ TEST_F(ChapterManagerTest, downloadedCatalogueChoosesTheChapterAndAnnouncesIt)
         ChapterDownloading::setShared(&downloads);
         int announced = 0;
         auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
-            ChapterManager::kChaptersDownloadSuccessNotification, nullptr, [&](const foundation::Notification&) { ++announced; });
+            ChapterManager::kChaptersDownloadSuccessNotification, nullptr,
+            [&](const foundation::Notification&) { ++announced; });
         manager.setBookType(c.type);
         manager.setBookId(bookId);
         ASSERT_EQ(downloads.catalogues, std::vector<std::string> { bookId });
@@ -339,7 +348,8 @@ TEST_F(ChapterManagerTest, readingPositionsAreStoredAndReadBack)
 TEST_F(ChapterManagerTest, coverLinksAreMadeAbsolute)
 {
     RCBookInfoManager::createBookInfoWithParams({ { "id", "8" }, { "image_link", "x/y.jpg" } });
-    RCBookInfoManager::createBookInfoWithParams({ { "id", "9" }, { "image_link", "https://img.example/c.jpg" } });
+    RCBookInfoManager::createBookInfoWithParams(
+        { { "id", "9" }, { "image_link", "https://img.example/c.jpg" } });
     waitForWriters();
     manager.setBookId("8");
     auto relative = manager.currentBookImageUrl();

@@ -21,8 +21,12 @@ protected:
     void SetUp() override
     {
         TestHome::SetUp();
-        PaginateManager::sharePaginateManager().setSettingsProvider([] { return ReaderTextSettings { 18, 0 }; });
-        ReadingThemeManager::shareReadingThemeManager().setSettingsProvider([] { return ReaderThemeSettings { 0, 3 }; });
+        PaginateManager::sharePaginateManager().setSettingsProvider([] {
+            return ReaderTextSettings { 18, 0 };
+        });
+        ReadingThemeManager::shareReadingThemeManager().setSettingsProvider([] {
+            return ReaderThemeSettings { 0, 3 };
+        });
         chapters.setBookEnterType(1);
         chapters.bookStoreChapterName = "第一章";
     }
@@ -41,7 +45,8 @@ protected:
     std::vector<Band> drawPage(bool firstPage, const std::string& pngName, unsigned* darkest = nullptr)
     {
         auto view = std::make_shared<DUVOReaderView>(ui::Rect(0, 0, 335, 602));
-        view->setContentText(u"第一章\n\t天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。\n\t寒来暑往，秋收冬藏。闰余成岁，律吕调阳。");
+        view->setContentText(u"第一章\n\t天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。\n\t寒来暑往，秋收冬藏。闰余"
+                             u"成岁，律吕调阳。");
         firstPage ? view->renderView2() : view->renderView();
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 670, 1204);
         cairo_t* cr = cairo_create(surface);

@@ -1,9 +1,9 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/text/Framesetter.h"
+#include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOReaderView.h"
 #include "reader/PaginateManager.h"
-#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +71,13 @@ protected:
 
 TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
 {
-    const std::u16string cjk = u"第一章 开端\n" + repeated(u"\t天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n", 60);
-    const std::u16string latin = u"Chapter One\n" + repeated(u"\tThe rain kept falling on the quiet harbour town, and the lamps came on one by one.\n", 60);
-    const std::u16string mixed = u"第二章 Mixed\n" + repeated(u"\t他说：“Hello, world!” 然后 walked away 𠀀 quietly。\n", 60);
+    const std::u16string cjk = u"第一章 开端\n"
+        + repeated(u"\t天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n", 60);
+    const std::u16string latin = u"Chapter One\n"
+        + repeated(
+            u"\tThe rain kept falling on the quiet harbour town, and the lamps came on one by one.\n", 60);
+    const std::u16string mixed
+        = u"第二章 Mixed\n" + repeated(u"\t他说：“Hello, world!” 然后 walked away 𠀀 quietly。\n", 60);
     struct Case {
         const char* name;
         std::u16string text;
@@ -86,7 +90,8 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
         { "mixed", mixed, "第二章 Mixed", 1 },
         { "local", repeated(u"\t本地文本，没有标题。\n", 200), std::nullopt, 2 },
         // Paragraphs with a glyph the system font lacks take the fallback path.
-        { "emoji", repeated(u"\t他笑了😀，然后说：“明天见。”她也笑了😃，挥手告别，走进了夜色之中。\n", 60), std::nullopt, 2 },
+        { "emoji", repeated(u"\t他笑了😀，然后说：“明天见。”她也笑了😃，挥手告别，走进了夜色之中。\n", 60),
+            std::nullopt, 2 },
         { "empty", u"", std::nullopt, 0 },
         { "oneCharacter", u"字", std::nullopt, 2 },
         { "titleOnly", u"第三章\n", "第三章", 0 },
@@ -95,7 +100,8 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
     for (const Case& c : cases)
         for (double fontSize : { 12.0, 18.0, 30.0 })
             for (int rowspace : { 0, 1, 2, 3 }) {
-                SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(fontSize) + " rowspace " + std::to_string(rowspace));
+                SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(fontSize) + " rowspace "
+                    + std::to_string(rowspace));
                 source.text = c.text;
                 source.title = c.title;
                 source.type = c.type;
@@ -108,8 +114,10 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
                 pages.paginate();
                 ASSERT_GE(pages.pageCount(), 1u);
                 const text::Rect box = pages.pageBox();
-                const std::int64_t titleLength = c.title ? static_cast<std::int64_t>(foundation::Unicode::toUtf16(*c.title).size()) : 0;
-                text::Framesetter chapter(PaginateManager::attributedPage(c.text, c.type != 2, titleLength, settings));
+                const std::int64_t titleLength
+                    = c.title ? static_cast<std::int64_t>(foundation::Unicode::toUtf16(*c.title).size()) : 0;
+                text::Framesetter chapter(
+                    PaginateManager::attributedPage(c.text, c.type != 2, titleLength, settings));
                 std::u16string joined;
                 for (std::size_t i = 0; i < pages.pageCount(); ++i) {
                     const std::u16string page = pages.stringOfPage(static_cast<std::int64_t>(i));
@@ -128,7 +136,9 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
                     const auto& drawn = view->textFrame()->lines();
                     ASSERT_EQ(drawn.size(), cut.lines().size()) << "page " << i;
                     for (std::size_t line = 0; line < drawn.size(); ++line)
-                        EXPECT_EQ(drawn[line].range.location + range.location, cut.lines()[line].range.location) << "page " << i;
+                        EXPECT_EQ(
+                            drawn[line].range.location + range.location, cut.lines()[line].range.location)
+                            << "page " << i;
                 }
                 EXPECT_EQ(joined, c.text);
             }

@@ -21,7 +21,8 @@ protected:
     void TearDown() override
     {
         manager.setSettingsProvider(nullptr);
-        manager.storeThemeArray(ReadingThemeManager::readThemeList(ReadingThemeManager::resourcesDirectory() / ReadingThemeManager::kThemeListName));
+        manager.storeThemeArray(ReadingThemeManager::readThemeList(
+            ReadingThemeManager::resourcesDirectory() / ReadingThemeManager::kThemeListName));
         TestHome::TearDown();
     }
 };
@@ -54,8 +55,12 @@ TEST_F(ReadingThemeManagerTest, currentThemeFollowsTheSettings)
         long theme;
     };
     const Case cases[] = {
-        { { 0, 0 }, 0, 0 }, { { 0, 4 }, 4, 0 }, { { 0, 5 }, std::nullopt, 0 }, { { 0, -1 }, std::nullopt, 0 },
-        { { 1, 3 }, 0, 1 }, { { 1, 99 }, 0, 1 },
+        { { 0, 0 }, 0, 0 },
+        { { 0, 4 }, 4, 0 },
+        { { 0, 5 }, std::nullopt, 0 },
+        { { 0, -1 }, std::nullopt, 0 },
+        { { 1, 3 }, 0, 1 },
+        { { 1, 99 }, 0, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.settings.theme) + "/" + std::to_string(c.settings.backgroundColor));
@@ -83,7 +88,8 @@ TEST_F(ReadingThemeManagerTest, missingListOrBadValuesLeaveThingsEmpty)
     std::ofstream(home() / "bad.plist") << "not a list";
     EXPECT_TRUE(ReadingThemeManager::readThemeList(home() / "bad.plist").empty());
 
-    manager.storeThemeArray(foundation::Value::parse(R"([{"articleColor":"#12345","topBottomTitleColor":"abc","backgroundImage":"nothing"}])"));
+    manager.storeThemeArray(foundation::Value::parse(
+        R"([{"articleColor":"#12345","topBottomTitleColor":"abc","backgroundImage":"nothing"}])"));
     ASSERT_EQ(manager.themeArray().size(), 1u);
     EXPECT_FALSE(manager.themeArray()[0]->articleColor);
     EXPECT_EQ(manager.themeArray()[0]->topBottomTitleColor, ui::Color::rgb(0xAA, 0xBB, 0xCC));
@@ -97,8 +103,9 @@ TEST_F(ReadingThemeManagerTest, missingListOrBadValuesLeaveThingsEmpty)
 TEST_F(ReadingThemeManagerTest, resourcesFolderCanBeMovedAtRunTime)
 {
     fs::create_directories(home() / "res");
-    std::ofstream(home() / "res" / "theme.plist")
-        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>articleColor</key><string>#010203</string></dict></array></plist>";
+    std::ofstream(home() / "res" / "theme.plist") << "<?xml version=\"1.0\"?><plist "
+                                                     "version=\"1.0\"><array><dict><key>articleColor</"
+                                                     "key><string>#010203</string></dict></array></plist>";
     ::setenv(ReadingThemeManager::kResourcesEnvironment, (home() / "res").c_str(), 1);
     const auto directory = ReadingThemeManager::resourcesDirectory();
     const auto list = ReadingThemeManager::readThemeList(directory / ReadingThemeManager::kThemeListName);

@@ -18,12 +18,14 @@ class VOZivEruvaTest : public testsupport::TestHome {
 protected:
     Value counts() { return RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName); }
     std::vector<std::string> logged;
-    foundation::Observation sink = foundation::Log::addSink([this](foundation::Log::Level, const std::string& text) { logged.push_back(text); });
+    foundation::Observation sink = foundation::Log::addSink(
+        [this](foundation::Log::Level, const std::string& text) { logged.push_back(text); });
 };
 
 TEST_F(VOZivEruvaTest, nothingIsCountedWithoutAKeyLongerThanOneCharacter)
 {
-    for (std::optional<std::string> key : { std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("k"), std::optional<std::string>("中") }) {
+    for (std::optional<std::string> key : { std::optional<std::string>(), std::optional<std::string>(""),
+             std::optional<std::string>("k"), std::optional<std::string>("中") }) {
         if (key)
             UserDefaults::standard().setString(VOZivEruva::kEncryptDecodeKey, *key);
         logged.clear();

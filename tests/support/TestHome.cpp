@@ -40,14 +40,8 @@ void TestHome::TearDown()
     m_dir.reset();
 }
 
-void TestHome::advance(double seconds)
-{
-    foundation::RunLoop::advance(seconds);
-}
+void TestHome::advance(double seconds) { foundation::RunLoop::advance(seconds); }
 
-std::filesystem::path sourceDir()
-{
-    return READER_SOURCE_DIR;
-}
+std::filesystem::path sourceDir() { return READER_SOURCE_DIR; }
 
 } // namespace testsupport

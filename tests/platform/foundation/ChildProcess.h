@@ -7,6 +7,7 @@
 
 namespace testsupport {
 
-bool runTestInChildProcess(const std::string& gtestFilter, const std::string& variable, const std::string& value);
+bool runTestInChildProcess(
+    const std::string& gtestFilter, const std::string& variable, const std::string& value);
 
 } // namespace testsupport

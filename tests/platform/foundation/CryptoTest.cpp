@@ -19,10 +19,7 @@ TEST(CryptoTest, base64RoundTripsAnyBytes)
         std::string bytes;
         std::string text;
     } cases[] = {
-        { "", "" },
-        { "f", "Zg==" },
-        { "fo", "Zm8=" },
-        { "foo", "Zm9v" },
+        { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" },
         { std::string("\0\xff\xfe", 3), "AP/+" },
         { std::string(100, 'a'), std::string(132, '?') }, // long input: no line breaks
     };

@@ -12,7 +12,9 @@ TEST(Gb18030Test, encodesAndDecodesOneTwoAndFourByteCharacters)
         std::string bytes;
     } cases[] = {
         { "中", "\xd6\xd0" },
-        { "a中b", "a\xd6\xd0" "b" },
+        { "a中b",
+            "a\xd6\xd0"
+            "b" },
         { "€", "\xa2\xe3" },
         { "😀", "\x94\x39\xfc\x36" }, // outside the BMP: four bytes
         { "", "" },
@@ -33,8 +35,7 @@ TEST(Gb18030Test, undecodableInputIsAnErrorWithItsOffset)
         const char* before;
     } cases[] = {
         { "ab\xd6\x20xyz", 2, "ab" }, // lead byte followed by a byte no trail can be
-        { "\xff", 0, "" },
-        { "\xd6\xd0\x81\x30", 2, "中" }, // stream ends inside a character
+        { "\xff", 0, "" }, { "\xd6\xd0\x81\x30", 2, "中" }, // stream ends inside a character
     };
     for (const auto& c : cases) {
         auto decoded = Gb18030::decode(c.bytes);

@@ -23,7 +23,8 @@ TEST_F(NotificationCenterTest, deliversByNameAndSenderOnPostingThread)
         seen.push_back("name:" + (n.userInfo.is_object() ? n.userInfo.value("type", "") : std::string()));
         deliveredOn = std::this_thread::get_id();
     });
-    auto bySender = center.addObserver("Changed", &senderA, [&](const Notification&) { seen.push_back("senderA"); });
+    auto bySender
+        = center.addObserver("Changed", &senderA, [&](const Notification&) { seen.push_back("senderA"); });
     auto everything = center.addObserver("", [&](const Notification& n) { seen.push_back("all:" + n.name); });
 
     std::thread poster([&] { center.post("Changed", &senderB, Value { { "type", "x" } }); });
@@ -58,7 +59,8 @@ TEST_F(NotificationCenterTest, removedObserverIsNotCalledEvenMidDelivery)
 TEST_F(NotificationCenterTest, objectValueTravelsWithTheNotification)
 {
     Value received;
-    auto observer = NotificationCenter::defaultCenter().addObserver("Downloaded", [&](const Notification& n) { received = n.object; });
+    auto observer = NotificationCenter::defaultCenter().addObserver(
+        "Downloaded", [&](const Notification& n) { received = n.object; });
     Notification notification { "Downloaded", nullptr, Value { { "bookId", "1024" } }, Value() };
     NotificationCenter::defaultCenter().post(notification);
     EXPECT_EQ(received["bookId"], "1024");
@@ -68,7 +70,8 @@ TEST_F(NotificationCenterTest, observableReportsOldAndNewUntilReleased)
 {
     Observable<double> value(0.25);
     std::vector<std::pair<double, double>> changes;
-    auto observation = value.observe([&](double oldValue, double newValue) { changes.emplace_back(oldValue, newValue); });
+    auto observation
+        = value.observe([&](double oldValue, double newValue) { changes.emplace_back(oldValue, newValue); });
     value.set(0.5);
     value.set(0.5);
     observation.reset();

@@ -1,5 +1,5 @@
-#include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/Timer.h"
 #include "tests/support/TestHome.h"
 

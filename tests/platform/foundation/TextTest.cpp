@@ -60,13 +60,15 @@ TEST(DateFormatterTest, writesAndReadsPatternsInAGivenZone)
     Date moment { 0 };
     EXPECT_EQ(DateFormatter::format(moment, "yyyy-MM-dd HH:mm:ss", "Asia/Shanghai"), "1970-01-01 08:00:00");
     EXPECT_EQ(DateFormatter::format(moment, "yyyyMMdd", "UTC"), "19700101");
-    EXPECT_EQ(DateFormatter::parse("1970-01-01 08:00:01", "yyyy-MM-dd HH:mm:ss", "Asia/Shanghai"), Date { 1 });
+    EXPECT_EQ(
+        DateFormatter::parse("1970-01-01 08:00:01", "yyyy-MM-dd HH:mm:ss", "Asia/Shanghai"), Date { 1 });
     EXPECT_EQ(DateFormatter::parse("1970-01-01", "yyyy-MM-dd HH:mm:ss", "UTC"), std::nullopt);
     EXPECT_EQ(DateFormatter::parse("1970-01-01 00:00:00 extra", "yyyy-MM-dd HH:mm:ss", "UTC"), std::nullopt);
 
     // The local zone is the default.
     Date now { 1700000000 };
-    auto back = DateFormatter::parse(DateFormatter::format(now, "yyyy-MM-dd HH:mm:ss"), "yyyy-MM-dd HH:mm:ss");
+    auto back
+        = DateFormatter::parse(DateFormatter::format(now, "yyyy-MM-dd HH:mm:ss"), "yyyy-MM-dd HH:mm:ss");
     EXPECT_EQ(back, now);
 }
 
@@ -101,7 +103,8 @@ TEST(PercentEscapeTest, escapesWhatMayNeverStandInAURLAndWhatIsAsked)
     }
     EXPECT_EQ(PercentEscape::kQueryValueReserved.size(), 29u);
     for (char c : PercentEscape::kQueryValueReserved)
-        EXPECT_EQ(PercentEscape::escape(std::string(1, c), PercentEscape::kQueryValueReserved).size(), 3u) << c;
+        EXPECT_EQ(PercentEscape::escape(std::string(1, c), PercentEscape::kQueryValueReserved).size(), 3u)
+            << c;
 }
 
 TEST(PercentEscapeTest, brokenEscapesDecodeToNothing)

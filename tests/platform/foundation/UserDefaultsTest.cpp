@@ -25,7 +25,7 @@ constexpr const char* kChildHome = "READER_TEST_CHILD_HOME";
 
 unsigned permissions(const std::filesystem::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
@@ -70,7 +70,8 @@ TEST_F(UserDefaultsTest, valuesSurviveReloadingTheSameHome)
 TEST_F(UserDefaultsTest, valuesSurviveANewProcess)
 {
     storeSample();
-    EXPECT_TRUE(testsupport::runTestInChildProcess("UserDefaultsChildProcess.*", kChildHome, home().string()));
+    EXPECT_TRUE(
+        testsupport::runTestInChildProcess("UserDefaultsChildProcess.*", kChildHome, home().string()));
 }
 
 TEST(UserDefaultsChildProcess, readsWhatTheParentStored)

@@ -44,7 +44,9 @@ TEST(Framesetter, framesCoverTheTextAndFitTheirRectangle)
         repeated(u"\tThe quick brown fox jumps over the lazy dog again and again.\n", 40),
         repeated(u"\t混合 mixed text 文字 with 𠀀 surrogates 𠀁 and words.\n", 40),
         // Paragraphs the primary font cannot set go through the fallback path.
-        repeated(u"\t表情😀符号与普通文字相间😃的段落。\n\t普通段落，没有表情。\n\tمرحبا بالعالم وهذا نص عربي\n", 20),
+        repeated(
+            u"\t表情😀符号与普通文字相间😃的段落。\n\t普通段落，没有表情。\n\tمرحبا بالعالم وهذا نص عربي\n",
+            20),
     };
     const Rect rect { 0, 0, 280, 400 };
     for (const auto& string : texts)
@@ -59,8 +61,10 @@ TEST(Framesetter, framesCoverTheTextAndFitTheirRectangle)
                     EXPECT_EQ(line.range.location, expect);
                     expect = line.range.end();
                     // A line never starts inside a surrogate pair.
-                    if (line.range.location > 0 && line.range.location < static_cast<std::int64_t>(string.size())) {
-                        EXPECT_FALSE(string[line.range.location] >= 0xDC00 && string[line.range.location] < 0xE000);
+                    if (line.range.location > 0
+                        && line.range.location < static_cast<std::int64_t>(string.size())) {
+                        EXPECT_FALSE(
+                            string[line.range.location] >= 0xDC00 && string[line.range.location] < 0xE000);
                     }
                 }
                 joined += string.substr(frame.visibleRange().location, frame.visibleRange().length);
@@ -78,7 +82,8 @@ TEST(Framesetter, spacingSeparatesLinesAndParagraphs)
     const auto& lines = frame.lines();
     for (std::size_t i = 1; i < lines.size(); ++i) {
         bool paragraphBreak = string[lines[i].range.location - 1] == u'\n';
-        EXPECT_NEAR(lines[i].top - lines[i - 1].top, lines[i - 1].height + 5 + (paragraphBreak ? 11 : 0), 0.01);
+        EXPECT_NEAR(
+            lines[i].top - lines[i - 1].top, lines[i - 1].height + 5 + (paragraphBreak ? 11 : 0), 0.01);
     }
 }
 
@@ -117,7 +122,8 @@ TEST(Framesetter, drawingInksOnlyInsideTheFrame)
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 300; ++x) {
             bool inked = data[y * stride + x * 4 + 3] > 0;
-            bool within = x >= rect.x - 1 && x <= rect.x + rect.width + 1 && y >= rect.y - 1 && y <= rect.y + rect.height + 1;
+            bool within = x >= rect.x - 1 && x <= rect.x + rect.width + 1 && y >= rect.y - 1
+                && y <= rect.y + rect.height + 1;
             (within ? inside : outside) += inked;
         }
     cairo_surface_destroy(surface);
@@ -139,7 +145,8 @@ TEST(Framesetter, linesBreakAtAllowedPlacesOnly)
             for (std::size_t i = 1; i < lines.size(); ++i) {
                 char16_t first = string[lines[i].range.location];
                 char16_t last = string[lines[i].range.location - 1];
-                EXPECT_EQ(std::u16string_view(u"，。！”").find(first), std::u16string_view::npos) << "line " << i;
+                EXPECT_EQ(std::u16string_view(u"，。！”").find(first), std::u16string_view::npos)
+                    << "line " << i;
                 EXPECT_NE(last, u'“') << "line " << i;
                 EXPECT_FALSE(first == u'—' && last == u'—') << "line " << i;
                 // Words break only after a space (or where a word is wider than the line).

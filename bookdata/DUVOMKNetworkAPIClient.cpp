@@ -1,8 +1,8 @@
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 
-#include "app/Commons.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/net/HttpClient.h"
+#include "shell/Commons.h"
 
 DUVOMKNetworkAPIClient& DUVOMKNetworkAPIClient::sharedClient()
 {
@@ -13,7 +13,7 @@ DUVOMKNetworkAPIClient& DUVOMKNetworkAPIClient::sharedClient()
 void DUVOMKNetworkAPIClient::startPublicRequest(
     const DUVORequest::Pointer& request, ResponseBlock responseBlock)
 {
-    // Hides the indicators and shows the no-network toast itself.
+    // Runs the no-network notice the app installed (the toast).
     if (!Commons::isNetworkReachability()) {
         auto response = std::make_shared<DUVOResponse>(foundation::Value());
         response->setError(net::HttpError { kNotReachableErrorDomain, kNotReachableErrorCode, {} });

@@ -1,9 +1,10 @@
 #pragma once
 
 // DUVOMKNetworkAPIClient is the book-service client that checks reachability
-// first: without a network it shows "无网络连接" and answers error -99 before
-// startPublicRequest returns, sending nothing. Otherwise each request runs in a
-// session of its own (its own cookie jar) with a 30-second limit.
+// first: without a network it runs the app's no-network notice (Commons) and
+// answers error -99 before startPublicRequest returns, sending nothing.
+// Otherwise each request runs in a session of its own (its own cookie jar) and
+// fails after 30 seconds without progress.
 
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVOResponse.h"
@@ -23,6 +24,7 @@ public:
 
     void startPublicRequest(const DUVORequest::Pointer& request, ResponseBlock responseBlock);
 
+    // The idle limit: seconds without a byte moving, on the run loop's clock.
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
 

@@ -63,18 +63,34 @@ std::string DUVONetworkAPIClient::absoluteURL(const std::string& path)
 }
 
 void DUVONetworkAPIClient::send(net::HttpClient& client, const DUVORequest::Pointer& request,
-    double timeoutSeconds, ResponseBlock responseBlock)
+    double idleTimeoutSeconds, ResponseBlock responseBlock)
 {
-    if (!request)
+    // Nothing is sent, but the caller still hears once, later, like any failure.
+    auto refuse = [&responseBlock](int code, const char* description) {
+        auto result = std::make_shared<DUVOResponse>(foundation::Value());
+        result->setError(net::HttpError { net::kHttpErrorDomain, code, description });
+        foundation::Queue::main().async([result, responseBlock = std::move(responseBlock)] {
+            if (responseBlock)
+                responseBlock(result);
+        });
+    };
+    if (!request) {
+        refuse(net::kErrorBadUrl, "no request");
         return;
+    }
     const std::string& method = request->method();
-    if (method != DUVORequest::kMethodGet && method != DUVORequest::kMethodPost)
+    if (method != DUVORequest::kMethodGet && method != DUVORequest::kMethodPost) {
+        refuse(net::kErrorUnsupportedUrl, "only GET and POST are sent");
         return;
+    }
 
     net::HttpRequest http;
     http.method = method;
     http.url = absoluteURL(request->path());
-    http.timeoutSeconds = timeoutSeconds;
+    // A request's time limit is how long it may go without progress, not a
+    // cap on the whole exchange.
+    http.timeoutSeconds = 0;
+    http.idleTimeoutSeconds = idleTimeoutSeconds;
     http.setHeader("User-Agent", request->userAgent());
     http.setHeader("Accept", "application/json, text/json, text/javascript, text/html");
     const std::string fields = formBody(request->paramDic());
@@ -112,8 +128,15 @@ void DUVONetworkAPIClient::startPublicRequest(
 void DUVONetworkAPIClient::startDownloadRequest(
     const DUVODownloadRequest::Pointer& request, DownloadBlock responseBlock)
 {
-    if (!request)
+    if (!request) {
+        auto result = std::make_shared<DUVOResponse>();
+        result->setError(net::HttpError { net::kHttpErrorDomain, net::kErrorBadUrl, "no request" });
+        foundation::Queue::main().async([result, responseBlock = std::move(responseBlock)] {
+            if (responseBlock)
+                responseBlock(result, {});
+        });
         return;
+    }
     net::HttpRequest http = request->request();
     http.timeoutSeconds = 0;
     http.idleTimeoutSeconds = kDownloadIdleTimeoutSeconds;

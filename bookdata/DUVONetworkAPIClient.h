@@ -23,15 +23,16 @@ public:
     using DownloadBlock = std::function<void(std::shared_ptr<DUVOResponse>, std::filesystem::path)>;
 
     static constexpr double kDefaultTimeoutSeconds = 60;
-    static constexpr long kDownloadIdleTimeoutSeconds = 60;
+    static constexpr double kDownloadIdleTimeoutSeconds = 60;
 
     static DUVONetworkAPIClient& sharedClient();
 
-    // Sends a GET or POST; a nullptr request or another method sends nothing
-    // and never calls the block.
+    // Sends a GET or POST. A nullptr request or another method sends nothing;
+    // its block is still called once, later, with a failed reply.
     void startPublicRequest(const DUVORequest::Pointer& request, ResponseBlock responseBlock);
     // Downloads in a session of its own; the reply has retCode 0 and carries the
-    // error of a failed download. Only http and https addresses are fetched.
+    // error of a failed download (also of a nullptr request). Only http and
+    // https addresses are fetched.
     static void startDownloadRequest(
         const DUVODownloadRequest::Pointer& request, DownloadBlock responseBlock);
 
@@ -44,7 +45,8 @@ public:
 
     unsigned long cachePolicy() const { return m_cachePolicy; }
     void setCachePolicy(unsigned long policy) { m_cachePolicy = policy; }
-    // Limit on one whole exchange, in seconds.
+    // How long a request may go without a byte moving, in seconds (the run
+    // loop's clock); a slow reply that keeps arriving is never cut off.
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
 
@@ -53,7 +55,7 @@ public:
     // `path` resolved against the base address; an absolute http(s) address stays.
     static std::string absoluteURL(const std::string& path);
     // Sends `request` on `client` and maps the reply; shared by both book-service clients.
-    static void send(net::HttpClient& client, const DUVORequest::Pointer& request, double timeoutSeconds,
+    static void send(net::HttpClient& client, const DUVORequest::Pointer& request, double idleTimeoutSeconds,
         ResponseBlock responseBlock);
 
 private:

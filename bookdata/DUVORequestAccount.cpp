@@ -1,10 +1,10 @@
 // Builders of the session, account, feedback and payment endpoints.
 #include "account/DUVOApplication.h"
-#include "app/Commons.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVORequestParams.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/Reachability.h"
+#include "shell/Commons.h"
 
 #include <sys/utsname.h>
 

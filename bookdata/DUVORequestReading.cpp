@@ -1,10 +1,10 @@
 // Builders of the reading endpoints: shelf, book information, chapters and
 // their texts and prices, cloud-shelf marks and the server reading history.
-#include "app/Commons.h"
 #include "bookdata/CurrentBookContext.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVORequestParams.h"
 #include "bookdata/RCBookInfoManager.h"
+#include "shell/Commons.h"
 
 using foundation::Value;
 using namespace DUVORequestParams;

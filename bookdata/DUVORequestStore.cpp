@@ -4,7 +4,7 @@
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVORequestParams.h"
 
-#include "app/Commons.h"
+#include "shell/Commons.h"
 
 using foundation::Value;
 using namespace DUVORequestParams;

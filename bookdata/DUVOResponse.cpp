@@ -31,8 +31,8 @@ DUVOResponse::DUVOResponse(const foundation::Value& mateData)
         m_retCode = -1;
     if (isObject && m_data.contains("code"))
         m_errorCode = integerValue(m_data["code"]);
-    if (isObject && m_data.contains("message") && m_data["message"].is_string())
-        m_desc = m_data["message"].get<std::string>();
+    if (isObject && m_data.contains("message"))
+        m_desc = m_data["message"];
 }
 
 const foundation::Value* DUVOResponse::objectData() const { return m_data.is_object() ? &m_data : nullptr; }

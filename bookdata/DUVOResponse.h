@@ -6,9 +6,9 @@
 // ordinary requests and an empty error() for downloads.
 
 #include "account/User.h"
-#include "app/AdModel.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpError.h"
+#include "shell/AdModel.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,8 +34,9 @@ public:
     void setRetCode(std::int32_t code) { m_retCode = code; }
     std::int32_t errorCode() const { return m_errorCode; }
     void setErrorCode(std::int32_t code) { m_errorCode = code; }
-    // The reply's "message" when it is a text; nothing when absent or null.
-    const std::optional<std::string>& desc() const { return m_desc; }
+    // The reply's "message" as it came: nothing when absent, a JSON null when
+    // the service sent null, normally a text (callers show only a text).
+    const std::optional<foundation::Value>& desc() const { return m_desc; }
     const std::optional<net::HttpError>& error() const { return m_error; }
     void setError(std::optional<net::HttpError> error) { m_error = std::move(error); }
     double timestamp() const { return m_timestamp; }
@@ -45,7 +46,7 @@ private:
     foundation::Value m_data;
     std::int32_t m_retCode = 0;
     std::int32_t m_errorCode = 0;
-    std::optional<std::string> m_desc;
+    std::optional<foundation::Value> m_desc;
     std::optional<net::HttpError> m_error;
     double m_timestamp = 0;
 };

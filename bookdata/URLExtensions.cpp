@@ -1,7 +1,7 @@
 #include "bookdata/URLExtensions.h"
 
-#include "app/StringCategories.h"
 #include "platform/foundation/PercentEscape.h"
+#include "shell/StringCategories.h"
 
 std::optional<std::string> URLExtensions::URLWithStringByAddUTF8StringEncoding(std::string_view text)
 {

@@ -3,7 +3,7 @@
 #include "bookdata/RCCoreDataManager.h"
 #include "bookdata/RecordAccess.h"
 
-#include "app/Commons.h"
+#include "shell/Commons.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Queue.h"

@@ -1,13 +1,52 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/Transfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace net {
+
+namespace {
+
+    // Times an exchange out once no byte has moved either way for its idle
+    // limit, measured on the run loop's clock. A tick on the main thread
+    // compares the byte count with the last one it saw.
+    void watchIdle(const std::shared_ptr<Transfer>& transfer)
+    {
+        using foundation::RunLoop;
+        struct Watch {
+            std::atomic<RunLoop::TimerId> timer { 0 };
+            std::uint64_t seen = 0;
+            double lastProgressAt = 0;
+        };
+        const double limit = transfer->request.idleTimeoutSeconds;
+        const double tick = std::min(1.0, limit);
+        auto watch = std::make_shared<Watch>();
+        watch->lastProgressAt = RunLoop::now();
+        std::weak_ptr<Transfer> weakTransfer = transfer;
+        watch->timer = RunLoop::addTimer(watch->lastProgressAt + tick, tick, [weakTransfer, watch, limit] {
+            auto transfer = weakTransfer.lock();
+            if (!transfer || transfer->finished) {
+                RunLoop::removeTimer(watch->timer);
+                return;
+            }
+            const double now = RunLoop::now();
+            if (const auto moved = transfer->bytesMoved(); moved != watch->seen) {
+                watch->seen = moved;
+                watch->lastProgressAt = now;
+            } else if (now - watch->lastProgressAt >= limit) {
+                RunLoop::removeTimer(watch->timer);
+                NetworkThread::shared().timeOut(transfer);
+            }
+        });
+    }
+
+} // namespace
 
 struct HttpClient::State {
     std::shared_ptr<CookieJar> cookieJar = std::make_shared<CookieJar>();
@@ -42,6 +81,8 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, Completion comp
         std::lock_guard lock(m_state->mutex);
         m_state->running.push_back(transfer);
     }
+    if (transfer->request.idleTimeoutSeconds > 0)
+        watchIdle(transfer);
     thread.start(transfer);
     return std::make_shared<HttpTask>(transfer);
 }

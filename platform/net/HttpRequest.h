@@ -18,10 +18,11 @@ struct HttpRequest {
     std::string url;
     HeaderList headers;
     std::string body;
-    // Whole-exchange limit; 0 means none.
+    // Whole-exchange limit in real time; 0 means none.
     double timeoutSeconds = 60;
-    // Gives up when no byte arrives for this long (whole seconds); 0 means never.
-    long idleTimeoutSeconds = 0;
+    // Gives up when no byte moves either way for this long on the run loop's
+    // clock (so tests drive it with the manual clock); 0 means never.
+    double idleTimeoutSeconds = 0;
     // When set, the body is streamed to a temporary file beside this path and
     // moved here only after a complete 2xx reply.
     std::filesystem::path downloadTarget;

@@ -20,4 +20,6 @@ void HttpTask::cancel()
 
 bool HttpTask::isFinished() const { return m_transfer->finished; }
 
+std::uint64_t HttpTask::countOfBytesReceived() const { return m_transfer->bytesReceived; }
+
 } // namespace net

@@ -4,6 +4,7 @@
 // the exchange ends; cancel() then does nothing. A cancelled task still calls
 // its completion once, with the cancellation error.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
     const std::string& url() const;
     void cancel();
     bool isFinished() const;
+    // Bytes of the reply (headers and body) received so far.
+    std::uint64_t countOfBytesReceived() const;
 
 private:
     std::shared_ptr<Transfer> m_transfer;

@@ -17,6 +17,7 @@ namespace {
     {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
+        transfer->bytesReceived += length;
         if (transfer->file)
             return std::fwrite(data, 1, length, transfer->file);
         transfer->response.body.append(data, length);
@@ -27,6 +28,7 @@ namespace {
     {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
+        transfer->bytesReceived += length;
         std::string line(data, length);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
@@ -43,6 +45,12 @@ namespace {
             ++valueStart;
         transfer->response.headers.emplace_back(line.substr(0, colon), line.substr(valueStart));
         return length;
+    }
+
+    int noteProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        static_cast<Transfer*>(context)->bytesSent = static_cast<std::uint64_t>(uploaded);
+        return 0;
     }
 
     HttpError errorForCurlCode(CURLcode code)
@@ -157,18 +165,24 @@ NetworkThread::~NetworkThread()
 
 void NetworkThread::start(std::shared_ptr<Transfer> transfer)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_commands.push_back({ false, std::move(transfer) });
-    }
-    curl_multi_wakeup(m_multi);
+    enqueue({ Command::Kind::Start, std::move(transfer) });
 }
 
 void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
 {
+    enqueue({ Command::Kind::Cancel, std::move(transfer) });
+}
+
+void NetworkThread::timeOut(std::shared_ptr<Transfer> transfer)
+{
+    enqueue({ Command::Kind::TimeOut, std::move(transfer) });
+}
+
+void NetworkThread::enqueue(Command command)
+{
     {
         std::lock_guard lock(m_mutex);
-        m_commands.push_back({ true, std::move(transfer) });
+        m_commands.push_back(std::move(command));
     }
     curl_multi_wakeup(m_multi);
 }
@@ -184,11 +198,14 @@ void NetworkThread::run()
             commands.swap(m_commands);
         }
         for (auto& command : commands) {
-            if (!command.cancel) {
+            if (command.kind == Command::Kind::Start) {
                 begin(command.transfer);
             } else if (m_active.count(command.transfer)) {
                 curl_multi_remove_handle(m_multi, command.transfer->easy);
-                finish(command.transfer, CURLE_OK, true);
+                if (command.kind == Command::Kind::Cancel)
+                    finish(command.transfer, CURLE_OK, true);
+                else
+                    finish(command.transfer, CURLE_OPERATION_TIMEDOUT, false);
             }
         }
         int running = 0;
@@ -233,8 +250,10 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
         curl_easy_setopt(
             easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
     if (request.idleTimeoutSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.idleTimeoutSeconds);
+        // Bytes sent count as progress for the idle watch (see HttpClient).
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, noteProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     }
     if (transfer->cookieJar) {
         curl_easy_setopt(easy, CURLOPT_SHARE, transfer->cookieJar->share());

@@ -20,6 +20,8 @@ public:
 
     void start(std::shared_ptr<Transfer> transfer);
     void cancel(std::shared_ptr<Transfer> transfer);
+    // Ends a running exchange with the timed-out error (the idle watch).
+    void timeOut(std::shared_ptr<Transfer> transfer);
 
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
@@ -29,9 +31,11 @@ private:
     ~NetworkThread();
 
     struct Command {
-        bool cancel = false;
+        enum class Kind { Start, Cancel, TimeOut } kind = Kind::Start;
         std::shared_ptr<Transfer> transfer;
     };
+
+    void enqueue(Command command);
 
     void run();
     void begin(const std::shared_ptr<Transfer>& transfer);

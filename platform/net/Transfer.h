@@ -9,6 +9,7 @@
 #include "platform/net/HttpResponse.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <curl/curl.h>
 #include <functional>
@@ -32,6 +33,12 @@ struct Transfer {
     std::FILE* file = nullptr;
     std::filesystem::path temporaryPath;
     std::atomic<bool> finished { false };
+    // Bytes received (headers and body) and sent so far; written by the
+    // network thread, read by the idle watch on the main thread.
+    std::atomic<std::uint64_t> bytesReceived { 0 };
+    std::atomic<std::uint64_t> bytesSent { 0 };
+
+    std::uint64_t bytesMoved() const { return bytesReceived.load() + bytesSent.load(); }
 };
 
 } // namespace net

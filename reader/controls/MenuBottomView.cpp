@@ -1,5 +1,6 @@
 #include "reader/controls/MenuBottomView.h"
 
+#include "platform/services/Analytics.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
@@ -237,7 +238,7 @@ std::string MenuBottomView::percentText(float fraction)
 
 void MenuBottomView::sendEvent(const char* eventId)
 {
-    // The analytics service client would be told first; it has no stand-in yet.
+    services::Analytics::event(eventId);
     VOZivEruva::event(eventId);
 }
 

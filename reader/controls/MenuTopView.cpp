@@ -1,5 +1,6 @@
 #include "reader/controls/MenuTopView.h"
 
+#include "platform/services/Analytics.h"
 #include "reader/ChapterManager.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "stats/VOZivEruva.h"
@@ -136,6 +137,7 @@ void MenuTopView::backToFront()
 void MenuTopView::offlineDowload(ui::Control& sender)
 {
     sender.setBorderColor(kTitleColor);
+    services::Analytics::event(kBatchDownloadEvent);
     VOZivEruva::event(kBatchDownloadEvent);
     if (auto d = delegate())
         d->offLineDownload();

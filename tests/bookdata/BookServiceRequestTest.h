@@ -3,11 +3,11 @@
 #pragma once
 
 #include "account/DUVOApplication.h"
-#include "app/APNotificationCenter.h"
 #include "bookdata/CurrentBookContext.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/net/Reachability.h"
+#include "shell/Commons.h"
 #include "tests/support/BookServiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ protected:
         user.phone = kPhone;
         user.token = "user-token";
         DUVOApplication::sharedApplication().setUser(std::make_shared<User>(user));
-        APNotificationCenter::clearRecord();
+        noNetworkNotices = std::make_shared<int>(0);
+        Commons::setNoNetworkNotice([count = noNetworkNotices] { ++*count; });
         // The stand-in on loopback is the whole network here, whatever interfaces the machine has.
         net::Reachability::setOverride(true);
     }
@@ -37,7 +38,7 @@ protected:
         DUVOApplication::sharedApplication().setUser(nullptr);
         CurrentBookContext::setBookTypeProvider(nullptr);
         net::Reachability::reset();
-        APNotificationCenter::clearRecord();
+        Commons::setNoNetworkNotice(nullptr);
         DUVONetworkAPIClient::sharedClient().setTimeoutInterval(DUVONetworkAPIClient::kDefaultTimeoutSeconds);
         DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(
             DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds);
@@ -48,17 +49,32 @@ protected:
         CurrentBookContext::setBookTypeProvider([type] { return type; });
     }
 
-    // Sends through the shared client (or the per-request one) and waits for the reply.
+    // A reply slot a block fills in. Blocks hold it, not the test's stack, so
+    // a reply that comes after the test gave up writes nowhere harmful.
+    using ReplySlot = std::shared_ptr<std::shared_ptr<DUVOResponse>>;
+    static ReplySlot replySlot() { return std::make_shared<std::shared_ptr<DUVOResponse>>(); }
+    static DUVONetworkAPIClient::ResponseBlock fill(const ReplySlot& slot)
+    {
+        return [slot](std::shared_ptr<DUVOResponse> response) { *slot = std::move(response); };
+    }
+
+    // Starts through the shared client (or the per-request one); the slot gets the reply.
+    static ReplySlot start(const DUVORequest::Pointer& request, bool perRequestClient = false)
+    {
+        auto slot = replySlot();
+        if (perRequestClient)
+            DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(request, fill(slot));
+        else
+            DUVONetworkAPIClient::sharedClient().startPublicRequest(request, fill(slot));
+        return slot;
+    }
+
+    // Sends and waits for the reply.
     std::shared_ptr<DUVOResponse> send(const DUVORequest::Pointer& request, bool perRequestClient = false)
     {
-        std::shared_ptr<DUVOResponse> reply;
-        auto block = [&reply](std::shared_ptr<DUVOResponse> response) { reply = std::move(response); };
-        if (perRequestClient)
-            DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(request, block);
-        else
-            DUVONetworkAPIClient::sharedClient().startPublicRequest(request, block);
-        waitFor([&reply] { return reply != nullptr; });
-        return reply;
+        auto slot = start(request, perRequestClient);
+        waitFor([slot] { return *slot != nullptr; });
+        return *slot;
     }
 
     struct Downloaded {
@@ -68,14 +84,15 @@ protected:
 
     Downloaded download(const DUVODownloadRequest::Pointer& request)
     {
-        Downloaded result;
-        bool done = false;
+        auto result = std::make_shared<Downloaded>();
         DUVONetworkAPIClient::startDownloadRequest(
-            request, [&](std::shared_ptr<DUVOResponse> response, std::filesystem::path file) {
-                result = { std::move(response), std::move(file) };
-                done = true;
+            request, [result](std::shared_ptr<DUVOResponse> response, std::filesystem::path file) {
+                *result = { std::move(response), std::move(file) };
             });
-        waitFor([&done] { return done; });
-        return result;
+        waitFor([result] { return result->reply != nullptr; });
+        return *result;
     }
+
+    // How often the no-network notice ran in this test.
+    std::shared_ptr<int> noNetworkNotices;
 };

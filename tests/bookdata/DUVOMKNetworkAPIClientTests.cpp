@@ -13,7 +13,6 @@ class DUVOMKNetworkAPIClientTest : public BookServiceRequestTest { };
 TEST_F(DUVOMKNetworkAPIClientTest, withoutANetworkItAnswersAtOnceAndSendsNothing)
 {
     net::Reachability::setOverride(false);
-    APNotificationCenter::showLoading();
     std::shared_ptr<DUVOResponse> reply;
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
         DUVORequest::autoRegister(), [&reply](auto response) { reply = response; });
@@ -23,27 +22,28 @@ TEST_F(DUVOMKNetworkAPIClientTest, withoutANetworkItAnswersAtOnceAndSendsNothing
     ASSERT_TRUE(reply->error());
     EXPECT_EQ(reply->error()->code, -99);
     EXPECT_EQ(reply->error()->domain, "");
-    for (const auto& label : APNotificationCenter::visibleIndicators())
-        EXPECT_NE(label, APNotificationCenter::kLoadingText);
-    const auto shown = APNotificationCenter::shownMessages();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "无网络连接");
+    EXPECT_EQ(*noNetworkNotices, 1);
 
     foundation::RunLoop::drain();
     EXPECT_EQ(service().requestCount(), 0u);
 }
 
-TEST_F(DUVOMKNetworkAPIClientTest, eachRequestRunsWithTheConfiguredTimeLimit)
+// The limit is how long a request may go without progress, on the run loop's
+// clock; a stalled reply ends with the time-out once 30 s pass, not before.
+TEST_F(DUVOMKNetworkAPIClientTest, theThirtySecondLimitIsAnIdleLimitOnTheClock)
 {
-    DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(0.5);
-    service().queueReply("login.autoRegister", ScriptedReply::json(Value { { "status", 1 } }).after(3));
-    auto reply = send(DUVORequest::autoRegister(), true);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->retCode(), -1);
-    ASSERT_TRUE(reply->error());
-    EXPECT_EQ(reply->error()->code, net::kErrorTimedOut);
+    service().queueReply("login.autoRegister", ScriptedReply::stalled());
+    auto reply = start(DUVORequest::autoRegister(), true);
+    ASSERT_TRUE(waitFor([this] { return service().requestCount() == 1; }));
+    advance(DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds - 1);
+    foundation::RunLoop::drain();
+    EXPECT_FALSE(*reply);
+    advance(3);
+    ASSERT_TRUE(waitFor([reply] { return *reply != nullptr; }));
+    EXPECT_EQ((*reply)->retCode(), -1);
+    ASSERT_TRUE((*reply)->error());
+    EXPECT_EQ((*reply)->error()->code, net::kErrorTimedOut);
 
-    DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds);
     auto registered = send(DUVORequest::autoRegister(), true);
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->retCode(), 1);

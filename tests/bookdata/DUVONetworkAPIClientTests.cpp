@@ -1,6 +1,7 @@
 #include "bookdata/DUVONetworkAPIClient.h"
 
 #include "bookdata/RCBookManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "tests/bookdata/BookServiceRequestTest.h"
 
@@ -47,12 +48,9 @@ TEST_F(DUVONetworkAPIClientTest, unusableRepliesEndInAFailedResponse)
         { "server error", ScriptedReply::statusCode(500) },
         { "not found", ScriptedReply::statusCode(404) },
         { "content type not accepted", ScriptedReply::text(R"({"status":1})", "text/plain") },
-        { "time-out", ScriptedReply::json(Value { { "status", 1 } }).after(3) },
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        const bool timeOut = std::string(item.name) == "time-out";
-        client.setTimeoutInterval(timeOut ? 0.5 : DUVONetworkAPIClient::kDefaultTimeoutSeconds);
         service().queueReply("bookShelf.sync", item.reply);
         auto reply = send(DUVORequest::getDefaultData());
         ASSERT_TRUE(reply);
@@ -60,11 +58,26 @@ TEST_F(DUVONetworkAPIClientTest, unusableRepliesEndInAFailedResponse)
         EXPECT_EQ(reply->errorCode(), 0);
         EXPECT_FALSE(reply->desc());
         EXPECT_FALSE(reply->objectData());
-        ASSERT_TRUE(reply->error());
-        if (timeOut) {
-            EXPECT_EQ(reply->error()->code, net::kErrorTimedOut);
-        }
+        EXPECT_TRUE(reply->error());
     }
+}
+
+// The limit counts time without progress on the run loop's clock, so the test
+// moves the clock instead of racing a short limit against a slow reply.
+TEST_F(DUVONetworkAPIClientTest, aStalledReplyTimesOutAfterTheIdleLimit)
+{
+    client.setTimeoutInterval(5);
+    service().queueReply("bookShelf.sync", ScriptedReply::stalled());
+    auto reply = start(DUVORequest::getDefaultData());
+    ASSERT_TRUE(waitFor([this] { return service().requestCount() == 1; }));
+    advance(4);
+    foundation::RunLoop::drain();
+    EXPECT_FALSE(*reply);
+    advance(3);
+    ASSERT_TRUE(waitFor([reply] { return *reply != nullptr; }));
+    EXPECT_EQ((*reply)->retCode(), -1);
+    ASSERT_TRUE((*reply)->error());
+    EXPECT_EQ((*reply)->error()->code, net::kErrorTimedOut);
 }
 
 TEST_F(DUVONetworkAPIClientTest, aRefusedConnectionEndsInAFailedResponse)
@@ -80,17 +93,31 @@ TEST_F(DUVONetworkAPIClientTest, aRefusedConnectionEndsInAFailedResponse)
     EXPECT_EQ(reply->error()->code, net::kErrorCannotConnectToHost);
 }
 
-TEST_F(DUVONetworkAPIClientTest, aMethodOtherThanGetOrPostSendsNothing)
+// Every request ends in exactly one block call, also one that cannot be sent.
+TEST_F(DUVONetworkAPIClientTest, aNullRequestOrAnotherMethodStillCallsTheBlockOnce)
 {
-    bool called = false;
-    auto request = DUVORequest::getDefaultData();
-    request->setMethod("PUT");
-    client.startPublicRequest(request, [&called](auto) { called = true; });
-    client.startPublicRequest(nullptr, [&called](auto) { called = true; });
-    // A later request's reply proves the earlier ones had their chance.
-    ASSERT_TRUE(send(DUVORequest::getScore()));
-    EXPECT_FALSE(called);
-    EXPECT_EQ(service().requestCount(), 1u);
+    auto put = DUVORequest::getDefaultData();
+    put->setMethod("PUT");
+    auto calls = std::make_shared<std::vector<std::shared_ptr<DUVOResponse>>>();
+    auto record = [calls](std::shared_ptr<DUVOResponse> reply) { calls->push_back(std::move(reply)); };
+    client.startPublicRequest(put, record);
+    client.startPublicRequest(nullptr, record);
+    EXPECT_TRUE(calls->empty()) << "answered later, like every other failure";
+    auto downloaded = std::make_shared<int>(0);
+    DUVONetworkAPIClient::startDownloadRequest(nullptr, [downloaded](auto reply, auto file) {
+        ++*downloaded;
+        EXPECT_TRUE(reply->error());
+        EXPECT_TRUE(file.empty());
+    });
+    ASSERT_TRUE(waitFor([calls, downloaded] { return calls->size() == 2 && *downloaded == 1; }));
+    foundation::RunLoop::drain();
+    EXPECT_EQ(calls->size(), 2u);
+    for (const auto& reply : *calls) {
+        EXPECT_EQ(reply->retCode(), -1);
+        EXPECT_TRUE(reply->error());
+    }
+    EXPECT_EQ(*downloaded, 1);
+    EXPECT_EQ(service().requestCount(), 0u);
 }
 
 TEST_F(DUVONetworkAPIClientTest, downloadsStoreTheFileAtItsTargetWithTheUserAgent)
@@ -100,7 +127,7 @@ TEST_F(DUVONetworkAPIClientTest, downloadsStoreTheFileAtItsTargetWithTheUserAgen
         DUVODownloadRequest::downloadTushuWithBookID("10002", service().baseUrl() + "files/readme.txt"));
     ASSERT_TRUE(done.reply);
     EXPECT_EQ(done.reply->retCode(), 0);
-    EXPECT_FALSE(done.reply->error());
+    ASSERT_FALSE(done.reply->error()) << done.reply->error()->description;
     EXPECT_EQ(done.file, target);
     EXPECT_EQ(readFile(target), "sample file\n");
     EXPECT_EQ(service().requests().at(0).header("User-Agent"), DUVORequest::defaultUserAgent());
@@ -149,29 +176,26 @@ TEST_F(DUVONetworkAPIClientTest, aFailedDownloadKeepsRetCodeZeroAndLeavesNoFile)
 TEST_F(DUVONetworkAPIClientTest, cancellingByAddressCancelsOnlyTheMatchingRequests)
 {
     setBookType(0);
-    service().queueReply("book.getChapterContent", ScriptedReply::json(Value { { "status", 1 } }).after(3));
-    service().queueReply("book.getChapterContent", ScriptedReply::json(Value { { "status", 1 } }).after(3));
+    // The chapter replies never come on their own; the shelf's comes once released.
+    service().queueReply("book.getChapterContent", ScriptedReply::stalled());
+    service().queueReply("book.getChapterContent", ScriptedReply::stalled());
     service().queueReply("bookShelf.sync", ScriptedReply::json(Value { { "status", 1 } }).after(0.2));
 
-    std::vector<std::shared_ptr<DUVOResponse>> chapter(2);
-    std::shared_ptr<DUVOResponse> shelf;
-    client.startPublicRequest(DUVORequest::getChapterContentWithBookID("10001", "1000101"),
-        [&](auto reply) { chapter[0] = reply; });
-    client.startPublicRequest(DUVORequest::getChapterContentInfoWithBookID("10001", "1000102"),
-        [&](auto reply) { chapter[1] = reply; });
-    client.startPublicRequest(DUVORequest::getDefaultData(), [&](auto reply) { shelf = reply; });
+    const ReplySlot chapter[] = { start(DUVORequest::getChapterContentWithBookID("10001", "1000101")),
+        start(DUVORequest::getChapterContentInfoWithBookID("10001", "1000102")) };
+    const ReplySlot shelf = start(DUVORequest::getDefaultData());
     ASSERT_TRUE(waitFor([this] { return service().requestCount() == 3; }));
 
     client.cancelOperationWithURLS({ "" });
     client.cancelAllGetChapterContentOperation();
-    ASSERT_TRUE(waitFor([&] { return chapter[0] && chapter[1] && shelf; }));
+    ASSERT_TRUE(waitFor([&chapter, shelf] { return *chapter[0] && *chapter[1] && *shelf; }));
     for (const auto& reply : chapter) {
-        EXPECT_EQ(reply->retCode(), -1);
-        ASSERT_TRUE(reply->error());
-        EXPECT_EQ(reply->error()->code, net::kErrorCancelled);
+        EXPECT_EQ((*reply)->retCode(), -1);
+        ASSERT_TRUE((*reply)->error());
+        EXPECT_EQ((*reply)->error()->code, net::kErrorCancelled);
     }
-    EXPECT_EQ(shelf->retCode(), 1);
-    EXPECT_FALSE(shelf->error());
+    EXPECT_EQ((*shelf)->retCode(), 1);
+    EXPECT_FALSE((*shelf)->error());
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "bookdata/DUVODownloadRequest.h"
 #include "bookdata/DUVORequest.h"
 
-#include "app/Commons.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Settings.h"
+#include "shell/Commons.h"
 #include "tests/bookdata/BookServiceRequestTest.h"
-#include "tools/bookservice/ParamCodec.h"
 
 #include <cmath>
 
@@ -372,9 +371,9 @@ TEST_F(DUVORequestTest, storePageAddressesCarryTheUsersParameters)
     for (const auto& [page, prefix] : pages) {
         SCOPED_TRACE(prefix);
         ASSERT_EQ(page.url.substr(0, prefix.size()), prefix);
-        auto decoded = bookservice::ParamCodec::decode(page.url.substr(prefix.size()));
+        auto decoded = RCBookManager::decodeData(page.url.substr(prefix.size()), RCBookManager::xorKey());
         ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->dump(), expected.dump());
+        EXPECT_EQ(Value::parse(*decoded, nullptr, false), expected);
     }
 }
 

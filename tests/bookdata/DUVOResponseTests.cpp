@@ -13,7 +13,7 @@ TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
         Value reply;
         int retCode;
         int errorCode;
-        std::optional<std::string> desc;
+        std::optional<Value> desc;
     };
     const Case cases[] = {
         { "success", Value::parse(R"({"status":1,"data":{"a":1}})"), 1, 0, std::nullopt },
@@ -22,7 +22,6 @@ TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
         { "code as text", Value::parse(R"({"status":0,"code":"10010"})"), 0, 10010, std::nullopt },
         { "missing status", Value::parse(R"({"code":52})"), -1, 52, std::nullopt },
         { "missing code", Value::parse(R"({"status":0,"message":"失败"})"), 0, 0, "失败" },
-        { "null message", Value::parse(R"({"status":0,"message":null})"), 0, 0, std::nullopt },
         { "transport failure", Value(), -1, 0, std::nullopt },
         { "array reply", Value::parse("[1,2]"), -1, 0, std::nullopt },
     };
@@ -41,6 +40,14 @@ TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
     DUVOResponse download;
     EXPECT_EQ(download.retCode(), 0);
     EXPECT_FALSE(download.objectData());
+}
+
+TEST(DUVOResponseTest, aNullMessageStaysANullDescNotAMissingOne)
+{
+    DUVOResponse nullMessage(Value::parse(R"({"status":0,"message":null})"));
+    ASSERT_TRUE(nullMessage.desc());
+    EXPECT_TRUE(nullMessage.desc()->is_null());
+    EXPECT_FALSE(DUVOResponse(Value::parse(R"({"status":0})")).desc());
 }
 
 TEST(DUVOResponseTest, userAndAdvertisementComeFromTheDataMember)

@@ -1,10 +1,10 @@
 #include "tools/bookservice/BookService.h"
 
+#include "bookdata/RCBookManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/BookServiceFixture.h"
-#include "tools/bookservice/ParamCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ protected:
 
     static std::string param(const Value& params)
     {
-        return net::formEscape(bookservice::ParamCodec::encodePlain(params));
+        return net::formEscape(RCBookManager::defaultManager().getPostDataNotURLWithParams(params));
     }
 
     net::HttpClient m_client;

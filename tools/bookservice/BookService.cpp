@@ -1,8 +1,8 @@
 #include "tools/bookservice/BookService.h"
 
+#include "bookdata/RCBookManager.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
-#include "tools/bookservice/ParamCodec.h"
 
 #include <httplib.h>
 
@@ -93,8 +93,12 @@ struct BookService::Impl {
         }
         if (param) {
             seen.hasParam = true;
-            if (auto decoded = ParamCodec::decode(*param))
-                seen.param = *decoded;
+            // Read with the app's own encoder, so both ends always agree.
+            if (auto json = RCBookManager::decodeData(*param, RCBookManager::xorKey())) {
+                auto decoded = foundation::Value::parse(*json, nullptr, false);
+                if (!decoded.is_discarded())
+                    seen.param = std::move(decoded);
+            }
         }
         return seen;
     }
@@ -152,9 +156,11 @@ BookService::BookService(std::filesystem::path dataFolder)
     auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
         impl->handle(request, response);
     };
-    // An idle connection is closed after a few milliseconds: stop() waits for
-    // open connections, and back-to-back requests still share one.
-    m_impl->server.set_keep_alive_timeout(0);
+    // One request per connection, so stop() never waits on an idle one. The
+    // wait for that request's bytes is generous: with none, a loaded machine
+    // closed connections before their first request arrived.
+    m_impl->server.set_keep_alive_max_count(1);
+    m_impl->server.set_keep_alive_timeout(5);
     m_impl->server.set_tcp_nodelay(true);
     m_impl->server.Get(".*", handler);
     m_impl->server.Post(".*", handler);

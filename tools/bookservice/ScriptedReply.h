@@ -19,11 +19,15 @@ struct ScriptedReply {
     Kind kind = Kind::Complete;
     double delaySeconds = 0;
 
+    static constexpr double kForever = 24 * 3600;
+
     static ScriptedReply json(const foundation::Value& value, int status = 200);
     static ScriptedReply text(std::string body, std::string contentType = "text/html", int status = 200);
     static ScriptedReply statusCode(int status);
     // Announces the whole body's length but sends only its first half.
     static ScriptedReply truncated(std::string body);
+    // No answer at all until the service stops (a peer that went quiet).
+    static ScriptedReply stalled() { return json(foundation::Value::object()).after(kForever); }
     ScriptedReply& after(double seconds)
     {
         delaySeconds = seconds;

@@ -1,6 +1,7 @@
 // screenshot: plays a script on the app's views without a window and writes
 // the screenshots and tree dumps it asks for. See README.md.
 #include "account/DUVOApplication.h"
+#include "app/NoNetworkToast.h"
 #include "bookdata/Model.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
 
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
+    NoNetworkToast::install();
     // A run of its own: a fresh home unless one is given, and a clock that
     // moves only when the script says so.
     bool temporaryHome = home.empty();

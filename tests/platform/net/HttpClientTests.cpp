@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -21,7 +23,9 @@ public:
     explicit LocalServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
         : m_server(std::move(server))
     {
-        m_server->set_keep_alive_timeout(0);
+        // One request per connection; waiting 0 s for it lost requests under load.
+        m_server->set_keep_alive_max_count(1);
+        m_server->set_keep_alive_timeout(5);
         m_server->Get("/set", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Set-Cookie", "session=abc; Path=/");
             response.set_content("set", "text/plain");
@@ -57,13 +61,13 @@ class HttpClientTest : public testsupport::TestHome {
 protected:
     net::HttpResponse fetch(net::HttpClient& client, net::HttpRequest request)
     {
-        std::optional<net::HttpResponse> result;
-        client.start(std::move(request), [&result](net::HttpResponse response) {
+        auto result = std::make_shared<std::optional<net::HttpResponse>>();
+        client.start(std::move(request), [result](net::HttpResponse response) {
             EXPECT_TRUE(foundation::RunLoop::isMainThread());
-            result = std::move(response);
+            *result = std::move(response);
         });
-        EXPECT_TRUE(foundation::RunLoop::runUntil([&result] { return result.has_value(); }));
-        return result.value_or(net::HttpResponse {});
+        EXPECT_TRUE(foundation::RunLoop::runUntil([result] { return result->has_value(); }));
+        return result->value_or(net::HttpResponse {});
     }
     net::HttpResponse get(net::HttpClient& client, const std::string& url)
     {
@@ -109,18 +113,20 @@ TEST_F(HttpClientTest, runningTasksListsOnlyUnfinishedOnesAndCancelMatchesBySubs
     auto server = std::make_unique<httplib::Server>();
     std::atomic<bool> release { false };
     server->Get("/slow/.*", [&release](const httplib::Request&, httplib::Response& response) {
-        for (int i = 0; i < 3000 && !release; ++i)
+        // Long enough that only the release ends the wait; bounded so a failed test still ends.
+        for (int i = 0; i < 60000 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         response.set_content("late", "text/plain");
     });
     LocalServer local(std::move(server));
     net::HttpClient client;
-    std::vector<std::optional<net::HttpResponse>> results(2);
+    auto shared = std::make_shared<std::vector<std::optional<net::HttpResponse>>>(2);
+    auto& results = *shared;
     for (int i = 0; i < 2; ++i) {
         net::HttpRequest request;
         request.url = local.url(i == 0 ? "/slow/a?c=book&a=x" : "/slow/b?c=shelf");
         client.start(
-            request, [&results, i](net::HttpResponse response) { results[i] = std::move(response); });
+            request, [shared, i](net::HttpResponse response) { (*shared)[i] = std::move(response); });
     }
     ASSERT_EQ(client.runningTasks().size(), 2u);
     net::cancelTasksContaining(client.runningTasks(), "");
@@ -181,6 +187,100 @@ TEST_F(HttpClientTest, httpsRefusesACertificateNoAuthorityIssued)
     auto response = get(client, server.url("/echo", "https"));
     ASSERT_TRUE(response.error);
     EXPECT_EQ(response.error->code, net::kErrorSecureConnectionFailed);
+}
+
+// Hands the server one byte of a reply each time the test opens it, or lets
+// it end the reply. Closing it (also on the way out of a failed test) ends the
+// reply, so the server can always stop.
+class ByteGate {
+public:
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_open;
+        m_changed.notify_all();
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // Server side: true for one more byte, false when the reply should end.
+    bool next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open > 0 || m_closed; });
+        if (m_open == 0)
+            return false;
+        --m_open;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_open = 0;
+    bool m_closed = false;
+};
+
+// The idle limit counts time without a byte, on the run loop's clock: a reply
+// that keeps trickling outlives it many times over, and a silent one ends at it.
+TEST_F(HttpClientTest, idleLimitCutsOffSilenceNotASlowReply)
+{
+    auto gate = std::make_shared<ByteGate>();
+    auto silence = std::make_shared<ByteGate>();
+    auto server = std::make_unique<httplib::Server>();
+    server->Get("/silent", [silence](const httplib::Request&, httplib::Response& response) {
+        silence->next();
+        response.set_content("late", "text/plain");
+    });
+    server->Get("/trickle", [gate](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [gate](size_t, httplib::DataSink& sink) {
+            if (gate->next())
+                return sink.write("x", 1);
+            sink.done();
+            return true;
+        });
+    });
+    LocalServer local(std::move(server));
+    struct Closer {
+        std::shared_ptr<ByteGate> gate, silence;
+        ~Closer()
+        {
+            gate->close();
+            silence->close();
+        }
+    } closer { gate, silence };
+
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = local.url("/trickle");
+    request.timeoutSeconds = 0;
+    request.idleTimeoutSeconds = 10;
+    auto slow = std::make_shared<std::optional<net::HttpResponse>>();
+    auto task = client.start(request, [slow](net::HttpResponse response) { *slow = std::move(response); });
+    for (int i = 0; i < 5; ++i) {
+        const auto before = task->countOfBytesReceived();
+        gate->open();
+        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return task->countOfBytesReceived() > before; }));
+        advance(8); // 40 s in all, never 10 without a byte
+    }
+    gate->close();
+    ASSERT_TRUE(foundation::RunLoop::runUntil([slow] { return slow->has_value(); }));
+    EXPECT_FALSE((*slow)->error);
+    EXPECT_EQ((*slow)->body, "xxxxx");
+
+    auto silent = std::make_shared<std::optional<net::HttpResponse>>();
+    request.url = local.url("/silent");
+    task = client.start(request, [silent](net::HttpResponse response) { *silent = std::move(response); });
+    advance(9);
+    foundation::RunLoop::drain();
+    EXPECT_FALSE(silent->has_value());
+    advance(2);
+    ASSERT_TRUE(foundation::RunLoop::runUntil([silent] { return silent->has_value(); }));
+    ASSERT_TRUE((*silent)->error);
+    EXPECT_EQ((*silent)->error->code, net::kErrorTimedOut);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Commons holds the device and network helpers every page and request uses:
-// the advertising identifier, reachability with the standard no-network toast,
-// and the digit test. Stateless apart from the identifier kept in the keychain.
+// the advertising identifier, reachability with the standard no-network
+// notice, and the digit test. It shows nothing itself: the notice is a
+// callback the app installs at start, so the request layer never reaches the
+// UI. Stateless apart from the identifier kept in the keychain.
 #pragma once
 
 #include <functional>
@@ -17,12 +19,15 @@ public:
     // call and kept in the keychain; later calls answer the kept value.
     static std::string idfaString();
 
-    // True when the internet is reachable; otherwise hides every indicator,
-    // shows "无网络连接" for 1 second and answers false. Main thread only.
+    // What the user is told when there is no network: the app installs one
+    // that hides every indicator and shows "无网络连接" for 1 second.
+    using NoNetworkNotice = std::function<void()>;
+    static void setNoNetworkNotice(NoNetworkNotice notice);
+
+    // True when the internet is reachable; otherwise runs the no-network
+    // notice and answers false. Main thread only.
     static bool isNetworkReachability();
     static bool isNetworkReachabilityShowNoMessage();
-    // Replaces the reachability test (nullptr restores the network layer's).
-    static void setReachabilityProvider(std::function<bool()> provider);
 
     // True when the text (trimmed of blanks first, if asked) is all decimal
     // digits; "" answers true.

@@ -1,6 +1,5 @@
-#include "app/Commons.h"
+#include "shell/Commons.h"
 
-#include "app/APNotificationCenter.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/net/Reachability.h"
@@ -14,7 +13,7 @@ namespace {
 
 struct Providers {
     std::mutex mutex;
-    std::function<bool()> reachability;
+    Commons::NoNetworkNotice noNetworkNotice;
     std::function<std::string()> advertisingIdentifier;
 };
 
@@ -52,29 +51,26 @@ std::string Commons::idfaString()
     return identifier;
 }
 
-bool Commons::isNetworkReachabilityShowNoMessage()
-{
-    std::function<bool()> provider;
-    {
-        std::lock_guard lock(providers().mutex);
-        provider = providers().reachability;
-    }
-    return provider ? provider() : net::Reachability::isReachable();
-}
+bool Commons::isNetworkReachabilityShowNoMessage() { return net::Reachability::isReachable(); }
 
 bool Commons::isNetworkReachability()
 {
     if (isNetworkReachabilityShowNoMessage())
         return true;
-    APNotificationCenter::hideLoading();
-    APNotificationCenter::showMessage(kNoNetworkMessage, kNoNetworkMessageSeconds);
+    NoNetworkNotice notice;
+    {
+        std::lock_guard lock(providers().mutex);
+        notice = providers().noNetworkNotice;
+    }
+    if (notice)
+        notice();
     return false;
 }
 
-void Commons::setReachabilityProvider(std::function<bool()> provider)
+void Commons::setNoNetworkNotice(NoNetworkNotice notice)
 {
     std::lock_guard lock(providers().mutex);
-    providers().reachability = std::move(provider);
+    providers().noNetworkNotice = std::move(notice);
 }
 
 void Commons::setAdvertisingIdentifierProvider(std::function<std::string()> provider)

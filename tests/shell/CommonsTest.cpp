@@ -1,7 +1,7 @@
-#include "app/Commons.h"
+#include "shell/Commons.h"
 
-#include "app/APNotificationCenter.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/net/Reachability.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,9 @@ class CommonsTest : public testsupport::TestHome {
 protected:
     void TearDown() override
     {
-        Commons::setReachabilityProvider(nullptr);
+        net::Reachability::reset();
+        Commons::setNoNetworkNotice(nullptr);
         Commons::setAdvertisingIdentifierProvider(nullptr);
-        APNotificationCenter::hideLoading();
-        APNotificationCenter::clearRecord();
         TestHome::TearDown();
     }
 };
@@ -39,25 +38,23 @@ TEST_F(CommonsTest, platformIdentifierStandInIs32LowerCaseHexDigits)
     EXPECT_EQ(idfa.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
-TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToastForOneSecond)
+// Commons shows nothing itself: without a network it runs the notice the app installed.
+TEST_F(CommonsTest, noNetworkRunsTheInstalledNoticeOnlyWhenAskedTo)
 {
-    Commons::setReachabilityProvider([] { return true; });
+    int notices = 0;
+    Commons::setNoNetworkNotice([&notices] { ++notices; });
+    net::Reachability::setOverride(true);
     EXPECT_TRUE(Commons::isNetworkReachability());
-    EXPECT_TRUE(APNotificationCenter::shownMessages().empty());
+    EXPECT_EQ(notices, 0);
 
-    APNotificationCenter::showLoadingMessage("loading");
-    Commons::setReachabilityProvider([] { return false; });
+    net::Reachability::setOverride(false);
     EXPECT_FALSE(Commons::isNetworkReachabilityShowNoMessage());
-    EXPECT_EQ(APNotificationCenter::visibleIndicators(), std::vector<std::string> { "loading" });
-
+    EXPECT_EQ(notices, 0);
     EXPECT_FALSE(Commons::isNetworkReachability());
-    EXPECT_EQ(
-        APNotificationCenter::visibleIndicators(), std::vector<std::string> { Commons::kNoNetworkMessage });
-    EXPECT_EQ(APNotificationCenter::shownMessages().back(), Commons::kNoNetworkMessage);
-    advance(0.5);
-    EXPECT_FALSE(APNotificationCenter::visibleIndicators().empty());
-    advance(1.0); // gone after one second, not the default two
-    EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
+    EXPECT_EQ(notices, 1);
+
+    Commons::setNoNetworkNotice(nullptr);
+    EXPECT_FALSE(Commons::isNetworkReachability()); // no notice installed: still just false
 }
 
 TEST_F(CommonsTest, isAllNumber)

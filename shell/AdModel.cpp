@@ -1,4 +1,4 @@
-#include "app/AdModel.h"
+#include "shell/AdModel.h"
 
 #include "platform/foundation/ValueReading.h"
 

@@ -1,4 +1,4 @@
-#include "app/DateCategories.h"
+#include "shell/DateCategories.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/StringCategories.h"
+#include "shell/StringCategories.h"
 
 #include "platform/foundation/Regex.h"
 

@@ -1,7 +1,7 @@
-#include "app/AdModel.h"
-#include "app/DateCategories.h"
-#include "app/DictionaryCategories.h"
-#include "app/StringCategories.h"
+#include "shell/AdModel.h"
+#include "shell/DateCategories.h"
+#include "shell/DictionaryCategories.h"
+#include "shell/StringCategories.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/DictionaryCategories.h"
+#include "shell/DictionaryCategories.h"
 
 #include <string>
 

@@ -1,0 +1,31 @@
+// Analytics stands in for the outside analytics service's client. It only
+// records: each event is written to the log at debug level and kept by the
+// recorders alive at that moment. Nothing leaves the machine.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace services {
+
+class Analytics {
+public:
+    static void event(const std::string& eventId);
+
+    // Keeps the events sent while it lives, oldest first; any thread.
+    class Recorder {
+    public:
+        Recorder();
+        ~Recorder();
+        Recorder(const Recorder&) = delete;
+        Recorder& operator=(const Recorder&) = delete;
+
+        std::vector<std::string> events() const;
+
+    private:
+        friend class Analytics;
+        std::vector<std::string> m_events;
+    };
+};
+
+} // namespace services

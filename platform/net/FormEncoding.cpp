@@ -1,6 +1,5 @@
 #include "platform/net/FormEncoding.h"
 
-#include "platform/foundation/PercentEscape.h"
 
 namespace net {
 
@@ -42,11 +41,6 @@ std::string formEncode(const FormFields& fields)
         body += formEscape(value);
     }
     return body;
-}
-
-std::string percentDecode(std::string_view text, bool plusIsSpace)
-{
-    return foundation::PercentEscape::unescapeLenient(text, plusIsSpace);
 }
 
 } // namespace net

@@ -15,6 +15,5 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 std::string formEscape(std::string_view text);
 std::string formEncode(const FormFields& fields);
-std::string percentDecode(std::string_view text, bool plusIsSpace = false);
 
 } // namespace net

@@ -18,10 +18,11 @@ protected:
     {
         net::HttpRequest request;
         request.url = service().baseUrl() + target;
-        std::optional<net::HttpResponse> result;
-        m_client.start(request, [&result](net::HttpResponse response) { result = std::move(response); });
-        EXPECT_TRUE(waitFor([&result] { return result.has_value(); }));
-        return result.value_or(net::HttpResponse {});
+        // The block holds the slot, so a late reply never writes into a finished test.
+        auto result = std::make_shared<std::optional<net::HttpResponse>>();
+        m_client.start(request, [result](net::HttpResponse response) { *result = std::move(response); });
+        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
+        return result->value_or(net::HttpResponse {});
     }
 
     static std::string param(const Value& params)

@@ -56,6 +56,7 @@ std::shared_ptr<WifiTransferAlertView> WifiTransferAlertView::make(const ui::Rec
         ui::ControlEventTouchUpInside);
     alert->m_box->addSubview(alert->m_button);
     alert->setNeedsLayout();
+    alert->layoutIfNeeded();
     return alert;
 }
 

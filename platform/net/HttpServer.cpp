@@ -129,11 +129,13 @@ bool HttpServer::start()
         Log::warning("HTTP server: not a numeric address: " + m_options.address);
         return false;
     }
+    // The logger goes first, so the library reports even its option errors through it.
     m_daemon = MHD_start_daemon(flags, m_options.port, nullptr, nullptr, &Callbacks::access, this,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_TIMEOUT,
-        m_options.idleTimeoutSeconds, MHD_OPTION_CONNECTION_LIMIT, m_options.connectionLimit,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_options.connectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED,
-        &Callbacks::completed, this, MHD_OPTION_EXTERNAL_LOGGER, &logLibraryMessage, nullptr, MHD_OPTION_END);
+        MHD_OPTION_EXTERNAL_LOGGER, &logLibraryMessage, nullptr, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_CONNECTION_TIMEOUT, m_options.idleTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, m_options.connectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        m_options.connectionMemoryBytes, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
+        MHD_OPTION_END);
     if (!m_daemon) {
         Log::warning(
             "HTTP server: could not listen on " + m_options.address + ":" + std::to_string(m_options.port));

@@ -59,6 +59,7 @@ TEST_F(DUVOWiFiHTTPConnectionTest, anUploadBecomesAShelfBookAndItsDuplicateIsRef
     foundation::RunLoop::drain();
     EXPECT_EQ(page->failNum(), 0); // counted only once the alert is dismissed
     ASSERT_TRUE(host.findByText(DUVOWifiTransferVCtrl::kDuplicateMessage));
+    screenshot("wifi-transfer-duplicate.png");
     ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
     ASSERT_TRUE(waitForCounts(1, 1));
     EXPECT_EQ(page->fileState()->text(), "[第一本已存在] 传输失败");
@@ -76,6 +77,25 @@ TEST_F(DUVOWiFiHTTPConnectionTest, aLeftoverFileWhoseBookLeftTheShelfIsReplaced)
     ASSERT_TRUE(waitForCounts(1, 0));
     EXPECT_EQ(wifiFiles()["旧书.txt"], "fresh");
     EXPECT_EQ(shelf()["旧书.txt"], 1);
+}
+
+TEST_F(DUVOWiFiHTTPConnectionTest, aLinkOrFolderInTheUploadFolderIsNeverFollowedOrRemoved)
+{
+    std::filesystem::create_directories(wifiFolder() / "folder.txt");
+    std::ofstream(home() / "outside.txt") << "outside";
+    std::filesystem::create_symlink(home() / "outside.txt", wifiFolder() / "link.txt");
+    openPage();
+    for (const char* name : { "folder.txt", "link.txt" }) {
+        upload({ { name, "overwrite" } });
+        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; })) << name;
+        ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
+    }
+    ASSERT_TRUE(waitForCounts(0, 2));
+    EXPECT_TRUE(std::filesystem::is_directory(wifiFolder() / "folder.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(wifiFolder() / "link.txt"));
+    std::ifstream outside(home() / "outside.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(outside), {}), "outside");
+    EXPECT_TRUE(shelf().empty());
 }
 
 TEST_F(DUVOWiFiHTTPConnectionTest, theContentTypeDecidesWhetherABodyIsTaken)

@@ -11,15 +11,6 @@ protected:
         return { { DUVOWiFiHTTPConnection::kStateKey, state },
             { DUVOWiFiHTTPConnection::kFileNameKey, name } };
     }
-    // Saves a screenshot into the home, and into $READER_SCREENSHOT_DIR when set.
-    std::shared_ptr<ui::Image> screenshot(const std::string& name)
-    {
-        auto shot = host.screenshot();
-        shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
-        return shot;
-    }
 };
 
 } // namespace

@@ -94,6 +94,17 @@ protected:
         return names;
     }
 
+    // Saves a screenshot into the home, and into $READER_SCREENSHOT_DIR when set.
+    std::shared_ptr<ui::Image> screenshot(const std::string& name)
+    {
+        host.advance(0);
+        auto shot = host.screenshot();
+        shot->writePng(home() / name);
+        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
+            shot->writePng(std::filesystem::path(folder) / name);
+        return shot;
+    }
+
     std::filesystem::path wifiFolder() const { return documents() / "WiFiBook"; }
     std::map<std::string, std::string> wifiFiles() const
     {

@@ -46,6 +46,7 @@ TEST_F(DUVOWifiTransferVCtrlTest, withoutTheLocalNetworkThePageSaysSoAndNoServer
     EXPECT_EQ(page->promptLabel()->text(), "状态后重新访问本页面");
     EXPECT_EQ(page->wifiAddressLabel()->text(), "");
     EXPECT_TRUE(page->linkBgImgV()->isHidden());
+    screenshot("wifi-transfer-no-network.png");
 }
 
 TEST_F(DUVOWifiTransferVCtrlTest, resultsUpdateTheCountsAndTheLastFileLine)

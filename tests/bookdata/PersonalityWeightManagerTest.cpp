@@ -1,5 +1,6 @@
 #include "bookdata/PersonalityWeightManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "tests/bookdata/BookStoreTest.h"
 #include "tests/support/BookServiceFixture.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -19,21 +20,18 @@ protected:
     {
         BookServiceFixture::SetUp();
         RCCoreDataManager::defaultManager();
-        m_contexts = store::Context::instanceCount();
         auto& manager = PersonalityWeightManager::defaultManager();
         manager.setReadingWeight(0);
         manager.setBuyWeight(0);
     }
     void TearDown() override
     {
+        // An upload left waiting would hold back the next test's.
+        EXPECT_TRUE(waitFor([] { return !PersonalityWeightManager::defaultManager().isUploading(); }, 30));
         waitForWriters();
         BookServiceFixture::TearDown();
     }
-    void waitForWriters()
-    {
-        ASSERT_TRUE(waitFor([&] { return store::Context::instanceCount() <= m_contexts; }, 10));
-        foundation::RunLoop::drain();
-    }
+    void waitForWriters() { waitForStoreWriters(); }
     // "tag:weight@chapter" of every row, in the order of the file.
     std::string rows()
     {
@@ -64,9 +62,6 @@ protected:
         }
         return tags;
     }
-
-private:
-    std::size_t m_contexts = 0;
 };
 
 } // namespace

@@ -48,7 +48,6 @@ protected:
     void recordFiveAndThree()
     {
         WeightRecordManager::readChapterWithBookID(kBook, std::string("c1"), std::string("12,7"), 2);
-        waitForWriters();
         WeightRecordManager::buyChapterWithBookID(kBook, std::string("c2"), std::string("12"), 3);
         WeightRecordManager::batchBuyWithBookID(kBook, 1, std::string("7"), 1);
         waitForWriters();
@@ -69,14 +68,17 @@ protected:
 TEST_F(PersonalityWeightManagerTest, acceptedUploadSendsSumsPerTagAndDeletesThem)
 {
     recordFiveAndThree();
-    std::string composed;
-    PersonalityWeightManager::defaultManager().composePtag([&](std::string text) { composed = text; });
-    ASSERT_TRUE(waitFor([&] { return !composed.empty(); }));
-    EXPECT_EQ(composed, "12,5;7,3");
+    auto composed = std::make_shared<std::string>();
+    PersonalityWeightManager::defaultManager().composePtag(
+        [composed](std::string text) { *composed = text; });
+    ASSERT_TRUE(waitFor([&] { return !composed->empty(); }));
+    EXPECT_EQ(*composed, "12,5;7,3");
 
     service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }));
     PersonalityWeightManager::defaultManager().uploadTag();
-    ASSERT_TRUE(waitFor([&] { return rows().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !PersonalityWeightManager::defaultManager().isUploading(); }));
+    waitForWriters();
+    EXPECT_EQ(rows(), "");
     EXPECT_EQ(uploadedTags(), std::vector<std::string> { "12,5;7,3" });
 
     // Without rows the request goes without "ptag".
@@ -100,14 +102,44 @@ TEST_F(PersonalityWeightManagerTest, refusedUploadKeepsTheRows)
 TEST_F(PersonalityWeightManagerTest, rowsRecordedDuringAnUploadSurviveIt)
 {
     recordFiveAndThree();
-    service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }).after(0.5));
+    service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }));
     PersonalityWeightManager::defaultManager().uploadTag();
-    ASSERT_TRUE(waitFor([&] { return service().requestCount() == 1; }));
-    // While the service has not answered: a new event and a batch row that grows.
+    // Queued after the upload's snapshot: a new event and a batch row that grows.
     WeightRecordManager::readChapterWithBookID(kBook, std::string("c9"), std::string("12"), 4);
     WeightRecordManager::batchBuyWithBookID(kBook, 2, std::string("7"), 1);
+    ASSERT_TRUE(waitFor([&] { return !PersonalityWeightManager::defaultManager().isUploading(); }));
     waitForWriters();
-    ASSERT_TRUE(waitFor([&] { return rows() == "7:2@ 12:4@c9"; })) << rows();
+    EXPECT_EQ(uploadedTags(), std::vector<std::string> { "12,5;7,3" });
+    EXPECT_EQ(rows(), "7:2@ 12:4@c9");
+}
+
+TEST_F(PersonalityWeightManagerTest, overlappingUploadsSendOnceAndNoRowGoesBelowZero)
+{
+    auto& manager = PersonalityWeightManager::defaultManager();
+    WeightRecordManager::batchBuyWithBookID(kBook, 3, std::string("9"), 1);
+    for (int i = 0; i < 2; ++i)
+        service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }));
+    manager.uploadTag();
+    WeightRecordManager::batchBuyWithBookID(kBook, 2, std::string("9"), 1);
+    manager.uploadTag(); // while the first waits for its reply
+    ASSERT_TRUE(waitFor([&] { return !manager.isUploading(); }));
+    waitForWriters();
+    EXPECT_EQ(uploadedTags(), std::vector<std::string> { "9,3" });
+    EXPECT_EQ(rows(), "9:2@");
+
+    // The same sums taken off twice: the second time the row holds less
+    // than they say, and goes.
+    auto snapshot = std::make_shared<std::optional<WeightRecordManager::Snapshot>>();
+    WeightRecordManager::takeSnapshotWithFinishHandler(
+        [snapshot](WeightRecordManager::Snapshot taken) { *snapshot = std::move(taken); });
+    ASSERT_TRUE(waitFor([&] { return snapshot->has_value(); }));
+    WeightRecordManager::batchBuyWithBookID(kBook, 1, std::string("9"), 1);
+    WeightRecordManager::resetRecordsInSnapshot(**snapshot);
+    waitForWriters();
+    EXPECT_EQ(rows(), "9:1@");
+    WeightRecordManager::resetRecordsInSnapshot(**snapshot);
+    waitForWriters();
+    EXPECT_EQ(rows(), "");
 }
 
 TEST_F(PersonalityWeightManagerTest, tagListsAreCheckedBeforeAnythingIsRecorded)
@@ -147,20 +179,16 @@ TEST_F(PersonalityWeightManagerTest, tagListsAreCheckedBeforeAnythingIsRecorded)
     EXPECT_EQ(rows(), "");
 }
 
-TEST_F(PersonalityWeightManagerTest, anEventIsRecordedOncePerWeight)
+TEST_F(PersonalityWeightManagerTest, identicalEventsInQuickSuccessionAddOneRow)
 {
     auto& manager = PersonalityWeightManager::defaultManager();
     manager.setReadingWeight(2);
     manager.setBuyWeight(2);
-    manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
-    waitForWriters();
+    manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5,5"));
     manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
     manager.buyChapterWithBookID(kBook, std::string("c1"), std::string("5"));
-    waitForWriters();
-    EXPECT_EQ(rows(), "5:2@c1");
     manager.setReadingWeight(3);
     manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
-    waitForWriters();
     manager.batchBuyWithBookID(kBook, 3, std::string("5"));
     waitForWriters();
     EXPECT_EQ(rows(), "5:2@c1 5:3@c1 5:6@");

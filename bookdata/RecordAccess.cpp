@@ -50,15 +50,13 @@ store::FetchRequest request(const char* entityName, const char* format, std::vec
     return fetch;
 }
 
-bool deleteAll(store::Context& context, store::FetchRequest fetch)
+void deleteAll(store::Context& context, store::FetchRequest fetch)
 {
     fetch.includesPropertyValues = false;
-    auto objects = context.fetch(fetch);
-    if (!objects || objects->empty())
-        return false;
-    for (auto& object : *objects)
-        context.deleteObject(object);
-    return true;
+    if (auto objects = context.fetch(fetch)) {
+        for (auto& object : *objects)
+            context.deleteObject(object);
+    }
 }
 
 void writeDeletion(store::FetchRequest fetch)

@@ -42,8 +42,8 @@ store::Context& mainContext();
 // No format fetches every record of the entity.
 store::FetchRequest request(
     const char* entityName, const char* format, std::vector<foundation::Value> arguments);
-// Deletes every match (fetched without values); true when there was one.
-bool deleteAll(store::Context& context, store::FetchRequest fetch);
+// Deletes every match (fetched without values), without saving.
+void deleteAll(store::Context& context, store::FetchRequest fetch);
 // Deletes every match on a writer context and saves.
 void writeDeletion(store::FetchRequest fetch);
 // Sets each attribute whose key is present in `dictionary`.

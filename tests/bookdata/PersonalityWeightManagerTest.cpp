@@ -200,7 +200,7 @@ TEST_F(PersonalityWeightManagerTest, dailyUploadRunsOnceWithin24Hours)
     for (int i = 0; i < 3; ++i)
         service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 0 } }));
     manager.uploadLastDayTag();
-    ASSERT_TRUE(waitFor([&] { return uploadedTags().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return uploadedTags().size() == 1 && !manager.isUploading(); }));
     advance(23 * 3600);
     manager.uploadLastDayTag();
     waitForWriters();

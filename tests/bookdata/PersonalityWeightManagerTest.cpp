@@ -219,7 +219,7 @@ TEST_F(PersonalityWeightManagerTest, scoresSetTheWeightsOnlyFromNumbers)
     auto& manager = PersonalityWeightManager::defaultManager();
     service().queueReply(kScoreRoute, ScriptedReply::json({ { "status", 1 }, { "data", { 2, 5 } } }));
     manager.refreshScore();
-    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }, 30));
     EXPECT_EQ(manager.readingWeight(), 2);
 
     manager.saveScore(Value::array({ 9 }));

@@ -33,6 +33,7 @@ template <class Record> store::ObjectFactory recordClass()
 std::shared_ptr<store::Model> build()
 {
     auto model = std::make_shared<store::Model>();
+    model->setVersion(Model::kVersion);
     model->addEntity(store::Entity(Model::kBookInfo,
         { key("bookID"), text("url_id"), text("bookName"), text("bookAuthor"), text("bookCategoryName"),
             text("image_link"), text("comment"), text("tag"), text("ptag"), number("word"), number("over"),

@@ -10,6 +10,8 @@
 
 class Model {
 public:
+    // Raised with every change of the entities below.
+    static constexpr int kVersion = 1;
     static constexpr const char* kBookInfo = "BookInfo";
     static constexpr const char* kChapterInfo = "ChapterInfo";
     static constexpr const char* kWeightActionRecord = "WeightActionRecord";

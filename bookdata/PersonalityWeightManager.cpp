@@ -72,13 +72,21 @@ void PersonalityWeightManager::composePtag(std::function<void(std::string)> hand
 
 void PersonalityWeightManager::uploadTag()
 {
-    WeightRecordManager::takeSnapshotWithFinishHandler([](WeightRecordManager::Snapshot snapshot) {
+    // A second upload while one is out would sum rows the first has not taken
+    // off yet, and both would be subtracted: the rows wait for the next one.
+    if (m_uploading)
+        return;
+    m_uploading = true;
+    WeightRecordManager::takeSnapshotWithFinishHandler([this](WeightRecordManager::Snapshot snapshot) {
         std::string text = textFromSums(snapshot.sums);
         auto request = DUVORequest::updateTagWithPtag(text);
         DUVONetworkAPIClient::sharedClient().startPublicRequest(
-            request, [snapshot = std::move(snapshot)](std::shared_ptr<DUVOResponse> response) {
+            request, [this, snapshot = std::move(snapshot)](std::shared_ptr<DUVOResponse> response) {
+                // The subtraction is queued on the writer queue before the
+                // next upload can take its snapshot there.
                 if (response && response->retCode() == 1)
                     WeightRecordManager::resetRecordsInSnapshot(snapshot);
+                m_uploading = false;
             });
     });
 }

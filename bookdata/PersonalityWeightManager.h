@@ -2,7 +2,7 @@
 // the book service scores them, records reading and buying events with them,
 // and uploads the weights summed per tag about once a day. An accepted upload
 // deletes only the rows it summed; rows recorded meanwhile wait for the next one.
-// Main queue only.
+// One upload runs at a time. Main queue only.
 #pragma once
 
 #include "bookdata/WeightRecordManager.h"
@@ -38,7 +38,9 @@ public:
     // "tag,sum;tag,sum" in ascending text order of the tag; "" without rows.
     void composePtag(std::function<void(std::string)> handler);
     static std::string textFromSums(const std::optional<foundation::Value>& sums);
+    // Does nothing while an earlier upload waits for its reply.
     void uploadTag();
+    bool isUploading() const { return m_uploading; }
     // Uploads at the first call and then only 24 hours or more after the call before.
     void uploadLastDayTag();
 
@@ -52,4 +54,5 @@ private:
 
     foundation::Value m_readingWeight = 0;
     foundation::Value m_buyWeight = 0;
+    bool m_uploading = false;
 };

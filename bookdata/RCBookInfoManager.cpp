@@ -136,9 +136,11 @@ store::FetchRequest localTextBook(const Id& bookName)
 
 void RCBookInfoManager::createBooksWithParams(const Value& books)
 {
-    write([books](store::Context& context) {
-        std::unordered_map<std::string, std::shared_ptr<BookInfo>> inserted;
-        if (books.is_array()) {
+    write(
+        [books](store::Context& context) {
+            std::unordered_map<std::string, std::shared_ptr<BookInfo>> inserted;
+            if (!books.is_array())
+                return;
             for (const auto& dictionary : books) {
                 Id bookId = idText(dictionary, "id");
                 auto book = findForUpsert(context, bookId, inserted);
@@ -153,10 +155,8 @@ void RCBookInfoManager::createBooksWithParams(const Value& books)
                 }
                 copyCommonKeys(*book, dictionary, true);
             }
-        }
-        context.save();
-        post();
-    });
+        },
+        [](bool) { post(); });
 }
 
 void RCBookInfoManager::createBookInfoWithParams(const Value& params)
@@ -164,45 +164,52 @@ void RCBookInfoManager::createBookInfoWithParams(const Value& params)
     Id bookId = idText(params, "id");
     if (!bookId)
         return;
-    write([params, bookId](store::Context& context) {
-        auto book = getBookInfoByBookID(bookId, context);
-        if (book)
-            book->setValue(BookInfo::kBookID, *bookId);
-        else if (!(book = insertBook(context, bookId)))
-            return;
-        copyCommonKeys(*book, params, true);
-        context.save();
-        auto ptag = book->ptag();
-        post(ptag ? Value { { kNewBookIdKey, *bookId }, { kPtagKey, *ptag } } : Value(nullptr));
-    });
+    // The record's tag as it stands after the write; read again after the
+    // save, on the same queue.
+    auto ptag = std::make_shared<Id>();
+    write(
+        [params, bookId, ptag](store::Context& context) {
+            auto book = getBookInfoByBookID(bookId, context);
+            if (book)
+                book->setValue(BookInfo::kBookID, *bookId);
+            else if (!(book = insertBook(context, bookId)))
+                return;
+            copyCommonKeys(*book, params, true);
+            *ptag = book->ptag();
+        },
+        [bookId, ptag](bool) {
+            post(*ptag ? Value { { kNewBookIdKey, *bookId }, { kPtagKey, **ptag } } : Value(nullptr));
+        });
 }
 
 void RCBookInfoManager::createTushuInfoWithParams(const Value& params)
 {
     if (!params.is_object())
         return;
-    write([params](store::Context& context) {
-        Id bookId = idText(params, "id");
-        auto book = bookId ? getBookInfoByBookID(bookId, context) : nullptr;
-        if (book) {
-            book->setValue(BookInfo::kBookID, *bookId);
-        } else {
-            book = insertBook(context, bookId);
-            if (!book)
-                return;
-            book->setValue(BookInfo::kBookType, BookInfo::kTypePrintedBook);
-        }
-        copyCommonKeys(*book, params, false);
-        copyPrintedBookKeys(*book, params);
-        context.save();
-        post();
-    });
+    write(
+        [params](store::Context& context) {
+            Id bookId = idText(params, "id");
+            auto book = bookId ? getBookInfoByBookID(bookId, context) : nullptr;
+            if (book) {
+                book->setValue(BookInfo::kBookID, *bookId);
+            } else {
+                book = insertBook(context, bookId);
+                if (!book)
+                    return;
+                book->setValue(BookInfo::kBookType, BookInfo::kTypePrintedBook);
+            }
+            copyCommonKeys(*book, params, false);
+            copyPrintedBookKeys(*book, params);
+        },
+        [](bool) { post(); });
 }
 
 void RCBookInfoManager::updateBookInfoWithParams(const Value& books)
 {
-    write([books](store::Context& context) {
-        if (books.is_array()) {
+    write(
+        [books](store::Context& context) {
+            if (!books.is_array())
+                return;
             for (const auto& dictionary : books) {
                 Id bookId = idText(dictionary, "id");
                 if (!bookId)
@@ -212,53 +219,49 @@ void RCBookInfoManager::updateBookInfoWithParams(const Value& books)
                     copyCommonKeys(*book, dictionary, true);
                 }
             }
-        }
-        context.save();
-        post();
-    });
+        },
+        [](bool) { post(); });
 }
 
 void RCBookInfoManager::updateBookVipWithBookID(const Id& bookId)
 {
     write([bookId](store::Context& context) {
-        if (auto book = getBookInfoByBookID(bookId, context)) {
+        if (auto book = getBookInfoByBookID(bookId, context))
             book->setValue(BookInfo::kVip, 1);
-            context.save();
-        }
     });
 }
 
 void RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(
     const Id& bookId, bool autoPurchase, std::function<void()> completion)
 {
-    write([bookId, autoPurchase, completion = std::move(completion)](store::Context& context) {
-        auto book = first(context, request("bookID = %@ and vip = 1", { argument(bookId) }));
-        if (!book)
-            return;
-        book->setValue(BookInfo::kAutoBuy, autoPurchase ? 1 : 0);
-        context.save();
-        if (completion)
-            completion();
-    });
+    auto found = std::make_shared<bool>(false);
+    write(
+        [bookId, autoPurchase, found](store::Context& context) {
+            auto book = first(context, request("bookID = %@ and vip = 1", { argument(bookId) }));
+            if (!book)
+                return;
+            book->setValue(BookInfo::kAutoBuy, autoPurchase ? 1 : 0);
+            *found = true;
+        },
+        [found, completion = std::move(completion)](bool) {
+            if (*found && completion)
+                completion();
+        });
 }
 
 void RCBookInfoManager::updateBookOpenTimeWithBookID(const Id& bookId)
 {
     write([bookId](store::Context& context) {
-        if (auto book = getBookInfoByBookID(bookId, context)) {
+        if (auto book = getBookInfoByBookID(bookId, context))
             book->setValue(BookInfo::kBookOpenTime, now());
-            context.save();
-        }
     });
 }
 
 void RCBookInfoManager::updateBookReadRecordWithBookID(const Id& bookId)
 {
     write([bookId](store::Context& context) {
-        if (auto book = getBookInfoByBookID(bookId, context)) {
+        if (auto book = getBookInfoByBookID(bookId, context))
             book->setValue(BookInfo::kIsNew, 0);
-            context.save();
-        }
     });
 }
 
@@ -274,10 +277,8 @@ void RCBookInfoManager::deleteAllBooks() { records::writeDeletion(request(nullpt
 void RCBookInfoManager::removeCloudBooksFromLocalWithBookID(const Id& bookId)
 {
     write([bookId](store::Context& context) {
-        if (auto book = first(context, request("is_local = 0 and bookID = %@", { argument(bookId) }))) {
+        if (auto book = first(context, request("is_local = 0 and bookID = %@", { argument(bookId) })))
             context.deleteObject(book);
-            context.save();
-        }
     });
 }
 
@@ -285,8 +286,10 @@ void RCBookInfoManager::createWifiTranformTxtBookWithBookName(const Id& bookName
 {
     if (!bookName)
         return;
-    write([bookName](store::Context& context) {
-        if (!first(context, localTextBook(bookName))) {
+    write(
+        [bookName](store::Context& context) {
+            if (first(context, localTextBook(bookName)))
+                return;
             auto book = insertBook(context, std::nullopt);
             if (!book)
                 return;
@@ -295,29 +298,23 @@ void RCBookInfoManager::createWifiTranformTxtBookWithBookName(const Id& bookName
             book->setValue(BookInfo::kBookType, BookInfo::kTypeLocalText);
             book->setValue(BookInfo::kBookName, *bookName);
             book->setValue(BookInfo::kReadingLocation, 0);
-        }
-        context.save();
-        post();
-    });
+        },
+        [](bool) { post(); });
 }
 
 void RCBookInfoManager::updateBookOpenTimeWithBookName(const Id& bookName)
 {
     write([bookName](store::Context& context) {
-        if (auto book = first(context, localTextBook(bookName))) {
+        if (auto book = first(context, localTextBook(bookName)))
             book->setValue(BookInfo::kBookOpenTime, now());
-            context.save();
-        }
     });
 }
 
 void RCBookInfoManager::updateBookReadingLocation(std::uint64_t location, const Id& bookName)
 {
     write([location, bookName](store::Context& context) {
-        if (auto book = first(context, localTextBook(bookName))) {
+        if (auto book = first(context, localTextBook(bookName)))
             book->setValue(BookInfo::kReadingLocation, location);
-            context.save();
-        }
     });
 }
 

@@ -1,7 +1,8 @@
 // RCBookInfoManager is the only writer of BookInfo records: it upserts books
 // from the book service's dictionaries, keeps the flags, open times and local
 // text books, deletes records and turns them into shelf dictionaries. Writers
-// run on a private child context and return at once; readers fetch on the main
+// run on a private child context on the store's writer queue, in the order
+// they are called, and return at once; readers fetch on the main
 // context and are called on the main queue. Ids, names and other outside
 // values reach the file only as bound parameters.
 #pragma once
@@ -20,7 +21,8 @@
 
 class RCBookInfoManager {
 public:
-    // Posted on the writer's queue after a shelf change; its object is nil, or
+    // Posted on the writer queue after a shelf change, whatever the save's
+    // result; its object is nil, or
     // {"newbookid", "ptag"} after a single novel with a tag was added.
     static constexpr const char* kAddNewBookSuccessedNotification = "addNewBookSuccessed";
     static constexpr const char* kNewBookIdKey = "newbookid";

@@ -81,7 +81,7 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(
     if (!catalogs.is_array() || catalogs.empty())
         return;
     auto list = std::make_shared<const Value>(std::move(catalogs));
-    write([list, beginIndex, bookId, complete = std::move(complete)](store::Context& context) {
+    auto body = [list, beginIndex, bookId](store::Context& context) {
         const Value& catalogs = *list;
         std::unordered_map<std::string, std::pair<Value, Value>> positions;
         if (beginIndex == 0) {
@@ -108,7 +108,7 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(
             if (!chapter) {
                 chapter = context.insert<ChapterInfo>(ChapterInfo::kEntityName);
                 if (!chapter)
-                    return; // no store to write to
+                    return; // no store to write to; the save says so
                 if (beginIndex != 0)
                     inserted.emplace(chapterId, chapter);
                 if (auto position = positions.find(chapterId); position != positions.end()) {
@@ -122,7 +122,8 @@ void RCChapterInfoManager::createChapterInfoWithCatalogs(
                 ChapterInfo::kIndexID, static_cast<std::int64_t>(beginIndex) + static_cast<std::int64_t>(i));
             copyChapter(*chapter, item);
         }
-        context.save();
+    };
+    write(std::move(body), [complete = std::move(complete)](bool) {
         if (complete)
             complete();
     });
@@ -136,32 +137,33 @@ void RCChapterInfoManager::deleteBookChaptersWithBookID(const Id& bookId, store:
 void RCChapterInfoManager::updateReadingTimeByBookId(
     const Id& bookId, const Id& chapterId, std::int64_t pageOffset, std::function<void()> completion)
 {
-    write([bookId, chapterId, pageOffset, completion = std::move(completion)](store::Context& context) {
-        if (chapterId) {
+    write(
+        [bookId, chapterId, pageOffset](store::Context& context) {
+            if (!chapterId)
+                return;
             if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
                 chapter->setValue(ChapterInfo::kReadTime, now());
                 chapter->setValue(ChapterInfo::kOffset, pageOffset);
             }
-        }
-        context.save();
-        foundation::Queue::main().async([completion] {
-            if (completion)
-                completion();
+        },
+        [completion = std::move(completion)](bool) {
+            foundation::Queue::main().async([completion] {
+                if (completion)
+                    completion();
+            });
         });
-    });
 }
 
 void RCChapterInfoManager::updateReadingTimeByBookId(
     const Id& bookId, const Id& chapterId, PageNumber pageNumber)
 {
     write([bookId, chapterId, pageNumber](store::Context& context) {
-        if (chapterId) {
-            if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
-                chapter->setValue(ChapterInfo::kReadTime, now());
-                chapter->setValue(ChapterInfo::kPageNumber, pageNumber.value);
-            }
+        if (!chapterId)
+            return;
+        if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
+            chapter->setValue(ChapterInfo::kReadTime, now());
+            chapter->setValue(ChapterInfo::kPageNumber, pageNumber.value);
         }
-        context.save();
     });
 }
 

@@ -1,9 +1,10 @@
 // RCChapterInfoManager keeps the ChapterInfo records of every book: it writes
 // a catalogue from the book service's chapter lists (replacing or merging),
 // stores the reading position, answers which chapter a book opens at, and
-// looks chapters up. Writers run on a private child context and return at
-// once; readers fetch on the main context. Replacing a catalogue keeps the
-// reading position of every chapter that is still in the new list.
+// looks chapters up. Writers run on a private child context on the store's
+// writer queue, in the order they are called, and return at once; their
+// completions come whatever the save's result. Readers fetch on the main context. Replacing a catalogue keeps
+// the reading position of every chapter that is still in the new list.
 #pragma once
 
 #include "bookdata/ChapterInfo.h"

@@ -3,9 +3,12 @@
 #include "bookdata/Model.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 
 #include <cstdio>
+#include <ctime>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -14,7 +17,6 @@ constexpr const char* kAddStoreErrorFormat = "addPersistentStore Error : ";
 constexpr const char* kCloseRequest = " , Please double-tap the home button and close this application by "
                                       "swiping the application screenshot upwards";
 constexpr const char* kSaveErrorPrefix = "Core Data Save  Error : ";
-constexpr long kMultipleValidationErrors = 1560;
 
 std::string contextDescription(const store::Context* context)
 {
@@ -25,7 +27,7 @@ std::string contextDescription(const store::Context* context)
 
 // What went wrong with the attribute named in an error of each of these codes.
 constexpr std::pair<long, const char*> kAttributeProblems[] = {
-    { 1570, "property is missing" },
+    { store::Error::validationMissingMandatoryProperty, "property is missing" },
     { 1580, "relationship count is too small" },
     { 1590, "relationship count is too large" },
     { 1610, "number is too large" },
@@ -60,9 +62,46 @@ std::string validationLine(const store::Error& error)
     }
 }
 
+// Where a damaged store file goes: "Model-damaged-20261214-092824.sqlite" next
+// to it (UTC, from the run loop's clock), with a counter when that name is taken.
+std::filesystem::path asidePath(const std::filesystem::path& file)
+{
+    auto seconds = static_cast<std::time_t>(foundation::Date::now().timeIntervalSince1970);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::string base = file.stem().string() + "-damaged-" + stamp;
+    std::error_code ignored;
+    auto candidate = file.parent_path() / (base + file.extension().string());
+    for (int n = 2; std::filesystem::exists(candidate, ignored); ++n)
+        candidate = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
+    return candidate;
+}
+
+// Moves the file and its WAL files, under the same new name so that they
+// still open together.
+bool moveAside(const std::filesystem::path& file, const std::filesystem::path& aside)
+{
+    std::error_code failed;
+    std::filesystem::rename(file, aside, failed);
+    if (failed)
+        return false;
+    for (const char* suffix : { "-wal", "-shm" }) {
+        std::filesystem::path companion = file.string() + suffix;
+        std::error_code ignored;
+        if (std::filesystem::exists(companion, ignored))
+            std::filesystem::rename(companion, aside.string() + suffix, ignored);
+    }
+    return true;
+}
+
 } // namespace
 
-RCCoreDataManager::RCCoreDataManager() = default;
+RCCoreDataManager::RCCoreDataManager()
+    : m_writerQueue(foundation::Queue::makeSerial("store.writer"))
+{
+}
 
 RCCoreDataManager& RCCoreDataManager::defaultManager()
 {
@@ -85,10 +124,7 @@ void RCCoreDataManager::setupManagedObjectContexts()
 {
     m_model = Model::shared();
     m_storeURL = foundation::AppHome::documents() / kStoreFileName;
-    store::Error error;
-    m_coordinator = store::Coordinator::open(m_storeURL, m_model, &error);
-    if (!m_coordinator)
-        foundation::Log::crashReport(kAddStoreErrorFormat + error.description);
+    m_coordinator = openStore();
     m_privateObjectContext = store::Context::make(store::ConcurrencyType::PrivateQueue, m_coordinator);
     m_managedObjectContext = store::Context::make(store::ConcurrencyType::MainQueue, m_privateObjectContext);
     if (!m_didSaveObservation.isActive()) {
@@ -98,10 +134,34 @@ void RCCoreDataManager::setupManagedObjectContexts()
     }
 }
 
+std::shared_ptr<store::Coordinator> RCCoreDataManager::openStore()
+{
+    store::Error error;
+    auto coordinator = store::Coordinator::open(m_storeURL, m_model, &error);
+    if (coordinator)
+        return coordinator;
+    foundation::Log::crashReport(kAddStoreErrorFormat + error.description);
+    if (error.code != store::Error::persistentStoreCorrupt)
+        return nullptr; // a newer model's file, or one we may not touch: left as it is
+    // Running on a damaged file would lose writes without a word; keep it for
+    // inspection and start afresh.
+    auto aside = asidePath(m_storeURL);
+    if (!moveAside(m_storeURL, aside)) {
+        foundation::Log::crashReport("Damaged store could not be moved to " + aside.string());
+        return nullptr;
+    }
+    foundation::Log::crashReport("Damaged store moved to " + aside.string());
+    coordinator = store::Coordinator::open(m_storeURL, m_model, &error);
+    if (!coordinator)
+        foundation::Log::crashReport(kAddStoreErrorFormat + error.description);
+    return coordinator;
+}
+
 store::ContextPtr RCCoreDataManager::temporaryChildContext()
 {
+    auto& manager = defaultManager();
     return store::Context::make(
-        store::ConcurrencyType::PrivateQueue, defaultManager().managedObjectContext());
+        store::ConcurrencyType::PrivateQueue, manager.managedObjectContext(), manager.m_writerQueue);
 }
 
 store::ContextPtr RCCoreDataManager::managedObjectContext()
@@ -140,16 +200,18 @@ void RCCoreDataManager::saveContextOnMainThread()
     if (!main)
         return;
     main->performBlock([main] {
-        if (main->hasChanges())
-            main->save();
+        store::Error error;
+        if (main->hasChanges() && !main->save(&error))
+            reportFailedSave(*main, error);
     });
 }
 
 void RCCoreDataManager::saveContextBackground()
 {
     auto root = privateObjectContext();
-    if (root && root->hasChanges())
-        root->save();
+    store::Error error;
+    if (root && root->hasChanges() && !root->save(&error))
+        reportFailedSave(*root, error);
 }
 
 void RCCoreDataManager::mocDidSaveNotification(const foundation::Notification& notification)
@@ -165,18 +227,22 @@ void RCCoreDataManager::mocDidSaveNotification(const foundation::Notification& n
         if (!parent->hasChanges())
             return;
         store::Error error;
-        if (!parent->save(&error)) {
-            foundation::Log::crashReport(
-                "Error saving context " + contextDescription(parent.get()) + ": " + error.description);
-            showValidationError(&error);
-        }
+        if (!parent->save(&error))
+            reportFailedSave(*parent, error);
     });
+}
+
+void RCCoreDataManager::reportFailedSave(const store::Context& context, const store::Error& error)
+{
+    foundation::Log::crashReport(
+        "Error saving context " + contextDescription(&context) + ": " + error.description);
+    showValidationError(&error);
 }
 
 std::string RCCoreDataManager::validationErrorReport(const store::Error& error)
 {
     std::vector<const store::Error*> errors;
-    if (error.code == kMultipleValidationErrors) {
+    if (error.code == store::Error::multipleValidationErrors) {
         for (const auto& detail : error.details)
             errors.push_back(&detail);
     } else {

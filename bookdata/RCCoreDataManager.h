@@ -1,9 +1,12 @@
 // RCCoreDataManager owns the app's object store: the model, the one SQLite file
 // Documents/Model.sqlite, the private root context and the main-queue context
-// above it. Writers save short-lived children of the main context; the manager
-// carries every save on up the chain (main, then root) and writes failed saves
-// to the crash reporter's log. The stack follows the app's home: it is built on
-// first use and built again only when the home folder changes (tests).
+// above it. Writers save short-lived children of the main context, all on one
+// serial writer queue, so writes run one at a time in the order they were
+// asked for; the manager carries every save on up the chain (main, then root)
+// and writes failed saves to the crash reporter's log. A damaged store file is
+// moved aside and a fresh one started; a file of a newer model is left alone
+// and the app runs without a store. The stack follows the app's home: it is
+// built on first use and built again only when the home folder changes (tests).
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
@@ -22,8 +25,11 @@ public:
     static constexpr const char* kStoreType = "SQLite";
 
     static RCCoreDataManager& defaultManager();
-    // A new private-queue context whose parent is the main context.
+    // A new private-queue context whose parent is the main context; its blocks
+    // run on the writer queue.
     static store::ContextPtr temporaryChildContext();
+    // The one serial queue of every temporary context, for the life of the process.
+    foundation::Queue& writerQueue() { return *m_writerQueue; }
 
     store::ContextPtr managedObjectContext();
     store::ContextPtr privateObjectContext();
@@ -40,6 +46,8 @@ public:
     void mocDidSaveNotification(const foundation::Notification& notification);
     // Writes the details of a failed save to the crash reporter's log.
     static void showValidationError(const store::Error* error);
+    // Logs a failed save of `context`: the error line, then the validation details.
+    static void reportFailedSave(const store::Context& context, const store::Error& error);
     // The text showValidationError writes, without the log.
     static std::string validationErrorReport(const store::Error& error);
 
@@ -58,7 +66,11 @@ private:
     RCCoreDataManager();
     void setupIfHomeChanged();
     void setupManagedObjectContexts();
+    // Opens the store file, moving a damaged one aside first; nullptr when
+    // the file cannot be used.
+    std::shared_ptr<store::Coordinator> openStore();
 
+    const std::shared_ptr<foundation::Queue> m_writerQueue;
     std::mutex m_mutex;
     unsigned long long m_homeGeneration = ~0ull;
     std::shared_ptr<const store::Model> m_model;

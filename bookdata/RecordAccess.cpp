@@ -20,7 +20,21 @@ bool present(const Value& dictionary, const char* key)
     return found != dictionary.end() && !found->is_null();
 }
 
-void write(std::function<void(store::Context&)> body)
+void write(std::function<void(store::Context&)> body, std::function<void(bool saved)> done)
+{
+    auto context = RCCoreDataManager::temporaryChildContext();
+    context->performBlock([context = context.get(), body = std::move(body), done = std::move(done)] {
+        body(*context);
+        store::Error error;
+        bool saved = context->save(&error);
+        if (!saved)
+            RCCoreDataManager::reportFailedSave(*context, error);
+        if (done)
+            done(saved);
+    });
+}
+
+void read(std::function<void(store::Context&)> body)
 {
     auto context = RCCoreDataManager::temporaryChildContext();
     context->performBlock([context = context.get(), body = std::move(body)] { body(*context); });
@@ -36,23 +50,18 @@ store::FetchRequest request(const char* entityName, const char* format, std::vec
     return fetch;
 }
 
-bool deleteAll(store::Context& context, store::FetchRequest fetch)
+void deleteAll(store::Context& context, store::FetchRequest fetch)
 {
     fetch.includesPropertyValues = false;
-    auto objects = context.fetch(fetch);
-    if (!objects || objects->empty())
-        return false;
-    for (auto& object : *objects)
-        context.deleteObject(object);
-    return true;
+    if (auto objects = context.fetch(fetch)) {
+        for (auto& object : *objects)
+            context.deleteObject(object);
+    }
 }
 
 void writeDeletion(store::FetchRequest fetch)
 {
-    write([fetch = std::move(fetch)](store::Context& context) {
-        if (deleteAll(context, fetch))
-            context.save();
-    });
+    write([fetch = std::move(fetch)](store::Context& context) { deleteAll(context, fetch); });
 }
 
 void copyPresent(store::Object& record, const Value& dictionary, KeyMap keys)

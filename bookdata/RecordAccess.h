@@ -1,7 +1,9 @@
 // The steps the record managers share (namespace records): writing on a fresh
 // child of the main context, building fetches with bound arguments, reading
 // typed results and copying dictionary keys onto a record. Every write runs on
-// the child's own queue; readers that use mainContext() stay on the main queue.
+// the store's one writer queue, in the order the writes were asked for, so a
+// find-or-insert inside one write sees every earlier write; readers that use
+// mainContext() stay on the main queue.
 #pragma once
 
 #include "platform/foundation/Value.h"
@@ -27,15 +29,22 @@ foundation::Value argument(const Id& text);
 double now();
 // True when `dictionary` is an object holding a non-null value at `key`.
 bool present(const foundation::Value& dictionary, const char* key);
-// Runs `body` on a new private child of the main context and returns at once.
-void write(std::function<void(store::Context&)> body);
+// Runs `body` on a new private child of the main context, on the writer queue,
+// then saves the child and hands `done` (also on the writer queue) whether the
+// save succeeded; returns at once. A failed save is written to the crash
+// reporter's log with its validation details; a write with nothing to save
+// succeeds, unless there is no store at all.
+void write(std::function<void(store::Context&)> body, std::function<void(bool saved)> done = nullptr);
+// Runs `body` on a new private child of the main context, on the writer queue
+// after every write asked for before it; saves nothing.
+void read(std::function<void(store::Context&)> body);
 store::Context& mainContext();
 // No format fetches every record of the entity.
 store::FetchRequest request(
     const char* entityName, const char* format, std::vector<foundation::Value> arguments);
-// Deletes every match (fetched without values); true when there was one.
-bool deleteAll(store::Context& context, store::FetchRequest fetch);
-// Deletes every match on a writer context and saves when there was one.
+// Deletes every match (fetched without values), without saving.
+void deleteAll(store::Context& context, store::FetchRequest fetch);
+// Deletes every match on a writer context and saves.
 void writeDeletion(store::FetchRequest fetch);
 // Sets each attribute whose key is present in `dictionary`.
 void copyPresent(store::Object& record, const foundation::Value& dictionary, KeyMap keys);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 using foundation::Value;
@@ -32,6 +33,24 @@ std::vector<std::string> split(const std::string& text)
 }
 
 using records::write;
+
+// The first row identical to (book, chapter, tag, weight) in `context`, fetched
+// without its values.
+store::ObjectPtr identicalRow(
+    store::Context& context, const Text& bookId, const Text& chapterId, const Text& tag, std::int64_t weight)
+{
+    auto text = [](const Text& value) { return value ? Value(*value) : Value(nullptr); };
+    store::FetchRequest request(WeightActionRecord::kEntityName);
+    request.predicate
+        = store::Predicate::format("bookID = %@ and chapterID = %@ and ptag = %@ and weight = %@",
+            { text(bookId), text(chapterId), text(tag), weight });
+    request.includesPropertyValues = false;
+    request.fetchLimit = 1;
+    auto found = context.fetch(request);
+    if (!found || found->empty())
+        return nullptr;
+    return found->front();
+}
 
 store::ObjectPtr insertRow(store::Context& context, const std::string& bookId, const std::string& chapterId,
     const std::string& tag, std::int64_t weight)
@@ -115,7 +134,6 @@ void WeightRecordManager::batchBuyWithBookID(
                 inserted[piece] = insertRow(context, bookId, "", piece, batchWeight);
             }
         }
-        context.save();
     });
 }
 
@@ -124,42 +142,30 @@ void WeightRecordManager::createNewRecordWithBookID(
 {
     if (!ptag)
         return;
-    std::vector<std::string> missing;
-    for (const auto& piece : split(*ptag)) {
-        if (!getRecordByBookID(bookId, chapterId, piece, weight))
-            missing.push_back(piece);
-    }
-    if (missing.empty())
-        return;
-    write([bookId = bookId.value_or(""), chapterId = chapterId.value_or(""), missing, weight](
-              store::Context& context) {
-        for (const auto& piece : missing) {
-            if (!piece.empty())
-                insertRow(context, bookId, chapterId, piece, weight);
+    // The lookup runs in the write itself, after every earlier write, so two
+    // identical events in a row add one row.
+    write([bookId, chapterId, pieces = split(*ptag), weight](store::Context& context) {
+        std::set<std::string> inserted;
+        for (const auto& piece : pieces) {
+            if (piece.empty() || inserted.contains(piece)
+                || identicalRow(context, bookId, chapterId, piece, weight))
+                continue;
+            if (insertRow(context, bookId.value_or(""), chapterId.value_or(""), piece, weight))
+                inserted.insert(piece);
         }
-        context.save();
     });
 }
 
 std::shared_ptr<WeightActionRecord> WeightRecordManager::getRecordByBookID(
     const Text& bookId, const Text& chapterId, const Text& tag, std::int64_t weight)
 {
-    auto text = [](const Text& value) { return value ? Value(*value) : Value(nullptr); };
-    store::FetchRequest request(WeightActionRecord::kEntityName);
-    request.predicate
-        = store::Predicate::format("bookID = %@ and chapterID = %@ and ptag = %@ and weight = %@",
-            { text(bookId), text(chapterId), text(tag), weight });
-    request.includesPropertyValues = false;
-    request.fetchLimit = 1;
-    auto found = RCCoreDataManager::defaultManager().managedObjectContext()->fetch(request);
-    if (!found || found->empty())
-        return nullptr;
-    return std::static_pointer_cast<WeightActionRecord>(found->front());
+    return std::static_pointer_cast<WeightActionRecord>(identicalRow(
+        *RCCoreDataManager::defaultManager().managedObjectContext(), bookId, chapterId, tag, weight));
 }
 
 void WeightRecordManager::getGroupedRecordWithFinishHandler(std::function<void(std::optional<Value>)> handler)
 {
-    write([handler = std::move(handler)](store::Context& context) {
+    records::read([handler = std::move(handler)](store::Context& context) {
         store::FetchRequest request(WeightActionRecord::kEntityName);
         request.sortDescriptor = store::SortDescriptor { WeightActionRecord::kPtag, true };
         request.propertiesToFetch = { WeightActionRecord::kPtag };
@@ -186,13 +192,12 @@ void WeightRecordManager::resetRecord()
             for (auto& row : *rows)
                 context.deleteObject(row);
         }
-        context.save();
     });
 }
 
 void WeightRecordManager::takeSnapshotWithFinishHandler(std::function<void(Snapshot)> handler)
 {
-    write([handler = std::move(handler)](store::Context& context) {
+    records::read([handler = std::move(handler)](store::Context& context) {
         Snapshot snapshot;
         std::map<std::string, std::int64_t> sums; // ordered by tag text
         if (auto rows = allRows(context)) {
@@ -225,12 +230,13 @@ void WeightRecordManager::resetRecordsInSnapshot(const Snapshot& snapshot)
             auto found = summed.find(row->objectID());
             if (found == summed.end())
                 continue;
+            // What the service accepted is taken off; a row never goes below
+            // zero, whatever else changed it since.
             auto weight = row->integerValue(WeightActionRecord::kWeight).value_or(0);
-            if (weight == found->second)
+            if (weight <= found->second)
                 context.deleteObject(row);
             else
                 row->setValue(WeightActionRecord::kWeight, weight - found->second);
         }
-        context.save();
     });
 }

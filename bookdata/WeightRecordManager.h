@@ -1,8 +1,9 @@
 // WeightRecordManager keeps the WeightActionRecord rows of the reading-taste
 // tally: it checks ids and tag lists, inserts event rows, accumulates batch
-// rows, sums the weights per tag and deletes rows. Checks and the duplicate
-// lookup run on the caller's (main) thread; every write runs on a private child
-// context. Deleting after an upload removes only what that upload summed.
+// rows, sums the weights per tag and deletes rows. Checks run on the caller's
+// (main) thread; every write, with its duplicate lookup, runs on a private child
+// context on the store's writer queue. Deleting after an upload removes only
+// what that upload summed, and no row goes below zero.
 #pragma once
 
 #include "bookdata/WeightActionRecord.h"

@@ -6,35 +6,30 @@
 
 namespace store {
 
-namespace {
-    std::atomic<std::size_t> liveContexts { 0 };
-}
-
-std::size_t Context::instanceCount() { return liveContexts.load(); }
-
 std::shared_ptr<Context> Context::make(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator)
 {
-    return std::shared_ptr<Context>(new Context(type, std::move(coordinator), nullptr));
+    return std::shared_ptr<Context>(new Context(type, std::move(coordinator), nullptr, nullptr));
 }
 
-std::shared_ptr<Context> Context::make(ConcurrencyType type, std::shared_ptr<Context> parent)
+std::shared_ptr<Context> Context::make(
+    ConcurrencyType type, std::shared_ptr<Context> parent, std::shared_ptr<foundation::Queue> queue)
 {
     auto coordinator = parent ? parent->coordinator() : nullptr;
-    return std::shared_ptr<Context>(new Context(type, std::move(coordinator), std::move(parent)));
+    return std::shared_ptr<Context>(
+        new Context(type, std::move(coordinator), std::move(parent), std::move(queue)));
 }
 
-Context::Context(
-    ConcurrencyType type, std::shared_ptr<Coordinator> coordinator, std::shared_ptr<Context> parent)
+Context::Context(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator,
+    std::shared_ptr<Context> parent, std::shared_ptr<foundation::Queue> queue)
     : m_type(type)
     , m_coordinator(std::move(coordinator))
     , m_parent(std::move(parent))
 {
     if (type == ConcurrencyType::PrivateQueue)
-        m_privateQueue = foundation::Queue::makeSerial("store.context");
-    ++liveContexts;
+        m_privateQueue = queue ? std::move(queue) : foundation::Queue::makeSerial("store.context");
 }
 
-Context::~Context() { --liveContexts; }
+Context::~Context() = default;
 
 foundation::Queue& Context::queue() const
 {
@@ -194,14 +189,14 @@ bool Context::validate(Error* error) const
 
 bool Context::save(Error* error)
 {
-    if (!hasChanges())
-        return true;
     if (!m_coordinator) {
         if (error)
             *error
                 = { Error::cocoaDomain, Error::persistentStoreSave, "context without a store", {}, {}, {} };
         return false;
     }
+    if (!hasChanges())
+        return true;
     if (!validate(error))
         return false;
     Coordinator::Changes changes;

@@ -1,10 +1,11 @@
 // Context is a scratch pad of objects on top of the store: the private root,
 // the main-queue context whose parent is the root, and short-lived private
 // children of the main context. Objects of a context are used only on its
-// queue (performBlock). A save writes the context's changes to the file in one
-// transaction at once, so they are visible to every fetch of every context;
-// the parent is then left with "changes" that its own save only announces, so
-// the chain of did-save notifications keeps its order: child, main, root.
+// queue (performBlock). Private contexts may share one serial queue, so that
+// the writes made through them run one at a time, in the order asked. A save writes the context's changes to
+// the file in one transaction at once, so they are visible to every fetch of every context; the parent is
+// then left with "changes" that its own save only announces, so the chain of did-save notifications keeps its
+// order: child, main, root.
 #pragma once
 
 #include "platform/store/Coordinator.h"
@@ -29,7 +30,10 @@ public:
     // A context attached to the coordinator (the root of a chain).
     static std::shared_ptr<Context> make(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator);
     // A context whose parent is `parent`; it shares the parent's coordinator.
-    static std::shared_ptr<Context> make(ConcurrencyType type, std::shared_ptr<Context> parent);
+    // A private context runs its blocks on `queue` when one is given (shared
+    // with other contexts), else on a serial queue of its own.
+    static std::shared_ptr<Context> make(ConcurrencyType type, std::shared_ptr<Context> parent,
+        std::shared_ptr<foundation::Queue> queue = nullptr);
     ~Context();
 
     ConcurrencyType concurrencyType() const { return m_type; }
@@ -59,16 +63,15 @@ public:
     std::optional<std::vector<Value>> fetchDictionaries(const FetchRequest& request, Error* error = nullptr);
 
     bool hasChanges() const;
-    // How many contexts exist in the process. A writer's temporary context ends
-    // when its last block has run, so this tells when writers are done.
-    static std::size_t instanceCount();
     // Validates and writes the changes in one transaction. On failure the
-    // changes stay in the context and `error` says why.
+    // changes stay in the context and `error` says why. A context without a
+    // store fails even with no changes: nothing it was asked to do was kept.
     bool save(Error* error = nullptr);
 
 private:
     friend class Object;
-    Context(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator, std::shared_ptr<Context> parent);
+    Context(ConcurrencyType type, std::shared_ptr<Coordinator> coordinator, std::shared_ptr<Context> parent,
+        std::shared_ptr<foundation::Queue> queue);
 
     void objectDidChange(const ObjectPtr& object);
     void fulfillFault(Object& object);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace store {
@@ -141,6 +142,23 @@ Coordinator::~Coordinator()
         sqlite3_close_v2(m_db);
 }
 
+namespace {
+
+    // Opens `file` without following a link and narrows it to the owner; false
+    // when it cannot be opened (a missing file is created only when `create`).
+    bool ownerOnly(const std::filesystem::path& file, bool create)
+    {
+        int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+        int fd = ::open(file.c_str(), flags, 0600);
+        if (fd < 0)
+            return false;
+        bool narrowed = ::fchmod(fd, 0600) == 0;
+        ::close(fd);
+        return narrowed;
+    }
+
+} // namespace
+
 std::shared_ptr<Coordinator> Coordinator::open(
     const std::filesystem::path& file, std::shared_ptr<const Model> model, Error* error)
 {
@@ -151,13 +169,14 @@ std::shared_ptr<Coordinator> Coordinator::open(
     };
     if (!model)
         return fail({ Error::cocoaDomain, Error::persistentStoreOpen, "no model", {}, {}, {} });
-    // Create the file ourselves so that it (and the WAL files SQLite derives
-    // from it) never exist with wider permissions.
-    int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // Create the file ourselves so that it never exists with wider
+    // permissions, and narrow a file (and the WAL files SQLite derives from it)
+    // left wider by an earlier run.
+    if (!ownerOnly(file, true))
         return fail(
             { Error::cocoaDomain, Error::persistentStoreOpen, "cannot create " + file.string(), {}, {}, {} });
-    ::close(fd);
+    for (const char* suffix : { "-wal", "-shm" })
+        ownerOnly(file.string() + suffix, false);
 
     std::shared_ptr<Coordinator> coordinator(new Coordinator(file, std::move(model)));
     int rc = sqlite3_open_v2(file.c_str(), &coordinator->m_db,
@@ -166,10 +185,68 @@ std::shared_ptr<Coordinator> Coordinator::open(
         return fail(coordinator->sqliteError(Error::persistentStoreOpen, "open"));
     sqlite3_busy_timeout(coordinator->m_db, 5000);
     Error failure;
+    // Nothing is written before the file is known to be whole and not newer
+    // than the model.
+    if (!coordinator->checkIntegrity(&failure) || !coordinator->checkVersion(&failure))
+        return fail(failure);
     if (!coordinator->exec("PRAGMA journal_mode=WAL", &failure)
         || !coordinator->exec("PRAGMA synchronous=NORMAL", &failure) || !coordinator->migrate(&failure))
         return fail(failure);
     return coordinator;
+}
+
+std::optional<std::string> Coordinator::singleText(const std::string& sql, Error* error)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* select = nullptr;
+    std::optional<std::string> text;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &select, nullptr) == SQLITE_OK) {
+        int rc = sqlite3_step(select);
+        if (rc == SQLITE_ROW) {
+            auto* value = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            text = value ? value : "";
+        } else if (rc == SQLITE_DONE) {
+            text = "";
+        }
+    }
+    if (!text && error) {
+        int code = sqlite3_errcode(m_db);
+        bool damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        *error = sqliteError(damaged ? Error::persistentStoreCorrupt : Error::persistentStoreOpen, sql);
+    }
+    sqlite3_finalize(select);
+    return text;
+}
+
+bool Coordinator::checkIntegrity(Error* error)
+{
+    // The quick check reads every page and checks the b-trees, without the
+    // cost of matching every index to its table.
+    auto verdict = singleText("PRAGMA quick_check(1)", error);
+    if (!verdict)
+        return false;
+    if (*verdict == "ok")
+        return true;
+    if (error)
+        *error = { Error::cocoaDomain, Error::persistentStoreCorrupt, "integrity check: " + *verdict, {}, {},
+            {} };
+    return false;
+}
+
+bool Coordinator::checkVersion(Error* error)
+{
+    auto stamp = singleText("PRAGMA user_version", error);
+    if (!stamp)
+        return false;
+    m_fileVersion = std::atoi(stamp->c_str());
+    if (m_fileVersion <= m_model->version())
+        return true;
+    if (error)
+        *error = { Error::cocoaDomain, Error::persistentStoreIncompatibleVersion,
+            "the file was written by model version " + std::to_string(m_fileVersion) + ", newer than "
+                + std::to_string(m_model->version()),
+            {}, {}, {} };
+    return false;
 }
 
 Error Coordinator::sqliteError(long cocoaCode, const std::string& what) const
@@ -331,6 +408,9 @@ bool Coordinator::migrate(Error* error)
                 return rollback();
         }
     }
+    if (m_fileVersion < m_model->version()
+        && !exec("PRAGMA user_version = " + std::to_string(m_model->version()), error))
+        return rollback();
     return exec("COMMIT", error) || rollback();
 }
 

@@ -1,7 +1,9 @@
 // Coordinator owns the one SQLite file of the object store: it creates the
 // schema from the model, migrates it in place when entities or attributes were
 // added, and runs every read and every save on its single connection. A save
-// is one transaction: it is in the file completely or not at all.
+// is one transaction: it is in the file completely or not at all. The file
+// carries the version of the model that last wrote it (SQLite's user_version);
+// a damaged file or one of a newer model is refused before anything is written.
 #pragma once
 
 #include "platform/store/Error.h"
@@ -24,9 +26,11 @@ namespace store {
 
 class Coordinator {
 public:
-    // Opens (creating it 0600 when missing) the file in WAL mode and brings its
-    // schema up to `model`. Nullptr with `error` set when that fails; the file is
-    // then left as it was.
+    // Opens (creating it 0600 when missing, narrowing it and its WAL files to
+    // 0600 when present) the file in WAL mode and brings its schema up to
+    // `model`. Nullptr with `error` set when that fails, the file then left as
+    // it was: persistentStoreCorrupt when it fails its integrity check,
+    // persistentStoreIncompatibleVersion when a newer model wrote it.
     static std::shared_ptr<Coordinator> open(
         const std::filesystem::path& file, std::shared_ptr<const Model> model, Error* error = nullptr);
     ~Coordinator();
@@ -60,6 +64,10 @@ public:
 
 private:
     Coordinator(std::filesystem::path path, std::shared_ptr<const Model> model);
+    bool checkIntegrity(Error* error);
+    bool checkVersion(Error* error);
+    // The first column of the first row of `sql`, "" when there is none.
+    std::optional<std::string> singleText(const std::string& sql, Error* error);
     bool migrate(Error* error);
     bool exec(const std::string& sql, Error* error);
     sqlite3_stmt* statement(const std::string& sql, Error* error);
@@ -80,6 +88,7 @@ private:
     std::filesystem::path m_path;
     std::shared_ptr<const Model> m_model;
     sqlite3* m_db = nullptr;
+    int m_fileVersion = 0; // the model version stamped in the file at open
     std::recursive_mutex m_mutex;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     // The statements a save runs for every row, by entity.

@@ -24,6 +24,10 @@ struct Error {
     static constexpr long validationMissingMandatoryProperty = 1570;
     static constexpr long multipleValidationErrors = 1560;
     static constexpr long persistentStoreOpen = 256;
+    // The file is damaged: it is not a store, or it fails its integrity check.
+    static constexpr long persistentStoreCorrupt = 259;
+    // The file was written by a newer model than the one opening it.
+    static constexpr long persistentStoreIncompatibleVersion = 134100;
     static constexpr long migrationMissingMapping = 134140;
     static constexpr long persistentStoreSave = 134030;
     static constexpr long invalidRequest = 134060;

@@ -1,7 +1,8 @@
 // Model declares the entities of the object store: their names, typed and
 // nullable attributes with defaults, and the record class made for each row.
 // The SQLite schema is derived from it and only ever grows: opening a file
-// made by an older model adds the missing tables and columns in place.
+// made by an older model adds the missing tables and columns in place, and a
+// file made by a newer model is left alone.
 #pragma once
 
 #include "platform/foundation/Value.h"
@@ -57,6 +58,10 @@ private:
 
 class Model {
 public:
+    // The model's version, stamped into every file it opens. Raise it whenever
+    // entities or attributes change; an older model refuses a newer file.
+    int version() const { return m_version; }
+    void setVersion(int version) { m_version = version; }
     // Entity names must be unique; a second entity of the same name is ignored.
     const Entity& addEntity(Entity entity);
     const Entity* entity(std::string_view name) const;
@@ -64,6 +69,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Entity>> m_entities;
+    int m_version = 1;
 };
 
 // Brings a value into the form stored for an attribute type: numbers for

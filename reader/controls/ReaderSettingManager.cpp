@@ -56,7 +56,9 @@ std::shared_ptr<ReaderSetting> ReaderSettingManager::createDefaultReadSetting()
     }
     auto setting = std::make_shared<ReaderSetting>(row);
     setting->setPassid(currentPassId());
-    context->save();
+    store::Error error;
+    if (!context->save(&error))
+        RCCoreDataManager::reportFailedSave(*context, error);
     return setting;
 }
 

@@ -1,5 +1,5 @@
 // A fresh home (and so a fresh object store) per test, and a way to wait for
-// the writers the managers started on their private queues.
+// the writes the managers queued on the store's writer queue.
 #pragma once
 
 #include "bookdata/RCCoreDataManager.h"
@@ -7,13 +7,26 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Runs the main queue until every write queued so far has run (and so every
+// completion it dispatched to the main queue has been queued), then that work.
+inline void waitForStoreWriters()
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    RCCoreDataManager::defaultManager().writerQueue().async([done] { done->store(true); });
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return done->load(); }, 30));
+    foundation::RunLoop::drain();
+}
+
 class BookStoreTest : public testsupport::TestHome {
 protected:
     void SetUp() override
     {
         TestHome::SetUp();
         RCCoreDataManager::defaultManager();
-        m_contexts = store::Context::instanceCount();
     }
     void TearDown() override
     {
@@ -21,15 +34,5 @@ protected:
         TestHome::TearDown();
     }
 
-    // Runs the main queue until every temporary context has finished its work
-    // (and so every completion it dispatched has been queued).
-    void waitForWriters()
-    {
-        ASSERT_TRUE(
-            foundation::RunLoop::runUntil([&] { return store::Context::instanceCount() <= m_contexts; }, 10));
-        foundation::RunLoop::drain();
-    }
-
-private:
-    std::size_t m_contexts = 0;
+    void waitForWriters() { waitForStoreWriters(); }
 };

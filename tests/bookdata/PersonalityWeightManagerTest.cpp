@@ -1,5 +1,6 @@
 #include "bookdata/PersonalityWeightManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "tests/bookdata/BookStoreTest.h"
 #include "tests/support/BookServiceFixture.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -19,21 +20,18 @@ protected:
     {
         BookServiceFixture::SetUp();
         RCCoreDataManager::defaultManager();
-        m_contexts = store::Context::instanceCount();
         auto& manager = PersonalityWeightManager::defaultManager();
         manager.setReadingWeight(0);
         manager.setBuyWeight(0);
     }
     void TearDown() override
     {
+        // An upload left waiting would hold back the next test's.
+        EXPECT_TRUE(waitFor([] { return !PersonalityWeightManager::defaultManager().isUploading(); }, 30));
         waitForWriters();
         BookServiceFixture::TearDown();
     }
-    void waitForWriters()
-    {
-        ASSERT_TRUE(waitFor([&] { return store::Context::instanceCount() <= m_contexts; }, 10));
-        foundation::RunLoop::drain();
-    }
+    void waitForWriters() { waitForStoreWriters(); }
     // "tag:weight@chapter" of every row, in the order of the file.
     std::string rows()
     {
@@ -50,7 +48,6 @@ protected:
     void recordFiveAndThree()
     {
         WeightRecordManager::readChapterWithBookID(kBook, std::string("c1"), std::string("12,7"), 2);
-        waitForWriters();
         WeightRecordManager::buyChapterWithBookID(kBook, std::string("c2"), std::string("12"), 3);
         WeightRecordManager::batchBuyWithBookID(kBook, 1, std::string("7"), 1);
         waitForWriters();
@@ -64,9 +61,6 @@ protected:
         }
         return tags;
     }
-
-private:
-    std::size_t m_contexts = 0;
 };
 
 } // namespace
@@ -74,14 +68,17 @@ private:
 TEST_F(PersonalityWeightManagerTest, acceptedUploadSendsSumsPerTagAndDeletesThem)
 {
     recordFiveAndThree();
-    std::string composed;
-    PersonalityWeightManager::defaultManager().composePtag([&](std::string text) { composed = text; });
-    ASSERT_TRUE(waitFor([&] { return !composed.empty(); }));
-    EXPECT_EQ(composed, "12,5;7,3");
+    auto composed = std::make_shared<std::string>();
+    PersonalityWeightManager::defaultManager().composePtag(
+        [composed](std::string text) { *composed = text; });
+    ASSERT_TRUE(waitFor([&] { return !composed->empty(); }));
+    EXPECT_EQ(*composed, "12,5;7,3");
 
     service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }));
     PersonalityWeightManager::defaultManager().uploadTag();
-    ASSERT_TRUE(waitFor([&] { return rows().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !PersonalityWeightManager::defaultManager().isUploading(); }));
+    waitForWriters();
+    EXPECT_EQ(rows(), "");
     EXPECT_EQ(uploadedTags(), std::vector<std::string> { "12,5;7,3" });
 
     // Without rows the request goes without "ptag".
@@ -105,14 +102,44 @@ TEST_F(PersonalityWeightManagerTest, refusedUploadKeepsTheRows)
 TEST_F(PersonalityWeightManagerTest, rowsRecordedDuringAnUploadSurviveIt)
 {
     recordFiveAndThree();
-    service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }).after(0.5));
+    service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }));
     PersonalityWeightManager::defaultManager().uploadTag();
-    ASSERT_TRUE(waitFor([&] { return service().requestCount() == 1; }));
-    // While the service has not answered: a new event and a batch row that grows.
+    // Queued after the upload's snapshot: a new event and a batch row that grows.
     WeightRecordManager::readChapterWithBookID(kBook, std::string("c9"), std::string("12"), 4);
     WeightRecordManager::batchBuyWithBookID(kBook, 2, std::string("7"), 1);
+    ASSERT_TRUE(waitFor([&] { return !PersonalityWeightManager::defaultManager().isUploading(); }));
     waitForWriters();
-    ASSERT_TRUE(waitFor([&] { return rows() == "7:2@ 12:4@c9"; })) << rows();
+    EXPECT_EQ(uploadedTags(), std::vector<std::string> { "12,5;7,3" });
+    EXPECT_EQ(rows(), "7:2@ 12:4@c9");
+}
+
+TEST_F(PersonalityWeightManagerTest, overlappingUploadsSendOnceAndNoRowGoesBelowZero)
+{
+    auto& manager = PersonalityWeightManager::defaultManager();
+    WeightRecordManager::batchBuyWithBookID(kBook, 3, std::string("9"), 1);
+    for (int i = 0; i < 2; ++i)
+        service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 1 } }));
+    manager.uploadTag();
+    WeightRecordManager::batchBuyWithBookID(kBook, 2, std::string("9"), 1);
+    manager.uploadTag(); // while the first waits for its reply
+    ASSERT_TRUE(waitFor([&] { return !manager.isUploading(); }));
+    waitForWriters();
+    EXPECT_EQ(uploadedTags(), std::vector<std::string> { "9,3" });
+    EXPECT_EQ(rows(), "9:2@");
+
+    // The same sums taken off twice: the second time the row holds less
+    // than they say, and goes.
+    auto snapshot = std::make_shared<std::optional<WeightRecordManager::Snapshot>>();
+    WeightRecordManager::takeSnapshotWithFinishHandler(
+        [snapshot](WeightRecordManager::Snapshot taken) { *snapshot = std::move(taken); });
+    ASSERT_TRUE(waitFor([&] { return snapshot->has_value(); }));
+    WeightRecordManager::batchBuyWithBookID(kBook, 1, std::string("9"), 1);
+    WeightRecordManager::resetRecordsInSnapshot(**snapshot);
+    waitForWriters();
+    EXPECT_EQ(rows(), "9:1@");
+    WeightRecordManager::resetRecordsInSnapshot(**snapshot);
+    waitForWriters();
+    EXPECT_EQ(rows(), "");
 }
 
 TEST_F(PersonalityWeightManagerTest, tagListsAreCheckedBeforeAnythingIsRecorded)
@@ -152,20 +179,16 @@ TEST_F(PersonalityWeightManagerTest, tagListsAreCheckedBeforeAnythingIsRecorded)
     EXPECT_EQ(rows(), "");
 }
 
-TEST_F(PersonalityWeightManagerTest, anEventIsRecordedOncePerWeight)
+TEST_F(PersonalityWeightManagerTest, identicalEventsInQuickSuccessionAddOneRow)
 {
     auto& manager = PersonalityWeightManager::defaultManager();
     manager.setReadingWeight(2);
     manager.setBuyWeight(2);
-    manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
-    waitForWriters();
+    manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5,5"));
     manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
     manager.buyChapterWithBookID(kBook, std::string("c1"), std::string("5"));
-    waitForWriters();
-    EXPECT_EQ(rows(), "5:2@c1");
     manager.setReadingWeight(3);
     manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
-    waitForWriters();
     manager.batchBuyWithBookID(kBook, 3, std::string("5"));
     waitForWriters();
     EXPECT_EQ(rows(), "5:2@c1 5:3@c1 5:6@");
@@ -177,7 +200,7 @@ TEST_F(PersonalityWeightManagerTest, dailyUploadRunsOnceWithin24Hours)
     for (int i = 0; i < 3; ++i)
         service().queueReply(kUploadRoute, ScriptedReply::json({ { "status", 0 } }));
     manager.uploadLastDayTag();
-    ASSERT_TRUE(waitFor([&] { return uploadedTags().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return uploadedTags().size() == 1 && !manager.isUploading(); }));
     advance(23 * 3600);
     manager.uploadLastDayTag();
     waitForWriters();
@@ -196,7 +219,7 @@ TEST_F(PersonalityWeightManagerTest, scoresSetTheWeightsOnlyFromNumbers)
     auto& manager = PersonalityWeightManager::defaultManager();
     service().queueReply(kScoreRoute, ScriptedReply::json({ { "status", 1 }, { "data", { 2, 5 } } }));
     manager.refreshScore();
-    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }, 30));
     EXPECT_EQ(manager.readingWeight(), 2);
 
     manager.saveScore(Value::array({ 9 }));

@@ -40,11 +40,10 @@ protected:
 
 TEST_F(RCBookInfoManagerTest, idsSentAsNumberOrTextUpdateOneRecord)
 {
+    // No wait between the writes: each one finds what the one before wrote.
     RCBookInfoManager::createBooksWithParams(
         Value::array({ { { "id", 1024 }, { "title", "A" }, { "vip", "1" } } }));
-    waitForWriters();
     RCBookInfoManager::createBookInfoWithParams({ { "id", "1024" }, { "title", "B" }, { "word", nullptr } });
-    waitForWriters();
     RCBookInfoManager::updateBookInfoWithParams(
         Value::array({ { { "id", 1024 }, { "author", "C" } }, { { "id", 7 } } }));
     waitForWriters();
@@ -62,6 +61,20 @@ TEST_F(RCBookInfoManagerTest, idsSentAsNumberOrTextUpdateOneRecord)
     EXPECT_EQ(posted().size(), 3u);
 }
 
+TEST_F(RCBookInfoManagerTest, twoUpsertsOfOneIdLeaveOneRecord)
+{
+    for (int round = 0; round < 20; ++round) {
+        RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 1 } }, { { "id", round } } }));
+        RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", "1" } } }));
+        RCBookInfoManager::createBookInfoWithParams({ { "id", 1 }, { "title", "last" } });
+        RCBookInfoManager::createTushuInfoWithParams({ { "id", 1 } });
+    }
+    waitForWriters();
+    EXPECT_EQ(RCBookInfoManager::getAllBooksCount(), 20);
+    EXPECT_EQ(RCBookInfoManager::getBookInfoByBookID(std::string("1"))->bookName(), "last");
+    EXPECT_EQ(posted().size(), 80u);
+}
+
 TEST_F(RCBookInfoManagerTest, theNewBookNotificationCarriesTheTagOnlyForASingleTaggedNovel)
 {
     RCBookInfoManager::createBookInfoWithParams({ { "title", "no id" }, { "ptag", "12" } });
@@ -69,12 +82,10 @@ TEST_F(RCBookInfoManagerTest, theNewBookNotificationCarriesTheTagOnlyForASingleT
     waitForWriters();
     EXPECT_TRUE(posted().empty());
 
+    // The notifications come in the order of the writes.
     RCBookInfoManager::createBookInfoWithParams({ { "id", 5 }, { "title", "untagged" } });
-    waitForWriters();
     RCBookInfoManager::createBookInfoWithParams({ { "id", 6 }, { "ptag", "12,34" } });
-    waitForWriters();
     RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 8 }, { "ptag", "7" } } }));
-    waitForWriters();
     RCBookInfoManager::createBooksWithParams(Value::array());
     waitForWriters();
 
@@ -95,8 +106,8 @@ TEST_F(RCBookInfoManagerTest, localTextBooksAreKeyedByTheirFileNameWhateverItHol
     for (int upload = 0; upload < 2; ++upload) {
         for (const auto& name : names)
             RCBookInfoManager::createWifiTranformTxtBookWithBookName(name);
-        waitForWriters();
     }
+    waitForWriters();
     EXPECT_EQ(RCBookInfoManager::getAllBooksCount(), static_cast<int>(names.size()));
     EXPECT_EQ(posted().size(), names.size() * 2);
     RCBookInfoManager::updateBookReadingLocation(4321, names[1]);
@@ -165,13 +176,13 @@ TEST_F(RCBookInfoManagerTest, autoPurchaseFollowsOnlyVipBooks)
 {
     RCBookInfoManager::createBooksWithParams(
         Value::array({ { { "id", 1 }, { "vip", 1 } }, { { "id", 2 }, { "vip", 0 }, { "autoBuy", 1 } } }));
-    waitForWriters();
-    std::atomic<int> completions { 0 };
-    RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(std::string("1"), true, [&] { ++completions; });
+    auto completions = std::make_shared<std::atomic<int>>(0);
     RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(
-        std::string("2"), false, [&] { ++completions; });
+        std::string("1"), true, [completions] { ++*completions; });
+    RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(
+        std::string("2"), false, [completions] { ++*completions; });
     waitForWriters();
-    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(completions->load(), 1);
     EXPECT_EQ(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(std::string("1")), 1);
     EXPECT_EQ(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(std::string("2")), 0);
     EXPECT_EQ(RCBookInfoManager::getBookInfoByBookID(std::string("2"))->autoBuy(), 1);

@@ -16,19 +16,24 @@ Value chapter(Value id, const char* title, int isVip = 0)
 
 class RCChapterInfoManagerTest : public BookStoreTest {
 protected:
+    // Writers return at once; the tests wait only before they read.
     void writeCatalogue(const Value& list, int beginIndex)
     {
         RCChapterInfoManager::createChapterInfoWithCatalogs(list, beginIndex, kBook);
-        waitForWriters();
     }
     void storePosition(const char* chapterId, std::int64_t offset)
     {
         RCChapterInfoManager::updateReadingTimeByBookId(kBook, std::string(chapterId), offset);
+    }
+    std::shared_ptr<ChapterInfo> chapterById(const char* chapterId)
+    {
         waitForWriters();
+        return RCChapterInfoManager::getChapterInfoByChapterID(std::string(chapterId), kBook);
     }
     // "id@index" for each chapter in catalogue order.
     std::string catalogue()
     {
+        waitForWriters();
         std::string text;
         for (const auto& chapter : RCChapterInfoManager::getAllChapterInfosByBookID(kBook))
             text += (text.empty() ? "" : " ") + chapter->chapterID().value_or("?") + "@"
@@ -44,12 +49,12 @@ TEST_F(RCChapterInfoManagerTest, mergingKeepsStoredChaptersAndNumbersFromTheBegi
     writeCatalogue(Value::array({ chapter(1, "one"), chapter(2, "two"), chapter(3, "three") }), 0);
     EXPECT_EQ(catalogue(), "1@0 2@1 3@2");
     storePosition("3", 420);
-    auto before = RCChapterInfoManager::getChapterInfoByChapterID(std::string("3"), kBook)->read_time();
+    auto before = chapterById("3")->read_time();
     ASSERT_TRUE(before);
 
     writeCatalogue(Value::array({ { { "id", "3" }, { "buy", 0 } }, chapter(4, "four") }), 2);
     EXPECT_EQ(catalogue(), "1@0 2@1 3@2 4@3");
-    auto merged = RCChapterInfoManager::getChapterInfoByChapterID(std::string("3"), kBook);
+    auto merged = chapterById("3");
     EXPECT_EQ(merged->offset(), 420);
     EXPECT_EQ(merged->read_time(), before);
     EXPECT_EQ(merged->chapterTitle(), "three");
@@ -65,11 +70,26 @@ TEST_F(RCChapterInfoManagerTest, replacingACatalogueKeepsPositionsOfChaptersStil
     storePosition("3", 55);
     writeCatalogue(Value::array({ chapter("2", "two"), chapter(4, "four") }), 0);
     EXPECT_EQ(catalogue(), "2@0 4@1");
-    auto kept = RCChapterInfoManager::getChapterInfoByChapterID(std::string("2"), kBook);
+    auto kept = chapterById("2");
     EXPECT_EQ(kept->offset(), 99);
     EXPECT_TRUE(kept->read_time());
     EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "2");
-    EXPECT_EQ(RCChapterInfoManager::getChapterInfoByChapterID(std::string("3"), kBook), nullptr);
+    EXPECT_EQ(chapterById("3"), nullptr);
+}
+
+TEST_F(RCChapterInfoManagerTest, positionWritesLandInTheOrderTheyWereMade)
+{
+    RCChapterInfoManager::createChapterInfoWithCatalogs(
+        Value::array({ chapter(1, "one"), chapter(2, "two") }), 0, kBook);
+    // Pages of two chapters, interleaved, with no wait in between.
+    for (std::int64_t page = 0; page < 1000; ++page)
+        RCChapterInfoManager::updateReadingTimeByBookId(kBook, std::string(page % 2 ? "2" : "1"), page);
+    RCChapterInfoManager::updateReadingTimeByBookId(
+        kBook, std::string("1"), RCChapterInfoManager::PageNumber { 7 });
+    waitForWriters();
+    EXPECT_EQ(chapterById("1")->offset(), 998);
+    EXPECT_EQ(chapterById("2")->offset(), 999);
+    EXPECT_EQ(chapterById("1")->pageNumber(), 7);
 }
 
 TEST_F(RCChapterInfoManagerTest, theReadingChapterIsTheOneReadLast)
@@ -79,32 +99,35 @@ TEST_F(RCChapterInfoManagerTest, theReadingChapterIsTheOneReadLast)
     for (int id = 1; id <= 6; ++id)
         list.push_back(chapter(id, "c"));
     writeCatalogue(list, 0);
+    waitForWriters();
     EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "1");
     storePosition("5", 10);
+    waitForWriters(); // the writer reads the clock when it runs
     advance(1);
     storePosition("2", 20);
+    waitForWriters();
     EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "2");
 }
 
 TEST_F(RCChapterInfoManagerTest, catalogueInputEdges)
 {
-    std::atomic<int> completions { 0 };
-    RCChapterInfoManager::createChapterInfoWithCatalogs(Value::array(), 0, kBook, [&] { ++completions; });
-    RCChapterInfoManager::createChapterInfoWithCatalogs(nullptr, 0, kBook, [&] { ++completions; });
+    auto completions = std::make_shared<std::atomic<int>>(0);
+    auto complete = [completions] { ++*completions; };
+    RCChapterInfoManager::createChapterInfoWithCatalogs(Value::array(), 0, kBook, complete);
+    RCChapterInfoManager::createChapterInfoWithCatalogs(nullptr, 0, kBook, complete);
     waitForWriters();
-    EXPECT_EQ(completions.load(), 0);
+    EXPECT_EQ(completions->load(), 0);
     EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID(kBook), 0);
 
     // Unusable elements are skipped; the rest is written and numbered by position.
     RCChapterInfoManager::createChapterInfoWithCatalogs(
         Value::array({ chapter(1001, "a"), { { "title", "no id" } }, chapter(nullptr, "null id"),
             chapter("1002", "b"), chapter("x' OR 1=1 --", "c", 1) }),
-        0, kBook, [&] { ++completions; });
+        0, kBook, complete);
     waitForWriters();
-    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(completions->load(), 1);
     EXPECT_EQ(catalogue(), "1001@0 1002@3 x' OR 1=1 --@4");
-    EXPECT_EQ(
-        RCChapterInfoManager::getChapterInfoByChapterID(std::string("1002"), kBook)->chapterTitle(), "b");
+    EXPECT_EQ(chapterById("1002")->chapterTitle(), "b");
     EXPECT_TRUE(RCChapterInfoManager::hasVipChapter(kBook));
     EXPECT_FALSE(RCChapterInfoManager::hasVipChapter(std::string("other")));
 }
@@ -112,35 +135,38 @@ TEST_F(RCChapterInfoManagerTest, catalogueInputEdges)
 TEST_F(RCChapterInfoManagerTest, positionOfAMissingChapterChangesNothingAndStillCompletesOnMain)
 {
     writeCatalogue(Value::array({ chapter(1, "one") }), 0);
-    bool called = false;
-    bool onMain = false;
-    RCChapterInfoManager::updateReadingTimeByBookId(kBook, std::string("404"), 5, [&] {
-        called = true;
-        onMain = foundation::RunLoop::isMainThread();
+    struct Completion {
+        bool called = false;
+        bool onMain = false;
+    };
+    auto completion = std::make_shared<Completion>();
+    RCChapterInfoManager::updateReadingTimeByBookId(kBook, std::string("404"), 5, [completion] {
+        completion->called = true;
+        completion->onMain = foundation::RunLoop::isMainThread();
     });
     RCChapterInfoManager::updateReadingTimeByBookId(kBook, std::nullopt, 5);
     waitForWriters();
-    EXPECT_TRUE(called);
-    EXPECT_TRUE(onMain);
-    EXPECT_FALSE(RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook)->read_time());
+    EXPECT_TRUE(completion->called);
+    EXPECT_TRUE(completion->onMain);
+    EXPECT_FALSE(chapterById("1")->read_time());
 
     RCChapterInfoManager::updateReadingTimeByBookId(
         kBook, std::string("1"), RCChapterInfoManager::PageNumber { 3 });
     waitForWriters();
-    EXPECT_EQ(RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook)->pageNumber(), 3);
+    EXPECT_EQ(chapterById("1")->pageNumber(), 3);
 }
 
 TEST_F(RCChapterInfoManagerTest, chapterDictionaryHoldsOnlySetAttributesAndNeverTheOffset)
 {
     writeCatalogue(Value::array({ chapter(1, "one") }), 0);
-    auto record = RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook);
+    auto record = chapterById("1");
     EXPECT_EQ(RCChapterInfoManager::parseChapterEntityToDictionary(record),
         (Value { { "id", "1" }, { "bookId", kBook }, { "chapter_title", "one" }, { "is_vip", 0 },
             { "update_time", 1700000000 }, { "words", 1000 }, { "price", "0.5" }, { "buy", 1 },
             { "index_id", 0 } }));
     storePosition("1", 12);
-    auto read = RCChapterInfoManager::parseChapterEntityToDictionary(
-        RCChapterInfoManager::getChapterInfoByChapterID(std::string("1"), kBook));
+    waitForWriters();
+    auto read = RCChapterInfoManager::parseChapterEntityToDictionary(chapterById("1"));
     EXPECT_TRUE(read.contains("read_time"));
     EXPECT_FALSE(read.contains("offset"));
 }
@@ -150,7 +176,6 @@ TEST_F(RCChapterInfoManagerTest, deletingByBookLeavesOtherBooks)
     writeCatalogue(Value::array({ chapter(1, "one"), chapter(2, "two") }), 0);
     RCChapterInfoManager::createChapterInfoWithCatalogs(
         Value::array({ chapter(1, "one") }), 0, std::string("other"));
-    waitForWriters();
     RCChapterInfoManager::deleteChaptersWithBookIDs({ kBook });
     waitForWriters();
     EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID(kBook), 0);

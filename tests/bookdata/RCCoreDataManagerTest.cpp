@@ -4,12 +4,19 @@
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
 
+#include "bookdata/RecordAccess.h"
+
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 
-#include <algorithm>
-#include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <mutex>
 
 using foundation::Value;
 
@@ -17,17 +24,92 @@ namespace {
 
 class RCCoreDataManagerTest : public BookStoreTest {
 protected:
-    std::vector<std::string> crashLines() { return m_lines; }
     void SetUp() override
     {
         BookStoreTest::SetUp();
-        m_sink = foundation::Log::addSink([this](foundation::Log::Level level, const std::string& text) {
-            if (level == foundation::Log::Level::Error)
-                m_lines.push_back(text);
-        });
+        // Saves fail and are logged on the writer queue.
+        m_sink = foundation::Log::addSink(
+            [lines = m_lines](foundation::Log::Level level, const std::string& text) {
+                if (level == foundation::Log::Level::Error)
+                    lines->add(text);
+            });
+        m_observation = foundation::NotificationCenter::defaultCenter().addObserver(
+            RCBookInfoManager::kAddNewBookSuccessedNotification,
+            [posted = m_posted](const foundation::Notification&) { ++*posted; });
     }
-    std::vector<std::string> m_lines;
+    void TearDown() override
+    {
+        waitForWriters();
+        if (m_ownHome) {
+            // Leave the other home before it is removed.
+            foundation::AppHome::setRoot(home());
+            RCCoreDataManager::defaultManager();
+            m_ownHome.reset();
+        }
+        BookStoreTest::TearDown();
+    }
+
+    struct Lines {
+        void add(std::string line)
+        {
+            std::lock_guard lock(mutex);
+            lines.push_back(std::move(line));
+        }
+        std::vector<std::string> get()
+        {
+            std::lock_guard lock(mutex);
+            return lines;
+        }
+        void clear()
+        {
+            std::lock_guard lock(mutex);
+            lines.clear();
+        }
+        std::size_t starting(const std::string& prefix)
+        {
+            std::lock_guard lock(mutex);
+            return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(),
+                [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+        }
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+
+    // A home of its own whose Documents folder `prepare` fills before the
+    // store opens there.
+    void openOtherHome(const std::function<void(const std::filesystem::path& documents)>& prepare)
+    {
+        m_ownHome = std::make_unique<testsupport::TempDir>();
+        auto documents = m_ownHome->path() / "Documents";
+        std::filesystem::create_directories(documents);
+        prepare(documents);
+        m_lines->clear();
+        foundation::AppHome::setRoot(m_ownHome->path());
+        RCCoreDataManager::defaultManager();
+    }
+    static std::string contents(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void writeFile(const std::filesystem::path& file, const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // A store file written by a model newer than the app's.
+    static void writeNewerStore(const std::filesystem::path& documents)
+    {
+        auto newer = std::make_shared<store::Model>();
+        newer->setVersion(Model::kVersion + 1);
+        newer->addEntity(store::Entity(Model::kBookInfo, { { "bookID" }, { "shelfColour" } }));
+        ASSERT_TRUE(store::Coordinator::open(documents / RCCoreDataManager::kStoreFileName, newer));
+    }
+
+    std::shared_ptr<Lines> m_lines = std::make_shared<Lines>();
+    std::shared_ptr<std::atomic<int>> m_posted = std::make_shared<std::atomic<int>>(0);
     foundation::Observation m_sink;
+    foundation::Observation m_observation;
+    std::unique_ptr<testsupport::TempDir> m_ownHome;
 };
 
 } // namespace
@@ -130,18 +212,18 @@ TEST_F(RCCoreDataManagerTest, validationErrorsAreReportedWithTheirTexts)
         { store::Error { store::Error::cocoaDomain, 1560, "", "", "", {} }, "" },
     };
     for (const auto& c : cases) {
-        m_lines.clear();
+        m_lines->clear();
         RCCoreDataManager::showValidationError(&c.error);
-        EXPECT_EQ(m_lines, std::vector<std::string> { "Core Data Save  Error : " + c.text + close })
+        EXPECT_EQ(m_lines->get(), std::vector<std::string> { "Core Data Save  Error : " + c.text + close })
             << c.error.code;
     }
 
-    m_lines.clear();
+    m_lines->clear();
     RCCoreDataManager::showValidationError(nullptr);
     auto foreign = error(1570);
     foreign.domain = store::Error::sqliteDomain;
     RCCoreDataManager::showValidationError(&foreign);
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_lines->get().empty());
 }
 
 TEST_F(RCCoreDataManagerTest, getDataSortsByTheKeyAndDirectionOfTheSortDictionary)
@@ -166,33 +248,91 @@ TEST_F(RCCoreDataManagerTest, getDataSortsByTheKeyAndDirectionOfTheSortDictionar
     EXPECT_EQ(manager.newObjectByEntityName(nullptr), nullptr);
 }
 
-TEST_F(RCCoreDataManagerTest, anUnreadableStoreFileIsLoggedAndLeftInPlace)
+TEST_F(RCCoreDataManagerTest, aDamagedStoreFileIsMovedAsideAndAFreshStoreStarts)
 {
-    testsupport::TempDir home;
-    std::filesystem::create_directories(home.path() / "Documents");
-    const auto file = home.path() / "Documents" / "Model.sqlite";
-    {
-        std::FILE* f = std::fopen(file.c_str(), "w");
-        std::fputs("not a database, but long enough to be read as a header of one", f);
-        std::fclose(f);
-    }
-    foundation::AppHome::setRoot(home.path());
+    const std::string damaged = "not a database, but long enough to be read as a header of one";
+    openOtherHome(
+        [&](const std::filesystem::path& documents) { writeFile(documents / "Model.sqlite", damaged); });
+    auto& manager = RCCoreDataManager::defaultManager();
+    ASSERT_TRUE(manager.persistentStoreCoordinator());
+
+    auto seconds = static_cast<std::time_t>(foundation::Date::now().timeIntervalSince1970);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    auto aside = manager.storeURL().parent_path() / (std::string("Model-damaged-") + stamp + ".sqlite");
+    EXPECT_EQ(contents(aside), damaged);
+    EXPECT_EQ(m_lines->starting("addPersistentStore Error : "), 1u);
+    EXPECT_EQ(m_lines->starting("Damaged store moved to " + aside.string()), 1u);
+
+    // The fresh store keeps what is written to it, and carries the model version.
+    RCBookInfoManager::createBookInfoWithParams({ { "id", 1 } });
+    waitForWriters();
+    EXPECT_EQ(RCBookInfoManager::getAllBooksCount(), 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(manager.storeURL().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* version = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), Model::kVersion);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
+}
+
+TEST_F(RCCoreDataManagerTest, aStoreFileOfANewerModelIsLoggedAndLeftUntouched)
+{
+    std::string before;
+    openOtherHome([&](const std::filesystem::path& documents) {
+        writeNewerStore(documents);
+        before = contents(documents / "Model.sqlite");
+    });
     auto& manager = RCCoreDataManager::defaultManager();
     EXPECT_EQ(manager.persistentStoreCoordinator(), nullptr);
-    ASSERT_EQ(m_lines.size(), 1u);
-    EXPECT_EQ(m_lines[0].rfind("addPersistentStore Error : ", 0), 0u) << m_lines[0];
-    EXPECT_FALSE(manager.getDataWithEntityName(Model::kBookInfo, std::nullopt, nullptr, 0));
-    // Writers and readers run on without a store.
-    RCBookInfoManager::createBookInfoWithParams({ { "id", 1 } });
+    EXPECT_EQ(m_lines->starting("addPersistentStore Error : "), 1u);
+    RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 1 } } }));
+    waitForWriters();
+    EXPECT_EQ(contents(manager.storeURL()), before);
+}
+
+TEST_F(RCCoreDataManagerTest, withoutAStoreEveryWriterStillCompletesAndLogsItsFailedSave)
+{
+    openOtherHome(writeNewerStore);
+    ASSERT_EQ(RCCoreDataManager::defaultManager().persistentStoreCoordinator(), nullptr);
+    m_lines->clear();
+
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto saves = std::make_shared<std::vector<bool>>();
+    RCBookInfoManager::createBooksWithParams(Value::array({ { { "id", 1 } } }));
+    RCBookInfoManager::createBookInfoWithParams({ { "id", 2 } });
+    RCBookInfoManager::createTushuInfoWithParams({ { "id", 3 } });
     RCBookInfoManager::createWifiTranformTxtBookWithBookName(std::string("a.txt"));
     RCChapterInfoManager::createChapterInfoWithCatalogs(
-        Value::array({ { { "id", 1 } } }), 0, std::string("1"));
+        Value::array({ { { "id", 1 } } }), 0, std::string("1"), [calls] { ++*calls; });
+    RCChapterInfoManager::updateReadingTimeByBookId(
+        std::string("1"), std::string("1"), 5, [calls] { ++*calls; });
+    records::write([](store::Context& context) { context.insertObject(Model::kSearchHistory); },
+        [saves](bool saved) { saves->push_back(saved); });
     waitForWriters();
+
+    EXPECT_EQ(m_posted->load(), 4);
+    EXPECT_EQ(calls->load(), 2);
+    EXPECT_EQ(*saves, std::vector<bool> { false });
+    EXPECT_EQ(m_lines->starting("Error saving context "), 7u);
+    EXPECT_EQ(m_lines->starting("Core Data Save  Error : "), 7u);
     EXPECT_FALSE(RCBookInfoManager::getAllBooks());
     EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID(std::string("1")), -1);
-    EXPECT_TRUE(std::filesystem::exists(file));
-    foundation::AppHome::setRoot(home.path() / "next");
-    RCCoreDataManager::defaultManager();
+}
+
+TEST_F(RCCoreDataManagerTest, aWriteHandsBackItsSaveResult)
+{
+    auto saves = std::make_shared<std::vector<bool>>();
+    auto record = [saves](bool saved) { saves->push_back(saved); };
+    records::write([](store::Context& context) { context.insertObject(Model::kSearchHistory); }, record);
+    records::write([](store::Context&) {}, record);
+    waitForWriters();
+    EXPECT_EQ(*saves, (std::vector<bool> { true, true }));
+    EXPECT_TRUE(m_lines->get().empty());
 }
 
 TEST_F(RCCoreDataManagerTest, defaultDataImportedIsReadFromTheStoreMetadata)

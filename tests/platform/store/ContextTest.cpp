@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 using namespace storetest;
 using store::ConcurrencyType;
 using store::Context;
@@ -199,17 +201,77 @@ TEST_F(StoreTest, aChangedAttributeTypeIsRefusedAndTheFileKept)
     EXPECT_EQ(original->count(FetchRequest("Item")), 1u);
 }
 
-TEST_F(StoreTest, aFileThatIsNoDatabaseFailsToOpen)
+TEST_F(StoreTest, damagedFilesFailTheirIntegrityCheck)
 {
-    auto path = documents() / "Broken.sqlite";
+    auto text = documents() / "Text.sqlite";
     {
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        std::fputs("this is not a database file, only text that is long enough to fill a header", f);
-        std::fclose(f);
+        std::ofstream out(text);
+        out << "this is not a database file, only text that is long enough to fill a header";
     }
     store::Error error;
-    EXPECT_FALSE(store::Coordinator::open(path, itemModel(), &error));
-    EXPECT_FALSE(error.description.empty());
+    EXPECT_FALSE(store::Coordinator::open(text, itemModel(), &error));
+    EXPECT_EQ(error.code, store::Error::persistentStoreCorrupt) << error.description;
+
+    // A real store whose table pages were overwritten.
+    std::vector<std::tuple<std::string, int, double>> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.emplace_back(std::string(200, 'x') + std::to_string(i), i, i);
+    insertItems(rows);
+    m_main.reset();
+    m_root.reset();
+    m_coordinator.reset();
+    {
+        std::fstream io(file(), std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(4096 * 3);
+        std::string garbage(4096 * 4, '\x5a');
+        io.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    EXPECT_FALSE(store::Coordinator::open(file(), itemModel(), &error));
+    EXPECT_EQ(error.code, store::Error::persistentStoreCorrupt) << error.description;
+}
+
+TEST_F(StoreTest, aFileOfANewerModelIsRefusedUntouched)
+{
+    insertItems({ { "old", 1, 0 } });
+    m_main.reset();
+    m_root.reset();
+    m_coordinator.reset();
+    auto newer = itemModel(true);
+    newer->setVersion(2);
+    ASSERT_TRUE(store::Coordinator::open(file(), newer)); // stamps 2 and adds its column
+
+    auto bytes = [&] {
+        std::ifstream in(file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    store::Error error;
+    EXPECT_FALSE(store::Coordinator::open(file(), itemModel(), &error));
+    EXPECT_EQ(error.code, store::Error::persistentStoreIncompatibleVersion);
+    EXPECT_EQ(bytes(), before);
+    auto again = store::Coordinator::open(file(), newer);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fetchObjects(FetchRequest("Item"))->front()->stringValue("note"), "empty");
+}
+
+TEST_F(StoreTest, anExistingFileAndItsWalFilesAreNarrowedToTheOwner)
+{
+    m_main.reset();
+    m_root.reset();
+    m_coordinator.reset();
+    const std::vector<std::filesystem::path> files
+        = { file(), file().string() + "-wal", file().string() + "-shm" };
+    for (const auto& path : files) {
+        std::ofstream(path, std::ios::app).close();
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
+    m_coordinator = store::Coordinator::open(file(), itemModel());
+    ASSERT_TRUE(m_coordinator);
+    for (const auto& path : files) {
+        struct stat info { };
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    }
 }
 
 TEST_F(StoreTest, metadataKeepsValuesByKey)
@@ -236,23 +298,24 @@ TEST_F(StoreTest, parallelWritersAndReadersLoseNothing)
 {
     constexpr int writers = 8;
     constexpr int rowsPerWriter = 50;
-    std::atomic<int> finished { 0 };
+    // Shared with the writers, which may outlive a failed assertion here.
+    auto finished = std::make_shared<std::atomic<int>>(0);
     std::vector<store::ContextPtr> children;
     for (int w = 0; w < writers; ++w) {
         auto child = Context::make(ConcurrencyType::PrivateQueue, m_main);
-        child->performBlock([child = child.get(), w, &finished] {
+        child->performBlock([child = child.get(), w, finished] {
             for (int i = 0; i < rowsPerWriter; ++i) {
                 auto item = child->insertObject("Item");
                 item->setValue("name", "w" + std::to_string(w));
                 item->setValue("rank", i);
                 child->save(); // one transaction per row, interleaved with the others
             }
-            ++finished;
+            ++*finished;
         });
         children.push_back(child);
     }
     std::size_t seen = 0;
-    while (finished.load() < writers) {
+    while (finished->load() < writers) {
         auto count = m_main->count(FetchRequest("Item"));
         ASSERT_TRUE(count);
         EXPECT_GE(*count, seen); // rows only ever appear

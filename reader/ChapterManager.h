@@ -11,6 +11,7 @@
 #include "reader/PageTextSource.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>

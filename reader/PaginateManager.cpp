@@ -85,18 +85,6 @@ text::Attributes PaginateManager::titleAttributes(double fontSize)
     return attributes;
 }
 
-text::Attributes PaginateManager::stringAttrWithFont(const text::Font& font) const
-{
-    text::Attributes attributes = bodyAttributes(font.pointSize, currentSettings().rowspace);
-    attributes.font = font;
-    return attributes;
-}
-
-text::Attributes PaginateManager::stringAttrWithFont2() const
-{
-    return titleAttributes(currentSettings().fontSize);
-}
-
 text::AttributedString PaginateManager::attributedPage(const std::u16string& string, bool withTitle,
     std::int64_t titleLength, const ReaderTextSettings& settings)
 {

@@ -38,9 +38,7 @@ public:
     std::u16string subStringWithRange(text::Range range);
     void setChapterOffset(std::int64_t page);
 
-    text::Attributes stringAttrWithFont(const text::Font& font) const;
-    text::Attributes stringAttrWithFont2() const;
-    // The rules themselves, for any font size and line spacing.
+    // The body and title rules, for any font size and line spacing.
     static text::Attributes bodyAttributes(double fontSize, int rowspace);
     static text::Attributes titleAttributes(double fontSize);
     // Title attributes over the title and its line break, body attributes

@@ -12,10 +12,18 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-void replaceAllPlain(std::string& text, std::string_view what, std::string_view with)
+std::string replaceAllPlain(std::string_view text, std::string_view what, std::string_view with)
 {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
+        out.append(text.substr(from, at - from));
+        out.append(with);
+        from = at + what.size();
+    }
+    out.append(text.substr(from));
+    return out;
 }
 
 } // namespace
@@ -53,8 +61,8 @@ std::u16string ChapterTextFormat::normaliseChapter(
     std::string body
         = Regex::replaceAll(*text, "(</p>*$)|\xEF\xBC\x88(</P>*$)\xEF\xBC\x89", "", Regex::CaseInsensitive);
     body = Regex::replaceAll(body, "(\\r)|(\\n)|(<p>)|(<P>)", "", Regex::CaseInsensitive);
-    replaceAllPlain(body, "</p>", "\n");
-    replaceAllPlain(body, "</P>", "\n");
+    body = replaceAllPlain(body, "</p>", "\n");
+    body = replaceAllPlain(body, "</P>", "\n");
     body = Regex::replaceAll(body, "(?:\\n\\s*)", "\n\t", Regex::CaseInsensitive);
     body = Regex::replaceAll(body, "(?:^\\s*)", "\t", Regex::CaseInsensitive);
     return foundation::Unicode::toUtf16(title + "\n" + body);

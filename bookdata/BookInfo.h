@@ -3,6 +3,7 @@
 // text books by bookName with bookType 2; RCBookInfoManager is the only writer.
 #pragma once
 
+#include "bookdata/BookType.h"
 #include "platform/foundation/Date.h"
 #include "platform/store/Object.h"
 
@@ -47,8 +48,8 @@ public:
     static constexpr const char* kBookCategoryID = "bookCategoryID";
 
     // bookType values; an online novel has none (read as 0).
-    static constexpr int kTypePrintedBook = 1;
-    static constexpr int kTypeLocalText = 2;
+    static constexpr int kTypePrintedBook = static_cast<int>(BookType::PrintedBook);
+    static constexpr int kTypeLocalText = static_cast<int>(BookType::LocalText);
 
     using store::Object::Object;
 

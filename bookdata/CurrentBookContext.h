@@ -11,7 +11,7 @@
 
 class CurrentBookContext {
 public:
-    // 0 online novel, 1 printed book, 2 local text file.
+    // A BookType value as a number, as the request builders take it.
     static long bookType();
     static std::optional<std::string> bookId();
 

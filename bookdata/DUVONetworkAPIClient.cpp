@@ -1,5 +1,6 @@
 #include "bookdata/DUVONetworkAPIClient.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/FormEncoding.h"
@@ -159,6 +160,8 @@ void DUVONetworkAPIClient::startDownloadRequest(
         foundation::Queue::main().async([finish, refused] { finish(refused); });
         return;
     }
+    // The download writes into the target's folder, so it makes it.
+    foundation::AppHome::makePrivateFolders(http.downloadTarget.parent_path());
     // A session of its own: the shared client's cancellation never reaches downloads.
     net::HttpClient session;
     session.start(std::move(http), std::move(finish));

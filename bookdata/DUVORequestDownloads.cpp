@@ -10,7 +10,7 @@ using namespace DUVORequestParams;
 
 namespace {
 
-// The book's package file, creating the book's folder; empty for an unusable id.
+// The book's package file; empty for an unusable id. The download makes its folder.
 std::filesystem::path packageTarget(const DUVORequest::OptionalText& bookId)
 {
     if (!bookId)

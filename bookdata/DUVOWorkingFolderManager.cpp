@@ -2,8 +2,8 @@
 
 #include "platform/foundation/AppHome.h"
 
-#include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,10 +28,7 @@ fs::path DUVOWorkingFolderManager::bookPathWithBookID(const std::string& bookId)
 {
     if (!isSafePathComponent(bookId))
         return {};
-    fs::path path = bookFolderPath() / bookId;
-    std::error_code error;
-    fs::create_directories(path, error);
-    return path;
+    return bookFolderPath() / bookId;
 }
 
 fs::path DUVOWorkingFolderManager::fileInBook(const std::string& bookId, const std::string& fileName) const
@@ -52,9 +49,7 @@ fs::path DUVOWorkingFolderManager::bookChapterPathWithBookID(
 
 fs::path DUVOWorkingFolderManager::bookZipFilePathWithBookID(const std::string& bookId) const
 {
-    if (!isSafePathComponent(bookId))
-        return {};
-    return bookFolderPath() / bookId / (bookId + ".zip");
+    return isSafePathComponent(bookId) ? fileInBook(bookId, bookId + ".zip") : fs::path();
 }
 
 std::string DUVOWorkingFolderManager::bookDownloadURLWithBookID(const std::string& bookId) const
@@ -88,8 +83,8 @@ bool DUVOWorkingFolderManager::hasChapterAllWithBookID(const std::string& bookId
     fs::path path = fileInBook(bookId, std::string(kAllTextName) + ".txt");
     if (path.empty())
         return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.good() && fs::is_regular_file(path);
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), R_OK) == 0;
 }
 
 fs::path DUVOWorkingFolderManager::wifiBookFolderPath() const { return documentPath() / kWifiBookFolderName; }

@@ -2,6 +2,7 @@
 // (Book/<book id>/...) and the uploaded text files (WiFiBook/<name>). An id or
 // name becomes a path only when it is one safe path component; any other
 // answers the empty path, so no caller can reach outside its book folder.
+// Naming a path creates nothing: whoever writes a file makes its folder.
 #pragma once
 
 #include <filesystem>
@@ -23,20 +24,20 @@ public:
 
     std::filesystem::path documentPath() const;
     std::filesystem::path bookFolderPath() const;
-    // The paths below create the book's folder where noted; an unsafe id
-    // creates nothing and answers the empty path.
-    std::filesystem::path bookPathWithBookID(const std::string& bookId) const; // creates
+    // An unsafe id answers the empty path.
+    std::filesystem::path bookPathWithBookID(const std::string& bookId) const;
     std::filesystem::path bookChapterPathWithBookID(
-        const std::string& bookId, const std::string& chapterId) const; // creates
+        const std::string& bookId, const std::string& chapterId) const;
     std::filesystem::path bookZipFilePathWithBookID(const std::string& bookId) const;
     // A file URL; the empty text for an unsafe id.
-    std::string bookDownloadURLWithBookID(const std::string& bookId) const; // creates
-    std::filesystem::path bookZipChapterPathWithBookID(const std::string& bookId) const; // creates
-    std::filesystem::path bookZipInfoPathWithBookID(const std::string& bookId) const; // creates
+    std::string bookDownloadURLWithBookID(const std::string& bookId) const;
+    std::filesystem::path bookZipChapterPathWithBookID(const std::string& bookId) const;
+    std::filesystem::path bookZipInfoPathWithBookID(const std::string& bookId) const;
     // The last path component of a name or address, in the book's folder.
     std::filesystem::path bookZipImagePathWithBookID(
-        const std::string& bookId, const std::string& imageName) const; // creates
-    bool hasChapterAllWithBookID(const std::string& bookId) const; // creates
+        const std::string& bookId, const std::string& imageName) const;
+    // True when Book/<id>/all.txt can be read; an empty file counts.
+    bool hasChapterAllWithBookID(const std::string& bookId) const;
     std::filesystem::path wifiBookFolderPath() const;
     std::filesystem::path bookPathWithBookName(const std::string& name) const;
     std::filesystem::path userDefaultsPath() const;

@@ -56,12 +56,16 @@ public:
     std::optional<foundation::Value> zipFileBookMessageWithBookID(const std::string& bookId);
     std::optional<foundation::Value> zipFileBookChapterMessageWithBookID(const std::string& bookId);
     // Unpacks Book/<book>/<book>.zip into the book's folder on the high-priority
-    // global queue and answers on the main queue. An entry that is absolute,
-    // climbs out, is a link or fails its CRC fails the unpack; the package is
+    // global queue and answers on the main queue, all or nothing: an entry
+    // that is absolute, climbs out, is a link or fails its CRC, a package
+    // larger unpacked than the limit setting or than the free space, fails
+    // the unpack and leaves the book's folder as it was. The package is
     // deleted only after an unpack without error.
     static void upzipFileAsyncWithBookID(
         const std::string& bookId, std::function<void(bool)> completionHandler);
-    // Creates an empty Book/<book>/<name>.zip and answers its path.
+    // The most a package may unpack to, in megabytes (default 256).
+    static constexpr const char* kUnpackLimitSetting = "package_unpack_limit_mb";
+    // Book/<book>/<name>.zip; creates nothing.
     std::filesystem::path zipFilePathWithBookID(const std::string& bookId, const std::string& packageName);
     static void deleteBookTextWithBookID(const std::string& bookId);
     // Every book and chapter record, then the whole Book folder.

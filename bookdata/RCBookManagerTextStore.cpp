@@ -7,22 +7,28 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
+#include "platform/foundation/Settings.h"
 
 #include <minizip/unzip.h>
 
+#include <charconv>
+#include <cstdint>
 #include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kStagingPrefix = ".unpack-";
+constexpr std::uint64_t kDefaultUnpackLimitMegabytes = 256;
 
 std::optional<std::string> readFile(const fs::path& path)
 {
@@ -43,42 +49,6 @@ std::optional<std::string> decodeGb18030(const std::optional<std::string>& bytes
 
 std::optional<std::string> readGb18030File(const fs::path& path) { return decodeGb18030(readFile(path)); }
 
-fs::path temporaryFor(const fs::path& path)
-{
-    fs::path temporary = path;
-    temporary += ".part";
-    return temporary;
-}
-
-// Renames a finished temporary file over `target`; on failure the temporary
-// goes and the old target stays.
-bool moveIntoPlace(const fs::path& temporary, const fs::path& target)
-{
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
-
-// Writes through a temporary file in the same folder, so a reader never sees
-// half a file and a failure leaves the old one.
-bool writeFileAtomically(const fs::path& path, std::string_view bytes)
-{
-    fs::path temporary = temporaryFor(path);
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file.flush())
-            return false;
-    }
-    return moveIntoPlace(temporary, path);
-}
-
 std::optional<foundation::Value> readJsonFile(const fs::path& path)
 {
     auto text = readGb18030File(path);
@@ -90,30 +60,60 @@ std::optional<foundation::Value> readJsonFile(const fs::path& path)
     return value;
 }
 
+// Unpacks a package all or nothing: every entry is checked (name, link, size)
+// before anything is written, then extracted into a staging folder inside the
+// book's folder with its CRC checked, and only when every entry has passed are
+// the files moved over the book's own. Any failure leaves the book's folder as
+// it was and removes the staging folder.
 class PackageUnpacker {
 public:
-    explicit PackageUnpacker(fs::path destination)
+    PackageUnpacker(fs::path destination, std::uint64_t limitBytes)
         : m_destination(std::move(destination))
+        , m_limit(limitBytes)
     {
     }
 
-    // All entries are checked before any is written, so a hostile package
-    // writes nothing; each entry is written only once its CRC has checked out.
     bool unpack(const fs::path& package)
     {
         unzFile zip = unzOpen64(package.c_str());
         if (!zip)
             return false;
-        bool ok = everyEntry(zip, [zip] { return currentEntry(zip).has_value(); })
-            && everyEntry(zip, [this, zip] { return extractCurrent(zip); });
+        std::uint64_t declared = 0;
+        bool ok = everyEntry(zip, [&] {
+            auto entry = currentEntry(zip);
+            if (!entry)
+                return false;
+            declared += entry->size;
+            return declared <= m_limit;
+        });
+        ok = ok && hasFreeSpaceFor(declared);
+        std::optional<fs::path> staging = ok ? makeStagingFolder() : std::nullopt;
+        ok = staging && everyEntry(zip, [&] { return extractCurrent(zip, *staging); });
         unzClose(zip);
+        ok = ok && fitsInPlace(*staging) && moveIntoPlace(*staging);
+        if (staging) {
+            std::error_code error;
+            fs::remove_all(*staging, error);
+        }
         return ok;
+    }
+
+    static std::uint64_t limitFromSettings()
+    {
+        std::string text = foundation::Settings::shared().string(
+            RCBookManager::kUnpackLimitSetting, std::to_string(kDefaultUnpackLimitMegabytes));
+        std::uint64_t megabytes = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+        if (error != std::errc() || end != text.data() + text.size() || megabytes > (1ull << 40))
+            megabytes = kDefaultUnpackLimitMegabytes;
+        return megabytes << 20;
     }
 
 private:
     struct Entry {
         std::string name;
         bool isFolder = false;
+        std::uint64_t size = 0;
     };
 
     static std::optional<Entry> currentEntry(unzFile zip)
@@ -131,6 +131,7 @@ private:
         if ((info.version >> 8) == unixHost && ((info.external_fa >> 16) & typeMask) == symbolicLink)
             return std::nullopt;
         Entry entry;
+        entry.size = info.uncompressed_size;
         entry.isFolder = entryName.back() == '/';
         if (entry.isFolder)
             entryName.pop_back();
@@ -146,6 +147,9 @@ private:
                 break;
             start = slash + 1;
         }
+        // The staging folder's own name is not one a package may use.
+        if (entryName.starts_with(kStagingPrefix))
+            return std::nullopt;
         entry.name = std::move(entryName);
         return entry;
     }
@@ -163,40 +167,95 @@ private:
         return status == UNZ_END_OF_LIST_OF_FILE;
     }
 
-    bool extractCurrent(unzFile zip)
+    bool hasFreeSpaceFor(std::uint64_t bytes) const
+    {
+        struct statvfs info { };
+        if (::statvfs(m_destination.c_str(), &info) != 0)
+            return false;
+        return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize >= bytes;
+    }
+
+    std::optional<fs::path> makeStagingFolder() const
+    {
+        std::string pattern = (m_destination / (std::string(kStagingPrefix) + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            return std::nullopt;
+        return fs::path(pattern);
+    }
+
+    bool extractCurrent(unzFile zip, const fs::path& staging)
     {
         auto entry = currentEntry(zip);
         if (!entry)
             return false;
-        std::error_code error;
-        fs::path target = m_destination / entry->name;
-        if (entry->isFolder) {
-            fs::create_directories(target, error);
-            return !error;
-        }
-        fs::create_directories(target.parent_path(), error);
-        if (error || unzOpenCurrentFile(zip) != UNZ_OK)
+        fs::path target = staging / entry->name;
+        if (entry->isFolder)
+            return foundation::AppHome::makePrivateFolders(target);
+        if (!foundation::AppHome::makePrivateFolders(target.parent_path())
+            || unzOpenCurrentFile(zip) != UNZ_OK)
             return false;
-        // Streamed into a temporary file beside the target, which replaces the
-        // target only once the entry's CRC has checked out at the close.
-        fs::path temporary = temporaryFor(target);
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        std::ofstream file(target, std::ios::binary | std::ios::trunc);
         std::vector<char> buffer(64 * 1024);
         int read = 0;
-        while (
-            file && (read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        while (file
+            && (read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+            // The sizes in the listing are the package's word; the bytes are counted too.
+            m_written += static_cast<std::uint64_t>(read);
+            if (m_written > m_limit) {
+                read = -1;
+                break;
+            }
             file.write(buffer.data(), read);
+        }
         bool written = file && file.flush();
         file.close();
+        // A damaged entry is only reported here, by its CRC.
         bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
-        if (read < 0 || !closed || !written) {
-            fs::remove(temporary, error);
-            return false;
+        return read == 0 && closed && written;
+    }
+
+    // Every staged file must be able to take its place: no file where a
+    // folder is staged, no folder where a file is.
+    bool fitsInPlace(const fs::path& staging) const
+    {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            fs::path target = m_destination / fs::relative(it->path(), staging);
+            auto status = fs::symlink_status(target, error);
+            error.clear();
+            if (!fs::exists(status))
+                continue;
+            if (it->is_directory() ? !fs::is_directory(status) : !fs::is_regular_file(status))
+                return false;
         }
-        return moveIntoPlace(temporary, target);
+        return !error;
+    }
+
+    bool moveIntoPlace(const fs::path& staging) const
+    {
+        std::error_code error;
+        std::vector<fs::path> files;
+        for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::end(it);
+             it.increment(error))
+            if (it->is_regular_file())
+                files.push_back(it->path());
+        if (error)
+            return false;
+        for (const fs::path& file : files) {
+            fs::path target = m_destination / fs::relative(file, staging);
+            if (!foundation::AppHome::makePrivateFolders(target.parent_path()))
+                return false;
+            fs::rename(file, target, error);
+            if (error)
+                return false;
+        }
+        return true;
     }
 
     fs::path m_destination;
+    std::uint64_t m_limit;
+    std::uint64_t m_written = 0;
 };
 
 } // namespace
@@ -207,7 +266,7 @@ bool RCBookManager::writeBookTextWithBookID(
     fs::path path = DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(bookId, chapterId);
     if (path.empty())
         return false;
-    return writeFileAtomically(path, foundation::Gb18030::encode(text));
+    return foundation::AtomicFile::write(path, foundation::Gb18030::encode(text));
 }
 
 bool RCBookManager::isExistBookTextWithBookID(const std::string& bookId, const std::string& chapterId)
@@ -232,8 +291,7 @@ std::optional<std::string> RCBookManager::getChapterContentWithBookID(
 
 std::optional<std::string> RCBookManager::getNoChaptersTushuBookTextWithBookID(const std::string& bookId)
 {
-    auto& folders = DUVOWorkingFolderManager::defaultManager();
-    fs::path book = folders.bookPathWithBookID(bookId);
+    fs::path book = DUVOWorkingFolderManager::defaultManager().bookPathWithBookID(bookId);
     if (book.empty())
         return std::nullopt;
     auto bytes = readFile(book / (std::string(DUVOWorkingFolderManager::kAllTextName) + ".txt"));
@@ -262,17 +320,14 @@ void RCBookManager::upzipFileAsyncWithBookID(
         .async([bookId, completionHandler = std::move(completionHandler)] {
             auto& folders = DUVOWorkingFolderManager::defaultManager();
             fs::path destination = folders.bookPathWithBookID(bookId);
-            bool ok = false;
-            if (!destination.empty()) {
-                fs::path package = folders.bookZipFilePathWithBookID(bookId);
-                ok = PackageUnpacker(destination).unpack(package);
-                if (ok) {
-                    std::error_code error;
-                    fs::remove(package, error);
-                } else {
-                    foundation::Log::warning("chapter package of book " + bookId + " could not be unpacked");
-                }
-            }
+            fs::path package = folders.bookZipFilePathWithBookID(bookId);
+            std::error_code error;
+            bool ok = !destination.empty() && fs::is_regular_file(package, error)
+                && PackageUnpacker(destination, PackageUnpacker::limitFromSettings()).unpack(package);
+            if (ok)
+                fs::remove(package, error);
+            else if (!destination.empty())
+                foundation::Log::warning("chapter package of book " + bookId + " could not be unpacked");
             foundation::Queue::main().async([ok, completionHandler] {
                 if (completionHandler)
                     completionHandler(ok);
@@ -285,11 +340,7 @@ fs::path RCBookManager::zipFilePathWithBookID(const std::string& bookId, const s
     if (!DUVOWorkingFolderManager::isSafePathComponent(packageName))
         return {};
     fs::path folder = DUVOWorkingFolderManager::defaultManager().bookPathWithBookID(bookId);
-    if (folder.empty())
-        return {};
-    fs::path path = folder / (packageName + ".zip");
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    return file ? path : fs::path();
+    return folder.empty() ? fs::path() : folder / (packageName + ".zip");
 }
 
 void RCBookManager::deleteBookTextWithBookID(const std::string& bookId)

@@ -7,164 +7,23 @@
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
-#include "platform/foundation/Gb18030.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Regex.h"
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/Unicode.h"
 #include "reader/ChapterDownloading.h"
-
-#include <unicode/uchar.h>
+#include "reader/ChapterTextFormat.h"
+#include "reader/LocalTextSlicer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 constexpr const char* kCoverImageBaseSetting = "cover_image_base_url";
 constexpr const char* kCoverImagePath = "bookimg/public/";
-constexpr const char* kUndecodableText = "  ";
 
 std::optional<std::string> recordString(const std::shared_ptr<store::Object>& record, const char* key)
 {
     return record ? record->stringValue(key) : std::nullopt;
-}
-
-std::int64_t utf16Length(const std::optional<std::string>& text)
-{
-    return text ? static_cast<std::int64_t>(foundation::Unicode::toUtf16(*text).size()) : 0;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(std::string_view bytes)
-{
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* end = p + bytes.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra = 0;
-        char32_t minimum = 0;
-        char32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, minimum = 0x80, code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, minimum = 0x800, code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, minimum = 0x10000, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
-            return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
-// UTF-16 with a byte-order mark honoured, big-endian without one.
-std::optional<std::string> decodeUtf16(std::string_view bytes)
-{
-    if (bytes.size() % 2)
-        return std::nullopt;
-    bool little = false;
-    std::size_t start = 0;
-    if (bytes.size() >= 2) {
-        auto b0 = static_cast<unsigned char>(bytes[0]);
-        auto b1 = static_cast<unsigned char>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE)
-            little = true, start = 2;
-        else if (b0 == 0xFE && b1 == 0xFF)
-            start = 2;
-    }
-    std::u16string units;
-    units.reserve((bytes.size() - start) / 2);
-    for (std::size_t i = start; i < bytes.size(); i += 2) {
-        auto a = static_cast<unsigned char>(bytes[i]);
-        auto b = static_cast<unsigned char>(bytes[i + 1]);
-        units.push_back(static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b)));
-    }
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00) {
-            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000)
-                return std::nullopt;
-            ++i;
-        } else if (unit >= 0xDC00 && unit < 0xE000) {
-            return std::nullopt;
-        }
-    }
-    return foundation::Unicode::toUtf8(units);
-}
-
-// Decodes one code point of valid UTF-8 at `p` and moves past it.
-char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
-{
-    unsigned char c = *p++;
-    if (c < 0x80)
-        return c;
-    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
-    char32_t code = c & (0x3F >> extra);
-    for (int i = 0; i < extra && p < end; ++i)
-        code = (code << 6) | (*p++ & 0x3F);
-    return code;
-}
-
-void appendUtf16(std::u16string& out, char32_t code)
-{
-    if (code < 0x10000) {
-        out.push_back(static_cast<char16_t>(code));
-    } else {
-        code -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    }
-}
-
-// A local text file's paragraphs: every run of line breaks and the white space
-// after it becomes one line feed and a tab, and the text starts with a tab
-// instead of its leading white space. One pass, since files run to many MB.
-std::u16string normaliseLocalText(std::string_view utf8)
-{
-    std::u16string out;
-    out.reserve(utf8.size());
-    out.push_back(u'\t');
-    auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const unsigned char* end = p + utf8.size();
-    bool skippingWhiteSpace = true;
-    while (p < end) {
-        char32_t code = nextCodePoint(p, end);
-        if (skippingWhiteSpace) {
-            if (u_isUWhiteSpace(static_cast<UChar32>(code)))
-                continue;
-            skippingWhiteSpace = false;
-        }
-        if (code == u'\r' || code == u'\n') {
-            out.append(u"\n\t");
-            skippingWhiteSpace = true;
-            continue;
-        }
-        appendUtf16(out, code);
-    }
-    return out;
-}
-
-void replaceAllPlain(std::string& text, std::string_view what, std::string_view with)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
 }
 
 } // namespace
@@ -185,8 +44,17 @@ ChapterManager::ChapterManager()
 
 // ---- Fields ----
 
+void ChapterManager::forgetOpenBook()
+{
+    ++m_opening;
+    m_chapterDownloads.clear();
+    m_chapterTexts.clear();
+}
+
 void ChapterManager::setBookId(std::optional<std::string> bookId)
 {
+    if (bookId != m_bookId)
+        forgetOpenBook();
     m_bookId = std::move(bookId);
     if (!m_bookId)
         return;
@@ -198,6 +66,9 @@ void ChapterManager::setBookId(std::optional<std::string> bookId)
     if (!downloads)
         return;
     std::string requested = *m_bookId;
+    // A reply for a book that has been closed or replaced since is dropped.
+    auto stillOpen
+        = [this, requested, opening = m_opening] { return m_opening == opening && m_bookId == requested; };
     auto afterCatalogue = [this, requested] {
         if (!m_chapterId || m_chapterId->empty())
             setChapterId(
@@ -207,7 +78,9 @@ void ChapterManager::setBookId(std::optional<std::string> bookId)
     };
     downloads->downloadBookCatalog(
         requested,
-        [this, requested, afterCatalogue](const foundation::Value&) {
+        [this, requested, afterCatalogue, stillOpen](const foundation::Value&) {
+            if (!stillOpen())
+                return;
             if (m_bookType != PrintedBook) {
                 afterCatalogue();
                 return;
@@ -217,7 +90,9 @@ void ChapterManager::setBookId(std::optional<std::string> bookId)
                 return;
             downloads->getBookInfo(
                 requested,
-                [this, afterCatalogue](const foundation::Value& reply) {
+                [this, afterCatalogue, stillOpen](const foundation::Value& reply) {
+                    if (!stillOpen())
+                        return;
                     const foundation::Value* hasChapter = nullptr;
                     if (reply.is_object() && reply.contains("data") && reply["data"].is_object()
                         && reply["data"].contains("has_chapter"))
@@ -250,6 +125,8 @@ void ChapterManager::setTxtMarkId(std::uint32_t mark)
 
 void ChapterManager::setTxtBookName(std::optional<std::string> name)
 {
+    if (name != m_txtBookName)
+        forgetOpenBook();
     m_txtBookName = std::move(name);
     m_contentStr.reset();
     m_txtBookStr.reset();
@@ -257,6 +134,7 @@ void ChapterManager::setTxtBookName(std::optional<std::string> name)
 
 void ChapterManager::closeBook()
 {
+    forgetOpenBook();
     m_bookId.reset();
     m_chapterId.reset();
     m_txtBookName.reset();
@@ -296,32 +174,58 @@ std::int64_t ChapterManager::allChaptersCount()
 
 std::optional<std::u16string> ChapterManager::readChapterContent()
 {
-    if (m_bookType != LocalText) {
-        if (m_contentStr
-            && static_cast<std::int64_t>(m_contentStr->size()) > utf16Length(currentChapterName()) + 1)
+    if (m_bookType == LocalText) {
+        if (m_contentStr)
             return m_contentStr;
-        std::shared_ptr<ChapterInfo> chapter = currentChapterInfo();
-        std::optional<std::string> stored = currentContent();
-        if (m_chapterId && (!stored || stored->empty())) {
-            if (ChapterDownloading* downloads = ChapterDownloading::shared()) {
-                downloads->chapterContent(
-                    chapter,
-                    [this](const foundation::Value&) {
-                        foundation::NotificationCenter::defaultCenter().post(
-                            kContentDownloadSuccessNotification, nullptr, foundation::Value());
-                        m_contentStr = transferContentFormat(currentContent());
-                    },
-                    nullptr);
-            }
-        }
+        if (!m_txtBookStr && !loadTxtBookStr())
+            return std::nullopt;
+        m_contentStr = LocalTextSlicer::slice(*m_txtBookStr, m_txtMarkId);
+        return m_contentStr;
+    }
+    const std::string title = currentChapterName().value_or(std::string());
+    const auto path = currentContentPath();
+    const auto stamp = path ? ChapterTextCache::stampOf(*path) : std::nullopt;
+    const ChapterTextCache::Key key { m_bookId.value_or(std::string()), m_chapterId.value_or(std::string()),
+        m_bookType };
+    if (stamp)
+        if (const std::u16string* cached = m_chapterTexts.find(key, title, *stamp))
+            return *cached;
+    std::optional<std::string> stored = stamp ? currentContent() : std::nullopt;
+    if (!stored || stored->empty()) {
+        askForChapterDownload();
         return transferContentFormat(stored);
     }
-    if (m_contentStr)
-        return m_contentStr;
-    if (!m_txtBookStr && !loadTxtBookStr())
-        return std::nullopt;
-    m_contentStr = getChapterContentWithPage(m_txtMarkId, m_txtBookStr);
-    return m_contentStr;
+    std::u16string text = transferContentFormat(stored);
+    m_chapterTexts.store(key, title, *stamp, text);
+    return text;
+}
+
+void ChapterManager::askForChapterDownload()
+{
+    if (!m_chapterId || !m_bookId)
+        return;
+    ChapterDownloading* downloads = ChapterDownloading::shared();
+    if (!downloads)
+        return;
+    const ChapterKey key { *m_bookId, *m_chapterId };
+    // Asked once; a failed download may be asked for again, a delivered one
+    // that still left no text is not, so a reply never starts a loop.
+    if (!m_chapterDownloads.try_emplace(key, DownloadState::Asked).second)
+        return;
+    const std::uint64_t opening = m_opening;
+    downloads->chapterContent(
+        currentChapterInfo(),
+        [this, key, opening](const foundation::Value&) {
+            if (opening != m_opening)
+                return;
+            m_chapterDownloads[key] = DownloadState::Delivered;
+            foundation::NotificationCenter::defaultCenter().post(
+                kContentDownloadSuccessNotification, nullptr, foundation::Value());
+        },
+        [this, key, opening](const std::string&, const foundation::Value&) {
+            if (opening == m_opening)
+                m_chapterDownloads.erase(key);
+        });
 }
 
 bool ChapterManager::loadTxtBookStr()
@@ -331,8 +235,28 @@ bool ChapterManager::loadTxtBookStr()
     auto path = DUVOWorkingFolderManager::defaultManager().bookPathWithBookName(*m_txtBookName);
     if (path.empty())
         return false;
-    m_txtBookStr = transferContentFormat(stringEncodingWithContentsOfFile(path.string()));
+    m_txtBookStr = transferContentFormat(ChapterTextFormat::stringEncodingWithContentsOfFile(path.string()));
     return true;
+}
+
+std::optional<std::filesystem::path> ChapterManager::currentContentPath()
+{
+    if (!m_bookId)
+        return std::nullopt;
+    auto& folders = DUVOWorkingFolderManager::defaultManager();
+    if (m_bookType == PrintedBook && !m_hasChapters) {
+        const auto book = folders.bookPathWithBookID(*m_bookId);
+        if (book.empty())
+            return std::nullopt;
+        auto all = book / (std::string(DUVOWorkingFolderManager::kAllTextName) + ".txt");
+        if (ChapterTextCache::stampOf(all))
+            return all;
+        return book / (std::string(DUVOWorkingFolderManager::kFreeTextName) + ".txt");
+    }
+    if (!m_chapterId)
+        return std::nullopt;
+    auto path = folders.bookChapterPathWithBookID(*m_bookId, *m_chapterId);
+    return path.empty() ? std::nullopt : std::optional(path);
 }
 
 std::optional<std::string> ChapterManager::currentContent()
@@ -347,44 +271,11 @@ std::optional<std::string> ChapterManager::currentContent()
 
 std::u16string ChapterManager::transferContentFormat(const std::optional<std::string>& text)
 {
-    using foundation::Regex;
     if (m_bookType == LocalText)
-        return normaliseLocalText(text.value_or(std::string()));
+        return ChapterTextFormat::normaliseLocalText(text.value_or(std::string()));
     if (m_bookType != OnlineNovel && m_bookType != PrintedBook)
         return {};
-    std::string title = currentChapterName().value_or(std::string());
-    if (!text)
-        return foundation::Unicode::toUtf16(title + "\n");
-    std::string body
-        = Regex::replaceAll(*text, "(</p>*$)|\xEF\xBC\x88(</P>*$)\xEF\xBC\x89", "", Regex::CaseInsensitive);
-    body = Regex::replaceAll(body, "(\\r)|(\\n)|(<p>)|(<P>)", "", Regex::CaseInsensitive);
-    replaceAllPlain(body, "</p>", "\n");
-    replaceAllPlain(body, "</P>", "\n");
-    body = Regex::replaceAll(body, "(?:\\n\\s*)", "\n\t", Regex::CaseInsensitive);
-    body = Regex::replaceAll(body, "(?:^\\s*)", "\t", Regex::CaseInsensitive);
-    return foundation::Unicode::toUtf16(title + "\n" + body);
-}
-
-std::string ChapterManager::stringEncodingWithContentsOfFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return kUndecodableText;
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-    file.seekg(0);
-    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        return kUndecodableText;
-    if (isValidUtf8(bytes)) {
-        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
-            bytes.erase(0, 3);
-        return bytes;
-    }
-    foundation::TextDecodeResult gb = foundation::Gb18030::decode(bytes);
-    if (gb.ok())
-        return std::move(gb.text);
-    if (auto utf16 = decodeUtf16(bytes))
-        return std::move(*utf16);
-    return kUndecodableText;
+    return ChapterTextFormat::normaliseChapter(currentChapterName().value_or(std::string()), text);
 }
 
 // ---- Chapters ----
@@ -401,7 +292,7 @@ std::int64_t ChapterManager::currentChapterIndex()
     return static_cast<std::int64_t>(chapters.size());
 }
 
-unsigned ChapterManager::chaperStateWithIndex(std::int64_t index)
+ChapterManager::ChapterState ChapterManager::chaperStateWithIndex(std::int64_t index)
 {
     std::int64_t count = allChaptersCount();
     if (index + 1 == count)
@@ -428,14 +319,14 @@ void ChapterManager::changeCurrentChapterIDWithIndex(std::int64_t index)
     setChapterId(recordString(chapters[static_cast<std::size_t>(index)], "chapterID"));
 }
 
-unsigned ChapterManager::nextChapter()
+ChapterManager::ChapterState ChapterManager::nextChapter()
 {
     std::int64_t index = currentChapterIndex() + 1;
     changeCurrentChapterIDWithIndex(index);
     return chaperStateWithIndex(index);
 }
 
-unsigned ChapterManager::preChapter()
+ChapterManager::ChapterState ChapterManager::preChapter()
 {
     std::int64_t index = currentChapterIndex() - 1;
     changeCurrentChapterIDWithIndex(index);
@@ -496,25 +387,10 @@ std::int64_t ChapterManager::splitTxtContent()
 {
     if (!m_txtBookStr && !loadTxtBookStr())
         return 0;
-    float slices = static_cast<float>(m_txtBookStr->size()) / static_cast<float>(kSliceLength);
-    return static_cast<std::int64_t>(std::ceil(slices));
+    return LocalTextSlicer::sliceCount(static_cast<std::int64_t>(m_txtBookStr->size()));
 }
 
-std::optional<std::u16string> ChapterManager::getChapterContentWithPage(
-    std::int64_t slice, const std::optional<std::u16string>& text)
-{
-    if (!text || slice < 0)
-        return std::nullopt;
-    auto length = static_cast<std::int64_t>(text->size());
-    std::int64_t start = slice * kSliceLength;
-    if (length - start > 0 && length - start < kSliceLength)
-        return text->substr(static_cast<std::size_t>(start));
-    if (length >= start + kSliceLength)
-        return text->substr(static_cast<std::size_t>(start), static_cast<std::size_t>(kSliceLength));
-    return std::nullopt;
-}
-
-unsigned ChapterManager::nextTxtMark()
+ChapterManager::SliceMove ChapterManager::nextTxtMark()
 {
     if (static_cast<std::int64_t>(m_txtMarkId) >= splitTxtContent() - 1)
         return EndReached;
@@ -523,7 +399,7 @@ unsigned ChapterManager::nextTxtMark()
     return Moved;
 }
 
-unsigned ChapterManager::preTxtMark()
+ChapterManager::SliceMove ChapterManager::preTxtMark()
 {
     if (m_txtMarkId == 0)
         return StartReached;
@@ -575,21 +451,21 @@ std::optional<std::string> ChapterManager::currentChapterName()
 {
     if (auto chapter = currentChapterInfo())
         return chapter->stringValue("chapterTitle");
-    return m_bookEnterType == 1 ? bookStoreChapterName : std::nullopt;
+    return m_bookEnterType == BookStore ? bookStoreChapterName : std::nullopt;
 }
 
 std::optional<std::string> ChapterManager::currentBookName()
 {
-    if (m_bookEnterType == 0)
+    if (m_bookEnterType == Bookshelf)
         return recordString(openBook(), "bookName");
-    return m_bookEnterType == 1 ? bookStoreBookName : std::nullopt;
+    return m_bookEnterType == BookStore ? bookStoreBookName : std::nullopt;
 }
 
 std::optional<std::string> ChapterManager::currentBookAuthor()
 {
-    if (m_bookEnterType == 0)
+    if (m_bookEnterType == Bookshelf)
         return recordString(openBook(), "bookAuthor");
-    return m_bookEnterType == 1 ? bookStoreBookAuthor : std::nullopt;
+    return m_bookEnterType == BookStore ? bookStoreBookAuthor : std::nullopt;
 }
 
 std::string ChapterManager::coverImageBaseAddress()
@@ -602,9 +478,9 @@ std::string ChapterManager::coverImageBaseAddress()
 
 std::optional<std::string> ChapterManager::currentBookImageUrl()
 {
-    if (m_bookEnterType == 1)
+    if (m_bookEnterType == BookStore)
         return bookStoreBookImageUrl;
-    if (m_bookEnterType != 0)
+    if (m_bookEnterType != Bookshelf)
         return std::nullopt;
     auto link = recordString(openBook(), "image_link");
     if (!link || link->rfind("http", 0) == 0)
@@ -614,7 +490,7 @@ std::optional<std::string> ChapterManager::currentBookImageUrl()
 
 std::optional<std::string> ChapterManager::currentBookURLID()
 {
-    if (m_bookEnterType == 0)
+    if (m_bookEnterType == Bookshelf)
         return recordString(openBook(), "url_id");
-    return m_bookEnterType == 1 ? bookStoreBookURlID : std::nullopt;
+    return m_bookEnterType == BookStore ? bookStoreBookURlID : std::nullopt;
 }

@@ -1,16 +1,22 @@
 // ChapterManager is the model of the book open in the reader: which book,
-// which chapter or 20,000-unit slice of a local text file, and how the reader
-// was entered. It produces the normalised text that pagination lays out and
-// stores reading positions. Offsets and lengths are UTF-16 units of the
-// normalised text; changing chapter, slice or file drops the cached text.
+// which chapter or slice of a local text file, and how the reader was entered.
+// It produces the normalised text that pagination lays out and stores reading
+// positions. Offsets and lengths are UTF-16 units of the normalised text.
+// Reading text is a pure read apart from asking once for a missing chapter's
+// download; replies that arrive after their book was closed change nothing.
 #pragma once
 
-#include "reader/PaginateManager.h"
+#include "bookdata/BookType.h"
+#include "reader/ChapterTextCache.h"
+#include "reader/PageTextSource.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BookInfo;
@@ -21,13 +27,17 @@ public:
     static constexpr const char* kChaptersDownloadSuccessNotification
         = "ChapterManagerChaptersDownloadSuccess";
     static constexpr const char* kContentDownloadSuccessNotification = "ChapterManagerContentDownloadSuccess";
-    static constexpr std::int64_t kSliceLength = 20000;
 
-    enum BookType : unsigned { OnlineNovel = 0, PrintedBook = 1, LocalText = 2 };
+    using enum BookType;
+    // How the reader was entered.
+    enum class BookEnterType : unsigned { Bookshelf = 0, BookStore = 1 };
+    using enum BookEnterType;
     // Answers of the chapter moves.
-    enum ChapterState : unsigned { BeforeFirst = 0, First = 1, Middle = 2, Last = 3, PastLast = 4 };
+    enum class ChapterState : unsigned { BeforeFirst = 0, First = 1, Middle = 2, Last = 3, PastLast = 4 };
+    using enum ChapterState;
     // Answers of the slice moves.
-    enum SliceMove : unsigned { StartReached = 0, Moved = 1, EndReached = 2 };
+    enum class SliceMove : unsigned { StartReached = 0, Moved = 1, EndReached = 2 };
+    using enum SliceMove;
 
     static ChapterManager& shareChapterManager();
 
@@ -43,14 +53,14 @@ public:
     void setTxtMarkId(std::uint32_t mark);
     const std::optional<std::string>& txtBookName() const { return m_txtBookName; }
     void setTxtBookName(std::optional<std::string> name);
-    unsigned bookType() const override { return m_bookType; }
-    void setBookType(unsigned type) { m_bookType = type; }
+    BookType bookType() const override { return m_bookType; }
+    void setBookType(BookType type) { m_bookType = type; }
+    // The current slice of a local text file, once read.
     const std::optional<std::u16string>& contentStr() const { return m_contentStr; }
-    void setContentStr(std::optional<std::u16string> content) { m_contentStr = std::move(content); }
+    // The whole normalised local text file, once read.
     const std::optional<std::u16string>& txtBookStr() const { return m_txtBookStr; }
-    void setTxtBookStr(std::optional<std::u16string> text) { m_txtBookStr = std::move(text); }
-    unsigned bookEnterType() const { return m_bookEnterType; }
-    void setBookEnterType(unsigned type) { m_bookEnterType = type; }
+    BookEnterType bookEnterType() const { return m_bookEnterType; }
+    void setBookEnterType(BookEnterType type) { m_bookEnterType = type; }
 
     std::optional<std::string> bookStoreBookName;
     std::optional<std::string> bookStoreBookAuthor;
@@ -65,20 +75,19 @@ public:
     std::int64_t allChaptersCount();
 
     // ---- Text ----
+    // The current chapter's text, read once and then kept; a missing chapter
+    // answers its title line and asks for one download.
     std::optional<std::u16string> readChapterContent() override;
     // The stored text of the current chapter (UTF-8), or nothing.
     std::optional<std::string> currentContent();
     std::u16string transferContentFormat(const std::optional<std::string>& text);
-    // Reads a local text file as UTF-8, else GB18030, else UTF-16; two spaces
-    // when none of them decodes it.
-    static std::string stringEncodingWithContentsOfFile(const std::string& path);
 
     // ---- Chapters ----
     std::int64_t currentChapterIndex();
-    unsigned chaperStateWithIndex(std::int64_t index);
+    ChapterState chaperStateWithIndex(std::int64_t index);
     void changeCurrentChapterIDWithIndex(std::int64_t index);
-    unsigned nextChapter();
-    unsigned preChapter();
+    ChapterState nextChapter();
+    ChapterState preChapter();
     std::shared_ptr<ChapterInfo> nextChapterInfo();
     float currentChapterPercentag();
     std::optional<std::string> chapterName(float fraction);
@@ -86,10 +95,8 @@ public:
 
     // ---- Slices of a local text file ----
     std::int64_t splitTxtContent();
-    static std::optional<std::u16string> getChapterContentWithPage(
-        std::int64_t slice, const std::optional<std::u16string>& text);
-    unsigned nextTxtMark();
-    unsigned preTxtMark();
+    SliceMove nextTxtMark();
+    SliceMove preTxtMark();
     std::int64_t txtContentLenght();
 
     // ---- Reading position ----
@@ -109,17 +116,29 @@ public:
     void closeBook();
 
 private:
+    enum class DownloadState { Asked, Delivered };
+    using ChapterKey = std::pair<std::string, std::string>; // book id, chapter id
+
     ChapterManager();
     bool loadTxtBookStr();
+    std::optional<std::filesystem::path> currentContentPath();
+    void askForChapterDownload();
     std::int64_t chapterIndexForFraction(float fraction);
+    // A new book is open: replies for the one before are stale from now on.
+    void forgetOpenBook();
 
     bool m_hasChapters = true;
     std::optional<std::string> m_bookId;
     std::optional<std::string> m_chapterId;
     std::uint32_t m_txtMarkId = 0;
     std::optional<std::string> m_txtBookName;
-    unsigned m_bookType = OnlineNovel;
+    BookType m_bookType = OnlineNovel;
     std::optional<std::u16string> m_contentStr;
     std::optional<std::u16string> m_txtBookStr;
-    unsigned m_bookEnterType = 0;
+    BookEnterType m_bookEnterType = Bookshelf;
+
+    // Counts openings; a reply made for an earlier one is dropped.
+    std::uint64_t m_opening = 0;
+    ChapterTextCache m_chapterTexts;
+    std::map<ChapterKey, DownloadState> m_chapterDownloads;
 };

@@ -4,12 +4,12 @@
 #include "platform/text/Framesetter.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
+#include "reader/LocalTextSlicer.h"
 #include "reader/controls/ReaderSettingManager.h"
 
 #include <algorithm>
 
 namespace {
-constexpr unsigned kLocalTextBookType = 2;
 constexpr double kPageBoxHorizontalInset = 40;
 constexpr double kPageBoxTopInset = 45;
 constexpr double kPageBoxBottomInset = 45;
@@ -85,18 +85,6 @@ text::Attributes PaginateManager::titleAttributes(double fontSize)
     return attributes;
 }
 
-text::Attributes PaginateManager::stringAttrWithFont(const text::Font& font) const
-{
-    text::Attributes attributes = bodyAttributes(font.pointSize, currentSettings().rowspace);
-    attributes.font = font;
-    return attributes;
-}
-
-text::Attributes PaginateManager::stringAttrWithFont2() const
-{
-    return titleAttributes(currentSettings().fontSize);
-}
-
 text::AttributedString PaginateManager::attributedPage(const std::u16string& string, bool withTitle,
     std::int64_t titleLength, const ReaderTextSettings& settings)
 {
@@ -106,9 +94,10 @@ text::AttributedString PaginateManager::attributedPage(const std::u16string& str
     return attributed;
 }
 
-std::u16string PaginateManager::currentText()
+const std::u16string& PaginateManager::readCurrentText()
 {
-    return source().readChapterContent().value_or(std::u16string());
+    m_text = source().readChapterContent().value_or(std::u16string());
+    return m_text;
 }
 
 void PaginateManager::paginate()
@@ -116,8 +105,8 @@ void PaginateManager::paginate()
     m_pageOffsets.clear();
     PageTextSource& text = source();
     const ReaderTextSettings settings = currentSettings();
-    const std::u16string whole = currentText();
-    const bool withTitle = text.bookType() != kLocalTextBookType;
+    const std::u16string whole = readCurrentText();
+    const bool withTitle = text.bookType() != BookType::LocalText;
     std::int64_t titleLength = 0;
     if (withTitle)
         if (auto name = text.currentChapterName())
@@ -147,7 +136,7 @@ void PaginateManager::paginate()
             offset += visible.length;
             continue;
         }
-        const auto currentLength = static_cast<std::int64_t>(currentText().size());
+        const auto currentLength = static_cast<std::int64_t>(readCurrentText().size());
         if (offset + visible.length == currentLength)
             break;
         // The text changed under the run. When it shrank there is nothing
@@ -173,18 +162,17 @@ text::Range PaginateManager::rangeOfPage(std::int64_t page)
     auto index = static_cast<std::size_t>(page);
     std::int64_t start = m_pageOffsets[index];
     if (index + 1 == m_pageOffsets.size())
-        return { start, static_cast<std::int64_t>(currentText().size()) - start };
+        return { start, static_cast<std::int64_t>(m_text.size()) - start };
     return { start, static_cast<std::int64_t>(m_pageOffsets[index + 1]) - start };
 }
 
 std::u16string PaginateManager::subStringWithRange(text::Range range)
 {
-    std::u16string whole = currentText();
-    auto length = static_cast<std::int64_t>(whole.size());
+    auto length = static_cast<std::int64_t>(m_text.size());
     if (range.location == text::Range::notFound || range.location < 0 || range.location >= length)
         return {};
     std::int64_t end = std::min(range.location + std::max<std::int64_t>(range.length, 0), length);
-    return whole.substr(
+    return m_text.substr(
         static_cast<std::size_t>(range.location), static_cast<std::size_t>(end - range.location));
 }
 
@@ -196,7 +184,7 @@ std::u16string PaginateManager::stringOfPage(std::int64_t page)
     auto index = static_cast<std::size_t>(page);
     std::int64_t start = m_pageOffsets[index];
     std::int64_t end = index + 1 < m_pageOffsets.size() ? m_pageOffsets[index + 1]
-                                                        : static_cast<std::int64_t>(currentText().size());
+                                                        : static_cast<std::int64_t>(m_text.size());
     return subStringWithRange({ start, end - start });
 }
 
@@ -207,7 +195,7 @@ void PaginateManager::setChapterOffset(std::int64_t page)
         return;
     PageTextSource& text = source();
     std::int64_t location = range.location;
-    if (text.bookType() == kLocalTextBookType)
-        location += static_cast<std::int64_t>(text.txtMarkId()) * kLocalTextSliceLength;
+    if (text.bookType() == BookType::LocalText)
+        location += LocalTextSlicer::sliceStart(text.txtMarkId());
     text.persistentOffset(location);
 }

@@ -1,29 +1,19 @@
 // PaginateManager cuts the current chapter (or text slice) into pages.
-// pageOffsets() always describes the text that the last paginate() saw;
+// pageOffsets() always describes the text that the last paginate() saw, and
+// the page queries answer from that same text, so they read nothing anew;
 // callers repaginate after any change of chapter, slice, font or spacing.
 // Its attribute rules are the only copy: the page view draws with them too.
 #pragma once
 
 #include "platform/text/AttributedString.h"
 #include "platform/text/Geometry.h"
+#include "reader/PageTextSource.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-// What pagination reads of the open book. ChapterManager is the app's source.
-class PageTextSource {
-public:
-    virtual ~PageTextSource() = default;
-    virtual std::optional<std::u16string> readChapterContent() = 0;
-    // 2 for a local text file, whose pages carry no title.
-    virtual unsigned bookType() const = 0;
-    virtual std::optional<std::string> currentChapterName() = 0;
-    virtual std::uint32_t txtMarkId() const = 0;
-    virtual void persistentOffset(std::int64_t offset) = 0;
-};
 
 // The reader settings that shape the text: font size 12 to 30, line spacing 0 to 2.
 struct ReaderTextSettings {
@@ -34,7 +24,6 @@ struct ReaderTextSettings {
 class PaginateManager {
 public:
     static constexpr std::int64_t kRelayoutWindow = 50000;
-    static constexpr std::int64_t kLocalTextSliceLength = 20000;
 
     static PaginateManager& sharePaginateManager();
 
@@ -49,9 +38,7 @@ public:
     std::u16string subStringWithRange(text::Range range);
     void setChapterOffset(std::int64_t page);
 
-    text::Attributes stringAttrWithFont(const text::Font& font) const;
-    text::Attributes stringAttrWithFont2() const;
-    // The rules themselves, for any font size and line spacing.
+    // The body and title rules, for any font size and line spacing.
     static text::Attributes bodyAttributes(double fontSize, int rowspace);
     static text::Attributes titleAttributes(double fontSize);
     // Title attributes over the title and its line break, body attributes
@@ -77,9 +64,11 @@ public:
 private:
     PaginateManager();
     PageTextSource& source();
-    std::u16string currentText();
+    // Reads the source's text and keeps it as the text pages are cut from.
+    const std::u16string& readCurrentText();
 
     std::vector<std::uint32_t> m_pageOffsets;
+    std::u16string m_text; // what the last paginate() read
     PageTextSource* m_source = nullptr;
     std::function<ReaderTextSettings()> m_settings;
     std::optional<std::pair<double, double>> m_screenSize;

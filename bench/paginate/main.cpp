@@ -45,7 +45,7 @@ class FixedText : public PageTextSource {
 public:
     std::u16string text;
     std::optional<std::u16string> readChapterContent() override { return text; }
-    unsigned bookType() const override { return 2; }
+    BookType bookType() const override { return BookType::LocalText; }
     std::optional<std::string> currentChapterName() override { return std::nullopt; }
     std::uint32_t txtMarkId() const override { return 0; }
     void persistentOffset(std::int64_t) override { }

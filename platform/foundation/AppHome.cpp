@@ -1,8 +1,10 @@
 #include "platform/foundation/AppHome.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace foundation {
@@ -21,15 +23,27 @@ namespace {
         return state;
     }
 
-    void makePrivateFolder(const std::filesystem::path& path)
+    // Makes one folder 0700 when it is missing; an existing folder keeps its
+    // mode, since it may be shared (a home given as /tmp keeps its sticky bit).
+    bool makeFolder(const std::filesystem::path& path)
     {
+        if (::mkdir(path.c_str(), 0700) == 0)
+            return ::chmod(path.c_str(), 0700) == 0; // the umask may have taken bits away
         std::error_code error;
-        std::filesystem::create_directories(path, error);
-        std::filesystem::permissions(
-            path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
+        return errno == EEXIST && std::filesystem::is_directory(path, error);
     }
 
 } // namespace
+
+bool AppHome::makePrivateFolders(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (path.empty() || std::filesystem::is_directory(path, error))
+        return true;
+    if (path.has_parent_path() && path.parent_path() != path && !makePrivateFolders(path.parent_path()))
+        return false;
+    return makeFolder(path);
+}
 
 std::filesystem::path AppHome::defaultRoot()
 {
@@ -65,9 +79,13 @@ void AppHome::setRoot(const std::filesystem::path& root)
     auto absolute = std::filesystem::absolute(root, error);
     if (error)
         absolute = root;
-    makePrivateFolder(absolute);
-    makePrivateFolder(absolute / "Documents");
-    makePrivateFolder(absolute / "Library");
+    // The folders above the home are the user's: made with the usual mode
+    // when missing, never changed.
+    if (absolute.has_parent_path())
+        std::filesystem::create_directories(absolute.parent_path(), error);
+    makePrivateFolders(absolute);
+    makePrivateFolders(absolute / "Documents");
+    makePrivateFolders(absolute / "Library");
     auto& state = home();
     std::lock_guard lock(state.mutex);
     state.root = absolute;

@@ -1,6 +1,7 @@
 // AppHome is the folder the app keeps everything in: Documents/ (the object
 // store, books, uploads) and Library/ (preferences, keychain, settings, logs).
-// The home and both folders are private to the user (0700).
+// Folders the app creates are private to the user (0700); a folder that
+// already exists, the home given on the command line included, keeps its mode.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +15,12 @@ public:
     // Picks the home from "--home DIR" (or "--home=DIR"), else READER_HOME,
     // else a folder under the user's data directory, and creates it.
     static void configure(int argc, char** argv);
-    // Makes `root` the home, creating it, Documents/ and Library/ as 0700.
+    // Makes `root` the home, creating it, Documents/ and Library/ as 0700
+    // where they are missing.
     static void setRoot(const std::filesystem::path& root);
+    // Creates the missing folders along `path`, each 0700; existing ones are
+    // left as they are. False when a folder could not be made.
+    static bool makePrivateFolders(const std::filesystem::path& path);
 
     static std::filesystem::path root();
     static std::filesystem::path documents();

@@ -94,8 +94,8 @@ void Log::crashReport(std::string_view text)
 {
     write(Level::Error, text);
     auto path = crashReportPath();
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    if (!AppHome::makePrivateFolders(path.parent_path()))
+        return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

@@ -1,7 +1,11 @@
 #include "platform/foundation/Unicode.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace foundation {
@@ -56,6 +60,60 @@ std::string Unicode::trimWhitespace(std::string_view utf8, bool includingNewline
         end = previous;
     }
     return std::string(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
+bool Unicode::isValidUtf8(std::string_view bytes)
+{
+    const char* data = bytes.data();
+    const auto length = static_cast<int64_t>(bytes.size());
+    for (int64_t i = 0; i < length;) {
+        // U8_NEXT takes 32-bit offsets; step through in windows below that.
+        const int32_t window = static_cast<int32_t>(std::min<int64_t>(length - i, 1 << 30));
+        int32_t at = 0;
+        while (at < window) {
+            if (static_cast<unsigned char>(data[i + at]) < 0x80) {
+                ++at;
+                continue;
+            }
+            if (window - at < 4 && window < length - i)
+                break; // a character may run on past this window
+            UChar32 c;
+            U8_NEXT(data + i, at, window, c);
+            if (c < 0)
+                return false;
+        }
+        i += at;
+    }
+    return true;
+}
+
+std::optional<std::string> Unicode::decodeUtf16(std::string_view bytes, bool littleEndian)
+{
+    if (bytes.size() % 2)
+        return std::nullopt;
+    std::size_t start = 0;
+    if (bytes.size() >= 2) {
+        const auto first = static_cast<unsigned char>(bytes[0]);
+        const auto second = static_cast<unsigned char>(bytes[1]);
+        if (first == 0xFF && second == 0xFE)
+            littleEndian = true, start = 2;
+        else if (first == 0xFE && second == 0xFF)
+            littleEndian = false, start = 2;
+    }
+    std::u16string units;
+    units.reserve((bytes.size() - start) / 2);
+    for (std::size_t i = start; i < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(static_cast<char16_t>(littleEndian ? (b << 8 | a) : (a << 8 | b)));
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (U16_IS_LEAD(units[i]) && i + 1 < units.size() && U16_IS_TRAIL(units[i + 1]))
+            ++i;
+        else if (U16_IS_SURROGATE(units[i]))
+            return std::nullopt;
+    }
+    return toUtf8(units);
 }
 
 bool Unicode::isAllDecimalDigits(std::string_view utf8)

@@ -3,6 +3,7 @@
 // becomes U+FFFD rather than failing, so a conversion always yields text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ public:
     // Blanks (space separators and tab) at both ends; with newlines, also line
     // and paragraph breaks.
     static std::string trimWhitespace(std::string_view utf8, bool includingNewlines = false);
+    // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+    static bool isValidUtf8(std::string_view bytes);
+    // UTF-16 bytes to UTF-8, honouring a byte-order mark (dropped); without
+    // one, `littleEndian` decides. Nothing for an odd length or an unpaired
+    // surrogate.
+    static std::optional<std::string> decodeUtf16(std::string_view bytes, bool littleEndian = false);
     // True when every character is a decimal digit of any script; true for "".
     static bool isAllDecimalDigits(std::string_view utf8);
 };

@@ -345,9 +345,9 @@ TEST_F(DUVORequestTest, buildersThatCannotMakeARequestAnswerNothing)
     EXPECT_FALSE(DUVORequest::uploadRecentReadRecordHistory(std::nullopt));
     EXPECT_FALSE(DUVORequest::getRecentReadRecordWithBookID(""));
 
-    // The package builder makes the book's folder before it decides.
+    // Building a request creates nothing; the download makes its folder.
     EXPECT_FALSE(DUVODownloadRequest::getChapterPackageWithBookID("30001", 2));
-    EXPECT_TRUE(std::filesystem::is_directory(documents() / "Book" / "30001"));
+    EXPECT_FALSE(std::filesystem::exists(documents() / "Book" / "30001"));
     // An id that is not one path component never names a file.
     EXPECT_FALSE(DUVODownloadRequest::getChapterPackageWithBookID("../30001", 0));
 }

@@ -4,12 +4,15 @@
 #include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "tests/bookdata/BookStoreTest.h"
 
 #include <minizip/zip.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -67,17 +70,22 @@ protected:
     RCBookManager& manager = RCBookManager::defaultManager();
     DUVOWorkingFolderManager& folders = DUVOWorkingFolderManager::defaultManager();
 
+    // Waits for the answer however long the unpack takes; the answer lands in
+    // shared state, never in this frame.
     std::optional<bool> unpack(const std::string& bookId)
     {
-        std::optional<bool> result;
-        bool onMain = false;
-        RCBookManager::upzipFileAsyncWithBookID(bookId, [&](bool ok) {
-            result = ok;
-            onMain = foundation::RunLoop::isMainThread();
+        struct Answer {
+            std::optional<bool> ok;
+            bool onMain = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        RCBookManager::upzipFileAsyncWithBookID(bookId, [answer](bool ok) {
+            answer->ok = ok;
+            answer->onMain = foundation::RunLoop::isMainThread();
         });
-        foundation::RunLoop::runUntil([&] { return result.has_value(); }, 10);
-        EXPECT_TRUE(onMain);
-        return result;
+        while (!foundation::RunLoop::runUntil([&] { return answer->ok.has_value(); }, 60)) { }
+        EXPECT_TRUE(answer->onMain);
+        return answer->ok;
     }
 };
 
@@ -85,13 +93,19 @@ protected:
 
 TEST_F(RCBookManagerTextStore, chapterTextIsStoredAsGb18030)
 {
+    // The writer makes the book's folder, private, and leaves no temporary file.
     ASSERT_TRUE(manager.writeBookTextWithBookID("12", "34", "中"));
     EXPECT_EQ(readBytes(documents() / "Book" / "12" / "34.txt"), "\xD6\xD0");
+    EXPECT_EQ(fs::status(documents() / "Book" / "12").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(documents() / "Book" / "12"), fs::directory_iterator()), 1);
     EXPECT_TRUE(manager.isExistBookTextWithBookID("12", "34"));
     EXPECT_EQ(manager.getBookTextWithBookID("12", "34"), "中");
     EXPECT_EQ(RCBookManager::getChapterContentWithBookID("12", "34"), "中");
     EXPECT_FALSE(manager.isExistBookTextWithBookID("12", "35"));
     EXPECT_EQ(manager.getBookTextWithBookID("12", "35"), std::nullopt);
+    ASSERT_TRUE(manager.writeBookTextWithBookID("12", "34", "中文"));
+    EXPECT_EQ(manager.getBookTextWithBookID("12", "34"), "中文");
 }
 
 TEST_F(RCBookManagerTextStore, hostileIdsTouchNothing)
@@ -185,7 +199,24 @@ TEST_F(RCBookManagerTextStore, badPackagesFailAndWriteNothingOutside)
                 bytes[bytes.find("0123456789") + 3] = 'X';
                 writeBytes(zip, bytes);
             } },
+        { "failedEntryLeavesEarlierEntriesUnreplaced",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "1.txt", "new" }, { "2.txt", "new" }, { "3.txt", "0123456789" } });
+                std::string bytes = readBytes(zip);
+                bytes[bytes.find("0123456789") + 3] = 'X';
+                writeBytes(zip, bytes);
+            } },
+        { "packageLargerThanTheLimitIsRefused",
+            [](const fs::path& zip) {
+                makeZip(zip, { { "1.txt", "new" }, { "2.txt", std::string((1 << 20) + 1, 'a') } });
+            } },
     };
+    const std::string limit = foundation::Settings::environmentName(RCBookManager::kUnpackLimitSetting);
+    ::setenv(limit.c_str(), "1", 1);
+    struct Unset {
+        std::string name;
+        ~Unset() { ::unsetenv(name.c_str()); }
+    } unset { limit };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path book = documents() / "Book" / "5";

@@ -8,6 +8,8 @@
 #include "platform/foundation/Unicode.h"
 #include "reader/ChapterDownloading.h"
 #include "reader/ChapterManager.h"
+#include "reader/ChapterTextFormat.h"
+#include "reader/LocalTextSlicer.h"
 #include "tests/bookdata/BookStoreTest.h"
 
 #include <cmath>
@@ -23,6 +25,7 @@ public:
     std::vector<std::string> catalogues;
     std::vector<std::shared_ptr<ChapterInfo>> chapters;
     Handler pendingContent;
+    Fail pendingContentFailure;
 
     Handler pendingCatalogue;
     Handler pendingBookInfo;
@@ -32,10 +35,11 @@ public:
         catalogues.push_back(bookId);
         pendingCatalogue = std::move(hander);
     }
-    void chapterContent(const std::shared_ptr<ChapterInfo>& chapter, Handler hander, Fail) override
+    void chapterContent(const std::shared_ptr<ChapterInfo>& chapter, Handler hander, Fail fail) override
     {
         chapters.push_back(chapter);
         pendingContent = std::move(hander);
+        pendingContentFailure = std::move(fail);
     }
     void getBookInfo(const std::string&, Handler handler, Fail) override
     {
@@ -46,6 +50,15 @@ public:
 class ChapterManagerTest : public BookStoreTest {
 protected:
     ChapterManager& manager = ChapterManager::shareChapterManager();
+    // Registered for the whole test and unregistered before it ends, so no
+    // reply reaches an object that is gone.
+    std::unique_ptr<RecordingDownloads> m_downloads = std::make_unique<RecordingDownloads>();
+    RecordingDownloads& downloads() { return *m_downloads; }
+    void freshDownloads()
+    {
+        m_downloads = std::make_unique<RecordingDownloads>();
+        ChapterDownloading::setShared(m_downloads.get());
+    }
 
     void SetUp() override
     {
@@ -62,7 +75,7 @@ protected:
     {
         manager.closeBook();
         manager.setBookType(ChapterManager::OnlineNovel);
-        manager.setBookEnterType(0);
+        manager.setBookEnterType(ChapterManager::Bookshelf);
         manager.setHasChapters(true);
         manager.bookStoreChapterName.reset();
         manager.bookStoreBookImageUrl.reset();
@@ -97,27 +110,29 @@ protected:
 TEST_F(ChapterManagerTest, normalisesChapterAndLocalTexts)
 {
     struct Case {
-        unsigned type;
+        BookType type;
         std::optional<std::string> title;
         std::optional<std::string> raw;
         std::u16string expected;
     };
     const Case cases[] = {
-        { 0, "T", "<p>One</p><p>Two</p>", u"T\n\tOne\n\tTwo" },
-        { 1, "T", "<P>One</P>\r\n<P>  Two</P>", u"T\n\tOne\n\tTwo" },
-        { 0, "T", std::nullopt, u"T\n" },
-        { 0, std::nullopt, std::nullopt, u"\n" },
-        { 0, std::nullopt, "One", u"\n\tOne" },
-        { 2, std::nullopt, "a\r\n\r\nb", u"\ta\n\tb" },
-        { 2, std::nullopt, "  ", u"\t" },
-        { 2, std::nullopt, "\n\n x \r\r\n  y\n", u"\tx \n\ty\n\t" },
-        { 2, std::nullopt, "第一段\u3000\n\u3000\u3000第二段", u"\t第一段\u3000\n\t第二段" },
-        { 7, "T", "text", u"" },
+        { BookType::OnlineNovel, "T", "<p>One</p><p>Two</p>", u"T\n\tOne\n\tTwo" },
+        { BookType::PrintedBook, "T", "<P>One</P>\r\n<P>  Two</P>", u"T\n\tOne\n\tTwo" },
+        { BookType::OnlineNovel, "T", std::nullopt, u"T\n" },
+        { BookType::OnlineNovel, std::nullopt, std::nullopt, u"\n" },
+        { BookType::OnlineNovel, std::nullopt, "One", u"\n\tOne" },
+        { BookType::LocalText, std::nullopt, "a\r\n\r\nb", u"\ta\n\tb" },
+        { BookType::LocalText, std::nullopt, "  ", u"\t" },
+        { BookType::LocalText, std::nullopt, "\n\n x \r\r\n  y\n", u"\tx \n\ty\n\t" },
+        { BookType::LocalText, std::nullopt, "第一段\u3000\n\u3000\u3000第二段",
+            u"\t第一段\u3000\n\t第二段" },
+        { BookType::LocalText, std::nullopt, "𠀀\n b", u"\t𠀀\n\tb" },
+        { static_cast<BookType>(7), "T", "text", u"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw.value_or("(none)"));
         manager.setBookType(c.type);
-        manager.setBookEnterType(1);
+        manager.setBookEnterType(ChapterManager::BookStore);
         manager.bookStoreChapterName = c.title;
         EXPECT_EQ(manager.transferContentFormat(c.raw), c.expected);
     }
@@ -134,15 +149,21 @@ TEST_F(ChapterManagerTest, localTextEncodingIsDetectedInOrder)
         { "gb18030", foundation::Gb18030::encode("中文小说"), "中文小说" },
         // Also valid GB18030, but UTF-8 is tried first.
         { "utf8", "中文", "中文" },
+        { "utf8ByteOrderMarkIsDropped", "\xEF\xBB\xBF中文", "中文" },
         { "utf16", std::string("\xFF\xFE\x2D\x4E\x87\x65", 6), "中文" },
-        { "undecodable", "\xFF", "  " },
+        { "utf16BigEndianByteOrderMark", std::string("\xFE\xFF\x4E\x2D\x65\x87", 6), "中文" },
+        // Overlong UTF-8 and a lone GB18030 lead byte: neither decodes, and
+        // an odd length is no UTF-16.
+        { "undecodable", "\xC0\xAF\x81", "  " },
+        { "lone surrogate", std::string("\xFF\xFE\x00\xD8\x41\x00", 6), "  " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(home() / c.name, c.bytes);
-        EXPECT_EQ(ChapterManager::stringEncodingWithContentsOfFile((home() / c.name).string()), c.expected);
+        EXPECT_EQ(
+            ChapterTextFormat::stringEncodingWithContentsOfFile((home() / c.name).string()), c.expected);
     }
-    EXPECT_EQ(ChapterManager::stringEncodingWithContentsOfFile((home() / "missing").string()), "  ");
+    EXPECT_EQ(ChapterTextFormat::stringEncodingWithContentsOfFile((home() / "missing").string()), "  ");
 }
 
 TEST_F(ChapterManagerTest, localTextIsReadInSlices)
@@ -160,14 +181,31 @@ TEST_F(ChapterManagerTest, localTextIsReadInSlices)
     }
     EXPECT_EQ(manager.nextTxtMark(), ChapterManager::EndReached);
     EXPECT_EQ(manager.txtMarkId(), 2u);
-    EXPECT_EQ(ChapterManager::getChapterContentWithPage(3, manager.txtBookStr()), std::nullopt);
+    EXPECT_EQ(LocalTextSlicer::slice(*manager.txtBookStr(), 3), std::nullopt);
     EXPECT_EQ(manager.preTxtMark(), ChapterManager::Moved);
     manager.setTxtMarkId(0);
     EXPECT_EQ(manager.preTxtMark(), ChapterManager::StartReached);
 
     openLocalText("exact.txt", std::string(39999, 'b'));
     EXPECT_EQ(manager.splitTxtContent(), 2);
-    EXPECT_EQ(ChapterManager::getChapterContentWithPage(2, manager.txtBookStr()), std::nullopt);
+    EXPECT_EQ(LocalTextSlicer::slice(*manager.txtBookStr(), 2), std::nullopt);
+}
+
+TEST_F(ChapterManagerTest, sliceCountOfALargeFileReachesItsEnd)
+{
+    // With the tab put in front, 20,000,001 units: the last slice holds one.
+    openLocalText("large.txt", std::string(20000000, 'a'));
+    ASSERT_EQ(manager.txtContentLenght(), 20000001);
+    EXPECT_EQ(manager.splitTxtContent(), 1001);
+    manager.setTxtMarkId(999);
+    EXPECT_EQ(manager.nextTxtMark(), ChapterManager::Moved);
+    EXPECT_EQ(manager.txtMarkId(), 1000u);
+    EXPECT_EQ(manager.readChapterContent(), u"a");
+    EXPECT_EQ(manager.nextTxtMark(), ChapterManager::EndReached);
+    EXPECT_EQ(LocalTextSlicer::sliceCount(0), 0);
+    EXPECT_EQ(LocalTextSlicer::sliceCount(1), 1);
+    EXPECT_EQ(LocalTextSlicer::sliceCount(20000), 1);
+    EXPECT_EQ(LocalTextSlicer::sliceCount(20001), 2);
 }
 
 TEST_F(ChapterManagerTest, unsafeLocalFileNameReadsNothing)
@@ -188,8 +226,9 @@ TEST_F(ChapterManagerTest, chapterMovesFollowTheCatalogue)
     manager.setBookId("7");
     EXPECT_EQ(manager.chapterId(), "c0");
     EXPECT_EQ(manager.currentChapterIndex(), 0);
-    const std::pair<std::int64_t, unsigned> states[]
-        = { { -1, 0 }, { 0, 1 }, { 5, 2 }, { 9, 3 }, { 10, 4 }, { 11, 2 } };
+    using State = ChapterManager::ChapterState;
+    const std::pair<std::int64_t, State> states[] = { { -1, State::BeforeFirst }, { 0, State::First },
+        { 5, State::Middle }, { 9, State::Last }, { 10, State::PastLast }, { 11, State::Middle } };
     for (auto [index, state] : states)
         EXPECT_EQ(manager.chaperStateWithIndex(index), state) << index;
 
@@ -247,8 +286,8 @@ TEST_F(ChapterManagerTest, tinyAndEmptyCataloguesStayInRange)
 TEST_F(ChapterManagerTest, chapterTextComesFromItsFileOrADownload)
 {
     makeCatalogue("7", 3);
-    RecordingDownloads downloads;
-    ChapterDownloading::setShared(&downloads);
+    freshDownloads();
+    auto& downloads = this->downloads();
     manager.setBookId("7");
     ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", "<p>正文</p>"));
     EXPECT_EQ(manager.readChapterContent(), u"第1章\n\t正文");
@@ -266,26 +305,25 @@ TEST_F(ChapterManagerTest, chapterTextComesFromItsFileOrADownload)
     ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c1", "下载的"));
     downloads.pendingContent(foundation::Value());
     EXPECT_EQ(posted, 1);
-    EXPECT_EQ(manager.contentStr(), u"第2章\n\t下载的");
     EXPECT_EQ(manager.readChapterContent(), u"第2章\n\t下载的");
 }
 
 TEST_F(ChapterManagerTest, bookWithoutReadingChapterDownloadsItsCatalogue)
 {
-    RecordingDownloads downloads;
-    ChapterDownloading::setShared(&downloads);
+    freshDownloads();
+    auto& downloads = this->downloads();
     manager.setBookId("55");
     EXPECT_EQ(downloads.catalogues, std::vector<std::string> { "55" });
     EXPECT_EQ(CurrentBookContext::bookId(), "55");
     manager.setBookType(ChapterManager::PrintedBook);
-    EXPECT_EQ(CurrentBookContext::bookType(), 1);
+    EXPECT_EQ(CurrentBookContext::bookType(), static_cast<long>(BookType::PrintedBook));
 }
 
 TEST_F(ChapterManagerTest, downloadedCatalogueChoosesTheChapterAndAnnouncesIt)
 {
     struct Case {
         const char* name;
-        unsigned type;
+        BookType type;
         bool bookInfoArrives;
         foundation::Value reply;
         bool announced;
@@ -304,8 +342,8 @@ TEST_F(ChapterManagerTest, downloadedCatalogueChoosesTheChapterAndAnnouncesIt)
         SCOPED_TRACE(c.name);
         reset();
         const std::string bookId = std::to_string(++book);
-        RecordingDownloads downloads;
-        ChapterDownloading::setShared(&downloads);
+        freshDownloads();
+        auto& downloads = this->downloads();
         int announced = 0;
         auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
             ChapterManager::kChaptersDownloadSuccessNotification, nullptr,
@@ -358,7 +396,109 @@ TEST_F(ChapterManagerTest, coverLinksAreMadeAbsolute)
     EXPECT_NE(relative->find("/bookimg/public/x/y.jpg"), std::string::npos);
     manager.setBookId("9");
     EXPECT_EQ(manager.currentBookImageUrl(), "https://img.example/c.jpg");
-    manager.setBookEnterType(1);
+    manager.setBookEnterType(ChapterManager::BookStore);
     manager.bookStoreBookImageUrl = "x/z.jpg";
     EXPECT_EQ(manager.currentBookImageUrl(), "x/z.jpg");
+}
+
+TEST_F(ChapterManagerTest, pageTurnsReadTheChapterFileOnce)
+{
+    makeCatalogue("7", 2);
+    manager.setBookId("7");
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", "<p>一</p>"));
+    EXPECT_EQ(manager.readChapterContent(), u"第1章\n\t一");
+
+    // The file's bytes change behind the cache's back, with its size and
+    // time kept: an answer from the cache still shows the text read first.
+    const fs::path file = documents() / "Book" / "7" / "c0.txt";
+    const auto written = fs::last_write_time(file);
+    std::string bytes = foundation::Gb18030::encode("<p>二</p>");
+    std::fstream(file, std::ios::in | std::ios::out | std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    fs::last_write_time(file, written);
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(manager.readChapterContent(), u"第1章\n\t一");
+
+    // A chapter written again is read again.
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", "<p>三</p>"));
+    EXPECT_EQ(manager.readChapterContent(), u"第1章\n\t三");
+    // Each chapter has its own entry.
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c1", "<p>四</p>"));
+    manager.setChapterId("c1");
+    EXPECT_EQ(manager.readChapterContent(), u"第2章\n\t四");
+    manager.setChapterId("c0");
+    EXPECT_EQ(manager.readChapterContent(), u"第1章\n\t三");
+}
+
+TEST_F(ChapterManagerTest, missingChapterStartsOneDownload)
+{
+    makeCatalogue("7", 2);
+    freshDownloads();
+    manager.setBookId("7");
+    for (int read = 0; read < 5; ++read)
+        EXPECT_EQ(manager.readChapterContent(), u"第1章\n");
+    EXPECT_EQ(downloads().chapters.size(), 1u);
+
+    // A failed download may be asked for again by a later read.
+    downloads().pendingContentFailure("网络错误", foundation::Value());
+    manager.readChapterContent();
+    manager.readChapterContent();
+    EXPECT_EQ(downloads().chapters.size(), 2u);
+
+    // A delivery that still left no file starts no further download.
+    int posted = 0;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kContentDownloadSuccessNotification, nullptr,
+        [&](const foundation::Notification&) { manager.readChapterContent(), ++posted; });
+    downloads().pendingContent(foundation::Value());
+    EXPECT_EQ(posted, 1);
+    manager.readChapterContent();
+    EXPECT_EQ(downloads().chapters.size(), 2u);
+}
+
+TEST_F(ChapterManagerTest, lateRepliesForAClosedBookChangeNothing)
+{
+    freshDownloads();
+    int catalogues = 0;
+    int contents = 0;
+    auto catalogueObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kChaptersDownloadSuccessNotification, nullptr,
+        [&](const foundation::Notification&) { ++catalogues; });
+    auto contentObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kContentDownloadSuccessNotification, nullptr,
+        [&](const foundation::Notification&) { ++contents; });
+
+    // A printed book's catalogue and information arrive after another book opened.
+    manager.setBookType(ChapterManager::PrintedBook);
+    manager.setBookId("70");
+    auto staleCatalogue = downloads().pendingCatalogue;
+    makeCatalogue("70", 2);
+    manager.setBookId("71");
+    ASSERT_EQ(downloads().catalogues.size(), 2u);
+    staleCatalogue(foundation::Value());
+    EXPECT_FALSE(downloads().pendingBookInfo);
+    EXPECT_EQ(catalogues, 0);
+    EXPECT_EQ(manager.chapterId(), std::nullopt);
+
+    manager.setChapterId("c0");
+    manager.setBookType(ChapterManager::OnlineNovel);
+    manager.readChapterContent();
+    ASSERT_EQ(downloads().chapters.size(), 1u);
+    auto staleContent = downloads().pendingContent;
+    manager.closeBook();
+    staleContent(foundation::Value());
+    EXPECT_EQ(contents, 0);
+    EXPECT_EQ(manager.bookId(), std::nullopt);
+
+    // The information reply of a closed printed book keeps hasChapters.
+    manager.setBookType(ChapterManager::PrintedBook);
+    manager.setBookId("72");
+    makeCatalogue("72", 1);
+    downloads().pendingCatalogue(foundation::Value());
+    ASSERT_TRUE(downloads().pendingBookInfo);
+    auto staleInformation = downloads().pendingBookInfo;
+    manager.closeBook();
+    staleInformation({ { "data", { { "has_chapter", 0 } } } });
+    EXPECT_TRUE(manager.hasChapters());
+    EXPECT_EQ(catalogues, 0);
 }

@@ -27,14 +27,14 @@ protected:
         ReadingThemeManager::shareReadingThemeManager().setSettingsProvider([] {
             return ReaderThemeSettings { 0, 3 };
         });
-        chapters.setBookEnterType(1);
+        chapters.setBookEnterType(ChapterManager::BookStore);
         chapters.bookStoreChapterName = "第一章";
     }
     void TearDown() override
     {
         PaginateManager::sharePaginateManager().setSettingsProvider(nullptr);
         ReadingThemeManager::shareReadingThemeManager().setSettingsProvider(nullptr);
-        chapters.setBookEnterType(0);
+        chapters.setBookEnterType(ChapterManager::Bookshelf);
         chapters.bookStoreChapterName.reset();
         chapters.setBookType(ChapterManager::OnlineNovel);
         TestHome::TearDown();

@@ -15,7 +15,7 @@ namespace {
 class FakeSource : public PageTextSource {
 public:
     std::u16string text;
-    unsigned type = 0;
+    BookType type = BookType::OnlineNovel;
     std::optional<std::string> title;
     std::uint32_t mark = 0;
     std::vector<std::int64_t> stored;
@@ -29,7 +29,7 @@ public:
             onRead(reads);
         return text;
     }
-    unsigned bookType() const override { return type; }
+    BookType bookType() const override { return type; }
     std::optional<std::string> currentChapterName() override { return title; }
     std::uint32_t txtMarkId() const override { return mark; }
     void persistentOffset(std::int64_t offset) override { stored.push_back(offset); }
@@ -61,7 +61,7 @@ protected:
         pages.setSettingsProvider(nullptr);
         pages.useMainScreen();
         ChapterManager& chapters = ChapterManager::shareChapterManager();
-        chapters.setBookEnterType(0);
+        chapters.setBookEnterType(ChapterManager::Bookshelf);
         chapters.bookStoreChapterName.reset();
         chapters.setBookType(ChapterManager::OnlineNovel);
     }
@@ -82,19 +82,19 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
         const char* name;
         std::u16string text;
         std::optional<std::string> title;
-        unsigned type;
+        BookType type;
     };
     const Case cases[] = {
-        { "cjk", cjk, "第一章 开端", 0 },
-        { "latin", latin, "Chapter One", 0 },
-        { "mixed", mixed, "第二章 Mixed", 1 },
-        { "local", repeated(u"\t本地文本，没有标题。\n", 200), std::nullopt, 2 },
+        { "cjk", cjk, "第一章 开端", BookType::OnlineNovel },
+        { "latin", latin, "Chapter One", BookType::OnlineNovel },
+        { "mixed", mixed, "第二章 Mixed", BookType::PrintedBook },
+        { "local", repeated(u"\t本地文本，没有标题。\n", 200), std::nullopt, BookType::LocalText },
         // Paragraphs with a glyph the system font lacks take the fallback path.
         { "emoji", repeated(u"\t他笑了😀，然后说：“明天见。”她也笑了😃，挥手告别，走进了夜色之中。\n", 60),
-            std::nullopt, 2 },
-        { "empty", u"", std::nullopt, 0 },
-        { "oneCharacter", u"字", std::nullopt, 2 },
-        { "titleOnly", u"第三章\n", "第三章", 0 },
+            std::nullopt, BookType::LocalText },
+        { "empty", u"", std::nullopt, BookType::OnlineNovel },
+        { "oneCharacter", u"字", std::nullopt, BookType::LocalText },
+        { "titleOnly", u"第三章\n", "第三章", BookType::OnlineNovel },
     };
     ChapterManager& chapters = ChapterManager::shareChapterManager();
     for (const Case& c : cases)
@@ -108,7 +108,7 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
                 settings = { fontSize, rowspace };
                 // The page view reads the title of the current chapter.
                 chapters.setBookType(c.type);
-                chapters.setBookEnterType(1);
+                chapters.setBookEnterType(ChapterManager::BookStore);
                 chapters.bookStoreChapterName = c.title;
 
                 pages.paginate();
@@ -116,8 +116,8 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
                 const text::Rect box = pages.pageBox();
                 const std::int64_t titleLength
                     = c.title ? static_cast<std::int64_t>(foundation::Unicode::toUtf16(*c.title).size()) : 0;
-                text::Framesetter chapter(
-                    PaginateManager::attributedPage(c.text, c.type != 2, titleLength, settings));
+                text::Framesetter chapter(PaginateManager::attributedPage(
+                    c.text, c.type != BookType::LocalText, titleLength, settings));
                 std::u16string joined;
                 for (std::size_t i = 0; i < pages.pageCount(); ++i) {
                     const std::u16string page = pages.stringOfPage(static_cast<std::int64_t>(i));
@@ -165,7 +165,7 @@ TEST_F(PaginateManagerTest, localTextPositionIsStoredInTheWholeFile)
     // Ten units a paragraph, one line each, so pages start at multiples of ten;
     // look for the screen height that starts a page at 1,500.
     source.text = repeated(u"\t天地玄黄宇宙洪荒\n", 400);
-    source.type = 2;
+    source.type = BookType::LocalText;
     source.mark = 2;
     std::optional<std::int64_t> page;
     for (double height = 400; height < 1200 && !page; height += 1) {
@@ -229,4 +229,19 @@ TEST_F(PaginateManagerTest, textThatGrowsUnderTheRunIsLaidOutToItsEnd)
     for (std::size_t i = 0; i < pages.pageCount(); ++i)
         joined += pages.stringOfPage(static_cast<std::int64_t>(i));
     EXPECT_EQ(joined, whole);
+}
+
+TEST_F(PaginateManagerTest, pageQueriesDoNotReadTheChapterAgain)
+{
+    source.text = repeated(u"\t天地玄黄，宇宙洪荒。\n", 400);
+    pages.paginate();
+    ASSERT_GT(pages.pageCount(), 2u);
+    const int readsOfPagination = source.reads;
+    EXPECT_LE(readsOfPagination, 2);
+    for (std::size_t i = 0; i < pages.pageCount(); ++i) {
+        pages.stringOfPage(static_cast<std::int64_t>(i));
+        pages.rangeOfPage(static_cast<std::int64_t>(i));
+        pages.subStringWithRange({ 0, 10 });
+    }
+    EXPECT_EQ(source.reads, readsOfPagination);
 }

@@ -513,6 +513,18 @@ void View::animate(double duration, double delay, const std::function<void()>& a
     animator.commit();
 }
 
+void View::animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
+    std::function<void(bool)> completion)
+{
+    static constexpr AnimationCurve curves[] = { AnimationCurve::EaseInOut, AnimationCurve::EaseIn,
+        AnimationCurve::EaseOut, AnimationCurve::Linear };
+    auto& animator = Animator::shared();
+    animator.begin(duration, delay, curves[(options >> 16) & 3], std::move(completion));
+    if (animations)
+        animations();
+    animator.commit();
+}
+
 void View::performWithoutAnimation(const std::function<void()>& changes)
 {
     Animator::shared().suspendCapture(true);

@@ -32,6 +32,17 @@ struct Shadow {
 
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right };
 
+// Options of block animations: a timing curve and flags. An animation always
+// starts from what is on screen, so BeginFromCurrentState is how every
+// animation behaves and is accepted for callers that ask for it.
+enum AnimationOptions : unsigned {
+    AnimationOptionBeginFromCurrentState = 1 << 2,
+    AnimationOptionCurveEaseInOut = 0 << 16,
+    AnimationOptionCurveEaseIn = 1 << 16,
+    AnimationOptionCurveEaseOut = 2 << 16,
+    AnimationOptionCurveLinear = 3 << 16,
+};
+
 // Properties that block animations can move.
 enum class AnimatableProperty { Center, Bounds, Alpha, Transform, BackgroundColor };
 
@@ -187,6 +198,8 @@ public:
     {
         animate(duration, 0, animations, std::move(completion));
     }
+    static void animate(double duration, double delay, unsigned options,
+        const std::function<void()>& animations, std::function<void(bool finished)> completion = nullptr);
     // Applies changes without animation even inside an animation block.
     static void performWithoutAnimation(const std::function<void()>& changes);
 

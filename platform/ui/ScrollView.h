@@ -77,6 +77,8 @@ public:
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const { return m_motion == Motion::Decelerating || m_motion == Motion::Spring; }
     bool isTracking() const { return m_dragging; }
+    // Moving by itself: decelerating, bouncing or in an animated scroll.
+    bool isScrollingByItself() const { return m_motion != Motion::None; }
 
     // Scrolls the least so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(const Rect& rect, bool animated);

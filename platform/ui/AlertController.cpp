@@ -288,6 +288,8 @@ void AlertController::layoutBox()
 
 bool AlertController::chooseAction(const std::string& title)
 {
+    if (m_chosen)
+        return false;
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         if (m_actions[i].title == title && m_actions[i].enabled) {
             choose(i);

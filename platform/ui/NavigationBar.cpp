@@ -277,7 +277,7 @@ void NavigationBar::rebuild(bool animated)
             button->setTitleColor(m_tint, ControlStateNormal);
             button->setTitleColor(m_tint.withAlpha(0.3), ControlStateHighlighted);
             button->titleLabel()->setFont(Font::systemFont(17));
-            button->setTitleEdgeInsets({ 0, kBackChevronWidth + 12, 0, 0 });
+            button->setContentEdgeInsets({ 0, kBackChevronWidth + 12, 0, 0 });
             double width = button->titleLabel()->sizeThatFits({ 0, 0 }).width + kBackChevronWidth + 20;
             button->setFrame({ 0, 0, width, kHeight });
             button->addAction(

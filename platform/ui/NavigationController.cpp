@@ -245,6 +245,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
 {
     auto container = view();
     auto toView = to->view();
+    // A page that hides the tab bar gets the room at once.
+    updateTabBar();
+    container->layoutIfNeeded();
     Rect frame = contentFrame();
     bool showing = isShowing();
     if (auto d = delegate())

@@ -1,5 +1,6 @@
 #include "platform/ui/TabBarController.h"
 
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextDrawing.h"
 
@@ -242,8 +243,13 @@ void TabBarController::refreshBar()
     std::vector<TabBarItem*> items;
     for (auto& c : m_controllers) {
         auto& item = c->tabBarItem();
-        if (item.title().empty())
-            item.setTitle(c->title());
+        if (item.title().empty()) {
+            // A navigation stack's tab is named after its first page.
+            auto* nav = dynamic_cast<NavigationController*>(c.get());
+            item.setTitle(!c->title().empty() || !nav || nav->viewControllers().empty()
+                    ? c->title()
+                    : nav->viewControllers().front()->title());
+        }
         items.push_back(&item);
     }
     tabBar()->setItems(items);

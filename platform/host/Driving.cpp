@@ -164,6 +164,22 @@ std::shared_ptr<ui::ScrollView> findScrollView(const HeadlessHost&, const std::s
         [&](ui::ScrollView& s) { return visible(s) && (className.empty() || s.className() == className); });
 }
 
+void typeEachCharacter(HeadlessHost& host, const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            n = 4;
+        else if (lead >= 0xE0)
+            n = 3;
+        else if (lead >= 0xC0)
+            n = 2;
+        host.typeText(text.substr(i, n));
+        i += n;
+    }
+}
+
 bool settle(HeadlessHost& host, double limit)
 {
     double dt = ui::DisplayLink::kFrameInterval;

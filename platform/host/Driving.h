@@ -33,6 +33,9 @@ bool tapTab(HeadlessHost& host, const std::string& title);
 // The front-most scroll view of a class (e.g. "TableView").
 std::shared_ptr<ui::ScrollView> findScrollView(const HeadlessHost& host, const std::string& className = {});
 
+// Types `text` one character at a time, as keys are pressed.
+void typeEachCharacter(HeadlessHost& host, const std::string& text);
+
 // Advances the clock in frames until nothing moves (or `limit` seconds pass);
 // answers whether everything came to rest.
 bool settle(HeadlessHost& host, double limit = 10);

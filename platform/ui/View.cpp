@@ -487,7 +487,8 @@ bool View::becomeFirstResponder()
         return false;
     auto& app = Application::shared();
     if (auto current = app.firstResponder(); current && current.get() != this)
-        current->resignFirstResponder();
+        if (!current->resignFirstResponder())
+            return false; // the current one will not let go
     app.setFirstResponder(shared_from_this());
     return true;
 }

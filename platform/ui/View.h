@@ -173,8 +173,9 @@ public:
 
     // Keyboard input goes to the application's first responder.
     virtual bool canBecomeFirstResponder() const { return false; }
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
+    // Text views override these to begin and end editing (and may refuse).
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     virtual void insertText(const std::string& text) { (void)text; }
     virtual void deleteBackward() { }

@@ -5,10 +5,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -180,4 +182,28 @@ TEST_F(BaseControllersTest, bestControllerEntersStacksTabsAndPresentations)
     EXPECT_EQ(close->frame().size, (Size { 73, 44 }));
     close->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(BaseControllersTest, pushedPageLooksLikeTheAppsBar)
+{
+    Image::addResourceFolder(std::filesystem::path(READER_SOURCE_DIR) / "resources" / "images");
+    auto root = std::make_shared<DUVOBaseVCtrl>();
+    auto nav = DUVOBaseNavCtrl::make(root);
+    show(nav);
+    auto page = std::make_shared<DUVOVCtrl>();
+    nav->pushViewController(page, false);
+    NavigationLook::customNavigationTitle(*page, "最近阅读");
+    NavigationLook::deleteNavigationItemWithTarget(*page, nullptr);
+    PageHelpers::showTipsLableWithTitle(*page, "暂无阅读记录", 1);
+    auto shot = Renderer::snapshotScreen();
+    shot->writePng(home() / "navigation-look.png");
+    if (const char* dir = std::getenv("READER_SHOTS_DIR"))
+        shot->writePng(std::filesystem::path(dir) / "navigation-look.png");
+    testsupport::expectProbes(
+        *shot, { { "bar", 200, 30, { 58, 58, 58 } }, { "page", 200, 200, { 255, 255, 255 } } }, 2, 2);
+    // The chevron of the back button and the bin are light on the dark bar.
+    EXPECT_GT(
+        testsupport::inkedPixels(*shot, { 0, 20, 40, 44 }, 2, [](int r, int, int) { return r > 180; }), 40);
+    EXPECT_GT(
+        testsupport::inkedPixels(*shot, { 330, 20, 45, 44 }, 2, [](int r, int, int) { return r > 180; }), 40);
 }

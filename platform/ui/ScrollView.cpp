@@ -3,6 +3,7 @@
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,10 @@ void ScrollView::setContentOffset(Point offset)
 
 void ScrollView::setOffsetInternal(Point offset)
 {
+    // Whole device pixels: content moved by a fraction of a pixel would be
+    // resampled (and blurred) on every frame.
+    double scale = std::max(1.0, Screen::main().scale());
+    offset = { std::round(offset.x * scale) / scale, std::round(offset.y * scale) / scale };
     Rect b = bounds();
     if (offset == b.origin)
         return;

@@ -85,7 +85,11 @@ void TabBarButton::draw(cairo_t* cr, const Rect&)
 
 // MARK: TabBar
 
-TabBar::TabBar() { setFrame({ 0, 0, Screen::main().bounds().width(), kHeight }); }
+TabBar::TabBar()
+{
+    setFrame({ 0, 0, Screen::main().bounds().width(), kHeight });
+    setShouldRasterize(true); // still while the page above it scrolls
+}
 
 void TabBar::setItems(const std::vector<TabBarItem*>& items)
 {

@@ -357,6 +357,8 @@ std::shared_ptr<TableViewCell> TableView::makeCell(IndexPath indexPath)
         cell = TableViewCell::make();
     }
     cell->build();
+    // A row stays still while the list moves: keep it as a bitmap until it changes.
+    cell->setShouldRasterize(true);
     configureCell(*cell, indexPath);
     return cell;
 }

@@ -393,9 +393,35 @@ void TextField::draw(cairo_t* cr, const Rect&)
 
 void TextField::endTracking(const Touch& touch)
 {
-    if (!bounds().contains(touch.locationIn(this)))
+    Point p = touch.locationIn(this);
+    if (!bounds().contains(p))
         return;
-    becomeFirstResponder();
+    bool wasEditing = m_editing;
+    if (!becomeFirstResponder() || !wasEditing || m_editor.markedRange())
+        return;
+    // A tap in the text of a field being edited moves the caret there.
+    std::u16string text = shown();
+    std::string utf8 = foundation::Unicode::toUtf8(text);
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = lineLayout(cr, utf8, m_font);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    Rect r = textRect();
+    double x = r.x();
+    if (m_alignment == TextAlignment::Center)
+        x = r.midX() - pango_units_to_double(width) / 2;
+    else if (m_alignment == TextAlignment::Right)
+        x = r.maxX() - pango_units_to_double(width);
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, pango_units_from_double(p.x - x), 0, &index, &trailing);
+    const char* at = g_utf8_offset_to_pointer(utf8.c_str() + index, trailing);
+    std::size_t bytes = static_cast<std::size_t>(at - utf8.c_str());
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    m_editor.setSelection({ foundation::Unicode::toUtf16(utf8.substr(0, bytes)).size(), 0 });
+    setNeedsDisplay();
 }
 
 } // namespace ui

@@ -82,6 +82,12 @@ TEST_F(TextFieldTest, numberPadWithAnElevenDigitVetoKeepsEleven)
     host.pressBackspace();
     EXPECT_EQ(form->phone->text(), "1380013800");
     EXPECT_EQ(form->events.back(), "change 10+1 ");
+    // A tap at the text's start puts the caret there, and typing goes in front.
+    host.tap(form->phone->convertPointTo({ 1, 22 }, nullptr));
+    EXPECT_EQ(form->phone->selectedRange(), (TextRange { 0, 0 }));
+    host.pressBackspace(); // nothing before the caret
+    host.typeText("0");
+    EXPECT_EQ(form->phone->text(), "01380013800");
     // The clear button shows while editing and empties the field.
     ASSERT_FALSE(form->phone->clearButton()->isHidden());
     ASSERT_TRUE(host.tap(*form->phone->clearButton()));

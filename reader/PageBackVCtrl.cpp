@@ -13,7 +13,7 @@ PageBackVCtrl::PageBackVCtrl()
 
 void PageBackVCtrl::viewDidLoad()
 {
-    ui::ViewController::viewDidLoad();
+    DUVOBaseVCtrl::viewDidLoad();
     view()->setBackgroundColor(ui::Color::gray());
 }
 

@@ -4,6 +4,7 @@
 // bookkeeping (page, page count, chapter, text slice) to find the neighbours.
 #pragma once
 
+#include "app/DUVOBaseVCtrl.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
@@ -11,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class PageBackVCtrl : public ui::ViewController {
+class PageBackVCtrl : public DUVOBaseVCtrl {
 public:
     static constexpr double kImageAlpha = 0.8;
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextInput.h"
 
 #include <gtk/gtk.h>
 
@@ -62,9 +63,15 @@ struct GtkHost::Callbacks {
         sendTouch(ui::TouchPhase::Ended, event->x, event->y);
         return TRUE;
     }
-    static gboolean key(GtkWidget*, GdkEventKey* event, gpointer)
+    static gboolean key(GtkWidget*, GdkEventKey* event, gpointer data)
     {
+        auto* self = static_cast<GtkHost*>(data);
         auto& app = ui::Application::shared();
+        if (self->m_im) {
+            placeCandidates(self);
+            if (gtk_im_context_filter_keypress(self->m_im, event))
+                return TRUE;
+        }
         if (event->keyval == GDK_KEY_BackSpace) {
             app.deleteBackward();
             return TRUE;
@@ -81,9 +88,59 @@ struct GtkHost::Callbacks {
         app.insertText(utf8);
         return TRUE;
     }
+    static gboolean keyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        return self->m_im && gtk_im_context_filter_keypress(self->m_im, event);
+    }
+    static void commit(GtkIMContext*, const gchar* text, gpointer)
+    {
+        auto& app = ui::Application::shared();
+        if (auto* input = dynamic_cast<ui::TextInput*>(app.firstResponder().get()))
+            input->setMarkedText({}); // the composition gives way to what it became
+        app.insertText(text ? text : "");
+    }
+    static void preeditChanged(GtkIMContext* context, gpointer)
+    {
+        gchar* text = nullptr;
+        gtk_im_context_get_preedit_string(context, &text, nullptr, nullptr);
+        if (auto* input = dynamic_cast<ui::TextInput*>(ui::Application::shared().firstResponder().get()))
+            input->setMarkedText(text ? text : "");
+        g_free(text);
+    }
+    // Tells the input method where the caret is, for its candidate window.
+    static void placeCandidates(GtkHost* self)
+    {
+        auto* input = dynamic_cast<ui::TextInput*>(ui::Application::shared().firstResponder().get());
+        if (!input || !self->m_im)
+            return;
+        ui::Rect r = input->caretRectInWindow();
+        GdkRectangle area { int(r.x()), int(r.y()), std::max(1, int(r.width())),
+            std::max(1, int(r.height())) };
+        gtk_im_context_set_cursor_location(self->m_im, &area);
+    }
+    static gboolean focusIn(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        if (self->m_im)
+            gtk_im_context_focus_in(self->m_im);
+        return FALSE;
+    }
+    static gboolean focusOut(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        if (self->m_im)
+            gtk_im_context_focus_out(self->m_im);
+        return FALSE;
+    }
     static void destroyed(GtkWidget*, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
+        if (self->m_im) {
+            gtk_im_context_set_client_window(self->m_im, nullptr);
+            g_object_unref(self->m_im);
+            self->m_im = nullptr;
+        }
         self->m_window = nullptr;
         self->m_area = nullptr;
         if (self->m_tick)
@@ -127,12 +184,19 @@ bool GtkHost::open(const std::string& title)
     g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(Callbacks::motion), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(Callbacks::destroyed), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(Callbacks::key), this);
+    g_signal_connect(m_window, "key-release-event", G_CALLBACK(Callbacks::keyRelease), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(Callbacks::focusIn), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(Callbacks::focusOut), this);
+    m_im = gtk_im_multicontext_new();
+    g_signal_connect(m_im, "commit", G_CALLBACK(Callbacks::commit), this);
+    g_signal_connect(m_im, "preedit-changed", G_CALLBACK(Callbacks::preeditChanged), this);
     ui::Application::shared().setDisplayRequestHandler([this] {
         if (m_area)
             gtk_widget_queue_draw(m_area);
     });
     m_tick = g_timeout_add(16, Callbacks::tick, this);
     gtk_widget_show_all(m_window);
+    gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_area));
     return true;
 }
 

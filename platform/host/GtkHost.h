@@ -9,6 +9,7 @@
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkIMContext GtkIMContext;
 
 namespace host {
 
@@ -29,11 +30,15 @@ public:
     void run();
     // Paints so far (for tests that check the window really drew).
     int paintCount() const { return m_paints; }
+    // The input method that typed keys go through first: its compositions
+    // reach the first responder as marked text, its commits as typed text.
+    GtkIMContext* inputMethod() const { return m_im; }
 
 private:
     struct Callbacks;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_area = nullptr;
+    GtkIMContext* m_im = nullptr;
     unsigned m_tick = 0;
     bool m_pressed = false;
     int m_paints = 0;

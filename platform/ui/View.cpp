@@ -487,7 +487,8 @@ bool View::becomeFirstResponder()
         return false;
     auto& app = Application::shared();
     if (auto current = app.firstResponder(); current && current.get() != this)
-        current->resignFirstResponder();
+        if (!current->resignFirstResponder())
+            return false; // the current one will not let go
     app.setFirstResponder(shared_from_this());
     return true;
 }
@@ -508,6 +509,18 @@ void View::animate(double duration, double delay, const std::function<void()>& a
 {
     auto& animator = Animator::shared();
     animator.begin(duration, delay, AnimationCurve::EaseInOut, std::move(completion));
+    if (animations)
+        animations();
+    animator.commit();
+}
+
+void View::animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
+    std::function<void(bool)> completion)
+{
+    static constexpr AnimationCurve curves[] = { AnimationCurve::EaseInOut, AnimationCurve::EaseIn,
+        AnimationCurve::EaseOut, AnimationCurve::Linear };
+    auto& animator = Animator::shared();
+    animator.begin(duration, delay, curves[(options >> 16) & 3], std::move(completion));
     if (animations)
         animations();
     animator.commit();

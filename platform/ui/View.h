@@ -32,6 +32,17 @@ struct Shadow {
 
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right };
 
+// Options of block animations: a timing curve and flags. An animation always
+// starts from what is on screen, so BeginFromCurrentState is how every
+// animation behaves and is accepted for callers that ask for it.
+enum AnimationOptions : unsigned {
+    AnimationOptionBeginFromCurrentState = 1 << 2,
+    AnimationOptionCurveEaseInOut = 0 << 16,
+    AnimationOptionCurveEaseIn = 1 << 16,
+    AnimationOptionCurveEaseOut = 2 << 16,
+    AnimationOptionCurveLinear = 3 << 16,
+};
+
 // Properties that block animations can move.
 enum class AnimatableProperty { Center, Bounds, Alpha, Transform, BackgroundColor };
 
@@ -162,8 +173,9 @@ public:
 
     // Keyboard input goes to the application's first responder.
     virtual bool canBecomeFirstResponder() const { return false; }
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
+    // Text views override these to begin and end editing (and may refuse).
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     virtual void insertText(const std::string& text) { (void)text; }
     virtual void deleteBackward() { }
@@ -187,6 +199,8 @@ public:
     {
         animate(duration, 0, animations, std::move(completion));
     }
+    static void animate(double duration, double delay, unsigned options,
+        const std::function<void()>& animations, std::function<void(bool finished)> completion = nullptr);
     // Applies changes without animation even inside an animation block.
     static void performWithoutAnimation(const std::function<void()>& changes);
 

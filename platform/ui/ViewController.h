@@ -16,6 +16,11 @@
 
 namespace ui {
 
+class NavigationController;
+class NavigationItem;
+class TabBarController;
+class TabBarItem;
+
 enum class ModalPresentationStyle { FullScreen, OverFullScreen, Custom };
 
 // A custom presentation: moves `presented` in (or out) over `container`
@@ -76,6 +81,16 @@ public:
     void setModalTransition(ModalTransition transition) { m_modalTransition = std::move(transition); }
     static constexpr double kPresentationDuration = 0.3;
 
+    // What navigation and tab bar containers show for this controller
+    // (NavigationController.cpp, TabBarController.cpp).
+    NavigationItem& navigationItem();
+    TabBarItem& tabBarItem();
+    // The nearest container above this controller, or nullptr.
+    NavigationController* navigationController() const;
+    TabBarController* tabBarController() const;
+    bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
+    void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
+
 private:
     friend class View;
     friend class ViewControllerLayoutHook;
@@ -94,6 +109,9 @@ private:
     std::weak_ptr<ViewController> m_presenting;
     ModalPresentationStyle m_modalStyle = ModalPresentationStyle::FullScreen;
     ModalTransition m_modalTransition;
+    std::shared_ptr<NavigationItem> m_navigationItem;
+    std::shared_ptr<TabBarItem> m_tabBarItem;
+    bool m_hidesBottomBarWhenPushed = false;
 };
 
 } // namespace ui

@@ -1,0 +1,241 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Unicode.h"
+
+#include <cairo.h>
+#include <cmath>
+#include <pango/pangocairo.h>
+
+namespace ui {
+
+namespace {
+
+    int byteOffset(const std::u16string& text, std::size_t position)
+    {
+        return static_cast<int>(foundation::Unicode::toUtf8(text.substr(0, position)).size());
+    }
+
+    // A wrapped layout of the text in a throwaway context when `cr` is null.
+    struct Layout {
+        cairo_surface_t* surface = nullptr;
+        cairo_t* own = nullptr;
+        PangoLayout* layout = nullptr;
+        Layout(cairo_t* cr, const std::string& text, const Font& font, double width)
+        {
+            if (!cr) {
+                surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+                own = cairo_create(surface);
+                cr = own;
+            }
+            layout = pango_cairo_create_layout(cr);
+            PangoFontDescription* description = font.newDescription();
+            pango_layout_set_font_description(layout, description);
+            pango_font_description_free(description);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_width(layout, pango_units_from_double(std::max(1.0, width)));
+            pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+        }
+        ~Layout()
+        {
+            g_object_unref(layout);
+            if (own)
+                cairo_destroy(own);
+            if (surface)
+                cairo_surface_destroy(surface);
+        }
+        Layout(const Layout&) = delete;
+        Layout& operator=(const Layout&) = delete;
+    };
+
+} // namespace
+
+TextView::TextView(const Rect& frame)
+    : ScrollView(frame)
+{
+    setBackgroundColor(Color::white(1));
+    setAlwaysBounceVertical(true);
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate)
+{
+    m_delegate = delegate;
+    ScrollView::setDelegate(std::move(delegate));
+}
+
+void TextView::setText(const std::string& text)
+{
+    m_editor.setText(foundation::Unicode::toUtf16(text));
+    relayout();
+}
+
+void TextView::relayout()
+{
+    Rect b = bounds();
+    double width = b.width() - m_inset.left - m_inset.right;
+    Layout l(nullptr, m_editor.utf8(), m_font, width);
+    int w = 0, h = 0;
+    pango_layout_get_size(l.layout, &w, &h);
+    double height = std::max(pango_units_to_double(h), m_font.lineHeight()) + m_inset.top + m_inset.bottom;
+    setContentSize({ b.width(), height });
+    setNeedsDisplay();
+}
+
+void TextView::layoutSubviews()
+{
+    relayout();
+    ScrollView::layoutSubviews();
+}
+
+bool TextView::becomeFirstResponder()
+{
+    if (m_editing && isFirstResponder())
+        return true;
+    if (!canBecomeFirstResponder() || !window())
+        return false;
+    if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this))
+        return false;
+    if (!View::becomeFirstResponder())
+        return false;
+    m_editing = true;
+    setNeedsDisplay();
+    if (auto d = delegate())
+        d->textViewDidBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder()
+{
+    if (!m_editing)
+        return View::resignFirstResponder();
+    if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this))
+        return false;
+    View::resignFirstResponder();
+    endEditing();
+    return true;
+}
+
+void TextView::endEditing()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    m_editor.unmark();
+    setNeedsDisplay();
+    if (auto d = delegate())
+        d->textViewDidEndEditing(*this);
+}
+
+void TextView::didMoveToWindow()
+{
+    if (!window() && m_editing) {
+        View::resignFirstResponder();
+        endEditing();
+    }
+}
+
+bool TextView::change(TextRange range, const std::u16string& with)
+{
+    range = m_editor.clamp(range);
+    auto keep = shared_from_this();
+    if (auto d = delegate(); d && !d->shouldChangeText(*this, range, foundation::Unicode::toUtf8(with)))
+        return false;
+    m_editor.replace(range, with);
+    relayout();
+    scrollRectToVisible(caretRect().insetBy(0, -m_inset.bottom), false);
+    if (auto d = delegate())
+        d->textViewDidChange(*this);
+    foundation::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
+    return true;
+}
+
+void TextView::insertText(const std::string& text)
+{
+    if (!m_editing)
+        return;
+    std::u16string typed;
+    for (char16_t c : foundation::Unicode::toUtf16(text))
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == u'\n' || keyboardTypes(m_keyboard, c))
+            typed.push_back(c == u'\r' ? u'\n' : c);
+    if (!typed.empty())
+        change(m_editor.replacementRange(), typed);
+}
+
+void TextView::deleteBackward()
+{
+    if (!m_editing)
+        return;
+    if (m_editor.markedRange()) {
+        setMarkedText({});
+        return;
+    }
+    TextRange range = m_editor.backwardDeletionRange();
+    if (range.length > 0)
+        change(range, {});
+}
+
+void TextView::setMarkedText(const std::string& text)
+{
+    if (!m_editing)
+        return;
+    m_editor.setMarked(foundation::Unicode::toUtf16(text));
+    relayout();
+}
+
+void TextView::unmarkText()
+{
+    if (auto marked = m_editor.markedRange()) {
+        m_editor.replace(*marked, {});
+        relayout();
+    }
+}
+
+Rect TextView::caretRect() const
+{
+    Rect b = bounds();
+    Layout l(nullptr, m_editor.utf8(), m_font, b.width() - m_inset.left - m_inset.right);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(l.layout, byteOffset(m_editor.text(), m_editor.selection().end()), &pos);
+    double h = std::max(pango_units_to_double(pos.height), m_font.lineHeight());
+    return { m_inset.left + pango_units_to_double(pos.x), m_inset.top + pango_units_to_double(pos.y), 2, h };
+}
+
+Rect TextView::caretRectInWindow() const { return convertRectTo(caretRect(), nullptr); }
+
+void TextView::draw(cairo_t* cr, const Rect&)
+{
+    Rect b = bounds();
+    const std::u16string& text = m_editor.text();
+    Layout l(cr, m_editor.utf8(), m_font, b.width() - m_inset.left - m_inset.right);
+    if (auto marked = m_editor.markedRange()) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        underline->start_index = byteOffset(text, marked->location);
+        underline->end_index = byteOffset(text, marked->end());
+        pango_attr_list_insert(attrs, underline);
+        pango_layout_set_attributes(l.layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    cairo_save(cr);
+    cairo_move_to(cr, m_inset.left, m_inset.top);
+    m_textColor.setSource(cr);
+    pango_cairo_show_layout(cr, l.layout);
+    if (m_editing) {
+        PangoRectangle pos;
+        pango_layout_index_to_pos(l.layout, byteOffset(text, m_editor.selection().end()), &pos);
+        double h = std::max(pango_units_to_double(pos.height), m_font.lineHeight());
+        m_tint.setSource(cr);
+        cairo_rectangle(cr, m_inset.left + pango_units_to_double(pos.x),
+            m_inset.top + pango_units_to_double(pos.y), 2, h);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void TextView::touchesEnded(const Touches& touches)
+{
+    if (!touches.empty() && bounds().contains(touches.front()->locationIn(this)))
+        becomeFirstResponder();
+}
+
+} // namespace ui

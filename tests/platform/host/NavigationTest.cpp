@@ -1,0 +1,270 @@
+#include "platform/host/Driving.h"
+#include "platform/host/Gallery.h"
+#include "platform/host/Monkey.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SheetPresenter.h"
+#include "platform/ui/TabBarController.h"
+#include "tests/platform/ui/UiTest.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// Records its appearance calls.
+class Page : public ViewController {
+public:
+    explicit Page(std::string name, std::vector<std::string>* log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+        setTitle(m_name);
+    }
+    void viewWillAppear(bool) override { m_log->push_back(m_name + " will appear"); }
+    void viewDidAppear(bool) override { m_log->push_back(m_name + " did appear"); }
+    void viewWillDisappear(bool) override { m_log->push_back(m_name + " will disappear"); }
+    void viewDidDisappear(bool) override { m_log->push_back(m_name + " did disappear"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+class NavigationTest : public testsupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        root = std::make_shared<Page>("A", &log);
+        nav = NavigationController::make(root);
+        host.keyWindow()->setRootViewController(nav);
+        Application::shared().layoutIfNeeded();
+        log.clear();
+    }
+    host::HeadlessHost host;
+    std::vector<std::string> log;
+    std::shared_ptr<Page> root;
+    std::shared_ptr<NavigationController> nav;
+};
+
+} // namespace
+
+TEST_F(NavigationTest, pushSlidesInOnTheClockAndBackButtonPops)
+{
+    auto page = std::make_shared<Page>("B", &log);
+    nav->pushViewController(page, true);
+    EXPECT_EQ(log, (std::vector<std::string> { "A will disappear", "B will appear" }));
+    EXPECT_EQ(page->navigationController(), nav.get());
+    Rect content = nav->contentFrame();
+    EXPECT_EQ(content.y(), 64); // under the status bar strip and the 44-point bar
+    host.advance(NavigationController::kTransitionDuration / 2);
+    double x = page->view()->presentationFrame().x();
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, 375);
+    EXPECT_LT(root->view()->presentationFrame().x(), 0);
+    host.advance(NavigationController::kTransitionDuration / 2);
+    EXPECT_EQ(page->view()->presentationFrame(), content);
+    EXPECT_FALSE(root->view()->window());
+    EXPECT_EQ(log.back(), "B did appear");
+    ASSERT_TRUE(nav->navigationBar()->backButton());
+    EXPECT_EQ(nav->navigationBar()->backButton()->currentTitle(), "A");
+
+    log.clear();
+    ASSERT_TRUE(host::tapBackButton(host));
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "B will disappear", "A will appear", "B did disappear", "A did appear" }));
+    EXPECT_FALSE(page->view()->window());
+    EXPECT_EQ(page->parentViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, backSwipePopsAndAnAbandonedOneLeavesThePage)
+{
+    auto page = std::make_shared<Page>("B", &log);
+    nav->pushViewController(page, true);
+    ASSERT_TRUE(host::settle(host));
+
+    // Let go short of halfway, slowly: the page stays where it was.
+    log.clear();
+    host::edgeSwipe(host, 300, 120, 0.6, false);
+    EXPECT_GT(page->view()->frame().x(), 80);
+    EXPECT_TRUE(root->view()->window());
+    host.advance(0.3); // the finger rests before lifting
+    host.touchUp({ 120, 300 });
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(page->view()->frame(), nav->contentFrame());
+    EXPECT_FALSE(root->view()->window());
+    EXPECT_EQ(page->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(log.back(), "B did appear");
+
+    // Past halfway: popped.
+    host::edgeSwipe(host, 300, 300, 0.3);
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(root->view()->frame(), nav->contentFrame());
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+
+    // With one page there is nothing to swipe back to.
+    host::edgeSwipe(host, 300, 300, 0.3);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(NavigationTest, pushesDuringATransitionWaitAndPopToRootLeavesOne)
+{
+    auto b = std::make_shared<Page>("B", &log);
+    auto c = std::make_shared<Page>("C", &log);
+    nav->pushViewController(b, true);
+    nav->pushViewController(c, true); // waits for the first slide
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    EXPECT_EQ(nav->topViewController(), c);
+    auto popped = nav->popToRootViewController(true);
+    EXPECT_EQ(popped.size(), 2u);
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    EXPECT_EQ(c->parentViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, barItemsAndTitleLayOutInTheBar)
+{
+    auto& item = root->navigationItem();
+    int taps = 0;
+    item.setRightBarButtonItems({ BarButtonItem::fixedSpace(-12),
+        BarButtonItem::withTitle("编辑", [&](BarButtonItem&) { ++taps; }) });
+    auto titleView = std::make_shared<Label>(Rect { 0, 0, 120, 44 });
+    titleView->setText("书架");
+    item.setTitleView(titleView);
+    Application::shared().layoutIfNeeded();
+    EXPECT_EQ(nav->navigationBar()->sizeThatFits({ 375, 100 }).height, 44);
+    EXPECT_EQ(titleView->frame(), (Rect { 127.5, 0, 120, 44 }));
+    auto edit = host.findByText("编辑");
+    ASSERT_TRUE(edit);
+    EXPECT_NEAR(edit->convertRectTo(edit->bounds(), nullptr).maxX(), 375 - 16 + 12, 0.01);
+    ASSERT_TRUE(host.tapText("编辑"));
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(NavigationTest, alertButtonRunsItsBlockOnceAfterTheAlertHasGone)
+{
+    int ok = 0, cancel = 0;
+    auto alert = AlertController::make("提示", "删除所选2本作品");
+    alert->addAction({ "取消", AlertActionStyle::Cancel, [&] { ++cancel; } });
+    alert->addAction({ "删除", AlertActionStyle::Default, [&] { ++ok; } });
+    root->presentViewController(alert, true);
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(host::topAlert(host), alert);
+    ASSERT_TRUE(host::chooseAlertButton(host, "删除"));
+    EXPECT_EQ(ok, 0); // not before the alert has gone
+    EXPECT_FALSE(host::chooseAlertButton(host, "删除"));
+    EXPECT_FALSE(alert->chooseAction("取消"));
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(cancel, 0);
+    EXPECT_FALSE(host::topAlert(host));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // An action sheet's dimmed ground chooses its cancel button.
+    auto sheet = AlertController::make("", "", AlertControllerStyle::ActionSheet);
+    sheet->addAction({ "拍照", AlertActionStyle::Default, [&] { ++ok; } });
+    sheet->addAction({ "取消", AlertActionStyle::Cancel, [&] { ++cancel; } });
+    root->presentViewController(sheet, true);
+    ASSERT_TRUE(host::settle(host));
+    host.tap({ 187, 100 });
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(cancel, 1);
+    EXPECT_EQ(ok, 1);
+}
+
+TEST_F(NavigationTest, sheetKeepsItsHeightAndATouchOutsideDismissesIt)
+{
+    auto panel = std::make_shared<Page>("panel", &log);
+    panel->view()->setFrame({ 0, 0, 375, 276 });
+    bool tapped = false;
+    SheetOptions options;
+    options.onDismissedByTap = [&] { tapped = true; };
+    SheetPresenter::present(*root, panel, true, nullptr, options);
+    host.advance(0.15);
+    EXPECT_GT(panel->view()->presentationFrame().y(), 391);
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(panel->view()->frame(), (Rect { 0, 391, 375, 276 }));
+    EXPECT_TRUE(SheetPresenter::isPresentedAsSheet(*panel));
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared); // still seen above
+    host.tap({ 187, 500 }); // on the sheet: stays
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_TRUE(panel->view()->window());
+    host.tap({ 187, 100 });
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_TRUE(tapped);
+    EXPECT_FALSE(panel->view()->window());
+}
+
+namespace {
+
+class RefusingTabs : public TabBarControllerDelegate {
+public:
+    bool shouldSelectViewController(TabBarController& tabs, ViewController& c) override
+    {
+        return &c != tabs.viewControllers()[1].get();
+    }
+};
+
+} // namespace
+
+TEST_F(NavigationTest, tabsSelectUnlessTheDelegateRefusesAndPushedPagesHideTheBar)
+{
+    auto tabs = std::make_shared<TabBarController>();
+    auto second = std::make_shared<Page>("B", &log);
+    auto third = std::make_shared<Page>("C", &log);
+    tabs->setViewControllers({ nav, second, third });
+    host.keyWindow()->setRootViewController(tabs);
+    Application::shared().layoutIfNeeded();
+    auto refuse = std::make_shared<RefusingTabs>();
+    tabs->setDelegate(refuse);
+    log.clear();
+    EXPECT_FALSE(host::tapTab(host, "B") && tabs->selectedIndex() == 1);
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    ASSERT_TRUE(host::tapTab(host, "C"));
+    EXPECT_EQ(tabs->selectedIndex(), 2u);
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "A will disappear", "C will appear", "A did disappear", "C did appear" }));
+    ASSERT_TRUE(host::tapTab(host, "A"));
+
+    auto pushed = std::make_shared<Page>("D", &log);
+    pushed->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(pushed, false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(tabs->contentFrame().height(), 667);
+    nav->popViewController(false);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(tabs->contentFrame().height(), 667 - 49);
+}
+
+TEST_F(NavigationTest, monkeyRunsTenThousandEventsOnTheGallery)
+{
+    host::Gallery gallery(5000);
+    host::MonkeyOptions options;
+    options.seed = 20261214;
+    options.events = 10000;
+    options.check = [&](int) {
+        // Whatever happened, the stack and the table stay coherent.
+        auto n = gallery.navigation();
+        return !n->viewControllers().empty() && gallery.table()->numberOfRows(0) <= 5000;
+    };
+    auto report = host::runMonkey(host, options);
+    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_EQ(report.events, 10000);
+    EXPECT_GT(report.taps, 4000);
+    EXPECT_GT(report.drags, 2000);
+    EXPECT_GT(report.swipes, 500);
+    EXPECT_FALSE(gallery.log().empty());
+}

@@ -1,0 +1,173 @@
+#include "platform/ui/TextField.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/Driving.h"
+#include "platform/host/GtkHost.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextView.h"
+#include "tests/platform/ui/UiTest.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+using namespace ui;
+
+namespace {
+
+// A form's delegate: an 11-digit limit on the phone field, return moves on.
+class Form : public TextFieldDelegate {
+public:
+    std::shared_ptr<TextField> phone;
+    std::shared_ptr<TextField> password;
+    std::vector<std::string> events;
+    bool letGo = true;
+    bool shouldChangeCharacters(TextField& field, TextRange range, const std::string& replacement) override
+    {
+        events.push_back("change " + std::to_string(range.location) + "+" + std::to_string(range.length) + " "
+            + replacement);
+        if (&field == phone.get())
+            return field.text().size() - range.length + replacement.size() <= 11;
+        return range.location < 16; // where the change starts, as the password pages do
+    }
+    void textFieldDidBeginEditing(TextField& field) override { events.push_back(name(field) + " began"); }
+    void textFieldDidEndEditing(TextField& field) override { events.push_back(name(field) + " ended"); }
+    bool textFieldShouldEndEditing(TextField&) override { return letGo; }
+    bool textFieldShouldReturn(TextField& field) override
+    {
+        events.push_back(name(field) + " return");
+        if (&field == phone.get())
+            password->becomeFirstResponder();
+        else
+            field.resignFirstResponder();
+        return true;
+    }
+    std::string name(TextField& f) { return &f == phone.get() ? "phone" : "password"; }
+};
+
+class TextFieldTest : public testsupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        auto window = host.keyWindow();
+        window->setBackgroundColor(Color::white(1));
+        form = std::make_shared<Form>();
+        form->phone = TextField::make({ 20, 100, 335, 44 });
+        form->phone->setKeyboardType(KeyboardType::NumberPad);
+        form->phone->setPlaceholder("请输入您的手机号码");
+        form->phone->setClearButtonMode(TextFieldViewMode::WhileEditing);
+        form->phone->setDelegate(form);
+        form->password = TextField::make({ 20, 160, 335, 44 });
+        form->password->setSecureTextEntry(true);
+        form->password->setReturnKeyType(ReturnKeyType::Done);
+        form->password->setDelegate(form);
+        window->addSubview(form->phone);
+        window->addSubview(form->password);
+    }
+    host::HeadlessHost host;
+    std::shared_ptr<Form> form;
+};
+
+} // namespace
+
+TEST_F(TextFieldTest, numberPadWithAnElevenDigitVetoKeepsEleven)
+{
+    ASSERT_TRUE(host.tapText("请输入您的手机号码"));
+    EXPECT_TRUE(form->phone->isFirstResponder());
+    host::typeEachCharacter(host, "138001380009");
+    EXPECT_EQ(form->phone->text(), "13800138000");
+    EXPECT_EQ(form->events.back(), "change 11+0 9"); // the twelfth was asked and refused
+    host.typeText("a-"); // no such keys on a number pad
+    EXPECT_EQ(form->phone->text(), "13800138000");
+    host.pressBackspace();
+    EXPECT_EQ(form->phone->text(), "1380013800");
+    EXPECT_EQ(form->events.back(), "change 10+1 ");
+    // A tap at the text's start puts the caret there, and typing goes in front.
+    host.tap(form->phone->convertPointTo({ 1, 22 }, nullptr));
+    EXPECT_EQ(form->phone->selectedRange(), (TextRange { 0, 0 }));
+    host.pressBackspace(); // nothing before the caret
+    host.typeText("0");
+    EXPECT_EQ(form->phone->text(), "01380013800");
+    // The clear button shows while editing and empties the field.
+    ASSERT_FALSE(form->phone->clearButton()->isHidden());
+    ASSERT_TRUE(host.tap(*form->phone->clearButton()));
+    EXPECT_EQ(form->phone->text(), "");
+}
+
+TEST_F(TextFieldTest, returnMovesTheFirstResponderAndARefusalKeepsIt)
+{
+    form->phone->becomeFirstResponder();
+    host.typeText("1");
+    host.typeText("\n");
+    EXPECT_TRUE(form->password->isFirstResponder());
+    EXPECT_FALSE(form->phone->isEditing());
+    host::typeEachCharacter(host, "密码x");
+    EXPECT_EQ(form->password->text(), "密码x");
+    EXPECT_EQ(form->password->displayText(), "•••"); // secure entry shows dots
+    // Changes starting at 16 or later are refused, whatever their length.
+    form->password->setText("0123456789abcdef");
+    form->password->becomeFirstResponder();
+    host.typeText("g");
+    EXPECT_EQ(form->password->text(), "0123456789abcdef");
+
+    form->letGo = false;
+    EXPECT_FALSE(form->phone->becomeFirstResponder());
+    EXPECT_TRUE(form->password->isFirstResponder());
+    form->letGo = true;
+    host.typeText("\n");
+    EXPECT_FALSE(Application::shared().firstResponder());
+    EXPECT_EQ(form->events.front(), "phone began");
+    EXPECT_EQ(form->events.back(), "password ended");
+}
+
+TEST_F(TextFieldTest, compositionIsShownMarkedAndOnlyTheCommittedTextIsAsked)
+{
+    form->password->setSecureTextEntry(false);
+    form->password->becomeFirstResponder();
+    host.typeText("书");
+    form->password->setMarkedText("zhong");
+    EXPECT_EQ(form->password->text(), "书zhong");
+    EXPECT_EQ(form->password->markedRange(), (TextRange { 1, 5 }));
+    form->events.clear();
+    form->password->setMarkedText({});
+    host.typeText("中");
+    EXPECT_EQ(form->password->text(), "书中");
+    EXPECT_FALSE(form->password->markedRange());
+    EXPECT_EQ(form->events, (std::vector<std::string> { "change 1+0 中" }));
+    // An emoji is two UTF-16 units, and one backspace removes both.
+    host.typeText("😀");
+    EXPECT_EQ(form->password->selectedRange(), (TextRange { 4, 0 }));
+    host.pressBackspace();
+    EXPECT_EQ(form->password->text(), "书中");
+}
+
+TEST_F(TextFieldTest, textViewWrapsGrowsAndAsksBeforeEachChange)
+{
+    auto view = std::make_shared<TextView>(Rect { 20, 240, 335, 80 });
+    host.keyWindow()->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    EXPECT_FALSE(form->phone->isFirstResponder());
+    double empty = view->contentSize().height;
+    host.typeText("反馈：翻页的时候偶尔会卡住，希望能修复。\n第二行\n第三行\n第四行");
+    EXPECT_GT(view->contentSize().height, empty * 3);
+    EXPECT_GT(view->contentOffset().y, 0); // scrolled to keep the caret in view
+    host.pressBackspace();
+    EXPECT_EQ(view->text().substr(view->text().size() - 6), "第四");
+}
+
+// Runs under xvfb-run: typing in the real window goes through the input method.
+TEST_F(TextFieldTest, committedChineseFromTheInputMethodReachesTheFieldInTheGtkWindow)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(gtk.inputMethod());
+    form->password->setSecureTextEntry(false);
+    ASSERT_TRUE(form->password->becomeFirstResponder());
+    g_signal_emit_by_name(gtk.inputMethod(), "commit", "中文输入");
+    gtk.pump();
+    EXPECT_EQ(form->password->text(), "中文输入");
+    EXPECT_EQ(form->events.back(), "change 0+0 中文输入");
+    gtk.close();
+}

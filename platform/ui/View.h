@@ -43,6 +43,13 @@ public:
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
+    // A view as a weak pointer of its own type, for blocks and actions that
+    // can outlive it (empty while no shared_ptr owns the view yet).
+    template <class T> static std::weak_ptr<T> weakOf(T& view)
+    {
+        return std::static_pointer_cast<T>(view.weak_from_this().lock());
+    }
+
     // Class name for dumps and lookups, e.g. "Label" or "MenuTopView".
     std::string className() const;
     // The text a person would read on the view (labels, titles), for lookups.
@@ -139,6 +146,11 @@ public:
     Rect convertRectFrom(const Rect& rect, const View* from) const;
     // The affine map from this view's bounds coordinates to its superview's.
     AffineTransform transformToSuperview() const;
+    // The same map for where the view is drawn now (running animations
+    // applied); touches are placed with it.
+    AffineTransform presentationTransformToSuperview() const;
+    // A window point in this view's coordinates as drawn now.
+    Point presentationPointFromWindow(Point windowPoint) const;
 
     // Events.
     virtual std::shared_ptr<View> hitTest(Point point);
@@ -179,7 +191,9 @@ public:
     // Block animations: the setters called inside `animations` move their
     // properties from the old to the new value over `duration` of the run
     // loop's clock; the model values change at once. `completion` gets
-    // false when a later animation of the same property took over.
+    // false when a later animation of the same property took over; it runs
+    // on the main queue after the current event, never inside a setter or
+    // a view's destructor.
     static void animate(double duration, double delay, const std::function<void()>& animations,
         std::function<void(bool finished)> completion = nullptr);
     static void animate(double duration, const std::function<void()>& animations,

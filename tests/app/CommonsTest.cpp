@@ -2,6 +2,7 @@
 
 #include "app/APNotificationCenter.h"
 #include "platform/foundation/Keychain.h"
+#include "tests/support/ShownMessages.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ protected:
         Commons::setReachabilityProvider(nullptr);
         Commons::setAdvertisingIdentifierProvider(nullptr);
         APNotificationCenter::hideLoading();
-        APNotificationCenter::clearRecord();
         TestHome::TearDown();
     }
 };
@@ -42,8 +42,9 @@ TEST_F(CommonsTest, platformIdentifierStandInIs32LowerCaseHexDigits)
 TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToastForOneSecond)
 {
     Commons::setReachabilityProvider([] { return true; });
+    testsupport::ShownMessages shown;
     EXPECT_TRUE(Commons::isNetworkReachability());
-    EXPECT_TRUE(APNotificationCenter::shownMessages().empty());
+    EXPECT_TRUE(shown.texts().empty());
 
     APNotificationCenter::showLoadingMessage("loading");
     Commons::setReachabilityProvider([] { return false; });
@@ -53,7 +54,7 @@ TEST_F(CommonsTest, noNetworkHidesIndicatorsAndShowsTheToastForOneSecond)
     EXPECT_FALSE(Commons::isNetworkReachability());
     EXPECT_EQ(
         APNotificationCenter::visibleIndicators(), std::vector<std::string> { Commons::kNoNetworkMessage });
-    EXPECT_EQ(APNotificationCenter::shownMessages().back(), Commons::kNoNetworkMessage);
+    EXPECT_EQ(shown.texts().back(), Commons::kNoNetworkMessage);
     advance(0.5);
     EXPECT_FALSE(APNotificationCenter::visibleIndicators().empty());
     advance(1.0); // gone after one second, not the default two

@@ -26,7 +26,7 @@ protected:
         user.phone = kPhone;
         user.token = "user-token";
         DUVOApplication::sharedApplication().setUser(std::make_shared<User>(user));
-        APNotificationCenter::clearRecord();
+        APNotificationCenter::hideLoading();
         // The stand-in on loopback is the whole network here, whatever interfaces the machine has.
         net::Reachability::setOverride(true);
     }
@@ -37,7 +37,7 @@ protected:
         DUVOApplication::sharedApplication().setUser(nullptr);
         CurrentBookContext::setBookTypeProvider(nullptr);
         net::Reachability::reset();
-        APNotificationCenter::clearRecord();
+        APNotificationCenter::hideLoading();
         DUVONetworkAPIClient::sharedClient().setTimeoutInterval(DUVONetworkAPIClient::kDefaultTimeoutSeconds);
         DUVOMKNetworkAPIClient::sharedClient().setTimeoutInterval(
             DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds);

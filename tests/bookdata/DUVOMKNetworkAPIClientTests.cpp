@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/bookdata/BookServiceRequestTest.h"
+#include "tests/support/ShownMessages.h"
 
 using bookservice::ScriptedReply;
 using foundation::Value;
@@ -13,6 +14,7 @@ class DUVOMKNetworkAPIClientTest : public BookServiceRequestTest { };
 TEST_F(DUVOMKNetworkAPIClientTest, withoutANetworkItAnswersAtOnceAndSendsNothing)
 {
     net::Reachability::setOverride(false);
+    testsupport::ShownMessages shownMessages;
     APNotificationCenter::showLoading();
     std::shared_ptr<DUVOResponse> reply;
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
@@ -25,7 +27,7 @@ TEST_F(DUVOMKNetworkAPIClientTest, withoutANetworkItAnswersAtOnceAndSendsNothing
     EXPECT_EQ(reply->error()->domain, "");
     for (const auto& label : APNotificationCenter::visibleIndicators())
         EXPECT_NE(label, APNotificationCenter::kLoadingText);
-    const auto shown = APNotificationCenter::shownMessages();
+    const auto& shown = shownMessages.texts();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "无网络连接");
 

@@ -68,7 +68,6 @@ public:
             events);
     }
     void removeAction(int id);
-    void removeAllActions() { m_actions.clear(); }
     void sendActionsForControlEvents(unsigned events);
     unsigned allControlEvents() const;
 
@@ -80,7 +79,6 @@ public:
     virtual void setSelected(bool selected);
     unsigned state() const;
     bool isTracking() const { return m_tracking; }
-    bool isTouchInside() const { return m_touchInside; }
 
     // Tracking, for subclasses (a slider moves its thumb here).
     virtual bool beginTracking(const Touch& touch);

@@ -94,8 +94,6 @@ public:
 
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
-    bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
-    void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -239,7 +237,6 @@ private:
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     bool m_opaque = false;
     bool m_userInteractionEnabled = true;
-    bool m_multipleTouchEnabled = false;
     int m_tag = 0;
     bool m_needsLayout = true;
     bool m_hasAnimations = false;

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ui {
 
@@ -34,55 +36,90 @@ namespace {
             y = std::clamp(y, 0, height - 1);
             return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
         }
-        // Bilinear sample at a pixel-space point (pixel centres at +0.5).
-        uint32_t sample(double x, double y) const
-        {
-            x -= 0.5, y -= 0.5;
-            int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-            double fx = x - x0, fy = y - y0;
-            uint32_t a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
-            uint32_t result = 0xff000000;
-            for (int shift = 0; shift < 24; shift += 8) {
-                double top = ((a >> shift) & 0xff) * (1 - fx) + ((b >> shift) & 0xff) * fx;
-                double bottom = ((c >> shift) & 0xff) * (1 - fx) + ((d >> shift) & 0xff) * fx;
-                result |= static_cast<uint32_t>(top * (1 - fy) + bottom * fy + 0.5) << shift;
-            }
-            return result;
-        }
     };
 
-    // Scales a pixel's colour by `light` (0..1) and then moves it toward white by `gloss`.
-    uint32_t shade(uint32_t pixel, double light, double gloss = 0)
+    // Scales a pixel's colour by `light` and then moves it toward white by
+    // `gloss`, both in 256ths.
+    uint32_t shade(uint32_t pixel, int light, int gloss = 0)
     {
         uint32_t result = 0xff000000;
         for (int shift = 0; shift < 24; shift += 8) {
-            double c = ((pixel >> shift) & 0xff) * light;
-            c += (255 - c) * gloss;
-            result |= static_cast<uint32_t>(std::clamp(c, 0.0, 255.0) + 0.5) << shift;
+            int c = ((pixel >> shift) & 0xff) * light >> 8;
+            c += (255 - c) * gloss >> 8;
+            result |= static_cast<uint32_t>(std::min(c, 255)) << shift;
         }
         return result;
     }
 
+    // `shade` without gloss, two channels per multiply.
+    inline uint32_t dim(uint32_t pixel, uint32_t light)
+    {
+        uint32_t redBlue = ((pixel & 0xff00ff) * light >> 8) & 0xff00ff;
+        uint32_t green = ((pixel & 0x00ff00) * light >> 8) & 0x00ff00;
+        return 0xff000000 | redBlue | green;
+    }
+
+    int fraction256(double value) { return static_cast<int>(std::clamp(value, 0.0, 1.0) * 256 + 0.5); }
+
+    // The x range [from, to) of a row where lo <= a * x + b < hi.
+    void solve(double a, double b, double lo, double hi, double& from, double& to)
+    {
+        if (std::abs(a) < 1e-12) {
+            if (b < lo || b >= hi)
+                from = to = 0;
+            return;
+        }
+        double x1 = (lo - b) / a, x2 = (hi - b) / a;
+        from = std::max(from, std::min(x1, x2));
+        to = std::min(to, std::max(x1, x2));
+    }
+
     struct Frame {
-        Bitmap front, back, under;
-        unsigned char* out;
-        int outStride;
-        int width, height;
-        double ax, ay, nx, ny, r; // in pixels
-        double shadowWidth;
-
-        bool inside(double x, double y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-
-        // How far a point lies outside the page, in pixels (0 inside).
-        double outside(double x, double y) const
+        Frame(cairo_surface_t* frontPage, cairo_surface_t* backPage, cairo_surface_t* underPage)
+            : front(frontPage)
+            , back(backPage)
+            , under(underPage)
         {
-            double dx = std::max({ 0.0, -x, x - width }), dy = std::max({ 0.0, -y, y - height });
-            return std::hypot(dx, dy);
         }
 
-        uint32_t backFlat(double x, double y) const
+        Bitmap front, back, under;
+        unsigned char* out = nullptr;
+        int outStride = 0;
+        int width = 0, height = 0;
+        double ax = 0, ay = 0, nx = 1, ny = 0, r = 0; // in pixels
+        double shadowWidth = 0;
+        // The roll by distance from the axis, in steps of 1/kSteps pixel:
+        // how far the sheet's point lies along the normal, and the light.
+        static constexpr int kSteps = 8;
+        std::vector<float> upperMove, lowerMove;
+        std::vector<int> upperLight, upperGloss, lowerLight;
+        std::vector<int> shadowLight; // the page beneath, by distance past the roll
+        std::vector<int> frontShadowLight; // the flat front, by distance from the turned part
+
+        void prepare()
         {
-            return back.at(width - 1 - static_cast<int>(x), static_cast<int>(y));
+            int steps = static_cast<int>(std::ceil(r * kSteps)) + 1;
+            upperMove.resize(steps), lowerMove.resize(steps);
+            upperLight.resize(steps), upperGloss.resize(steps), lowerLight.resize(steps);
+            for (int i = 0; i < steps; ++i) {
+                double d = std::min(r, (i + 0.5) / kSteps);
+                double a = r > 0 ? std::asin(std::min(1.0, d / r)) : 0;
+                double upper = M_PI - a; // the back side, on top
+                upperMove[i] = static_cast<float>(r * upper - d);
+                lowerMove[i] = static_cast<float>(r * a - d); // the front side, rising from the page
+                upperLight[i] = fraction256(0.72 + 0.28 * -std::cos(upper));
+                upperGloss[i] = fraction256(0.22 * std::exp(-std::pow((upper - 0.62 * M_PI) / 0.14, 2)));
+                lowerLight[i] = fraction256(0.55 + 0.45 * std::cos(a));
+            }
+            int reach = static_cast<int>(std::ceil(shadowWidth / 2)) + 1;
+            frontShadowLight.resize(reach);
+            for (int i = 0; i < reach; ++i)
+                frontShadowLight[i]
+                    = fraction256(1 - 0.6 * PageCurl::kShadowStrength * (1 - i / (shadowWidth / 2)));
+            int shadowSteps = static_cast<int>(std::ceil(shadowWidth)) + 1;
+            shadowLight.resize(shadowSteps);
+            for (int i = 0; i < shadowSteps; ++i)
+                shadowLight[i] = fraction256(1 - PageCurl::kShadowStrength * (1 - i / shadowWidth));
         }
 
         void row(int y) const
@@ -90,49 +127,104 @@ namespace {
             auto* line = reinterpret_cast<uint32_t*>(out + y * outStride);
             auto* frontLine = reinterpret_cast<const uint32_t*>(front.data + y * front.stride);
             auto* underLine = reinterpret_cast<const uint32_t*>(under.data + y * under.stride);
+            // d and the mirrored point are linear along the row, so the
+            // pixels that need work lie in two ranges; the rest are copies.
+            double d0 = (0.5 - ax) * nx + (y + 0.5 - ay) * ny;
+            double rollFrom = 0, rollTo = width;
+            solve(nx, d0, -1, r + shadowWidth + 1, rollFrom, rollTo);
+            double reach = shadowWidth / 2 + 2;
+            double turnedFrom = 0, turnedTo = width;
+            solve(nx, d0, -1e9, 1, turnedFrom, turnedTo);
+            double bx = 0.5 + (M_PI * r - 2 * d0) * nx, by = y + 0.5 + (M_PI * r - 2 * d0) * ny;
+            solve(1 - 2 * nx * nx, bx, -reach, width + reach, turnedFrom, turnedTo);
+            solve(-2 * nx * ny, by, -reach, height + reach, turnedFrom, turnedTo);
+            // Widened by a pixel each way; the full work is right anywhere.
+            auto start = [this](double x) {
+                return static_cast<int>(std::clamp(std::floor(x) - 1, 0.0, double(width)));
+            };
+            auto end = [this](double x) {
+                return static_cast<int>(std::clamp(std::ceil(x) + 1, 0.0, double(width)));
+            };
+            int spans[2][2] = { { start(rollFrom), rollTo > rollFrom ? end(rollTo) : 0 },
+                { start(turnedFrom), turnedTo > turnedFrom ? end(turnedTo) : 0 } };
+            if (spans[0][0] > spans[1][0])
+                std::swap(spans[0], spans[1]);
+            int x = 0;
+            for (auto& span : spans) {
+                if (span[1] <= span[0])
+                    continue;
+                copy(std::max(x, 0), span[0], d0, line, frontLine, underLine);
+                work(std::max(x, span[0]), span[1], y, d0, bx, by, line, frontLine, underLine);
+                x = std::max(x, span[1]);
+            }
+            copy(x, width, d0, line, frontLine, underLine);
+        }
+
+        // The pixels that need working out, from `from` to `to` of row y:
+        // the distance to the axis and the mirrored point move by a fixed
+        // step per pixel.
+        void work(int from, int to, int y, double d0, double bx, double by, uint32_t* line,
+            const uint32_t* frontLine, const uint32_t* underLine) const
+        {
+            double d = d0 + nx * from;
+            double kx = 1 - 2 * nx * nx, ky = -2 * nx * ny;
+            double qx = bx + kx * from, qy = by + ky * from;
+            int reach = static_cast<int>(frontShadowLight.size()) - 1;
+            int shadowSteps = static_cast<int>(shadowLight.size());
+            int rollSteps = static_cast<int>(upperMove.size());
             double py = y + 0.5;
-            for (int x = 0; x < width; ++x) {
-                double px = x + 0.5;
-                double d = (px - ax) * nx + (py - ay) * ny;
+            for (int x = from; x < to; ++x, d += nx, qx += kx, qy += ky) {
                 if (d < 0) {
                     // The turned part lies flat on top, its back up: the
                     // sheet's point is this one mirrored across the roll.
-                    double move = M_PI * r - 2 * d;
-                    double qx = px + move * nx, qy = py + move * ny;
-                    if (inside(qx, qy)) {
-                        line[x] = backFlat(qx, qy);
+                    if (qx >= 0 && qy >= 0 && qx < width && qy < height) {
+                        auto* backLine = reinterpret_cast<const uint32_t*>(back.data + int(qy) * back.stride);
+                        line[x] = backLine[width - 1 - int(qx)];
                         continue;
                     }
-                    // Still flat and untouched; a soft shadow where the turned part ends.
-                    double gap = outside(qx, qy), reach = shadowWidth / 2;
-                    line[x] = gap < reach && r > 0
-                        ? shade(frontLine[x], 1 - 0.6 * PageCurl::kShadowStrength * (1 - gap / reach))
-                        : frontLine[x];
+                    // Still flat; a soft shadow where the turned part ends.
+                    double gap = std::max({ -qx, qx - width, -qy, qy - height });
+                    line[x]
+                        = gap < reach && r > 0 ? dim(frontLine[x], frontShadowLight[int(gap)]) : frontLine[x];
                     continue;
                 }
                 if (d < r) {
-                    double a = std::asin(d / r);
-                    double upper = M_PI - a; // the back side, on top
-                    double move = r * upper - d;
-                    double qx = px + move * nx, qy = py + move * ny;
-                    if (inside(qx, qy)) {
-                        double slope = -std::cos(upper); // 0 at the side, 1 on top
-                        double gloss = 0.22 * std::exp(-std::pow((upper - 0.62 * M_PI) / 0.14, 2));
-                        line[x] = shade(back.sample(width - qx, qy), 0.72 + 0.28 * slope, gloss);
+                    int i = std::min(int(d * kSteps), rollSteps - 1);
+                    double px = x + 0.5;
+                    double sx = px + upperMove[i] * nx, sy = py + upperMove[i] * ny;
+                    // Nearest pixels: the roll squeezes the page, so a finer
+                    // sample would not show.
+                    if (sx >= 0 && sy >= 0 && sx < width && sy < height) {
+                        line[x] = shade(back.at(width - 1 - int(sx), int(sy)), upperLight[i], upperGloss[i]);
                         continue;
                     }
-                    move = r * a - d; // the front side, rising from the page
-                    qx = px + move * nx, qy = py + move * ny;
-                    if (inside(qx, qy)) {
-                        line[x] = shade(front.sample(qx, qy), 0.55 + 0.45 * std::cos(a));
+                    sx = px + lowerMove[i] * nx, sy = py + lowerMove[i] * ny;
+                    if (sx >= 0 && sy >= 0 && sx < width && sy < height) {
+                        line[x] = dim(front.at(int(sx), int(sy)), lowerLight[i]);
                         continue;
                     }
                 }
-                double beyond = d - r;
-                line[x] = beyond < shadowWidth ? shade(underLine[x],
-                              1 - PageCurl::kShadowStrength * (1 - std::max(0.0, beyond) / shadowWidth))
-                                               : underLine[x];
+                int past = int(std::max(0.0, d - r));
+                line[x] = past < shadowSteps ? dim(underLine[x], shadowLight[past]) : underLine[x];
             }
+        }
+
+        // Pixels away from the roll and the turned part: the flat front
+        // before the axis, the page beneath after it.
+        void copy(int from, int to, double d0, uint32_t* line, const uint32_t* frontLine,
+            const uint32_t* underLine) const
+        {
+            from = std::max(from, 0);
+            if (to <= from)
+                return;
+            // Where d crosses 0 along the row.
+            double cross = std::abs(nx) < 1e-12 ? (d0 < 0 ? width : -1) : -d0 / nx;
+            int split = static_cast<int>(std::clamp(std::ceil(cross), double(from), double(to)));
+            bool frontFirst = std::abs(nx) < 1e-12 ? d0 < 0 : nx > 0;
+            const uint32_t* first = frontFirst ? frontLine : underLine;
+            const uint32_t* second = frontFirst ? underLine : frontLine;
+            std::memcpy(line + from, first + from, (split - from) * sizeof(uint32_t));
+            std::memcpy(line + split, second + split, (to - split) * sizeof(uint32_t));
         }
     };
 
@@ -196,15 +288,22 @@ void PageCurl::render(cairo_surface_t* out, cairo_surface_t* front, cairo_surfac
     cairo_surface_t* under, double scale, const PageCurlGeometry& geometry)
 {
     cairo_surface_flush(out);
-    Frame frame { Bitmap(front), Bitmap(back), Bitmap(under), cairo_image_surface_get_data(out),
-        cairo_image_surface_get_stride(out), cairo_image_surface_get_width(out),
-        cairo_image_surface_get_height(out), geometry.axis.x * scale, geometry.axis.y * scale,
-        geometry.normal.x, geometry.normal.y, geometry.radius * scale, 0 };
+    Frame frame(front, back, under);
+    frame.out = cairo_image_surface_get_data(out);
+    frame.outStride = cairo_image_surface_get_stride(out);
+    frame.width = cairo_image_surface_get_width(out);
+    frame.height = cairo_image_surface_get_height(out);
+    frame.ax = geometry.axis.x * scale;
+    frame.ay = geometry.axis.y * scale;
+    frame.nx = geometry.normal.x;
+    frame.ny = geometry.normal.y;
+    frame.r = geometry.radius * scale;
     if (geometry.isFlat()) {
         frame.ax = frame.width * 4.0;
         frame.r = 0;
     }
     frame.shadowWidth = std::max(frame.r, 8 * scale) * 1.5;
+    frame.prepare();
 
     auto bands = std::make_shared<Bands>();
     bands->frame = &frame;

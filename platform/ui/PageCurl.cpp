@@ -166,46 +166,62 @@ namespace {
         void work(int from, int to, int y, double d0, double bx, double by, uint32_t* line,
             const uint32_t* frontLine, const uint32_t* underLine) const
         {
+            // Everything the loop reads, in locals: the stores to `line` could
+            // otherwise alias the frame's own fields and force reloads.
+            const double w = width, h = height, nx = this->nx, ny = this->ny, r = this->r;
+            const int lastColumn = width - 1;
+            const unsigned char* backData = back.data;
+            const unsigned char* frontData = front.data;
+            const int backStride = back.stride, frontStride = front.stride;
+            const float* upper = upperMove.data();
+            const float* lower = lowerMove.data();
+            const int* upperShade = upperLight.data();
+            const int* upperShine = upperGloss.data();
+            const int* lowerShade = lowerLight.data();
+            const int* pastShade = shadowLight.data();
+            const int* frontShade = frontShadowLight.data();
+            const int reach = static_cast<int>(frontShadowLight.size()) - 1;
+            const int shadowSteps = static_cast<int>(shadowLight.size());
+            const int rollSteps = static_cast<int>(upperMove.size());
+            auto pixelAt = [](const unsigned char* data, int stride, int x, int y) {
+                return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+            };
+            const double kx = 1 - 2 * nx * nx, ky = -2 * nx * ny;
+            const double py = y + 0.5;
             double d = d0 + nx * from;
-            double kx = 1 - 2 * nx * nx, ky = -2 * nx * ny;
             double qx = bx + kx * from, qy = by + ky * from;
-            int reach = static_cast<int>(frontShadowLight.size()) - 1;
-            int shadowSteps = static_cast<int>(shadowLight.size());
-            int rollSteps = static_cast<int>(upperMove.size());
-            double py = y + 0.5;
             for (int x = from; x < to; ++x, d += nx, qx += kx, qy += ky) {
                 if (d < 0) {
                     // The turned part lies flat on top, its back up: the
                     // sheet's point is this one mirrored across the roll.
-                    if (qx >= 0 && qy >= 0 && qx < width && qy < height) {
-                        auto* backLine = reinterpret_cast<const uint32_t*>(back.data + int(qy) * back.stride);
-                        line[x] = backLine[width - 1 - int(qx)];
+                    if (qx >= 0 && qy >= 0 && qx < w && qy < h) {
+                        line[x] = pixelAt(backData, backStride, lastColumn - int(qx), int(qy));
                         continue;
                     }
                     // Still flat; a soft shadow where the turned part ends.
-                    double gap = std::max({ -qx, qx - width, -qy, qy - height });
-                    line[x]
-                        = gap < reach && r > 0 ? dim(frontLine[x], frontShadowLight[int(gap)]) : frontLine[x];
+                    double gap = std::max(std::max(-qx, qx - w), std::max(-qy, qy - h));
+                    line[x] = gap < reach && r > 0 ? dim(frontLine[x], frontShade[int(gap)]) : frontLine[x];
                     continue;
                 }
                 if (d < r) {
                     int i = std::min(int(d * kSteps), rollSteps - 1);
                     double px = x + 0.5;
-                    double sx = px + upperMove[i] * nx, sy = py + upperMove[i] * ny;
+                    double sx = px + upper[i] * nx, sy = py + upper[i] * ny;
                     // Nearest pixels: the roll squeezes the page, so a finer
                     // sample would not show.
-                    if (sx >= 0 && sy >= 0 && sx < width && sy < height) {
-                        line[x] = shade(back.at(width - 1 - int(sx), int(sy)), upperLight[i], upperGloss[i]);
+                    if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
+                        line[x] = shade(pixelAt(backData, backStride, lastColumn - int(sx), int(sy)),
+                            upperShade[i], upperShine[i]);
                         continue;
                     }
-                    sx = px + lowerMove[i] * nx, sy = py + lowerMove[i] * ny;
-                    if (sx >= 0 && sy >= 0 && sx < width && sy < height) {
-                        line[x] = dim(front.at(int(sx), int(sy)), lowerLight[i]);
+                    sx = px + lower[i] * nx, sy = py + lower[i] * ny;
+                    if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
+                        line[x] = dim(pixelAt(frontData, frontStride, int(sx), int(sy)), lowerShade[i]);
                         continue;
                     }
                 }
                 int past = int(std::max(0.0, d - r));
-                line[x] = past < shadowSteps ? dim(underLine[x], shadowLight[past]) : underLine[x];
+                line[x] = past < shadowSteps ? dim(underLine[x], pastShade[past]) : underLine[x];
             }
         }
 

@@ -59,8 +59,8 @@ struct PageViewController::Turn {
 // pages under it are not drawn.
 class PageViewController::CurlView : public View {
 public:
-    explicit CurlView(PageViewController& owner)
-        : m_owner(owner)
+    explicit CurlView(std::weak_ptr<ViewController> owner)
+        : m_owner(std::move(owner))
     {
     }
     ~CurlView() override
@@ -72,7 +72,8 @@ public:
 
     void draw(cairo_t* cr, const Rect&) override
     {
-        Turn* turn = m_owner.m_turn.get();
+        auto owner = std::static_pointer_cast<PageViewController>(m_owner.lock());
+        Turn* turn = owner ? owner->m_turn.get() : nullptr;
         if (!turn || !turn->sheetFront)
             return;
         Point finger = turn->finger;
@@ -101,7 +102,7 @@ public:
     }
 
 private:
-    PageViewController& m_owner; // the controller owns its view, and this with it
+    std::weak_ptr<ViewController> m_owner; // the view may outlive its controller
     cairo_surface_t* m_frame = nullptr;
 };
 
@@ -123,7 +124,7 @@ void PageViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setClipsToBounds(true);
-    m_curlView = std::make_shared<CurlView>(*this);
+    m_curlView = std::make_shared<CurlView>(weak_from_this());
     m_curlView->setHidden(true);
     m_curlView->setUserInteractionEnabled(false);
     view()->addSubview(m_curlView);

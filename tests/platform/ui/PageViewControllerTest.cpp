@@ -243,12 +243,21 @@ TEST_F(PageViewControllerTest, scrollStyleSlidesToTheNeighbourAndCanBeSwitchedOf
     EXPECT_EQ(source->asked, (std::vector<std::string> { "after 1" }));
     EXPECT_EQ(pages->viewControllers().front()->view()->frame(), window->bounds());
 
+    bool slid = false;
+    pages->setViewControllers(
+        { std::make_shared<TestPage>(0) }, Direction::Reverse, true, [&](bool f) { slid = f; });
+    advance(PageViewController::kTurnSeconds / 2);
+    EXPECT_GT(pages->view()->subviews().size(), 2u); // both pages on screen half way
+    advance(PageViewController::kTurnSeconds / 2);
+    EXPECT_TRUE(slid);
+    EXPECT_EQ(shownIndex(), 0);
+
     pages->setScrollEnabled(false);
     source->asked.clear();
     host.drag({ 100, 300 }, { 350, 300 });
     advance(PageViewController::kTurnSeconds);
     EXPECT_TRUE(source->asked.empty());
-    EXPECT_EQ(shownIndex(), 2);
+    EXPECT_EQ(shownIndex(), 0);
 }
 
 // Curl frames held under the finger, from the lower corner and from the

@@ -302,4 +302,13 @@ TEST_F(PageViewControllerTest, heldCurlLooksLikePaperTurning)
             EXPECT_EQ(shownIndex(), 0);
         }
     }
+    // Turning back: the previous sheet comes in from the spine over the page.
+    makeHost(PageViewController::TransitionStyle::PageCurl, 1);
+    host.dragWithoutLift({ 4, 600 }, { 190, 560 }, 8, 0.8);
+    auto shot = Renderer::snapshotScreen();
+    shot->writePng(folder / "back-2of4.png");
+    EXPECT_EQ(testsupport::rgbOf(shot->pixel(8, 20)), std::make_tuple(250, 240, 214)); // the sheet, page 1
+    EXPECT_EQ(testsupport::rgbOf(shot->pixel(740, 20)), std::make_tuple(222, 236, 250)); // the page under it
+    host.touchCancel();
+    advance(PageViewController::kTurnSeconds);
 }

@@ -53,6 +53,13 @@ struct PageViewController::Turn {
     std::function<Point(double)> path;
 
     bool forward() const { return direction == NavigationDirection::Forward; }
+    // Tells this turn from a later one, for a slide's completion that comes late.
+    unsigned serial = nextSerial();
+    static unsigned nextSerial()
+    {
+        static unsigned counter = 0;
+        return ++counter;
+    }
 };
 
 // Draws the turning sheet over everything while a curl runs; opaque, so the
@@ -378,9 +385,9 @@ void PageViewController::animateTurn(bool complete, double seconds)
         double end = complete ? (turn.forward() ? -w : w) : 0;
         View::animate(
             seconds, [&] { placeScrollPages(end); },
-            [weak](bool) {
-                if (auto self = std::static_pointer_cast<PageViewController>(weak.lock());
-                    self && self->m_turn)
+            [weak, serial = turn.serial](bool) {
+                auto self = std::static_pointer_cast<PageViewController>(weak.lock());
+                if (self && self->m_turn && self->m_turn->serial == serial)
                     self->finishTurn();
             });
         turn.offset = end;

@@ -39,16 +39,14 @@ namespace {
     };
 
     // Scales a pixel's colour by `light` and then moves it toward white by
-    // `gloss`, both in 256ths.
-    uint32_t shade(uint32_t pixel, int light, int gloss = 0)
+    // `gloss`, both in 256ths; red and blue share one multiply.
+    inline uint32_t shade(uint32_t pixel, uint32_t light, uint32_t gloss)
     {
-        uint32_t result = 0xff000000;
-        for (int shift = 0; shift < 24; shift += 8) {
-            int c = ((pixel >> shift) & 0xff) * light >> 8;
-            c += (255 - c) * gloss >> 8;
-            result |= static_cast<uint32_t>(std::min(c, 255)) << shift;
-        }
-        return result;
+        uint32_t redBlue = ((pixel & 0xff00ff) * light >> 8) & 0xff00ff;
+        uint32_t green = ((pixel & 0x00ff00) * light >> 8) & 0x00ff00;
+        redBlue += ((0xff00ff - redBlue) * gloss >> 8) & 0xff00ff;
+        green += ((0x00ff00 - green) * gloss >> 8) & 0x00ff00;
+        return 0xff000000 | redBlue | green;
     }
 
     // `shade` without gloss, two channels per multiply.

@@ -1,5 +1,6 @@
 #include "app/APNotificationCenter.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
@@ -9,31 +10,42 @@
 namespace {
 
 // Without a key window nothing can be shown; the indicators are still kept,
-// with their hide times, so what the user would see stays observable.
+// with their hide times, so what the user would see stays observable. Toasts
+// that have hidden are dropped, so the list holds only what is on show.
 struct Pending {
     std::string text;
     double hideAt;
 };
 
-struct Record {
-    std::vector<std::string> shown;
-    std::vector<Pending> windowless;
-};
-
-Record& record()
+std::vector<Pending>& windowless()
 {
-    static Record instance;
+    static std::vector<Pending> instance;
     return instance;
+}
+
+void keepWindowless(const std::string& text, double hideAt)
+{
+    double now = foundation::RunLoop::now();
+    std::erase_if(windowless(), [now](const Pending& p) { return p.hideAt <= now; });
+    windowless().push_back({ text, hideAt });
+}
+
+void announce(const std::string& text)
+{
+    foundation::Value info = foundation::Value::object();
+    info[APNotificationCenter::kTextKey] = text;
+    foundation::NotificationCenter::defaultCenter().post(
+        APNotificationCenter::kDidShowNotification, nullptr, info);
 }
 
 } // namespace
 
 void APNotificationCenter::showMessage(const std::string& text, int hideAfterSeconds)
 {
-    record().shown.push_back(text);
+    announce(text);
     auto window = ui::Application::shared().keyWindow();
     if (!window) {
-        record().windowless.push_back({ text, foundation::RunLoop::now() + hideAfterSeconds });
+        keepWindowless(text, foundation::RunLoop::now() + hideAfterSeconds);
         return;
     }
     auto hud = ui::ProgressHUD::addTo(*window);
@@ -52,10 +64,10 @@ void APNotificationCenter::showLoading() { showLoadingMessage(kLoadingText); }
 
 void APNotificationCenter::showLoadingMessage(const std::string& text)
 {
-    record().shown.push_back(text);
+    announce(text);
     auto window = ui::Application::shared().keyWindow();
     if (!window) {
-        record().windowless.push_back({ text, std::numeric_limits<double>::infinity() });
+        keepWindowless(text, std::numeric_limits<double>::infinity());
         return;
     }
     showHUD(text, *window, ui::ProgressHUD::addTo(*window));
@@ -76,18 +88,16 @@ void APNotificationCenter::showHUD(
 
 void APNotificationCenter::hideLoading()
 {
-    record().windowless.clear();
+    windowless().clear();
     if (auto window = ui::Application::shared().keyWindow())
         ui::ProgressHUD::hideAll(*window, true);
 }
-
-std::vector<std::string> APNotificationCenter::shownMessages() { return record().shown; }
 
 std::vector<std::string> APNotificationCenter::visibleIndicators()
 {
     std::vector<std::string> visible;
     double now = foundation::RunLoop::now();
-    for (auto& pending : record().windowless)
+    for (auto& pending : windowless())
         if (now < pending.hideAt)
             visible.push_back(pending.text);
     if (auto window = ui::Application::shared().keyWindow())
@@ -95,10 +105,4 @@ std::vector<std::string> APNotificationCenter::visibleIndicators()
             if (hud->isShowing())
                 visible.push_back(hud->labelText());
     return visible;
-}
-
-void APNotificationCenter::clearRecord()
-{
-    record().shown.clear();
-    record().windowless.clear();
 }

@@ -1,6 +1,7 @@
 // APNotificationCenter shows short text messages (toasts) and loading
-// indicators over the key window. Every call is recorded, so callers' tests can
-// read what the user was told even without a window. Main thread only.
+// indicators over the key window. Without a window an indicator is kept only
+// until it would have hidden, so what the user would see stays observable;
+// every indicator shown is announced by a notification. Main thread only.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,10 @@ class APNotificationCenter {
 public:
     static constexpr const char* kLoadingText = "正在加载";
     static constexpr int kDefaultHideAfterSeconds = 2;
+    // Posted for every toast or loading label shown, with the text under
+    // kTextKey in the user info.
+    static constexpr const char* kDidShowNotification = "APNotificationCenterDidShow";
+    static constexpr const char* kTextKey = "text";
 
     // A text-only toast, hidden after that many whole seconds of the run loop's clock.
     static void showMessage(const std::string& text, int hideAfterSeconds);
@@ -29,9 +34,6 @@ public:
     // dimming, square, shown with animation.
     static void showHUD(const std::string& text, ui::View& view, const std::shared_ptr<ui::ProgressHUD>& hud);
 
-    // What was shown since the last clearRecord(), oldest first: toasts and loading labels.
-    static std::vector<std::string> shownMessages();
     // Labels of the indicators visible now (not fading out), oldest first.
     static std::vector<std::string> visibleIndicators();
-    static void clearRecord();
 };

@@ -36,7 +36,10 @@ void ActivityIndicator::startAnimating()
     m_animating = true;
     setHidden(false);
     m_timer = foundation::Timer::scheduled(
-        kTurnSeconds / kSpokes, true, [this](foundation::Timer&) { setNeedsDisplay(); });
+        kTurnSeconds / kSpokes, true, [self = weakOf(*this)](foundation::Timer&) {
+            if (auto spinner = self.lock())
+                spinner->setNeedsDisplay();
+        });
 }
 
 void ActivityIndicator::stopAnimating()

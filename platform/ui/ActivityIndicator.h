@@ -23,7 +23,6 @@ public:
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
     void setHidesWhenStopped(bool hides);
     const Color& color() const { return m_color; }
-    void setColor(const Color& color) { m_color = color, setNeedsDisplay(); }
     ActivityIndicatorStyle style() const { return m_style; }
 
     Size sizeThatFits(Size size) const override;

@@ -174,9 +174,12 @@ void Animator::finishGroupMember(const std::shared_ptr<Group>& group, bool finis
 {
     group->finished = group->finished && finished;
     if (--group->pending == 0 && group->committed && group->completion) {
+        // Never from inside the setter that took over or the destructor that
+        // ended the animation: the completion may touch either view.
         auto completion = std::move(group->completion);
         group->completion = nullptr;
-        completion(group->finished);
+        foundation::Queue::main().async(
+            [completion = std::move(completion), done = group->finished] { completion(done); });
     }
 }
 

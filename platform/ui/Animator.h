@@ -2,7 +2,8 @@
 // It keeps each animated property's start value and time; the end value is the
 // view's model value, so presentation values are computed on demand and only
 // completions need a timer. A group's completion runs once, when its last
-// property animation ends (at start + delay + duration of the clock).
+// property animation ends (at start + delay + duration of the clock), as a
+// job of its own on the main queue after the current event.
 #pragma once
 
 #include "platform/ui/View.h"

@@ -107,17 +107,29 @@ void Button::refresh()
         return (void)titleLabel();
     if (!m_imageView && !m_images.empty())
         return (void)imageView();
+    // A disabled button without content of its own for that state shows the
+    // normal content dimmed, so it reads as unavailable.
+    bool disabled = !isEnabled();
     if (m_titleLabel) {
         m_titleLabel->setText(currentTitle());
-        m_titleLabel->setTextColor(titleColorForState(state()).value_or(Color::white(1)));
+        Color color = titleColorForState(state()).value_or(Color::white(1));
+        if (disabled && !m_titleColors.count(ControlStateDisabled))
+            color = color.withAlpha(color.alpha * kDisabledAlpha);
+        m_titleLabel->setTextColor(color);
         m_titleLabel->setHidden(m_titleLabel->text().empty());
     }
     if (m_imageView) {
         auto image = currentImage();
         m_imageView->setImage(image);
         m_imageView->setHidden(!image);
-        bool dim = m_adjustsImage && isHighlighted() && !m_images.count(ControlStateHighlighted);
-        m_imageView->setAlpha(dim ? 0.5 : 1);
+        double alpha = 1;
+        if (!image)
+            alpha = 1;
+        else if (disabled && !m_images.count(ControlStateDisabled))
+            alpha = kDisabledAlpha;
+        else if (m_adjustsImage && isHighlighted() && !m_images.count(ControlStateHighlighted))
+            alpha = 0.5;
+        performWithoutAnimation([&] { m_imageView->setAlpha(alpha); });
     }
     setNeedsLayout();
     setNeedsDisplay();

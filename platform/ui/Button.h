@@ -16,6 +16,9 @@ namespace ui {
 
 class Button : public Control {
 public:
+    // How much of the normal image and title shows while disabled.
+    static constexpr double kDisabledAlpha = 0.4;
+
     Button();
     explicit Button(const Rect& frame);
     // Subviews are made here, as shared_from_this() is needed to add them.

@@ -7,6 +7,8 @@
 #include "platform/ui/View.h"
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace ui {
@@ -46,9 +48,26 @@ public:
     using View::View;
 
     // Registers an action for the events; answers an id for removeAction.
+    // The action must not hold anything that can die before the control.
     int addAction(Action action, unsigned events);
+    // Target-action: the control holds its target weakly, so a control that
+    // outlives its owner (a finger still on it) sends to nobody. `action` is
+    // a member function or a callable taking the target (and the sender).
+    template <class T, class F> int addTarget(std::weak_ptr<T> target, F action, unsigned events)
+    {
+        return addAction(
+            [target = std::move(target), action = std::move(action)](Control& sender) {
+                auto strong = target.lock();
+                if (!strong)
+                    return;
+                if constexpr (std::is_invocable_v<F&, T&, Control&>)
+                    std::invoke(action, *strong, sender);
+                else
+                    std::invoke(action, *strong);
+            },
+            events);
+    }
     void removeAction(int id);
-    void removeAllActions() { m_actions.clear(); }
     void sendActionsForControlEvents(unsigned events);
     unsigned allControlEvents() const;
 
@@ -60,7 +79,6 @@ public:
     virtual void setSelected(bool selected);
     unsigned state() const;
     bool isTracking() const { return m_tracking; }
-    bool isTouchInside() const { return m_touchInside; }
 
     // Tracking, for subclasses (a slider moves its thumb here).
     virtual bool beginTracking(const Touch& touch);

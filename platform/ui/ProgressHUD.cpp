@@ -126,8 +126,7 @@ void ProgressHUD::hide(bool animated, double delay)
 void ProgressHUD::done()
 {
     m_spinner->stopAnimating();
-    if (m_removeOnHide)
-        removeFromSuperview();
+    removeFromSuperview();
 }
 
 void ProgressHUD::layoutSubviews()

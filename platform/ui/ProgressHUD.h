@@ -43,8 +43,6 @@ public:
     void setSquare(bool square) { m_square = square, setNeedsLayout(); }
     bool dimsBackground() const { return m_dimBackground; }
     void setDimsBackground(bool dims) { m_dimBackground = dims, setNeedsDisplay(); }
-    bool removesFromSuperviewOnHide() const { return m_removeOnHide; }
-    void setRemovesFromSuperviewOnHide(bool removes) { m_removeOnHide = removes; }
 
     void show(bool animated);
     void hide(bool animated);
@@ -52,7 +50,6 @@ public:
     void hide(bool animated, double delay);
     // Shown and not on its way out.
     bool isShowing() const { return m_showing; }
-    Rect panelFrame() const { return m_panel; }
 
     std::string displayText() const override { return m_label->text(); }
     void layoutSubviews() override;
@@ -65,7 +62,6 @@ private:
     Mode m_mode = Mode::Indeterminate;
     bool m_square = false;
     bool m_dimBackground = false;
-    bool m_removeOnHide = true;
     bool m_showing = false;
     bool m_built = false;
     Rect m_panel;

@@ -118,6 +118,15 @@ namespace {
         }
     }
 
+    // Pixels per unit of the surface cr draws on: a GTK window on a
+    // high-density screen scales its surface, not cr's matrix.
+    double surfaceScale(cairo_t* cr)
+    {
+        double x = 1, y = 1;
+        cairo_surface_get_device_scale(cairo_get_group_target(cr), &x, &y);
+        return x == y && x > 0 ? x : 1;
+    }
+
     bool subtreeAnimates(const View& view)
     {
         if (view.presentationAlpha() != view.alpha() || view.presentationFrame() != view.frame()
@@ -148,9 +157,10 @@ bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
 {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    double scale = m.xx;
-    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || scale <= 0 || b.isEmpty())
+    if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || m.xx <= 0 || b.isEmpty())
         return false;
+    // The bitmap has one pixel per pixel of the surface it goes to.
+    double scale = m.xx * surfaceScale(cr);
     bool fresh = view.m_raster && !view.m_rasterStale && view.m_raster->scale() == scale
         && view.m_raster->size() == b.size;
     if (!fresh) {
@@ -186,7 +196,7 @@ void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double 
               .concat(Transform3D::translation(c.x, c.y, 0));
     cairo_matrix_t device;
     cairo_get_matrix(cr, &device);
-    double scale = std::max(1.0, std::hypot(device.xx, device.yx));
+    double scale = std::max(1.0, std::hypot(device.xx, device.yx) * surfaceScale(cr));
     if (b.isEmpty())
         return;
     auto content = bodyImage(view, b, scale, false);

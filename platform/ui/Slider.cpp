@@ -129,26 +129,34 @@ Size Slider::sizeThatFits(Size size) const { return { size.width, std::max(31.0,
 
 void Slider::draw(cairo_t* cr, const Rect&)
 {
+    // Disabled, the slider fades as one piece: drawn whole, then painted
+    // at half strength, so the track never shows through the thumb.
+    bool fade = !isEnabled();
+    if (fade)
+        cairo_push_group(cr);
     Rect track = trackRect();
     Point c = thumbCenterFor(value());
-    double opacity = isEnabled() ? 1 : 0.5;
     cairo_rectangle(cr, track.x(), track.y(), c.x - track.x(), track.height());
-    m_minimumTint.setSource(cr, opacity);
+    m_minimumTint.setSource(cr);
     cairo_fill(cr);
     cairo_rectangle(cr, c.x, track.y(), track.maxX() - c.x, track.height());
-    m_maximumTint.setSource(cr, opacity);
+    m_maximumTint.setSource(cr);
     cairo_fill(cr);
     Rect thumb = thumbRect();
     if (auto image = currentThumbImage()) {
-        image->draw(cr, thumb, opacity);
-        return;
+        image->draw(cr, thumb);
+    } else {
+        cairo_arc(cr, thumb.midX(), thumb.midY(), thumb.width() / 2, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.15);
+        cairo_set_line_width(cr, 0.5);
+        cairo_stroke(cr);
     }
-    cairo_arc(cr, thumb.midX(), thumb.midY(), thumb.width() / 2, 0, 2 * M_PI);
-    cairo_set_source_rgba(cr, 1, 1, 1, opacity);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.15 * opacity);
-    cairo_set_line_width(cr, 0.5);
-    cairo_stroke(cr);
+    if (fade) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.5);
+    }
 }
 
 } // namespace ui

@@ -6,12 +6,12 @@ namespace ui {
 
 Point Touch::locationIn(const View* inView) const
 {
-    return inView ? inView->convertPointFrom(windowLocation, nullptr) : windowLocation;
+    return inView ? inView->presentationPointFromWindow(windowLocation) : windowLocation;
 }
 
 Point Touch::previousLocationIn(const View* inView) const
 {
-    return inView ? inView->convertPointFrom(previousWindowLocation, nullptr) : previousWindowLocation;
+    return inView ? inView->presentationPointFromWindow(previousWindowLocation) : previousWindowLocation;
 }
 
 } // namespace ui

@@ -365,6 +365,29 @@ AffineTransform View::transformToSuperview() const
     return t.concat(AffineTransform::translation(m_center.x, m_center.y));
 }
 
+AffineTransform View::presentationTransformToSuperview() const
+{
+    if (!m_hasAnimations)
+        return transformToSuperview();
+    Rect b = presentationBounds();
+    Point c = presentationCenter();
+    AffineTransform t = AffineTransform::translation(
+        -b.x() - m_anchorPoint.x * b.width(), -b.y() - m_anchorPoint.y * b.height());
+    t = t.concat(presentationTransform());
+    if (!m_transform3D.isIdentity() && m_transform3D.isAffine())
+        t = t.concat(m_transform3D.affine());
+    return t.concat(AffineTransform::translation(c.x, c.y));
+}
+
+Point View::presentationPointFromWindow(Point windowPoint) const
+{
+    // Window coordinates are the root's bounds coordinates.
+    AffineTransform toRoot;
+    for (const View* v = this; v->m_superviewRaw; v = v->m_superviewRaw)
+        toRoot = toRoot.concat(v->presentationTransformToSuperview());
+    return toRoot.inverted().apply(windowPoint);
+}
+
 namespace {
 
     // From a view's bounds coordinates to the coordinates of its root.
@@ -424,14 +447,15 @@ std::shared_ptr<View> View::hitTest(Point point)
         return nullptr;
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
         auto& subview = *it;
-        Point local = subview->transformToSuperview().inverted().apply(point);
+        // Where the subview is drawn now, so a tap during a slide lands on what is seen.
+        Point local = subview->presentationTransformToSuperview().inverted().apply(point);
         if (auto hit = subview->hitTest(local))
             return hit;
     }
     return shared_from_this();
 }
 
-bool View::pointInside(Point point) const { return m_bounds.contains(point); }
+bool View::pointInside(Point point) const { return presentationBounds().contains(point); }
 
 // A view that does not handle touches passes them to its superview, as the
 // responder chain does.

@@ -54,6 +54,13 @@ public:
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
+    // A view as a weak pointer of its own type, for blocks and actions that
+    // can outlive it (empty while no shared_ptr owns the view yet).
+    template <class T> static std::weak_ptr<T> weakOf(T& view)
+    {
+        return std::static_pointer_cast<T>(view.weak_from_this().lock());
+    }
+
     // Class name for dumps and lookups, e.g. "Label" or "MenuTopView".
     std::string className() const;
     // The text a person would read on the view (labels, titles), for lookups.
@@ -98,8 +105,6 @@ public:
 
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
-    bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
-    void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -150,6 +155,11 @@ public:
     Rect convertRectFrom(const Rect& rect, const View* from) const;
     // The affine map from this view's bounds coordinates to its superview's.
     AffineTransform transformToSuperview() const;
+    // The same map for where the view is drawn now (running animations
+    // applied); touches are placed with it.
+    AffineTransform presentationTransformToSuperview() const;
+    // A window point in this view's coordinates as drawn now.
+    Point presentationPointFromWindow(Point windowPoint) const;
 
     // Events.
     virtual std::shared_ptr<View> hitTest(Point point);
@@ -191,7 +201,9 @@ public:
     // Block animations: the setters called inside `animations` move their
     // properties from the old to the new value over `duration` of the run
     // loop's clock; the model values change at once. `completion` gets
-    // false when a later animation of the same property took over.
+    // false when a later animation of the same property took over; it runs
+    // on the main queue after the current event, never inside a setter or
+    // a view's destructor.
     static void animate(double duration, double delay, const std::function<void()>& animations,
         std::function<void(bool finished)> completion = nullptr);
     static void animate(double duration, const std::function<void()>& animations,
@@ -239,7 +251,6 @@ private:
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     bool m_opaque = false;
     bool m_userInteractionEnabled = true;
-    bool m_multipleTouchEnabled = false;
     int m_tag = 0;
     bool m_needsLayout = true;
     bool m_hasAnimations = false;

@@ -15,9 +15,12 @@ std::shared_ptr<BrightnessView> BrightnessView::make(const ui::Rect& frame)
 
 void BrightnessView::initWithFrame()
 {
-    m_brightnessObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        kBrightnessDidChangeNotification, nullptr,
-        [this](const foundation::Notification& notification) { brightnessDidChanged(notification); });
+    m_brightnessObservation
+        = foundation::NotificationCenter::defaultCenter().addObserver(kBrightnessDidChangeNotification,
+            nullptr, [self = weakOf(*this)](const foundation::Notification& notification) {
+                if (auto view = self.lock())
+                    view->brightnessDidChanged(notification);
+            });
 }
 
 void BrightnessView::addBrightnessView()

@@ -26,11 +26,7 @@ MenuBottomView::MenuBottomView(const ui::Rect& frame)
 {
 }
 
-MenuBottomView::~MenuBottomView()
-{
-    m_delegate.reset();
-    m_sliderValueObservation.reset();
-}
+MenuBottomView::~MenuBottomView() = default;
 
 std::shared_ptr<MenuBottomView> MenuBottomView::make(const ui::Rect& frame)
 {
@@ -44,23 +40,28 @@ void MenuBottomView::initWithFrame()
     configureLayout();
     setTheme(ReaderSettingManager::shareUserDataManager().readerSetting()->theme());
     addBrightnessView();
+    auto self = weakOf(*this);
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
-        [this](const foundation::Notification& notification) { bottomReadingModeDidChanged(notification); });
-    m_sliderValueObservation
-        = m_slider->valueObservable().observe([this](float, float) { applyChapterButtonRule(); });
+        [self](const foundation::Notification& notification) {
+            if (auto bar = self.lock())
+                bar->bottomReadingModeDidChanged(notification);
+        });
+    m_sliderValueObservation = m_slider->valueObservable().observe([self](float, float) {
+        if (auto bar = self.lock())
+            bar->applyChapterButtonRule();
+    });
 }
 
 MenuBottomView::MenuColumn MenuBottomView::makeColumn(
-    const char* image, const char* caption, std::function<void()> action)
+    const char* image, const char* caption, void (MenuBottomView::*action)())
 {
     MenuColumn column;
     column.view = std::make_shared<ui::View>();
     column.button = ui::Button::make();
     column.button->setImage(ui::Image::named(image), ui::ControlStateNormal);
     column.button->imageView()->setContentMode(ui::ContentMode::Center);
-    column.button->addAction(
-        [action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
+    column.button->addTarget(weakOf(*this), action, ui::ControlEventTouchUpInside);
     column.label = std::make_shared<ui::Label>();
     column.label->setText(caption);
     column.label->setFont(ui::Font::systemFont(11));
@@ -80,22 +81,30 @@ void MenuBottomView::configUI()
     m_previousChapterButton->setImage(ui::Image::named("read_progress_last_day"), ui::ControlStateNormal);
     m_previousChapterButton->setImage(
         ui::Image::named("read_progress_last_day_highlight"), ui::ControlStateHighlighted);
-    m_previousChapterButton->addAction(
-        [this](ui::Control&) { gotoPreviousChapter(); }, ui::ControlEventTouchUpInside);
+    auto self = weakOf(*this);
+    m_previousChapterButton->addTarget(
+        self, &MenuBottomView::gotoPreviousChapter, ui::ControlEventTouchUpInside);
     m_nextChapterButton = ui::Button::make();
     m_nextChapterButton->setImage(ui::Image::named("read_progress_next_day"), ui::ControlStateNormal);
     m_nextChapterButton->setImage(
         ui::Image::named("read_progress_next_day_highlight"), ui::ControlStateHighlighted);
-    m_nextChapterButton->addAction(
-        [this](ui::Control&) { gotoNextChapter(); }, ui::ControlEventTouchUpInside);
+    m_nextChapterButton->addTarget(self, &MenuBottomView::gotoNextChapter, ui::ControlEventTouchUpInside);
     m_slider = std::make_shared<ui::Slider>();
     m_slider->setMinimumValue(0);
     m_slider->setMaximumValue(1);
     m_slider->setThumbImage(ui::Image::named("read_btn_brightness"), ui::ControlStateNormal);
     m_slider->setMinimumTrackTintColor(kSliderTint);
-    m_slider->addAction([this](ui::Control& s) { chapterSliderValueChangeing(static_cast<ui::Slider&>(s)); },
+    m_slider->addTarget(
+        self,
+        [](MenuBottomView& bar, ui::Control& s) {
+            bar.chapterSliderValueChangeing(static_cast<ui::Slider&>(s));
+        },
         ui::ControlEventValueChanged);
-    m_slider->addAction([this](ui::Control& s) { chapterSliderValueChanged(static_cast<ui::Slider&>(s)); },
+    m_slider->addTarget(
+        self,
+        [](MenuBottomView& bar, ui::Control& s) {
+            bar.chapterSliderValueChanged(static_cast<ui::Slider&>(s));
+        },
         ui::ControlEventTouchUpInside);
     m_sliderView->addSubview(m_previousChapterButton);
     m_sliderView->addSubview(m_slider);
@@ -106,10 +115,10 @@ void MenuBottomView::configUI()
 
     m_menuView = std::make_shared<ui::View>();
     addSubview(m_menuView);
-    m_catalog = makeColumn("read_list", kCatalogCaption, [this] { showCatalog(); });
-    m_lightMode = makeColumn("read_turn_off", kLightOffCaption, [this] { changeLightMode(); });
-    m_option = makeColumn("read_menu", kOptionCaption, [this] { showOption(); });
-    m_more = makeColumn("read_more", kMoreCaption, [this] { showMore(); });
+    m_catalog = makeColumn("read_list", kCatalogCaption, &MenuBottomView::showCatalog);
+    m_lightMode = makeColumn("read_turn_off", kLightOffCaption, &MenuBottomView::changeLightMode);
+    m_option = makeColumn("read_menu", kOptionCaption, &MenuBottomView::showOption);
+    m_more = makeColumn("read_more", kMoreCaption, &MenuBottomView::showMore);
 
     m_chapterMessageView = ChapterMessageView::loadFromNib();
     m_chapterMessageView->setHidden(false);

@@ -108,7 +108,7 @@ private:
     };
     void configUI();
     void configureLayout();
-    MenuColumn makeColumn(const char* image, const char* caption, std::function<void()> action);
+    MenuColumn makeColumn(const char* image, const char* caption, void (MenuBottomView::*action)());
     // Enables the chapter buttons for the slider's value.
     void applyChapterButtonRule();
     static std::string percentText(float fraction);

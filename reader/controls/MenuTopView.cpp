@@ -19,7 +19,7 @@ MenuTopView::MenuTopView(const ui::Rect& frame)
 {
 }
 
-MenuTopView::~MenuTopView() { m_delegate.reset(); }
+MenuTopView::~MenuTopView() = default;
 
 std::shared_ptr<MenuTopView> MenuTopView::make(const ui::Rect& frame)
 {
@@ -36,7 +36,10 @@ void MenuTopView::initWithFrame()
     addBrightnessView();
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
-        [this](const foundation::Notification& notification) { readingModeDidChanged(notification); });
+        [self = weakOf(*this)](const foundation::Notification& notification) {
+            if (auto bar = self.lock())
+                bar->readingModeDidChanged(notification);
+        });
 }
 
 void MenuTopView::configUI()
@@ -45,12 +48,13 @@ void MenuTopView::configUI()
     addSubview(m_backImageView);
 
     m_backContrl = std::make_shared<ui::Control>();
-    m_backContrl->addAction([this](ui::Control&) { backToFront(); }, ui::ControlEventTouchUpInside);
+    auto self = weakOf(*this);
+    m_backContrl->addTarget(self, &MenuTopView::backToFront, ui::ControlEventTouchUpInside);
     addSubview(m_backContrl);
 
     m_readShare = ui::Button::make();
     m_readShare->setImage(ui::Image::named("read_share"), ui::ControlStateNormal);
-    m_readShare->addAction([this](ui::Control&) { share(); }, ui::ControlEventTouchUpInside);
+    m_readShare->addTarget(self, &MenuTopView::share, ui::ControlEventTouchUpInside);
     addSubview(m_readShare);
 
     m_offLineDownButton = ui::Button::make();
@@ -58,12 +62,9 @@ void MenuTopView::configUI()
     m_offLineDownButton->titleLabel()->setFont(ui::Font::systemFont(13));
     m_offLineDownButton->setBorderWidth(1);
     m_offLineDownButton->setCornerRadius(4);
-    m_offLineDownButton->addAction(
-        [this](ui::Control& sender) { offlineDowload(sender); }, ui::ControlEventTouchUpInside);
-    m_offLineDownButton->addAction(
-        [this](ui::Control& sender) { offlineTouchDown(sender); }, ui::ControlEventTouchDown);
-    m_offLineDownButton->addAction(
-        [this](ui::Control& sender) { offlineDragExit(sender); }, ui::ControlEventTouchDragExit);
+    m_offLineDownButton->addTarget(self, &MenuTopView::offlineDowload, ui::ControlEventTouchUpInside);
+    m_offLineDownButton->addTarget(self, &MenuTopView::offlineTouchDown, ui::ControlEventTouchDown);
+    m_offLineDownButton->addTarget(self, &MenuTopView::offlineDragExit, ui::ControlEventTouchDragExit);
     addSubview(m_offLineDownButton);
 }
 

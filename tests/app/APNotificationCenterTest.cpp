@@ -2,6 +2,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        APNotificationCenter::clearRecord();
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
     }
     std::shared_ptr<ui::Window> window;
+    testsupport::ShownMessages shown;
 };
 
 TEST_F(APNotificationCenterTest, toastIsVisibleForExactlyItsSecondsThenLeavesTheWindow)
@@ -59,7 +60,7 @@ TEST_F(APNotificationCenterTest, hideLoadingEndsEveryIndicatorToastsIncluded)
     advance(ui::ProgressHUD::kFadeSeconds);
     EXPECT_TRUE(ui::ProgressHUD::allOn(*window).empty());
     advance(10); // the toast's own hide finds nothing to do
-    EXPECT_EQ(APNotificationCenter::shownMessages(), (Texts { "正在加载", "正在购买", "购买成功" }));
+    EXPECT_EQ(shown.texts(), (Texts { "正在加载", "正在购买", "购买成功" }));
 }
 
 TEST_F(APNotificationCenterTest, withoutAWindowIndicatorsAreStillRecordedWithTheirTimes)
@@ -72,4 +73,21 @@ TEST_F(APNotificationCenterTest, withoutAWindowIndicatorsAreStillRecordedWithThe
     EXPECT_EQ(APNotificationCenter::visibleIndicators(), Texts { "" });
     APNotificationCenter::hideLoading();
     EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
+}
+
+TEST_F(APNotificationCenterTest, noStaticRecordOfEveryToastGrowsForEver)
+{
+    ui::Application::shared().reset();
+    for (int i = 0; i < 3; ++i) {
+        APNotificationCenter::showMessage("已加入书架", 1);
+        advance(1);
+    }
+    EXPECT_EQ(shown.texts().size(), 3u);
+    // A listener that comes later finds nothing kept of the past, and hidden
+    // windowless toasts are no longer held.
+    testsupport::ShownMessages later;
+    EXPECT_TRUE(later.texts().empty());
+    EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
+    APNotificationCenter::showMessage("无网络连接", 1);
+    EXPECT_EQ(later.texts(), Texts { "无网络连接" });
 }

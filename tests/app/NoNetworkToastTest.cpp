@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 #include "shell/Commons.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        APNotificationCenter::clearRecord();
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
         NoNetworkToast::install();
@@ -23,7 +23,6 @@ protected:
         Commons::setNoNetworkNotice(nullptr);
         net::Reachability::reset();
         APNotificationCenter::hideLoading();
-        APNotificationCenter::clearRecord();
         UiTest::TearDown();
     }
     std::shared_ptr<ui::Window> window;
@@ -31,11 +30,14 @@ protected:
 
 TEST_F(NoNetworkToastTest, installedToastHidesIndicatorsAndShowsForOneSecond)
 {
+    testsupport::ShownMessages shown;
     APNotificationCenter::showLoadingMessage("loading");
     net::Reachability::setOverride(false);
     EXPECT_FALSE(Commons::isNetworkReachability());
     EXPECT_EQ(
         APNotificationCenter::visibleIndicators(), std::vector<std::string> { Commons::kNoNetworkMessage });
+    ASSERT_FALSE(shown.texts().empty());
+    EXPECT_EQ(shown.texts().back(), Commons::kNoNetworkMessage);
     advance(0.5);
     EXPECT_FALSE(APNotificationCenter::visibleIndicators().empty());
     advance(1.0); // gone after one second, not the default two

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/bookdata/BookServiceRequestTest.h"
+#include "tests/support/ShownMessages.h"
 
 using bookservice::ScriptedReply;
 using foundation::Value;

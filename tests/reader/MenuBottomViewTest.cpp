@@ -197,3 +197,21 @@ TEST_F(MenuBottomViewTest, delegateWithoutOperationsLeavesButtonsHarmless)
     EXPECT_EQ(eventCount(MenuBottomView::kNextEvent), 1);
     EXPECT_FLOAT_EQ(bar->slider()->value(), 0.5f); // the chapter did not move
 }
+
+// The slider outlives the bar while the finger holds it; its actions used to
+// call into the freed bar.
+TEST_F(MenuBottomViewTest, releasingTheBarWhileAFingerIsOnItsSliderReadsNoFreedMemory)
+{
+    openNovel(10, 4);
+    auto bar = makeBar();
+    show(*bar);
+    std::weak_ptr<MenuBottomView> weak = bar;
+    ui::Point start = thumbAt(*bar, bar->slider()->value());
+    ASSERT_TRUE(host.touchDown(start));
+    bar->removeFromSuperview();
+    bar.reset();
+    EXPECT_TRUE(weak.expired());
+    host.touchMove({ start.x + 40, start.y });
+    host.touchUp({ start.x + 40, start.y });
+    EXPECT_TRUE(delegate->calls.empty());
+}

@@ -1,3 +1,4 @@
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -71,6 +72,8 @@ TEST_F(AnimationTest, laterAnimationOfTheSamePropertyTakesOverFromWhereItIs)
             view->setCenter({ 0, 0 });
         },
         [&](bool f) { results.push_back(f); });
+    EXPECT_TRUE(results.empty()); // never from inside the setter that took over
+    foundation::RunLoop::drain();
     EXPECT_EQ(results, (std::vector<bool> { false }));
     EXPECT_NEAR(view->presentationCenter().x, halfway, 1e-9);
     advance(1);
@@ -94,6 +97,39 @@ TEST_F(AnimationTest, destroyedViewEndsItsAnimationsAndCompletes)
     View::animate(
         1, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
     view.reset();
+    foundation::RunLoop::drain();
     EXPECT_TRUE(done);
     advance(2); // the pending timer finds nothing left
+}
+
+// A completion that reaches into its view (here: reads it through a weak
+// pointer and changes it) ran inside ~View or inside the setter, on a view
+// half destroyed or half changed.
+TEST_F(AnimationTest, completionRunsAfterTheEventNeverInsideDestructorOrSetter)
+{
+    auto view = std::make_shared<View>(Rect { 0, 0, 10, 10 });
+    std::weak_ptr<View> weak = view;
+    int calls = 0;
+    bool sawLiveView = true;
+    View::animate(
+        1, [&] { view->setAlpha(0); },
+        [&, weak](bool) {
+            ++calls;
+            sawLiveView = weak.lock() != nullptr;
+        });
+    view.reset();
+    EXPECT_EQ(calls, 0);
+    foundation::RunLoop::drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(sawLiveView);
+
+    auto other = std::make_shared<View>(Rect { 0, 0, 10, 10 });
+    double alphaSeenByCompletion = -1;
+    View::animate(
+        1, [&] { other->setAlpha(0.2); }, [&](bool) { alphaSeenByCompletion = other->alpha(); });
+    advance(0.5);
+    View::animate(1, [&] { other->setAlpha(0.8); });
+    EXPECT_EQ(alphaSeenByCompletion, -1);
+    foundation::RunLoop::drain();
+    EXPECT_EQ(alphaSeenByCompletion, 0.8); // the setter had finished
 }

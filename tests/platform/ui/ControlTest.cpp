@@ -100,7 +100,10 @@ TEST_F(ControlTest, buttonStateContentFallsBackToNormal)
     EXPECT_EQ(button->currentTitle(), "离线下载");
     button->setHighlighted(false);
     button->setEnabled(false);
-    EXPECT_EQ(button->titleLabel()->textColor(), Color::rgb(92, 92, 92));
+    // Disabled without a colour of its own: the normal one, dimmed.
+    EXPECT_EQ(button->titleLabel()->textColor(), Color::rgb(92, 92, 92).withAlpha(Button::kDisabledAlpha));
+    button->setTitleColor(Color::rgb(49, 49, 49), ControlStateDisabled);
+    EXPECT_EQ(button->titleLabel()->textColor(), Color::rgb(49, 49, 49));
 }
 
 TEST_F(ControlTest, tapRecognizerOfASuperviewLeavesButtonsTheirTaps)
@@ -154,4 +157,26 @@ TEST_F(ControlTest, sliderFollowsTheThumbAndNotifiesEverySetButNotTheFinger)
     window->sendTouch(TouchPhase::Moved, { 50, 115 });
     window->sendTouch(TouchPhase::Ended, { 50, 115 });
     EXPECT_FLOAT_EQ(slider->value(), 1.0f);
+}
+
+TEST_F(ControlTest, targetIsHeldWeaklyAndAGoneTargetGetsNothing)
+{
+    struct Target : View {
+        int taps = 0;
+        void tapped(Control&) { ++taps; }
+    };
+    auto target = std::make_shared<Target>();
+    auto button = Button::make({ 100, 100, 80, 40 });
+    window->addSubview(button);
+    button->addTarget(View::weakOf(*target), &Target::tapped, ControlEventTouchUpInside);
+    auto tap = [&] {
+        window->sendTouch(TouchPhase::Began, { 140, 120 });
+        window->sendTouch(TouchPhase::Ended, { 140, 120 });
+    };
+    tap();
+    EXPECT_EQ(target->taps, 1);
+    std::weak_ptr<Target> weak = target;
+    target.reset();
+    EXPECT_TRUE(weak.expired()); // the control did not keep it
+    tap();
 }

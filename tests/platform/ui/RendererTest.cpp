@@ -1,6 +1,8 @@
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -208,4 +210,88 @@ TEST_F(RendererTest, perspectiveRotationFoldsAViewAwayAboutItsLeftEdge)
             EXPECT_FALSE(red(*shot, 150, 150));
         }
     }
+}
+
+// A window on a high-density screen scales its surface, not the context: the
+// kept bitmap was made at one pixel per point and stretched, blurring text.
+TEST_F(RendererTest, rasterisedViewIsDrawnAtTheScaleOfTheSurfaceItGoesTo)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<Label>(Rect { 0, 0, 375, 667 });
+    page->setBackgroundColor(Color::white(1));
+    page->setText("第一章 夜里下了一场雨，窗外的树叶湿漉漉的。");
+    page->setFont(Font::systemFont(19));
+    page->setNumberOfLines(0);
+    page->setShouldRasterize(true);
+    window->addSubview(page);
+    auto headless = Renderer::snapshotScreen();
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 750, 1334);
+    cairo_surface_set_device_scale(surface, 2, 2);
+    cairo_t* cr = cairo_create(surface);
+    Renderer::drawScreen(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    double difference = 0;
+    int inked = 0;
+    for (int y = 0; y < 1334; ++y)
+        for (int x = 0; x < 750; ++x) {
+            unsigned gtk = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+            auto [r1, g1, b1] = rgbOf(gtk);
+            auto [r2, g2, b2] = rgbOf(headless->pixel(x, y));
+            if (r2 + g2 + b2 == 3 * 255)
+                continue; // only where the text is, so blur cannot hide in white space
+            ++inked;
+            difference += (std::abs(r1 - r2) + std::abs(g1 - g2) + std::abs(b1 - b2)) / 3.0;
+        }
+    cairo_surface_destroy(surface);
+    ASSERT_GT(inked, 1000);
+    EXPECT_LT(difference / inked, 0.5);
+}
+
+TEST_F(RendererTest, disabledButtonDimsItsImageAndTitleAndDisabledSliderFadesAsOnePiece)
+{
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Color::black());
+    window->makeKeyAndVisible();
+    auto square = Image::blank({ 20, 20 }, 2, true);
+    {
+        cairo_t* cr = cairo_create(square->surface());
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    auto button = Button::make({ 0, 0, 100, 40 });
+    button->setImage(square, ControlStateNormal);
+    button->setTitle("目录", ControlStateNormal);
+    button->setTitleColor(Color::white(1), ControlStateNormal);
+    window->addSubview(button);
+    auto slider = std::make_shared<Slider>(Rect { 0, 100, 200, 31 });
+    slider->setValue(0.5);
+    window->addSubview(slider);
+    auto brightest = [](const Image& shot, Rect points) {
+        int best = 0;
+        for (int y = int(points.minY() * 2); y < int(points.maxY() * 2); ++y)
+            for (int x = int(points.minX() * 2); x < int(points.maxX() * 2); ++x)
+                best = std::max(best, std::get<0>(rgbOf(shot.pixel(x, y))));
+        return best;
+    };
+    button->layoutIfNeeded();
+    Rect image = button->imageView()->frame(), title = button->titleLabel()->frame();
+    Point thumb = slider->convertPointTo(slider->thumbCenterFor(0.5), nullptr);
+
+    auto enabled = Renderer::snapshotScreen();
+    button->setEnabled(false);
+    slider->setEnabled(false);
+    auto disabled = Renderer::snapshotScreen();
+    EXPECT_EQ(brightest(*enabled, image), 255);
+    EXPECT_NEAR(brightest(*disabled, image), 255 * Button::kDisabledAlpha, 2);
+    EXPECT_EQ(brightest(*enabled, title), 255);
+    EXPECT_NEAR(brightest(*disabled, title), 255 * Button::kDisabledAlpha, 2);
+    // The thumb's centre lies over the track: faded as one piece it is plain
+    // half white, with none of the blue track showing through.
+    EXPECT_EQ(rgbOf(disabled->pixel(int(thumb.x * 2), int(thumb.y * 2))), std::make_tuple(128, 128, 128));
 }

@@ -129,3 +129,23 @@ TEST_F(ViewTest, classNameIsTheTypeWithoutItsNamespace)
     EXPECT_EQ(std::make_shared<Window>()->className(), "Window");
     EXPECT_EQ(std::make_shared<View>()->className(), "View");
 }
+
+// Hit-testing read the model values, which jump to the end of a slide at
+// once: a tap on the bar where it was drawn went to what lay under it.
+TEST_F(ViewTest, tapsDuringAnAnimationLandWhereTheViewsAreDrawn)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto bar = std::make_shared<View>(Rect { 0, 0, 100, 50 });
+    window->addSubview(bar);
+    View::animate(1, [&] { bar->setFrame({ 200, 0, 100, 50 }); });
+    advance(0.5); // half way along the ease: drawn at x 100..200
+    EXPECT_NEAR(bar->presentationFrame().x(), 100, 1e-6);
+    EXPECT_EQ(window->hitTest({ 150, 25 }), bar);
+    EXPECT_EQ(window->hitTest({ 250, 25 }), window);
+    auto touch = std::make_shared<Touch>();
+    touch->windowLocation = { 150, 25 };
+    EXPECT_NEAR(touch->locationIn(bar.get()).x, 50, 1e-6);
+    advance(0.5);
+    EXPECT_EQ(window->hitTest({ 250, 25 }), bar);
+}

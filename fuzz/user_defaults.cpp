@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     // A new root each time makes UserDefaults read the file again.
     foundation::AppHome::setRoot(root);
-    auto path = foundation::UserDefaults::path();
+    auto path = foundation::UserDefaults::standard().path();
     std::filesystem::create_directories(path.parent_path());
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -4,18 +4,18 @@
 
 namespace {
 
-// The integer value of a number or of a text holding one ("1" gives 1); 0 otherwise.
+// The integer value of a number or of a text holding one ("1" gives 1); 0 otherwise,
+// also for a number out of range.
 std::int32_t integerValue(const foundation::Value& value)
 {
-    if (value.is_number_integer())
-        return static_cast<std::int32_t>(value.get<std::int64_t>());
-    if (value.is_number_float())
-        return static_cast<std::int32_t>(value.get<double>());
+    if (value.is_number())
+        return foundation::checkedInteger<std::int32_t>(value).value_or(0);
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_string())
-        return static_cast<std::int32_t>(
-            std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10));
+        return foundation::checkedInteger<std::int32_t>(
+            std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10))
+            .value_or(0);
     return 0;
 }
 

@@ -18,7 +18,7 @@ PersonalityWeightManager& PersonalityWeightManager::defaultManager()
 
 std::int64_t PersonalityWeightManager::integerWeight(const Value& weight)
 {
-    return weight.is_number() ? weight.get<std::int64_t>() : 0;
+    return foundation::checkedInteger<std::int64_t>(weight).value_or(0);
 }
 
 void PersonalityWeightManager::readChapterWithBookID(

@@ -107,7 +107,8 @@ void WeightRecordManager::batchBuyWithBookID(
 {
     if (!isBookIdAvailable(bookId) || chapterCount == 0 || !isPtagAvailable(ptag))
         return;
-    auto batchWeight = static_cast<std::uint32_t>(weight * static_cast<std::int64_t>(chapterCount));
+    // Sums are kept in 32 bits; multiplying unsigned wraps where a signed product would overflow.
+    auto batchWeight = static_cast<std::uint32_t>(static_cast<std::uint64_t>(weight) * chapterCount);
     write([bookId = *bookId, pieces = split(*ptag), batchWeight](store::Context& context) {
         // Rows inserted by this batch, which a fetch does not see before the save.
         std::unordered_map<std::string, store::ObjectPtr> inserted;

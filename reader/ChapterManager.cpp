@@ -98,7 +98,8 @@ void ChapterManager::setBookId(std::optional<std::string> bookId)
                         && reply["data"].contains("has_chapter"))
                         hasChapter = &reply["data"]["has_chapter"];
                     if (hasChapter) {
-                        long long value = hasChapter->is_number() ? hasChapter->get<long long>()
+                        long long value = hasChapter->is_number()
+                            ? foundation::checkedInteger<long long>(*hasChapter).value_or(1)
                             : hasChapter->is_string() ? std::atoll(hasChapter->get<std::string>().c_str())
                                                       : 1;
                         if (value == 0)

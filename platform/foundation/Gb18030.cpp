@@ -105,12 +105,18 @@ bool Gb18030Decoder::convert(std::string_view chunk, bool flush, std::string& ou
             continue;
         }
         if (U_FAILURE(status)) {
-            // The converter has consumed the bad sequence; point at its first byte.
+            // The converter has consumed the bad sequence; point at its first
+            // byte. Bytes after it that came in an earlier chunk are held in the
+            // converter to be read again, not given back: count them out too.
             char bad[8];
             int8_t badLength = static_cast<int8_t>(sizeof bad);
             UErrorCode ignored = U_ZERO_ERROR;
             ucnv_getInvalidChars(m_converter, bad, &badLength, &ignored);
             size_t badBytes = U_SUCCESS(ignored) ? static_cast<size_t>(badLength) : 0;
+            ignored = U_ZERO_ERROR;
+            int32_t held = ucnv_toUCountPending(m_converter, &ignored);
+            if (U_SUCCESS(ignored) && held > 0)
+                badBytes += static_cast<size_t>(held);
             m_errorOffset = m_consumed >= badBytes ? m_consumed - badBytes : 0;
             return false;
         }

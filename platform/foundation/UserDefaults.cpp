@@ -104,10 +104,10 @@ std::int64_t UserDefaults::integerForKey(std::string_view key)
     if (!stored)
         return 0;
     const Value& value = (*stored)[kValue];
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    if (value.is_number())
+        return checkedInteger<std::int64_t>(value).value_or(0);
     auto number = numberOf(value);
-    return number ? static_cast<std::int64_t>(*number) : 0;
+    return number ? checkedInteger<std::int64_t>(*number).value_or(0) : 0;
 }
 
 double UserDefaults::doubleForKey(std::string_view key)

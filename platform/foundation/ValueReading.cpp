@@ -1,25 +1,14 @@
 #include "platform/foundation/ValueReading.h"
 
 #include <cctype>
-#include <cmath>
 #include <limits>
 
 namespace foundation {
 
 std::int64_t ValueReading::integerValue(const Value& value)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (!std::isfinite(number))
-            return 0;
-        if (number >= static_cast<double>(std::numeric_limits<std::int64_t>::max()))
-            return std::numeric_limits<std::int64_t>::max();
-        if (number <= static_cast<double>(std::numeric_limits<std::int64_t>::min()))
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(number);
-    }
+    if (value.is_number())
+        return checkedInteger<std::int64_t>(value).value_or(0);
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (!value.is_string())
@@ -36,7 +25,7 @@ std::int64_t ValueReading::integerValue(const Value& value)
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         int digit = text[i] - '0';
         if (result > (limit - digit) / 10)
-            return negative ? std::numeric_limits<std::int64_t>::min() : limit;
+            return 0; // out of range, like any other text that is not a number
         result = result * 10 + digit;
     }
     return negative ? -result : result;

@@ -15,7 +15,8 @@ namespace foundation {
 class ValueReading {
 public:
     // Numbers (fractions dropped), booleans, and texts read like a decimal
-    // number from the start ("12abc" is 12, "abc" is 0); anything else 0.
+    // number from the start ("12abc" is 12, "abc" is 0); anything else 0. A
+    // number outside the 64-bit range counts as no number: 0.
     static std::int64_t integerValue(const Value& value);
     // Texts unchanged, numbers and booleans as their JSON text, else nothing.
     static std::optional<std::string> textValue(const Value& value);

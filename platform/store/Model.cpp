@@ -98,26 +98,21 @@ Value coerce(AttributeType type, const Value& value)
         return nullptr;
     case AttributeType::Integer:
     case AttributeType::Boolean: {
-        std::int64_t integer = 0;
+        // A number out of the 64-bit range is no number, like a non-numeric text.
+        std::optional<std::int64_t> integer;
         if (value.is_boolean())
             integer = value.get<bool>() ? 1 : 0;
-        else if (value.is_number_integer())
-            integer = value.get<std::int64_t>();
-        else if (value.is_number_float()) {
-            double number = value.get<double>();
-            if (!std::isfinite(number))
-                return nullptr;
-            integer = static_cast<std::int64_t>(number);
-        } else if (value.is_string()) {
-            auto number = parseNumber(value.get<std::string>());
-            if (!number || !std::isfinite(*number))
-                return nullptr;
-            integer = static_cast<std::int64_t>(*number);
-        } else
+        else if (value.is_number())
+            integer = foundation::checkedInteger<std::int64_t>(value);
+        else if (value.is_string()) {
+            if (auto number = parseNumber(value.get<std::string>()))
+                integer = foundation::checkedInteger<std::int64_t>(*number);
+        }
+        if (!integer)
             return nullptr;
         if (type == AttributeType::Boolean)
-            return integer != 0 ? 1 : 0;
-        return integer;
+            return *integer != 0 ? 1 : 0;
+        return *integer;
     }
     case AttributeType::Double:
     case AttributeType::Date:

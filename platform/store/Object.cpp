@@ -85,7 +85,7 @@ std::optional<std::int64_t> Object::integerValue(std::string_view key) const
 {
     const Value& v = value(key);
     if (v.is_number())
-        return v.get<std::int64_t>();
+        return foundation::checkedInteger<std::int64_t>(v);
     if (v.is_boolean())
         return v.get<bool>() ? 1 : 0;
     return std::nullopt;

@@ -74,21 +74,115 @@ namespace {
         return CAIRO_STATUS_SUCCESS;
     }
 
+    // Images come from the network (covers, splash screens): a few hundred
+    // bytes can claim a bitmap of gigabytes, so both sides and the decoded size
+    // are limited before anything is allocated.
+    constexpr long kMaxSide = Image::kMaxPixelSide;
+    constexpr long long kMaxDecodedBytes = Image::kMaxDecodedBytes;
+
+    bool acceptableSize(long long width, long long height)
+    {
+        return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide
+            && width * height * 4 <= kMaxDecodedBytes;
+    }
+
+    // A new image surface, or nullptr when Cairo could not make one.
+    cairo_surface_t* createSurface(cairo_format_t format, int width, int height)
+    {
+        cairo_surface_t* s = cairo_image_surface_create(format, width, height);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+        return s;
+    }
+
+    // The size a PNG's header claims (its first chunk must be IHDR), read
+    // before libpng allocates the bitmap.
+    bool pngHeaderAcceptable(const std::vector<unsigned char>& data)
+    {
+        static const unsigned char kSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+        if (data.size() < 24 || std::memcmp(data.data(), kSignature, sizeof kSignature) != 0
+            || std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+            return false;
+        auto bigEndian = [&](size_t at) {
+            return (static_cast<uint32_t>(data[at]) << 24) | (static_cast<uint32_t>(data[at + 1]) << 16)
+                | (static_cast<uint32_t>(data[at + 2]) << 8) | data[at + 3];
+        };
+        return acceptableSize(bigEndian(16), bigEndian(20));
+    }
+
     struct JpegError {
         jpeg_error_mgr base;
         std::jmp_buf jump;
     };
 
     void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+    // Damaged data is common; warnings are not worth a line each.
+    void jpegQuiet(j_common_ptr) { }
+
+    // Decodes into a new RGB24 surface, or nullptr. libjpeg reports errors by
+    // longjmp, which skips destructors: nothing here may own a C++ object, and
+    // every buffer comes from libjpeg's pools, freed by jpeg_destroy_decompress.
+    cairo_surface_t* decodeJpeg(const unsigned char* bytes, size_t length)
+    {
+        jpeg_decompress_struct info;
+        JpegError error;
+        info.err = jpeg_std_error(&error.base);
+        error.base.error_exit = jpegFail;
+        error.base.output_message = jpegQuiet;
+        cairo_surface_t* volatile surface = nullptr;
+        if (setjmp(error.jump)) {
+            jpeg_destroy_decompress(&info);
+            if (surface)
+                cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        jpeg_create_decompress(&info);
+        // Progressive images keep all coefficients in memory; bound what libjpeg may take.
+        info.mem->max_memory_to_use = 4 * kMaxDecodedBytes;
+        jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+        jpeg_read_header(&info, TRUE);
+        if (!acceptableSize(info.image_width, info.image_height)) {
+            jpeg_destroy_decompress(&info);
+            return nullptr;
+        }
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+        if (info.output_components != 3 || !acceptableSize(width, height)
+            || !(surface = createSurface(CAIRO_FORMAT_RGB24, width, height))) {
+            jpeg_destroy_decompress(&info);
+            return nullptr;
+        }
+        unsigned char* pixels = cairo_image_surface_get_data(surface);
+        const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+        JSAMPARRAY row = (*info.mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, static_cast<JDIMENSION>(width) * 3, 1);
+        while (info.output_scanline < info.output_height) {
+            size_t y = info.output_scanline;
+            if (jpeg_read_scanlines(&info, row, 1) != 1)
+                break;
+            auto* out = reinterpret_cast<uint32_t*>(pixels + y * stride);
+            const unsigned char* in = row[0];
+            for (int x = 0; x < width; ++x)
+                out[x] = 0xff000000u | (uint32_t(in[3 * x]) << 16) | (uint32_t(in[3 * x + 1]) << 8)
+                    | in[3 * x + 2];
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        cairo_surface_mark_dirty(surface);
+        return surface;
+    }
 
     bool allOpaque(cairo_surface_t* s)
     {
         cairo_surface_flush(s);
         const unsigned char* data = cairo_image_surface_get_data(s);
         int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
-        int stride = cairo_image_surface_get_stride(s);
+        size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(s));
         for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+            auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
             for (int x = 0; x < width; ++x)
                 if ((row[x] >> 24) != 0xff)
                     return false;
@@ -166,6 +260,8 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)
 
 std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data, double scale)
 {
+    if (!pngHeaderAcceptable(data))
+        return nullptr;
     PngReader reader { &data };
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -179,8 +275,12 @@ std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data
         format = CAIRO_FORMAT_ARGB32;
     if (format != cairo_image_surface_get_format(s)) {
         // Two formats only: with alpha, or opaque (which draws as a plain copy).
-        cairo_surface_t* converted = cairo_image_surface_create(
-            format, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+        cairo_surface_t* converted
+            = createSurface(format, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+        if (!converted) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
         cairo_t* cr = cairo_create(converted);
         cairo_set_source_surface(cr, s, 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -196,39 +296,8 @@ std::shared_ptr<Image> Image::fromJpegData(const std::vector<unsigned char>& dat
 {
     if (data.empty())
         return nullptr;
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = jpegFail;
-    cairo_surface_t* volatile surface = nullptr;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        if (surface)
-            cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), data.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    int width = info.output_width, height = info.output_height;
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    while (info.output_scanline < info.output_height) {
-        unsigned char* rowPointer = row.data();
-        int y = info.output_scanline;
-        jpeg_read_scanlines(&info, &rowPointer, 1);
-        auto* out = reinterpret_cast<uint32_t*>(pixels + y * stride);
-        for (int x = 0; x < width; ++x)
-            out[x] = 0xff000000u | (row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    cairo_surface_mark_dirty(surface);
-    return std::make_shared<Image>(surface, scale);
+    cairo_surface_t* surface = decodeJpeg(data.data(), data.size());
+    return surface ? std::make_shared<Image>(surface, scale) : nullptr;
 }
 
 std::shared_ptr<Image> Image::filled(const Color& color, Size size)
@@ -323,8 +392,8 @@ unsigned Image::pixel(int x, int y) const
         return 0;
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
-    uint32_t p
-        = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface) + 4 * x);
+    uint32_t p = *reinterpret_cast<const uint32_t*>(data
+        + static_cast<size_t>(y) * cairo_image_surface_get_stride(m_surface) + 4 * static_cast<size_t>(x));
     if (isOpaque())
         return 0xff000000u | (p & 0xffffff);
     unsigned a = p >> 24;

@@ -28,6 +28,11 @@ public:
     // A named resource: "<name>@2x.png", "<name>.png", "<name>" (with its own
     // extension) or "<name>.jpg", searched in the resource folders in order.
     static std::shared_ptr<Image> named(const std::string& name);
+    // Decoded images are at most this many pixels a side and this many bytes
+    // as a bitmap; a larger (or damaged) one gives no image.
+    static constexpr int kMaxPixelSide = 8192;
+    static constexpr long long kMaxDecodedBytes = 64ll * 1024 * 1024;
+
     // PNG or JPEG by content; the scale is read from an "@2x"/"@3x" suffix.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     static std::shared_ptr<Image> fromPngData(const std::vector<unsigned char>& data, double scale = 1);

@@ -2,13 +2,44 @@
 
 #include "reader/controls/ReaderSettingManager.h"
 
+#include "platform/foundation/Log.h"
+
 #include <plist/plist.h>
+#include <unicode/utf8.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The text of a string node when it is whole UTF-8 without a NUL inside.
+// libplist aborts on reading a string with a NUL the usual way, so the
+// length is looked at first.
+std::optional<std::string> plistText(plist_t node)
+{
+    if (plist_get_node_type(node) != PLIST_STRING)
+        return std::nullopt;
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (!text || std::memchr(text, '\0', length))
+        return std::nullopt;
+    std::string_view view(text, length);
+    for (size_t i = 0; i < view.size();) {
+        UChar32 c;
+        U8_NEXT(view.data(), i, view.size(), c);
+        if (c < 0)
+            return std::nullopt;
+    }
+    return std::string(view);
+}
+
+} // namespace
 
 ReadingThemeManager& ReadingThemeManager::shareReadingThemeManager()
 {
@@ -44,24 +75,18 @@ foundation::Value ReadingThemeManager::readThemeList(const fs::path& path)
             plist_t item = plist_array_get_item(root, i);
             foundation::Value entry = foundation::Value::object();
             if (plist_get_node_type(item) == PLIST_DICT) {
-                plist_dict_iter iter = nullptr;
-                plist_dict_new_iter(item, &iter);
-                while (true) {
-                    char* key = nullptr;
-                    plist_t value = nullptr;
-                    plist_dict_next_item(item, iter, &key, &value);
-                    if (!key)
-                        break;
-                    if (value && plist_get_node_type(value) == PLIST_STRING) {
-                        char* text = nullptr;
-                        plist_get_string_val(value, &text);
-                        if (text)
-                            entry[key] = text;
-                        std::free(text);
-                    }
-                    std::free(key);
+                // Only the keys a theme has are read: libplist has no safe way to
+                // read a key with a NUL in it.
+                for (const char* key : kThemeKeys) {
+                    plist_t value = plist_dict_get_item(item, key);
+                    if (!value)
+                        continue;
+                    if (auto text = plistText(value))
+                        entry[key] = *text;
+                    else
+                        foundation::Log::warning("ReadingThemeManager: " + std::string(key) + " of theme "
+                            + std::to_string(i) + " in " + path.filename().string() + " is damaged; skipped");
                 }
-                std::free(iter);
             }
             entries.push_back(std::move(entry));
         }

@@ -29,12 +29,16 @@ public:
     static constexpr const char* kBatteryImageKey = "batteryImage";
     static constexpr const char* kOptionIconImageDayKey = "optionIconImageDay";
     static constexpr const char* kOptionIconImageNightKey = "optionIconImageNight";
+    static constexpr const char* kThemeKeys[] = { kTopBottomTitleColorKey, kArticleColorKey,
+        kBackgroundImageKey, kBatteryImageKey, kOptionIconImageDayKey, kOptionIconImageNightKey };
 
     static ReadingThemeManager& shareReadingThemeManager();
     // READER_RESOURCES when set, else the checkout's resources folder.
     static std::filesystem::path resourcesDirectory();
-    // The theme list as JSON (an array of dictionaries of texts); an empty
-    // array when the file is missing or not such a list.
+    // The theme list as JSON (an array of dictionaries of texts, one per
+    // theme, with the theme keys above); an empty array when the file is
+    // missing or not such a list. A value that is not whole text is left out
+    // (and logged), keeping its theme in place.
     static foundation::Value readThemeList(const std::filesystem::path& path);
 
     // Replaces the list with one theme per entry, in order.

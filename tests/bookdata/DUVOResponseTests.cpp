@@ -24,6 +24,11 @@ TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
         { "missing code", Value::parse(R"({"status":0,"message":"失败"})"), 0, 0, "失败" },
         { "transport failure", Value(), -1, 0, std::nullopt },
         { "array reply", Value::parse("[1,2]"), -1, 0, std::nullopt },
+        // Numbers beyond a 32-bit code are no number (the cast used to be undefined).
+        { "code out of range", Value::parse(R"({"status":1,"code":9e18})"), 1, 0, std::nullopt },
+        { "status out of range", Value::parse(R"({"status":-1e300,"code":4294967297})"), 0, 0, std::nullopt },
+        { "code text out of range", Value::parse(R"({"status":0,"code":"99999999999"})"), 0, 0,
+            std::nullopt },
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

@@ -194,6 +194,24 @@ TEST_F(PersonalityWeightManagerTest, identicalEventsInQuickSuccessionAddOneRow)
     EXPECT_EQ(rows(), "5:2@c1 5:3@c1 5:6@");
 }
 
+TEST_F(PersonalityWeightManagerTest, weightsOutOfRangeCountAsNoNumber)
+{
+    auto& manager = PersonalityWeightManager::defaultManager();
+    service().queueReply(kScoreRoute, ScriptedReply::json({ { "status", 1 }, { "data", { 1e30, 5 } } }));
+    manager.refreshScore();
+    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }));
+    manager.readChapterWithBookID(kBook, std::string("c1"), std::string("5"));
+    waitForWriters();
+    EXPECT_EQ(rows(), "5:0@c1");
+
+    // A weight that fits but whose batch product does not: sums keep 32 bits.
+    manager.setBuyWeight(9000000000000000000);
+    manager.batchBuyWithBookID(kBook, 3, std::string("6"));
+    waitForWriters();
+    const auto low32 = static_cast<std::uint32_t>(9000000000000000000ull * 3);
+    EXPECT_EQ(rows(), "5:0@c1 6:" + std::to_string(low32) + "@");
+}
+
 TEST_F(PersonalityWeightManagerTest, dailyUploadRunsOnceWithin24Hours)
 {
     auto& manager = PersonalityWeightManager::defaultManager();

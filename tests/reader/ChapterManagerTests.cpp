@@ -335,6 +335,8 @@ TEST_F(ChapterManagerTest, downloadedCatalogueChoosesTheChapterAndAnnouncesIt)
             { { "data", { { "has_chapter", "0" } } } }, true, false },
         { "printed book with chapters", ChapterManager::PrintedBook, true,
             { { "data", { { "has_chapter", 1 } } } }, true, true },
+        { "has_chapter out of range counts as no number", ChapterManager::PrintedBook, true,
+            { { "data", { { "has_chapter", 1e300 } } } }, true, true },
         { "printed book whose information fails", ChapterManager::PrintedBook, false, {}, false, true },
     };
     int book = 60;

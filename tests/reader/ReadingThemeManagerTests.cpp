@@ -1,3 +1,4 @@
+#include "platform/foundation/Log.h"
 #include "reader/controls/ReadingThemeManager.h"
 #include "tests/support/TestHome.h"
 
@@ -114,4 +115,38 @@ TEST_F(ReadingThemeManagerTest, resourcesFolderCanBeMovedAtRunTime)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["articleColor"], "#010203");
     EXPECT_EQ(ReadingThemeManager::resourcesDirectory(), fs::path(READER_RESOURCES_DIR));
+}
+
+TEST_F(ReadingThemeManagerTest, damagedTextInTheThemeListIsSkippedInsteadOfAborting)
+{
+    // libplist aborts when a text with a NUL inside is read the usual way.
+    using namespace std::string_literals;
+    const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                            "<dict><key>articleColor</key><string>#01\0"
+                            "0203</string><key>backgroundImage</key><string>bg</string></dict>"
+                            "<dict><key>batteryImage</key><integer>3</integer></dict>"
+                            "<dict><key>articleColor</key><string>#040506</string></dict></array></plist>"s;
+    // A binary list: [{"articleColor": "#\xff\xfe"}], text that is not UTF-8.
+    const std::string binary = std::string("bplist00\xa1\x01\xd1\x02\x03\x5c"
+                                           "articleColor\x53#\xff\xfe\x08\x0a\x0d\x1a",
+                                   34)
+        + std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x04" + std::string(8, '\0')
+        + std::string(7, '\0') + "\x1e";
+    std::ofstream(home() / "damaged.plist", std::ios::binary) << xml;
+    std::ofstream(home() / "damaged.bplist", std::ios::binary) << binary;
+    std::vector<std::string> logged;
+    auto sink = foundation::Log::addSink(
+        [&](foundation::Log::Level, const std::string& line) { logged.push_back(line); });
+
+    // Themes keep their places; only the bad values are left out.
+    const auto list = ReadingThemeManager::readThemeList(home() / "damaged.plist");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], (foundation::Value { { "backgroundImage", "bg" } }));
+    EXPECT_EQ(list[1], foundation::Value::object());
+    EXPECT_EQ(list[2]["articleColor"], "#040506");
+    const auto fromBinary = ReadingThemeManager::readThemeList(home() / "damaged.bplist");
+    ASSERT_EQ(fromBinary.size(), 1u);
+    EXPECT_EQ(fromBinary[0], foundation::Value::object());
+    EXPECT_NO_THROW(fromBinary.dump());
+    EXPECT_EQ(logged.size(), 3u);
 }

@@ -70,3 +70,27 @@ TEST(Gb18030Test, errorOffsetCountsFromTheFirstChunk)
     EXPECT_EQ(decoder.errorOffset(), 3u);
     EXPECT_FALSE(decoder.feed("more", out));
 }
+
+TEST(Gb18030Test, streamErrorOffsetAgreesWithOneShotWhenAChunkEndsBeforeTheBreakingByte)
+{
+    // Four-byte sequences broken at their second, third or fourth byte; every
+    // split point, including just before the byte that breaks the sequence.
+    const std::string inputs[] = {
+        "\x81\x30\x20",
+        "\x81\x30\x81\x20",
+        "ab\x81\x30\x81\x20xy",
+        "\xd6\xd0\x81\x30\x81\x30\x81\x20",
+    };
+    for (const auto& bytes : inputs) {
+        auto whole = Gb18030::decode(bytes);
+        ASSERT_FALSE(whole.ok());
+        for (size_t split = 1; split < bytes.size(); ++split) {
+            Gb18030Decoder decoder;
+            std::string out;
+            if (decoder.feed(bytes.substr(0, split), out) && decoder.feed(bytes.substr(split), out))
+                decoder.finish(out);
+            EXPECT_EQ(decoder.errorOffset(), whole.errorOffset)
+                << "split at " << split << " of " << bytes.size();
+        }
+    }
+}

@@ -147,6 +147,18 @@ TEST_F(UserDefaultsTest, typesConvertAsThePhonesDefaultsDo)
     EXPECT_FALSE(defaults.setArray("notArray", Value::object()));
 }
 
+TEST_F(UserDefaultsTest, integerOfANumberOutOfRangeIsZero)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.setString("text", "1e300");
+    defaults.setDouble("double", -1e30);
+    defaults.setString("fits", "-2.5e3");
+    EXPECT_EQ(defaults.integerForKey("text"), 0);
+    EXPECT_EQ(defaults.integerForKey("double"), 0);
+    EXPECT_EQ(defaults.integerForKey("fits"), -2500);
+    EXPECT_EQ(defaults.doubleForKey("text"), 1e300); // still readable as a double
+}
+
 TEST_F(UserDefaultsTest, textThatIsNotUtf8IsRefusedAndDoesNotBlockLaterWrites)
 {
     auto& defaults = UserDefaults::standard();

@@ -1,5 +1,6 @@
 #include "stats/RCContainer.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
@@ -35,6 +36,13 @@ void storeSessionCookies(const net::HttpResponse& response)
         defaults.setString(key, found == cookies.end() ? "" : found->second);
         defaults.synchronize();
     }
+}
+
+// The transport's reason, for diagnosis; it names no address or cookie.
+void logTransportError(const net::HttpError& error)
+{
+    foundation::Log::debug(
+        "Statistics: request failed (" + std::to_string(error.code) + "): " + error.description);
 }
 
 } // namespace
@@ -122,7 +130,10 @@ void RCContainer::requestNetWork()
                 RCLog::gated(std::string("QuilloSDK_解析session数据时发生了异常") + error.what());
             }
         },
-        [](const net::HttpError&) { RCLog::gated("QuilloSDK_获取session失败，网络或服务器原因！"); });
+        [](const net::HttpError& error) {
+            logTransportError(error);
+            RCLog::gated("QuilloSDK_获取session失败，网络或服务器原因！");
+        });
 }
 
 void RCContainer::sendDataRequest()
@@ -149,7 +160,10 @@ void RCContainer::sendDataRequest()
                 RCLog::gated(std::string("QuilloSDK_解析基础数据时发生了异常") + error.what());
             }
         },
-        [](const net::HttpError&) { RCLog::gated("QuilloSDK_网络 response error!"); });
+        [](const net::HttpError& error) {
+            logTransportError(error);
+            RCLog::gated("QuilloSDK_网络 response error!");
+        });
 }
 
 void RCContainer::startIntegral()
@@ -192,7 +206,10 @@ void RCContainer::integralRequestNetWork(bool isNew)
                 RCLog::gated(std::string("QuilloSDK_积分解析session数据时发生了异常") + error.what());
             }
         },
-        [](const net::HttpError&) { RCLog::gated("QuilloSDK_积分获取session失败，网络或服务器原因！"); });
+        [](const net::HttpError& error) {
+            logTransportError(error);
+            RCLog::gated("QuilloSDK_积分获取session失败，网络或服务器原因！");
+        });
 }
 
 void RCContainer::integralSendDataRequest(bool isNew)
@@ -218,7 +235,10 @@ void RCContainer::integralSendDataRequest(bool isNew)
             RCLog::gated(std::string("QuilloSDK_积分解析基础数据时发生了异常") + error.what());
         }
     };
-    auto fail = [](const net::HttpError&) { RCLog::gated("QuilloSDK_积分网络 response error!"); };
+    auto fail = [](const net::HttpError& error) {
+        logTransportError(error);
+        RCLog::gated("QuilloSDK_积分网络 response error!");
+    };
     if (isNew)
         RCNetWork::NetWorkWithPostRequestModel(RCSendIntegralNewDataRequestModel(), handle, fail);
     else

@@ -114,7 +114,8 @@ TEST_F(IntegralTest, activateReportFollowsTheIntervalOnTheServiceClock)
     background();
     advance(60);
     foreground();
-    ASSERT_TRUE(waitForLine("QuilloSDK_不满足积分数据发送条件,不发送数据"));
+    // (The first main report wrote the line once already, as it started the "new" timer.)
+    ASSERT_TRUE(waitForLine("QuilloSDK_不满足积分数据发送条件,不发送数据", 2));
     EXPECT_FALSE(RCContainer::instance().timerActivate());
 
     // Once it has: 30 s in the foreground, paused by a background stint, then the report.

@@ -226,6 +226,7 @@ TEST_F(ReportTest, recordsWrittenWhileAReportIsInFlightSurviveItsSuccess)
     advance(60);
     foreground();
     ASSERT_TRUE(waitForReportOutcomes(2));
+    ASSERT_EQ(linesStartingWith(kSuccessLine), 2);
     const Value second = report(1);
     EXPECT_EQ(second["body"]["terminate"].size(), 1u);
     EXPECT_EQ(actionSet(second), (Value { { "read_more", "1" } }));

@@ -22,6 +22,7 @@
 #include "tools/statsservice/StatsService.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 namespace statstest {
@@ -66,6 +67,11 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure()) {
+            std::lock_guard lock(m_linesMutex);
+            for (const auto& line : m_lines)
+                std::cerr << "  logged: " << line << "\n";
+        }
         RCContainer::instance().unregisterFromNotifications();
         RCContainer::instance().invalidateTimers();
         service.releaseHeld();

@@ -211,6 +211,9 @@ struct StatsService::Impl {
             response.set_header("Set-Cookie", "sid=" + session.sid + "; Path=/; HttpOnly");
             response.set_header("Set-Cookie", "tid=" + randomHex(generator, 8) + "; Path=/");
         }
+        // One request per connection: a client never sends into a connection
+        // the server is closing.
+        response.set_header("Connection", "close");
         response.status = reply->status;
         response.set_content(reply->body, reply->contentType.c_str());
     }
@@ -222,7 +225,9 @@ StatsService::StatsService()
     auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
         impl->handle(request, response);
     };
-    m_impl->server.set_keep_alive_timeout(0);
+    // A zero keep-alive wait would drop a connection whose request has not
+    // arrived yet; every reply closes its connection instead.
+    m_impl->server.set_keep_alive_timeout(2);
     m_impl->server.set_tcp_nodelay(true);
     m_impl->server.Get(".*", handler);
     m_impl->server.Post(".*", handler);

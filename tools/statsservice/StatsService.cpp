@@ -92,6 +92,8 @@ Reply Reply::htmlError(int status)
 }
 
 struct StatsService::Impl {
+    static constexpr int kRefusedCode = 102;
+
     httplib::Server server;
     std::thread thread;
     int port = 0;
@@ -179,8 +181,11 @@ struct StatsService::Impl {
                 data["st"] = *serviceTime;
             return Reply::code(111, data);
         }
-        if (request.action == "sendData")
-            return Reply::code(111);
+        if (request.action == "sendData") {
+            // A post that is not signed for an issued session, or not readable, is refused.
+            return request.signValid && request.report.is_object() ? Reply::code(111)
+                                                                   : Reply::code(kRefusedCode);
+        }
         Reply ok;
         ok.body = "ok";
         ok.contentType = "text/plain";

@@ -78,7 +78,8 @@ public:
     // "st" of the session replies from now on; none: "data" carries no "st".
     void setServiceTime(std::optional<std::int64_t> seconds);
     // Queues one answer for "session" or "sendData"; used once, in order.
-    // Without one, a session gets code 111 and new cookies, a post code 111.
+    // Without one, a session gets code 111 and new cookies, a post code 111
+    // when it is signed for an issued session and readable, else code 102.
     void queueReply(const std::string& action, Reply reply);
     // Lets every held reply go, now and from now on until hold is asked again.
     void releaseHeld();

@@ -172,7 +172,27 @@ TEST_F(IntegralTest, aRefusedNewReportIsSentAgainAfterTheNextMainReport)
     EXPECT_TRUE(flag(RCDefaultsKeys::kIntegralIsSendNew));
 }
 
-TEST_F(IntegralTest, newReplyWithoutServiceTimeMeasuresFromTheSessionReply)
+TEST_F(IntegralTest, withoutNetworkTheFiredTimerWritesNothingAndTheNextReportStartsItAgain)
+{
+    launchAndReport();
+    net::Reachability::setOverride(false);
+    advance(10);
+    foundation::RunLoop::drain();
+    EXPECT_FALSE(exists(RCCommon::kIntegralNewFileName));
+    EXPECT_EQ(service.posts().size(), 1u);
+
+    net::Reachability::setOverride(true);
+    advance(5);
+    background();
+    advance(60);
+    foreground();
+    ASSERT_TRUE(waitForLine("QuilloSDK_response success!", 2));
+    advance(10);
+    ASSERT_TRUE(waitForPointsOutcomes(1));
+    EXPECT_TRUE(flag(RCDefaultsKeys::kIntegralIsSendNew));
+}
+
+TEST_F(IntegralTest, newReplyWithoutServiceTimeDoesNotMeasureTheIntervalFromZero)
 {
     service.queueReply("sendData", Reply::code(111));
     service.queueReply("sendData", Reply::code(111)); // the "new" reply: no "st"

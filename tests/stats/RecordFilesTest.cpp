@@ -166,6 +166,22 @@ TEST_F(RecordFilesTest, countsMoveToTheOldFileWhenAReportIsBuiltAndSumAcrossFail
     EXPECT_FALSE(exists(RCCommon::kActionOldFileName));
 }
 
+TEST_F(RecordFilesTest, clicksStayInTheNewFileWhenTheOldCountsCannotBeWritten)
+{
+    RCCommon::writeActionToPlistForEventId("a");
+    // Folders where the old-count file and its kept-aside copy would go make its write fail.
+    const auto old = RCCommon::pathForFileName(RCCommon::kActionOldFileName);
+    std::filesystem::create_directories(old);
+    std::filesystem::create_directories(old.string() + RCCommon::kUnreadableSuffix + "/x");
+    auto actions = RCCommon::getAction();
+    EXPECT_EQ(actions, Value::array());
+    EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName), (Value { { "a", "1" } }));
+
+    std::filesystem::remove_all(old);
+    std::filesystem::remove_all(old.string() + RCCommon::kUnreadableSuffix);
+    EXPECT_EQ(RCCommon::getAction(), Value::parse(R"([{"actionID":"a","count":"1"}])"));
+}
+
 TEST_F(RecordFilesTest, uidPrefersTheKeptIdentifiers)
 {
     struct Case {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -103,7 +104,9 @@ struct StatsService::Impl {
     bool stopped = false;
     unsigned long long releases = 0;
     std::vector<std::string> appKeys;
-    std::optional<std::int64_t> serviceTime = 1700000000;
+    // The service's clock: the machine's until a test sets a time of its own.
+    bool wallClock = true;
+    std::optional<std::int64_t> serviceTime;
     std::vector<Session> sessions;
     std::map<std::string, std::deque<Reply>> scripted;
     std::vector<Request> recorded;
@@ -177,7 +180,9 @@ struct StatsService::Impl {
         std::lock_guard lock(mutex);
         if (request.action == "session") {
             foundation::Value data = foundation::Value::object();
-            if (serviceTime)
+            if (wallClock)
+                data["st"] = static_cast<std::int64_t>(std::time(nullptr));
+            else if (serviceTime)
                 data["st"] = *serviceTime;
             return Reply::code(111, data);
         }
@@ -288,6 +293,7 @@ void StatsService::setAppKeys(std::vector<std::string> keys)
 void StatsService::setServiceTime(std::optional<std::int64_t> seconds)
 {
     std::lock_guard lock(m_impl->mutex);
+    m_impl->wallClock = false;
     m_impl->serviceTime = seconds;
 }
 

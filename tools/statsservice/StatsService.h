@@ -75,7 +75,8 @@ public:
 
     // Keys the payloads may be encoded with (the MD5 of one is the XOR pad).
     void setAppKeys(std::vector<std::string> keys);
-    // "st" of the session replies from now on; none: "data" carries no "st".
+    // "st" of the session replies from now on (until then: the machine's
+    // clock, in seconds since 1970); none: "data" carries no "st".
     void setServiceTime(std::optional<std::int64_t> seconds);
     // Queues one answer for "session" or "sendData"; used once, in order.
     // Without one, a session gets code 111 and new cookies, a post code 111

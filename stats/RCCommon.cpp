@@ -1,40 +1,347 @@
 #include "stats/RCCommon.h"
 
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueReading.h"
+#include "stats/RCDES.h"
+#include "stats/RCDefaultsKeys.h"
+#include "stats/RCKeyedArchive.h"
+#include "stats/RCLog.h"
 
+#include <cmath>
+
+using foundation::Date;
+using foundation::DateFormatter;
+using foundation::UserDefaults;
 using foundation::Value;
+using foundation::ValueReading;
 
-std::filesystem::path RCCommon::pathForFilename(std::string_view fileName)
+namespace {
+
+// Set when the relaunch rule finds the last background record under a minute
+// old; the next background entry then extends that record. Process state only.
+bool g_underOneMinute = false;
+
+constexpr const char* kLegacyLaunchFileName = "lanuch.plist";
+constexpr const char* kLegacyTerminateFileName = "terminate.plist";
+constexpr const char* kLegacyActionOldFileName = "actionOld.plist";
+constexpr const char* kLegacyActionNewFileName = "actionNew.plist";
+
+enum class Kind { Array, Object };
+
+struct ReadResult {
+    bool present = false;
+    std::optional<Value> value; // nothing: present but unreadable
+};
+
+ReadResult readRoot(std::string_view fileName, Kind kind)
+{
+    const auto path = RCCommon::pathForFileName(fileName);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return {};
+    ReadResult result { true, std::nullopt };
+    auto root = RCKeyedArchive::unarchiveRootString(path);
+    if (!root)
+        return result;
+    auto text = RCDES::decryptString(*root);
+    if (!text)
+        return result;
+    Value parsed = Value::parse(*text, nullptr, false);
+    if ((kind == Kind::Array && parsed.is_array()) || (kind == Kind::Object && parsed.is_object()))
+        result.value = std::move(parsed);
+    return result;
+}
+
+Value readOrEmpty(std::string_view fileName, Kind kind)
+{
+    auto result = readRoot(fileName, kind);
+    if (result.value)
+        return *result.value;
+    return kind == Kind::Array ? Value::array() : Value::object();
+}
+
+bool saveRoot(std::string_view fileName, const Value& value, Kind kind)
+{
+    std::string text;
+    try {
+        text = value.dump(2);
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+    auto cipher = RCDES::encryptString(text);
+    if (!cipher)
+        return false;
+    const auto path = RCCommon::pathForFileName(fileName);
+    // A file this build cannot read may still hold counts another key can: keep it.
+    auto existing = readRoot(fileName, kind);
+    if (existing.present && !existing.value) {
+        std::error_code error;
+        std::filesystem::rename(path, path.string() + RCCommon::kUnreadableSuffix, error);
+        foundation::Log::warning("Statistics: " + std::string(fileName) + " could not be read; kept as "
+            + std::string(fileName) + RCCommon::kUnreadableSuffix);
+    }
+    return RCKeyedArchive::archiveRootString(path, *cipher);
+}
+
+void removeFile(std::string_view fileName)
+{
+    std::error_code error;
+    std::filesystem::remove(RCCommon::pathForFileName(fileName), error);
+}
+
+std::string dateText(const Date& date) { return DateFormatter::format(date, "yyyy-MM-dd"); }
+std::string timeText(const Date& date) { return DateFormatter::format(date, "HH:mm:ss"); }
+std::string secondsText(const Date& date)
+{
+    return std::to_string(static_cast<long long>(std::floor(date.timeIntervalSince1970)));
+}
+
+Date currentLaunchTime()
+{
+    return UserDefaults::standard().dateForKey(RCDefaultsKeys::kCurrentLaunchTime).value_or(Date {});
+}
+
+void setDate(const char* key, const Date& date)
+{
+    UserDefaults::standard().setDate(key, date);
+    UserDefaults::standard().synchronize();
+}
+
+// Takes each sent record's first equal copy off the stored array; what is left
+// was written after the report was built.
+void removeSent(std::string_view fileName, const Value& sent)
+{
+    auto stored = readRoot(fileName, Kind::Array);
+    if (stored.present && !stored.value)
+        return; // unreadable: leave it for a later build to read
+    Value remaining = stored.value.value_or(Value::array());
+    if (sent.is_array()) {
+        for (const auto& record : sent) {
+            for (auto it = remaining.begin(); it != remaining.end(); ++it) {
+                if (*it == record) {
+                    remaining.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    if (remaining.empty())
+        removeFile(fileName);
+    else
+        saveRoot(fileName, remaining, Kind::Array);
+}
+
+} // namespace
+
+std::filesystem::path RCCommon::pathForFileName(std::string_view fileName)
 {
     return foundation::AppHome::documents() / fileName;
 }
 
+Value RCCommon::getArrayForFilename(std::string_view fileName) { return readOrEmpty(fileName, Kind::Array); }
+
+bool RCCommon::saveArrayForFilename(std::string_view fileName, const Value& array)
+{
+    return array.is_array() && saveRoot(fileName, array, Kind::Array);
+}
+
 Value RCCommon::getDictionaryForFilename(std::string_view fileName)
 {
-    auto text = foundation::AtomicFile::read(pathForFilename(fileName));
-    if (!text)
-        return Value::object();
-    Value parsed = Value::parse(*text, nullptr, false);
-    return parsed.is_object() ? parsed : Value::object();
+    return readOrEmpty(fileName, Kind::Object);
 }
 
 bool RCCommon::saveDictionaryForFilename(std::string_view fileName, const Value& dictionary)
 {
-    std::string text;
-    try {
-        text = dictionary.dump(2);
-    } catch (const nlohmann::json::exception&) {
+    return dictionary.is_object() && saveRoot(fileName, dictionary, Kind::Object);
+}
+
+bool RCCommon::writeLaunchTimeToPlist()
+{
+    Value launches = getArrayForFilename(kLaunchFileName);
+    const Date launch = currentLaunchTime();
+    launches.push_back({ { "date", dateText(launch) }, { "time", timeText(launch) },
+        { "session_id", secondsText(Date::now()) } });
+    return saveArrayForFilename(kLaunchFileName, launches);
+}
+
+bool RCCommon::writeTerminateTimeToPlist()
+{
+    return g_underOneMinute ? writeTerminateTimeToPlistForUnderOneMinute()
+                            : writeTerminateTimeToPlistForMoreOneMinute();
+}
+
+bool RCCommon::writeTerminateTimeToPlistForMoreOneMinute()
+{
+    const Date now = Date::now();
+    const Date launch = currentLaunchTime();
+    const double stint = now.timeIntervalSince(launch);
+    if (stint < 1.0)
+        return false;
+    Value terminates = getArrayForFilename(kTerminateFileName);
+    terminates.push_back({ { "date", dateText(now) }, { "time", timeText(now) },
+        { "session_id", secondsText(launch) }, { "duration", static_cast<std::int64_t>(stint) } });
+    setDate(RCDefaultsKeys::kCurrentLaunchTime, now);
+    return saveArrayForFilename(kTerminateFileName, terminates);
+}
+
+bool RCCommon::writeTerminateTimeToPlistForUnderOneMinute()
+{
+    const Date now = Date::now();
+    const double stint = now.timeIntervalSince(currentLaunchTime());
+    if (stint < 1.0)
+        return false;
+    Value terminates = getArrayForFilename(kTerminateFileName);
+    if (terminates.empty())
+        return writeTerminateTimeToPlistForMoreOneMinute();
+    Value& last = terminates.back();
+    const std::int64_t old = ValueReading::integerForKey(last, "duration");
+    const auto total = static_cast<std::int64_t>(stint + static_cast<double>(old));
+    RCLog::gated("QuilloSDK_本次使用时长：" + std::to_string(stint) + "秒,上次使用时长："
+        + std::to_string(old) + "秒,总共使用时长：" + std::to_string(total) + "秒");
+    Value sessionId = last.contains("session_id") ? last["session_id"] : Value("");
+    last = { { "date", dateText(now) }, { "time", timeText(now) }, { "session_id", sessionId },
+        { "duration", total } };
+    return saveArrayForFilename(kTerminateFileName, terminates);
+}
+
+void RCCommon::removeLaunchAndTerminateFiles(const Value& sentLaunch, const Value& sentTerminate)
+{
+    removeFile(kLegacyLaunchFileName);
+    removeFile(kLegacyTerminateFileName);
+    removeSent(kLaunchFileName, sentLaunch);
+    removeSent(kTerminateFileName, sentTerminate);
+}
+
+bool RCCommon::isSendLaunchData()
+{
+    g_underOneMinute = false;
+    auto& defaults = UserDefaults::standard();
+    setDate(RCDefaultsKeys::kCurrentLaunchTime, Date::now());
+    if (!defaults.boolForKey(RCDefaultsKeys::kFirstRun)) {
+        defaults.setBool(RCDefaultsKeys::kFirstRun, true);
+        defaults.synchronize();
+        return writeLaunchTimeToPlist();
+    }
+    if (underOneMinute()) {
+        g_underOneMinute = true;
         return false;
     }
-    return foundation::AtomicFile::write(pathForFilename(fileName), text);
+    return writeLaunchTimeToPlist();
 }
+
+bool RCCommon::underOneMinute()
+{
+    Value terminates = getArrayForFilename(kTerminateFileName);
+    if (terminates.empty())
+        return false;
+    const Value& last = terminates.back();
+    auto moment = DateFormatter::parse(ValueReading::textForKey(last, "date").value_or("") + " "
+            + ValueReading::textForKey(last, "time").value_or(""),
+        "yyyy-MM-dd HH:mm:ss");
+    if (!moment)
+        return false;
+    const double interval = Date::now().timeIntervalSince(*moment);
+    RCLog::gated("QuilloSDK_上次关闭到本次启动的时间间隔是：" + std::to_string(interval) + "秒");
+    return interval < kRelaunchSeconds;
+}
+
+bool RCCommon::isUnderOneMinuteFlagSet() { return g_underOneMinute; }
 
 bool RCCommon::writeActionToPlistForEventId(const std::string& eventId)
 {
     Value counts = getDictionaryForFilename(kActionNewFileName);
-    std::int64_t count = foundation::ValueReading::integerForKey(counts, eventId);
+    const std::int64_t count = ValueReading::integerForKey(counts, eventId);
     counts[eventId] = std::to_string(count + 1);
     return saveDictionaryForFilename(kActionNewFileName, counts);
+}
+
+std::optional<Value> RCCommon::getAction()
+{
+    Value newCounts = getDictionaryForFilename(kActionNewFileName);
+    Value oldCounts = getDictionaryForFilename(kActionOldFileName);
+    Value merged = oldCounts;
+    for (const auto& [eventId, count] : newCounts.items()) {
+        merged[eventId] = std::to_string(
+            ValueReading::integerForKey(merged, eventId) + ValueReading::integerValue(count));
+    }
+    // The old counts are saved before the new ones are emptied, so a failed
+    // write leaves the clicks counted once, in one of the two files.
+    if (!newCounts.empty()) {
+        if (saveDictionaryForFilename(kActionOldFileName, merged))
+            saveDictionaryForFilename(kActionNewFileName, Value::object());
+        else
+            merged = oldCounts;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(pathForFileName(kActionNewFileName), error))
+        return std::nullopt;
+    Value actions = Value::array();
+    for (const auto& [eventId, count] : merged.items())
+        actions.push_back({ { "actionID", eventId }, { "count", count } });
+    return actions;
+}
+
+void RCCommon::removeActionOldFiles(const Value& sentActions)
+{
+    removeFile(kLegacyActionOldFileName);
+    removeFile(kLegacyActionNewFileName);
+    auto stored = readRoot(kActionOldFileName, Kind::Object);
+    if (stored.present && !stored.value)
+        return;
+    Value remaining = stored.value.value_or(Value::object());
+    if (sentActions.is_array()) {
+        for (const auto& action : sentActions) {
+            const std::string eventId = ValueReading::textForKey(action, "actionID").value_or("");
+            const std::int64_t left = ValueReading::integerForKey(remaining, eventId)
+                - ValueReading::integerForKey(action, "count");
+            if (left > 0)
+                remaining[eventId] = std::to_string(left);
+            else
+                remaining.erase(eventId);
+        }
+    }
+    if (remaining.empty())
+        removeFile(kActionOldFileName);
+    else
+        saveDictionaryForFilename(kActionOldFileName, remaining);
+}
+
+bool RCCommon::writeIntegralToPlist(bool isNew)
+{
+    const Date now = Date::now();
+    Value record
+        = { { "date", dateText(now) }, { "time", timeText(now) }, { "duration", isNew ? "30" : "60" } };
+    return saveDictionaryForFilename(isNew ? kIntegralNewFileName : kIntegralActivateFileName, record);
+}
+
+void RCCommon::removeIntegralNewFiles() { removeFile(kIntegralNewFileName); }
+
+void RCCommon::removeIntegralActivateFiles() { removeFile(kIntegralActivateFileName); }
+
+void RCCommon::integralAddBody(Value& params, bool isNew)
+{
+    params["body"] = getDictionaryForFilename(isNew ? kIntegralNewFileName : kIntegralActivateFileName);
+}
+
+void RCCommon::addBody(Value& params)
+{
+    Value body = Value::object();
+    Value launches = getArrayForFilename(kLaunchFileName);
+    Value terminates = getArrayForFilename(kTerminateFileName);
+    if (!launches.empty())
+        body["launch"] = std::move(launches);
+    if (!terminates.empty())
+        body["terminate"] = std::move(terminates);
+    params["body"] = std::move(body);
+}
+
+void RCCommon::addAction(Value& params)
+{
+    auto actions = getAction();
+    if (actions && !actions->empty())
+        params["action"] = std::move(*actions);
 }

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 namespace foundation {
 
 namespace {
@@ -30,7 +32,43 @@ namespace {
         return -1;
     }
 
+    std::optional<std::string> tripleDes(
+        std::string_view bytes, std::string_view key, std::string_view iv, bool encrypt)
+    {
+        if (key.size() != 24 || iv.size() != 8)
+            return std::nullopt;
+        std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+            EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+        if (!context
+            || !EVP_CipherInit_ex(context.get(), EVP_des_ede3_cbc(), nullptr,
+                reinterpret_cast<const unsigned char*>(key.data()),
+                reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0))
+            return std::nullopt;
+        std::string out(bytes.size() + 8, '\0');
+        int written = 0;
+        int last = 0;
+        auto* buffer = reinterpret_cast<unsigned char*>(out.data());
+        if (!EVP_CipherUpdate(context.get(), buffer, &written,
+                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()))
+            || !EVP_CipherFinal_ex(context.get(), buffer + written, &last))
+            return std::nullopt;
+        out.resize(static_cast<size_t>(written + last));
+        return out;
+    }
+
 } // namespace
+
+std::optional<std::string> Crypto::tripleDesCbcEncrypt(
+    std::string_view bytes, std::string_view key, std::string_view iv)
+{
+    return tripleDes(bytes, key, iv, true);
+}
+
+std::optional<std::string> Crypto::tripleDesCbcDecrypt(
+    std::string_view bytes, std::string_view key, std::string_view iv)
+{
+    return tripleDes(bytes, key, iv, false);
+}
 
 std::string Crypto::hex(std::string_view bytes)
 {

@@ -22,6 +22,13 @@ public:
     static std::string base64Encode(std::string_view bytes);
     // Nothing for text that is not canonical Base64 (wrong length, stray characters).
     static std::optional<std::string> base64Decode(std::string_view text);
+    // Three-key triple-DES in CBC mode with PKCS#7 padding. The key is 24 bytes
+    // and the vector 8; nothing for other sizes, and on decryption for a cipher
+    // text whose padding does not check out (a wrong key, almost always).
+    static std::optional<std::string> tripleDesCbcEncrypt(
+        std::string_view bytes, std::string_view key, std::string_view iv);
+    static std::optional<std::string> tripleDesCbcDecrypt(
+        std::string_view bytes, std::string_view key, std::string_view iv);
 };
 
 } // namespace foundation

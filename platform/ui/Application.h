@@ -15,6 +15,14 @@ namespace ui {
 
 class Application {
 public:
+    // Life-cycle notifications, posted on the main thread by the app shell.
+    static constexpr const char* kDidFinishLaunchingNotification
+        = "UIApplicationDidFinishLaunchingNotification";
+    static constexpr const char* kWillEnterForegroundNotification
+        = "UIApplicationWillEnterForegroundNotification";
+    static constexpr const char* kDidEnterBackgroundNotification
+        = "UIApplicationDidEnterBackgroundNotification";
+
     static Application& shared();
 
     std::shared_ptr<Window> keyWindow() const { return m_keyWindow; }

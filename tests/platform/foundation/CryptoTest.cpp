@@ -37,3 +37,20 @@ TEST(CryptoTest, malformedBase64DecodesToNothing)
     for (const char* text : { "Zg=", "Zg==Zg==", "Z===", "Zm9v!A==", "Zm 9", "=Zm9" })
         EXPECT_EQ(Crypto::base64Decode(text), std::nullopt) << text;
 }
+
+TEST(CryptoTest, tripleDesCbcMatchesOpenSslAndRefusesWhatItCannotCheck)
+{
+    const std::string key = "0123456789abcdefghijklmn";
+    const std::string iv = "12345678";
+    auto cipher = Crypto::tripleDesCbcEncrypt("The quick brown fox", key, iv);
+    ASSERT_TRUE(cipher);
+    EXPECT_EQ(Crypto::base64Encode(*cipher), "jdDCucxLBU476aFTNG+Or2LcKDI6oP/9"); // openssl enc -des-ede3-cbc
+    EXPECT_EQ(Crypto::tripleDesCbcDecrypt(*cipher, key, iv), "The quick brown fox");
+    EXPECT_EQ(Crypto::tripleDesCbcEncrypt("x", key.substr(0, 16), iv), std::nullopt);
+    EXPECT_EQ(Crypto::tripleDesCbcDecrypt(*cipher, key, iv.substr(0, 7)), std::nullopt);
+    EXPECT_EQ(Crypto::tripleDesCbcDecrypt(cipher->substr(0, 20), key, iv), std::nullopt); // not whole blocks
+    std::string wrongKey = key;
+    wrongKey[0] = 'X';
+    // A wrong key almost always leaves padding that does not check out.
+    EXPECT_NE(Crypto::tripleDesCbcDecrypt(*cipher, wrongKey, iv), "The quick brown fox");
+}

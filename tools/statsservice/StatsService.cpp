@@ -1,0 +1,343 @@
+#include "tools/statsservice/StatsService.h"
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/PercentEscape.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace statsservice {
+
+namespace {
+
+    std::string formDecode(std::string_view text)
+    {
+        return foundation::PercentEscape::unescapeLenient(text, true);
+    }
+
+    Fields parseFields(std::string_view text, std::vector<std::string>* order = nullptr)
+    {
+        Fields fields;
+        while (!text.empty()) {
+            const auto amp = text.find('&');
+            const std::string_view pair = text.substr(0, amp);
+            if (!pair.empty()) {
+                const auto eq = pair.find('=');
+                fields.emplace_back(formDecode(pair.substr(0, eq)),
+                    eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+                if (order)
+                    order->push_back(fields.back().first);
+            }
+            if (amp == std::string_view::npos)
+                break;
+            text.remove_prefix(amp + 1);
+        }
+        return fields;
+    }
+
+    std::string fieldValue(const Fields& fields, const std::string& name)
+    {
+        for (const auto& [key, value] : fields) {
+            if (key == name)
+                return value;
+        }
+        return {};
+    }
+
+    std::string randomHex(std::mt19937_64& generator, int digits)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        std::string out;
+        for (int i = 0; i < digits; ++i)
+            out.push_back(hex[generator() & 15]);
+        return out;
+    }
+
+    struct Session {
+        std::string key;
+        std::string sid;
+    };
+
+} // namespace
+
+std::string Request::formValue(const std::string& name) const { return fieldValue(form, name); }
+
+Reply Reply::code(int code, const foundation::Value& data)
+{
+    return json({ { "code", code }, { "msg", code == 111 ? "ok" : "refused" }, { "data", data } });
+}
+
+Reply Reply::json(const foundation::Value& value)
+{
+    Reply reply;
+    reply.body = value.dump();
+    return reply;
+}
+
+Reply Reply::htmlError(int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "text/html";
+    reply.body = "<html><head><title>Internal Server Error</title></head><body><h1>Internal Server "
+                 "Error</h1></body></html>";
+    return reply;
+}
+
+struct StatsService::Impl {
+    static constexpr int kRefusedCode = 102;
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;
+    unsigned long long releases = 0;
+    std::vector<std::string> appKeys;
+    // The service's clock: the machine's until a test sets a time of its own.
+    bool wallClock = true;
+    std::optional<std::int64_t> serviceTime;
+    std::vector<Session> sessions;
+    std::map<std::string, std::deque<Reply>> scripted;
+    std::vector<Request> recorded;
+    std::mt19937_64 generator { std::random_device {}() };
+
+    // Both escapings undone, the sign checked, the payload decoded.
+    void readPost(Request& request)
+    {
+        request.data = foundation::PercentEscape::unescapeLenient(request.formValue("data"), false);
+        request.project = request.formValue("project");
+        request.sign = request.formValue("sign");
+        std::lock_guard lock(mutex);
+        for (const auto& session : sessions) {
+            if (foundation::Crypto::md5Hex(request.data + session.key + session.sid) == request.sign)
+                request.signValid = true;
+        }
+        auto bytes = foundation::Crypto::base64Decode(request.data);
+        if (!bytes)
+            return;
+        for (const auto& key : appKeys) {
+            const std::string pad = foundation::Crypto::md5Hex(key);
+            std::string text = *bytes;
+            for (size_t i = 0; i < text.size(); ++i)
+                text[i] = static_cast<char>(text[i] ^ pad[i % pad.size()]);
+            if (text.size() < request.project.size()
+                || text.compare(text.size() - request.project.size(), request.project.size(), request.project)
+                    != 0)
+                continue;
+            text.resize(text.size() - request.project.size());
+            foundation::Value parsed = foundation::Value::parse(text, nullptr, false);
+            if (parsed.is_object()) {
+                request.report = std::move(parsed);
+                return;
+            }
+        }
+    }
+
+    Request record(const httplib::Request& http)
+    {
+        Request seen;
+        seen.method = http.method;
+        seen.target = http.target;
+        const auto question = http.target.find('?');
+        seen.path = http.target.substr(0, question);
+        seen.assistant = seen.path.rfind("/ios/", 0) == 0;
+        if (question != std::string::npos)
+            seen.action
+                = fieldValue(parseFields(std::string_view(http.target).substr(question + 1)), "action");
+        seen.body = http.body;
+        seen.cookieHeader = http.get_header_value("Cookie");
+        if (http.method == "POST")
+            seen.form = parseFields(http.body, &seen.fieldOrder);
+        if (seen.action == "sendData")
+            readPost(seen);
+        return seen;
+    }
+
+    std::optional<Reply> nextScripted(const std::string& action)
+    {
+        std::lock_guard lock(mutex);
+        auto found = scripted.find(action);
+        if (found == scripted.end() || found->second.empty())
+            return std::nullopt;
+        Reply reply = std::move(found->second.front());
+        found->second.pop_front();
+        return reply;
+    }
+
+    Reply defaultReply(const Request& request)
+    {
+        std::lock_guard lock(mutex);
+        if (request.action == "session") {
+            foundation::Value data = foundation::Value::object();
+            if (wallClock)
+                data["st"] = static_cast<std::int64_t>(std::time(nullptr));
+            else if (serviceTime)
+                data["st"] = *serviceTime;
+            return Reply::code(111, data);
+        }
+        if (request.action == "sendData") {
+            // A post that is not signed for an issued session, or not readable, is refused.
+            return request.signValid && request.report.is_object() ? Reply::code(111)
+                                                                   : Reply::code(kRefusedCode);
+        }
+        Reply ok;
+        ok.body = "ok";
+        ok.contentType = "text/plain";
+        return ok;
+    }
+
+    void handle(const httplib::Request& http, httplib::Response& response)
+    {
+        Request seen = record(http);
+        {
+            std::lock_guard lock(mutex);
+            recorded.push_back(seen);
+        }
+        auto reply = nextScripted(seen.action);
+        if (!reply)
+            reply = defaultReply(seen);
+        if (reply->held) {
+            std::unique_lock lock(mutex);
+            const unsigned long long seenReleases = releases;
+            changed.wait(lock, [&] { return stopped || releases > seenReleases; });
+        }
+        if (seen.action == "session") {
+            // Every session reply hands out fresh cookies, whatever its code.
+            std::lock_guard lock(mutex);
+            Session session { randomHex(generator, 16), randomHex(generator, 16) };
+            sessions.push_back(session);
+            response.set_header("Set-Cookie", "key=" + session.key + "; Path=/");
+            response.set_header("Set-Cookie", "sid=" + session.sid + "; Path=/; HttpOnly");
+            response.set_header("Set-Cookie", "tid=" + randomHex(generator, 8) + "; Path=/");
+        }
+        // One request per connection: a client never sends into a connection
+        // the server is closing.
+        response.set_header("Connection", "close");
+        response.status = reply->status;
+        response.set_content(reply->body, reply->contentType.c_str());
+    }
+};
+
+StatsService::StatsService()
+    : m_impl(std::make_unique<Impl>())
+{
+    auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
+        impl->handle(request, response);
+    };
+    // A zero keep-alive wait would drop a connection whose request has not
+    // arrived yet; every reply closes its connection instead.
+    m_impl->server.set_keep_alive_timeout(2);
+    m_impl->server.set_tcp_nodelay(true);
+    m_impl->server.Get(".*", handler);
+    m_impl->server.Post(".*", handler);
+}
+
+StatsService::~StatsService() { stop(); }
+
+int StatsService::start(int port)
+{
+    if (m_impl->thread.joinable())
+        return m_impl->port;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopped = false;
+    }
+    if (port == 0)
+        m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
+    else
+        m_impl->port = m_impl->server.bind_to_port("127.0.0.1", port) ? port : 0;
+    if (m_impl->port <= 0) {
+        m_impl->port = 0;
+        return 0;
+    }
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
+    for (int waited = 0; !m_impl->server.is_running() && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_impl->port;
+}
+
+void StatsService::stop()
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopped = true;
+    }
+    m_impl->changed.notify_all();
+    if (m_impl->thread.joinable()) {
+        m_impl->server.stop();
+        m_impl->thread.join();
+    }
+}
+
+int StatsService::port() const { return m_impl->port; }
+
+std::string StatsService::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_impl->port); }
+
+void StatsService::setAppKeys(std::vector<std::string> keys)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->appKeys = std::move(keys);
+}
+
+void StatsService::setServiceTime(std::optional<std::int64_t> seconds)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->wallClock = false;
+    m_impl->serviceTime = seconds;
+}
+
+void StatsService::queueReply(const std::string& action, Reply reply)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->scripted[action].push_back(std::move(reply));
+}
+
+void StatsService::releaseHeld()
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        ++m_impl->releases;
+    }
+    m_impl->changed.notify_all();
+}
+
+std::vector<Request> StatsService::requests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->recorded;
+}
+
+std::vector<Request> StatsService::posts() const
+{
+    std::vector<Request> found;
+    for (auto& request : requests()) {
+        if (request.action == "sendData")
+            found.push_back(std::move(request));
+    }
+    return found;
+}
+
+std::size_t StatsService::requestCount() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->recorded.size();
+}
+
+void StatsService::clearRequests()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->recorded.clear();
+}
+
+} // namespace statsservice

@@ -68,6 +68,7 @@ public:
             events);
     }
     void removeAction(int id);
+    void removeAllActions() { m_actions.clear(); }
     void sendActionsForControlEvents(unsigned events);
     unsigned allControlEvents() const;
 

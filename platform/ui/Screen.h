@@ -13,6 +13,8 @@ public:
     Rect bounds() const { return { 0, 0, m_size.width, m_size.height }; }
     double scale() const { return m_scale; }
     // The current mode's size in pixels.
+    Size pixelSize() const { return { m_size.width * m_scale, m_size.height * m_scale }; }
+    // The current mode's size in pixels.
     void setSize(Size size) { m_size = size; }
     void setScale(double scale) { m_scale = scale; }
     // Screen brightness 0...1; the reader dims itself instead, but the device has one.

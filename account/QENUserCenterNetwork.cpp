@@ -105,6 +105,9 @@ void QENUserCenterNetwork::getGraphicCodeImageSucceed(ImageBlock succeed, ImageF
                     succeed(std::move(image));
                 return;
             }
+            if (!response.error && response.isSuccessStatus())
+                response.error = net::HttpError { net::kHttpErrorDomain, net::kErrorCannotDecodeContentData,
+                    "the reply is not an image" };
             logFailure("/captcha.php", response);
             if (failed)
                 failed();

@@ -138,4 +138,8 @@ public:
     static void uploadAvatarWithImage(const std::shared_ptr<ui::Image>& image, const Text& cookie,
         SucceedBlock succeed, UploadFailedBlock failed);
     static void getAvatarWithCookie(const Text& cookie, SucceedBlock succeed, FailedBlock failed);
+
+    // Password strength from 0 (weakest) to 4 (strongest), with no user-specific
+    // inputs; the password screens map it to their icon and thresholds.
+    static int checkPasswordStrangth(const Text& password);
 };

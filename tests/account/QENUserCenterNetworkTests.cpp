@@ -363,3 +363,26 @@ TEST_F(QENUserCenterNetworkTest, validateMobileTakesOnlyTheListedPrefixes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QENPasswordStrengthTest, scoresRunFromZeroToFour)
+{
+    const std::pair<QENUserCenterNetwork::Text, int> cases[] = {
+        { std::nullopt, 0 },
+        { "", 0 },
+        { "Password", 0 },
+        { "12345678", 0 },
+        { "aaaaaaaaaaaa", 0 },
+        { "abcdefghij", 0 },
+        { "k3x9", 1 },
+        { "zk7qm", 2 },
+        { "qzvkxbpw", 3 },
+        { "Tr0ub4dor&3", 4 },
+        { "correcthorsebatterystaple", 4 },
+    };
+    for (const auto& [password, score] : cases)
+        EXPECT_EQ(QENUserCenterNetwork::checkPasswordStrangth(password), score) << password.value_or("(nil)");
+}
+
+} // namespace

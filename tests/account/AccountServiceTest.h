@@ -39,10 +39,12 @@ protected:
         auto outcome = std::make_shared<Outcome>();
         request(
             [outcome](const Value& reply) {
+                EXPECT_TRUE(foundation::RunLoop::isMainThread());
                 ++outcome->succeeded;
                 outcome->reply = reply;
             },
             [outcome](const Network::Failure& failure) {
+                EXPECT_TRUE(foundation::RunLoop::isMainThread());
                 ++outcome->failed;
                 outcome->failure = failure;
             });

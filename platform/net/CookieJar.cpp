@@ -1,5 +1,7 @@
 #include "platform/net/CookieJar.h"
 
+#include "platform/net/NetworkThread.h"
+
 namespace net {
 
 CookieJar::CookieJar()
@@ -9,5 +11,13 @@ CookieJar::CookieJar()
 }
 
 CookieJar::~CookieJar() { curl_share_cleanup(m_share); }
+
+const std::shared_ptr<CookieJar>& CookieJar::shared()
+{
+    // The network thread owns curl's global state and must outlive the jar.
+    NetworkThread::shared();
+    static const std::shared_ptr<CookieJar> jar = std::make_shared<CookieJar>();
+    return jar;
+}
 
 } // namespace net

@@ -61,6 +61,13 @@ HttpClient::HttpClient()
     NetworkThread::shared();
 }
 
+HttpClient::HttpClient(std::shared_ptr<CookieJar> cookieJar)
+    : HttpClient()
+{
+    if (cookieJar)
+        m_state->cookieJar = std::move(cookieJar);
+}
+
 HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, Completion completion)

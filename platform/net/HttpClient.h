@@ -16,11 +16,15 @@
 
 namespace net {
 
+class CookieJar;
+
 class HttpClient {
 public:
     using Completion = std::function<void(HttpResponse)>;
 
     HttpClient();
+    // A session over a given cookie store (CookieJar::shared() for the common one).
+    explicit HttpClient(std::shared_ptr<CookieJar> cookieJar);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -260,8 +260,17 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
 
-    for (const auto& [name, value] : request.headers)
+    std::string cookies;
+    for (const auto& [name, value] : request.headers) {
+        // A request's own cookies join the jar's in one "Cookie" header.
+        if (transfer->cookieJar && curl_strequal(name.c_str(), "Cookie")) {
+            cookies += (cookies.empty() ? "" : "; ") + value;
+            continue;
+        }
         transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());
+    }
+    if (!cookies.empty())
+        curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.c_str());
     transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
 

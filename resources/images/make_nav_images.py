@@ -2,24 +2,11 @@
 """Draws the navigation bar's images (the back button's chevron, normal and
 pressed, and the delete item's bin) as anti-aliased shapes from signed
 distances. Plain Python (zlib); run it from this folder to refresh the PNGs."""
-import math
 
 from png_file import png
+from shapes import polyline, segment
 
 SCALE = 2
-
-
-def segment(ax, ay, bx, by, width):
-    def d(x, y):
-        px, py, vx, vy = x - ax, y - ay, bx - ax, by - ay
-        t = max(0.0, min(1.0, (px * vx + py * vy) / (vx * vx + vy * vy)))
-        return math.hypot(px - vx * t, py - vy * t) - width / 2
-    return d
-
-
-def polyline(points, width):
-    parts = [segment(*points[i], *points[i + 1], width) for i in range(len(points) - 1)]
-    return lambda x, y: min(p(x, y) for p in parts)
 
 
 def icon(name, size, shape, colour, alpha=1.0):

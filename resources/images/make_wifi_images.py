@@ -6,6 +6,7 @@ from this folder to refresh the PNGs."""
 import math
 
 from png_file import png
+from shapes import circle, segment
 
 SCALE = 2
 SIZE = 140  # points
@@ -27,16 +28,6 @@ def arc(cx, cy, r, width, half_angle):
         ex = cx + r * math.sin(math.copysign(half_angle, angle))
         ey = cy - r * math.cos(half_angle)
         return math.hypot(x - ex, y - ey) - width / 2
-    return d
-
-def circle(cx, cy, r):
-    return lambda x, y: math.hypot(x - cx, y - cy) - r
-
-def segment(ax, ay, bx, by, width):
-    def d(x, y):
-        px, py, vx, vy = x - ax, y - ay, bx - ax, by - ay
-        t = max(0.0, min(1.0, (px * vx + py * vy) / (vx * vx + vy * vy)))
-        return math.hypot(px - vx * t, py - vy * t) - width / 2
     return d
 
 def blend(under, over, alpha):

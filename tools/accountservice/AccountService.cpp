@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/accountservice/CaptchaImage.h"
+#include "tools/standin/LoopbackServer.h"
 
 #include <httplib.h>
 
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <random>
 #include <strings.h>
-#include <thread>
 
 namespace accountservice {
 
@@ -172,9 +172,7 @@ struct AccountService::Impl {
     }
 
     std::filesystem::path data;
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    standin::LoopbackServer server;
 
     mutable std::mutex mutex;
     std::condition_variable stopping;
@@ -446,7 +444,7 @@ struct AccountService::Impl {
         return fail(404, "接口不存在");
     }
 
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::string baseUrl() const { return server.origin(); }
 
     Reply loggedIn(Value& account) { return { 200, "成功", Value { { "I", issueCookie(account) } } }; }
 
@@ -765,36 +763,21 @@ AccountService::AccountService(std::filesystem::path dataFolder)
         impl->handle(request, response);
     };
     // One request per connection, so stop() never waits on an idle one.
-    m_impl->server.set_keep_alive_max_count(1);
-    m_impl->server.set_keep_alive_timeout(5);
-    m_impl->server.set_tcp_nodelay(true);
-    m_impl->server.Get(".*", handler);
-    m_impl->server.Post(".*", handler);
+    m_impl->server.http().set_keep_alive_max_count(1);
+    m_impl->server.http().set_keep_alive_timeout(5);
+    m_impl->server.http().set_tcp_nodelay(true);
+    m_impl->server.handleAll(handler);
 }
 
 AccountService::~AccountService() { stop(); }
 
 int AccountService::start(int port)
 {
-    if (m_impl->thread.joinable())
-        return m_impl->port;
-    {
+    if (!m_impl->server.running()) {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stopped = false;
     }
-    if (port == 0) {
-        m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
-    } else {
-        m_impl->port = m_impl->server.bind_to_port("127.0.0.1", port) ? port : 0;
-    }
-    if (m_impl->port <= 0) {
-        m_impl->port = 0;
-        return 0;
-    }
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
-    for (int waited = 0; !m_impl->server.is_running() && waited < 2000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_impl->port;
+    return m_impl->server.start(port);
 }
 
 void AccountService::stop()
@@ -804,13 +787,10 @@ void AccountService::stop()
         m_impl->stopped = true;
     }
     m_impl->stopping.notify_all();
-    if (m_impl->thread.joinable()) {
-        m_impl->server.stop();
-        m_impl->thread.join();
-    }
+    m_impl->server.stop();
 }
 
-int AccountService::port() const { return m_impl->port; }
+int AccountService::port() const { return m_impl->server.port(); }
 
 std::string AccountService::baseUrl() const { return m_impl->baseUrl(); }
 

@@ -3,6 +3,7 @@
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/standin/LoopbackServer.h"
 
 #include <httplib.h>
 
@@ -11,7 +12,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace bookservice {
 
@@ -57,9 +57,7 @@ struct BookService::Impl {
     }
 
     BookData data;
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    standin::LoopbackServer server;
 
     mutable std::mutex mutex;
     std::condition_variable stopping;
@@ -159,37 +157,21 @@ BookService::BookService(std::filesystem::path dataFolder)
     // One request per connection, so stop() never waits on an idle one. The
     // wait for that request's bytes is generous: with none, a loaded machine
     // closed connections before their first request arrived.
-    m_impl->server.set_keep_alive_max_count(1);
-    m_impl->server.set_keep_alive_timeout(5);
-    m_impl->server.set_tcp_nodelay(true);
-    m_impl->server.Get(".*", handler);
-    m_impl->server.Post(".*", handler);
+    m_impl->server.http().set_keep_alive_max_count(1);
+    m_impl->server.http().set_keep_alive_timeout(5);
+    m_impl->server.http().set_tcp_nodelay(true);
+    m_impl->server.handleAll(handler);
 }
 
 BookService::~BookService() { stop(); }
 
 int BookService::start(int port)
 {
-    if (m_impl->thread.joinable())
-        return m_impl->port;
-    {
+    if (!m_impl->server.running()) {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stopped = false;
     }
-    if (port == 0) {
-        m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
-    } else {
-        m_impl->port = m_impl->server.bind_to_port("127.0.0.1", port) ? port : 0;
-    }
-    if (m_impl->port <= 0) {
-        m_impl->port = 0;
-        return 0;
-    }
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
-    // stop() only reaches a server that is already listening.
-    for (int waited = 0; !m_impl->server.is_running() && waited < 2000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_impl->port;
+    return m_impl->server.start(port);
 }
 
 void BookService::stop()
@@ -199,15 +181,12 @@ void BookService::stop()
         m_impl->stopped = true;
     }
     m_impl->stopping.notify_all();
-    if (m_impl->thread.joinable()) {
-        m_impl->server.stop();
-        m_impl->thread.join();
-    }
+    m_impl->server.stop();
 }
 
-int BookService::port() const { return m_impl->port; }
+int BookService::port() const { return m_impl->server.port(); }
 
-std::string BookService::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_impl->port) + "/"; }
+std::string BookService::baseUrl() const { return m_impl->server.origin() + "/"; }
 
 void BookService::queueReply(const std::string& route, ScriptedReply reply)
 {

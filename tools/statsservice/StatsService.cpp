@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/PercentEscape.h"
+#include "tools/standin/LoopbackServer.h"
 
 #include <httplib.h>
 
@@ -12,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <thread>
 
 namespace statsservice {
 
@@ -95,9 +95,7 @@ Reply Reply::htmlError(int status)
 struct StatsService::Impl {
     static constexpr int kRefusedCode = 102;
 
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    standin::LoopbackServer server;
 
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -237,34 +235,20 @@ StatsService::StatsService()
     };
     // A zero keep-alive wait would drop a connection whose request has not
     // arrived yet; every reply closes its connection instead.
-    m_impl->server.set_keep_alive_timeout(2);
-    m_impl->server.set_tcp_nodelay(true);
-    m_impl->server.Get(".*", handler);
-    m_impl->server.Post(".*", handler);
+    m_impl->server.http().set_keep_alive_timeout(2);
+    m_impl->server.http().set_tcp_nodelay(true);
+    m_impl->server.handleAll(handler);
 }
 
 StatsService::~StatsService() { stop(); }
 
 int StatsService::start(int port)
 {
-    if (m_impl->thread.joinable())
-        return m_impl->port;
-    {
+    if (!m_impl->server.running()) {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stopped = false;
     }
-    if (port == 0)
-        m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
-    else
-        m_impl->port = m_impl->server.bind_to_port("127.0.0.1", port) ? port : 0;
-    if (m_impl->port <= 0) {
-        m_impl->port = 0;
-        return 0;
-    }
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
-    for (int waited = 0; !m_impl->server.is_running() && waited < 2000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_impl->port;
+    return m_impl->server.start(port);
 }
 
 void StatsService::stop()
@@ -274,15 +258,12 @@ void StatsService::stop()
         m_impl->stopped = true;
     }
     m_impl->changed.notify_all();
-    if (m_impl->thread.joinable()) {
-        m_impl->server.stop();
-        m_impl->thread.join();
-    }
+    m_impl->server.stop();
 }
 
-int StatsService::port() const { return m_impl->port; }
+int StatsService::port() const { return m_impl->server.port(); }
 
-std::string StatsService::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_impl->port); }
+std::string StatsService::baseUrl() const { return m_impl->server.origin(); }
 
 void StatsService::setAppKeys(std::vector<std::string> keys)
 {

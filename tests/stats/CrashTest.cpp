@@ -2,16 +2,14 @@
 // leave every record file readable, holding every count that had returned.
 // The writer is this test program itself, started again with a filter.
 #include "tests/stats/StatsFixture.h"
+#include "tests/support/KilledWriter.h"
 
 #include "platform/foundation/AppHome.h"
 #include "stats/RCKeyedArchive.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,16 +24,14 @@ constexpr const char* kIds[] = { "read_back", "read_list", "read_more", "shelf_e
 TEST(StatsCrashWriter, countsUntilKilled)
 {
     const char* home = std::getenv(kHomeVariable);
-    const char* pipe = std::getenv(kPipeVariable);
-    if (!home || !pipe)
+    const int fd = testsupport::killedWriterPipe(kPipeVariable);
+    if (!home || fd < 0)
         GTEST_SKIP() << "started by killedWhileCountingLeavesReadableFiles";
-    const int fd = std::atoi(pipe);
     foundation::AppHome::setRoot(home);
     foundation::UserDefaults::standard().setString(VOZivEruva::kEncryptDecodeKey, statstest::kAppKey);
     for (int i = 0; i < kEvents; ++i) {
         VOZivEruva::event(kIds[i % 5]);
-        const std::string line = std::to_string(i + 1) + "\n";
-        if (::write(fd, line.data(), line.size()) < 0)
+        if (!testsupport::reportCount(fd, i + 1))
             return;
     }
 }
@@ -48,43 +44,11 @@ TEST_F(StatsCrashTest, killedWhileCountingLeavesReadableFiles)
     long total = 0;
     for (int round = 0; round < 2; ++round) {
         const long killAt = std::uniform_int_distribution<long>(1, kEvents - 1)(random);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            ::setenv(kHomeVariable, home().c_str(), 1);
-            ::setenv(kPipeVariable, std::to_string(fds[1]).c_str(), 1);
-            const char* args[]
-                = { "/proc/self/exe", "--gtest_filter=StatsCrashWriter.countsUntilKilled", nullptr };
-            ::execv(args[0], const_cast<char* const*>(args));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        long reported = 0;
-        std::string pending;
-        char buffer[4096];
-        bool killed = false;
-        for (;;) {
-            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            pending.append(buffer, static_cast<std::size_t>(n));
-            std::size_t end;
-            while ((end = pending.find('\n')) != std::string::npos) {
-                reported = std::stol(pending.substr(0, end));
-                pending.erase(0, end + 1);
-            }
-            if (!killed && reported >= killAt) {
-                ::kill(child, SIGKILL);
-                killed = true;
-            }
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(killed) << "the writer stopped by itself after " << reported << " counts";
+        const auto run = testsupport::runAndKillWriter("StatsCrashWriter.countsUntilKilled",
+            { { kHomeVariable, home().string() } }, kPipeVariable, killAt);
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.killed) << "the writer stopped by itself after " << run.reported << " counts";
+        const long reported = run.reported;
         total += reported;
 
         // Every record file in the folder is a readable archive of readable text.

@@ -2,14 +2,13 @@
 // that is sound and holds every save that had returned. The writer is this
 // test program itself, started again with a filter and an environment variable.
 #include "tests/platform/store/StoreFixture.h"
+#include "tests/support/KilledWriter.h"
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace storetest;
 
@@ -25,10 +24,9 @@ constexpr int kRowsPerSave = 3;
 TEST(StoreCrashWriter, savesUntilKilled)
 {
     const char* path = std::getenv(kFileVariable);
-    const char* pipe = std::getenv(kPipeVariable);
-    if (!path || !pipe)
+    const int fd = testsupport::killedWriterPipe(kPipeVariable);
+    if (!path || fd < 0)
         GTEST_SKIP() << "started by writerKilledMidSaveLeavesASoundFile";
-    int fd = std::atoi(pipe);
     auto coordinator = store::Coordinator::open(path, itemModel());
     ASSERT_TRUE(coordinator);
     auto root = store::Context::make(store::ConcurrencyType::PrivateQueue, coordinator);
@@ -45,8 +43,7 @@ TEST(StoreCrashWriter, savesUntilKilled)
             saved = child->save();
         });
         ASSERT_TRUE(saved);
-        std::string line = std::to_string(saves) + "\n";
-        if (::write(fd, line.data(), line.size()) < 0)
+        if (!testsupport::reportCount(fd, saves))
             return;
     }
 }
@@ -56,46 +53,13 @@ TEST_F(StoreTest, writerKilledMidSaveLeavesASoundFile)
     m_main.reset();
     m_root.reset();
     m_coordinator.reset();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        ::setenv(kFileVariable, file().c_str(), 1);
-        ::setenv(kPipeVariable, std::to_string(fds[1]).c_str(), 1);
-        const char* args[]
-            = { "/proc/self/exe", "--gtest_filter=StoreCrashWriter.savesUntilKilled", nullptr };
-        ::execv(args[0], const_cast<char* const*>(args));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-
     // Let the writer get well into its loop, then kill it without warning.
-    long reported = 0;
-    std::string pending;
-    char buffer[4096];
-    bool killed = false;
-    for (;;) {
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            reported = std::stol(pending.substr(0, end));
-            pending.erase(0, end + 1);
-        }
-        if (!killed && reported >= 400) {
-            ::kill(child, SIGKILL);
-            killed = true;
-        }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(killed) << "the writer stopped by itself after " << reported << " saves";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto run = testsupport::runAndKillWriter(
+        "StoreCrashWriter.savesUntilKilled", { { kFileVariable, file().string() } }, kPipeVariable, 400);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.killed) << "the writer stopped by itself after " << run.reported << " saves";
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    const long reported = run.reported;
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);

@@ -2,6 +2,7 @@
 // above a tab bar (move the offset, lay out, reuse cells, draw the whole
 // 750 x 1334 screen) against drawing only the visible rows' texts into the
 // same surface, in the same run.
+#include "bench/support/Median.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/Gallery.h"
@@ -16,23 +17,6 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-namespace {
-
-double medianMilliseconds(const std::function<void()>& job, int runs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        job();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main()
 {
@@ -81,8 +65,8 @@ int main()
         textsOnly();
     }
     const int runs = 300;
-    double scroll = medianMilliseconds(frame, runs);
-    double texts = medianMilliseconds(textsOnly, runs);
+    double scroll = benchsupport::medianMilliseconds(frame, runs);
+    double texts = benchsupport::medianMilliseconds(textsOnly, runs);
     std::printf("scroll frame of a 5,000-row table: %.3f ms (median of %d)\n", scroll, runs);
     std::printf("visible rows' texts alone:         %.3f ms\n", texts);
     std::printf("ratio: %.2fx (goal <= 1.3x)\n", scroll / texts);

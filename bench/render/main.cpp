@@ -2,6 +2,7 @@
 // of text, its background and both menu bars (warm), against drawing the same
 // page's text alone with Pango into the same surface, in the same run.
 #include "account/DUVOApplication.h"
+#include "bench/support/Median.h"
 #include "bookdata/Model.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -24,24 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <vector>
-
-namespace {
-
-// Median of `runs` timings in milliseconds.
-double medianMilliseconds(const std::function<void()>& job, int runs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        job();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main()
 {
@@ -115,8 +98,8 @@ int main()
         textOnly();
     }
     const int runs = 60;
-    double fullMs = medianMilliseconds(full, runs);
-    double textMs = medianMilliseconds(textOnly, runs);
+    double fullMs = benchsupport::medianMilliseconds(full, runs);
+    double textMs = benchsupport::medianMilliseconds(textOnly, runs);
     std::printf(
         "full screen, page and both bars, scale %.0f: %8.3f ms (median of %d)\n", scale, fullMs, runs);
     std::printf("page text alone with Pango, same surface:  %8.3f ms (median of %d)\n", textMs, runs);
@@ -125,7 +108,7 @@ int main()
     // The same frame with every view drawn again, the page's bitmap not kept.
     scene.page->setShouldRasterize(false);
     full();
-    double redrawMs = medianMilliseconds(full, runs);
+    double redrawMs = benchsupport::medianMilliseconds(full, runs);
     std::printf(
         "full screen, page drawn anew each frame:   %8.3f ms, ratio %.2fx\n", redrawMs, redrawMs / textMs);
 

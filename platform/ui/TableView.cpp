@@ -83,22 +83,21 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate)
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view)
 {
-    if (m_tableHeader)
-        m_tableHeader->removeFromSuperview();
-    m_tableHeader = std::move(view);
-    if (m_tableHeader)
-        addSubview(m_tableHeader);
-    if (m_loaded)
-        reloadData();
+    replaceAccessory(m_tableHeader, std::move(view));
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view)
 {
-    if (m_tableFooter)
-        m_tableFooter->removeFromSuperview();
-    m_tableFooter = std::move(view);
-    if (m_tableFooter)
-        addSubview(m_tableFooter);
+    replaceAccessory(m_tableFooter, std::move(view));
+}
+
+void TableView::replaceAccessory(std::shared_ptr<View>& slot, std::shared_ptr<View> view)
+{
+    if (slot)
+        slot->removeFromSuperview();
+    slot = std::move(view);
+    if (slot)
+        addSubview(slot);
     if (m_loaded)
         reloadData();
 }

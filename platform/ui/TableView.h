@@ -151,6 +151,9 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
+    // The header or the footer: the old one leaves, the new one joins, rows move.
+    void replaceAccessory(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
+
     struct Section {
         int rows = 0;
         double headerHeight = 0;

@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <random>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
+// The death callback exists only in a sanitizer's runtime, not in a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+#define READER_HAS_SANITIZER_DEATH_CALLBACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define READER_HAS_SANITIZER_DEATH_CALLBACK 1
 #endif
+#endif
+#ifdef READER_HAS_SANITIZER_DEATH_CALLBACK
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace host {

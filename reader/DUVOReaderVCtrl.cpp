@@ -15,6 +15,7 @@
 #include "reader/controls/ReadingThemeManager.h"
 #include "stats/VOZivEruva.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -44,6 +45,14 @@ std::shared_ptr<ui::Label> footerLabel()
     label->setFont(ui::Font::systemFont(kFooterFontSize));
     label->setTextColor(footerColor());
     return label;
+}
+
+// Stretches only the one-point column and row after the left and top caps.
+std::shared_ptr<ui::Image> stretchable(const ui::Image& image, double leftCap, double topCap)
+{
+    ui::Size size = image.size();
+    return image.resizable({ topCap, leftCap, std::max(0.0, size.height - topCap - 1),
+        std::max(0.0, size.width - leftCap - 1) });
 }
 
 std::string now() { return foundation::DateFormatter::format(foundation::Date::now(), kTimeFormat); }
@@ -161,11 +170,10 @@ void DUVOReaderVCtrl::showReaderPurchaseView()
     m_purchaseButton = ui::Button::make();
     m_purchaseButton->setTitleColor(ui::Color::white(1), ui::ControlStateNormal);
     m_purchaseButton->titleLabel()->setFont(ui::Font::systemFont(13));
-    ui::EdgeInsets caps { 10, 12, 10, 12 };
     if (auto normal = ui::Image::named("Login_btn_normal"))
-        m_purchaseButton->setBackgroundImage(normal->resizable(caps), ui::ControlStateNormal);
+        m_purchaseButton->setBackgroundImage(stretchable(*normal, 12, 10), ui::ControlStateNormal);
     if (auto highlighted = ui::Image::named("Login_btn_highlight"))
-        m_purchaseButton->setBackgroundImage(highlighted->resizable(caps), ui::ControlStateHighlighted);
+        m_purchaseButton->setBackgroundImage(stretchable(*highlighted, 12, 10), ui::ControlStateHighlighted);
     m_purchaseButton->setCornerRadius(14);
     m_purchaseButton->setClipsToBounds(true);
     std::weak_ptr<DUVOReaderVCtrl> weak = std::static_pointer_cast<DUVOReaderVCtrl>(shared_from_this());
@@ -344,10 +352,9 @@ void DUVOReaderVCtrl::setTextContent(std::u16string text)
     m_readerView->setNeedsDisplay();
 }
 
-std::string DUVOReaderVCtrl::percentText(int currentPage)
+std::string DUVOReaderVCtrl::percentText(int currentPage, std::size_t pageCount)
 {
     auto& manager = chapters();
-    auto pageCount = PaginateManager::sharePaginateManager().pageCount();
     char buffer[64];
     auto type = manager.bookType();
     if (type == ChapterManager::LocalText) {
@@ -365,7 +372,10 @@ std::string DUVOReaderVCtrl::percentText(int currentPage)
     return buffer;
 }
 
-void DUVOReaderVCtrl::setPercentLabelText() { m_percentLabel->setText(percentText(m_currentPage)); }
+void DUVOReaderVCtrl::setPercentLabelText()
+{
+    m_percentLabel->setText(percentText(m_currentPage, PaginateManager::sharePaginateManager().pageCount()));
+}
 
 void DUVOReaderVCtrl::updateTime()
 {

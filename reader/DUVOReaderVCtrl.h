@@ -69,8 +69,9 @@ public:
     // Width of the battery fill for a device level: proportional inside
     // (0, 1), a full bar otherwise (also for -1, no reading).
     static double batteryFillWidth(float level);
-    // The counter's text for the current book (see setPercentLabelText).
-    static std::string percentText(int currentPage);
+    // The counter for the current book: "page/pages" (-1 counts as the last
+    // page), or for a local text file the percentage of the whole file read.
+    static std::string percentText(int currentPage, std::size_t pageCount);
 
     std::shared_ptr<DUVOReaderView> readerView() const { return m_readerView; }
     std::shared_ptr<ui::ImageView> imageView() const { return m_imageView; }

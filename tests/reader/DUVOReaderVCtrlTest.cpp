@@ -274,6 +274,11 @@ TEST_F(DUVOReaderVCtrlTest, pagesLookFinishedInEveryTheme)
     openBook(true);
     ui::Device::current().setBatteryLevel(0.7f);
     auto& themes = ReadingThemeManager::shareReadingThemeManager();
+    auto near = [](const ui::Color& c) {
+        return [r = c.red * 255, g = c.green * 255, b = c.blue * 255](int pr, int pg, int pb) {
+            return std::abs(pr - r) < 12 && std::abs(pg - g) < 12 && std::abs(pb - b) < 12;
+        };
+    };
     auto row = settings().readerSetting();
     for (int background = 0; background < 5; ++background) {
         SCOPED_TRACE(background);
@@ -286,20 +291,18 @@ TEST_F(DUVOReaderVCtrlTest, pagesLookFinishedInEveryTheme)
         auto theme = themes.currentReadingTheme();
         ASSERT_TRUE(theme && theme->articleColor);
         // Body text in the theme's colour fills the page; the footer is inked.
-        auto near = [](const ui::Color& c) {
-            return [r = c.red * 255, g = c.green * 255, b = c.blue * 255](int pr, int pg, int pb) {
-                return std::abs(pr - r) < 12 && std::abs(pg - g) < 12 && std::abs(pb - b) < 12;
-            };
-        };
         EXPECT_GT(testsupport::inkedPixels(*shot, { 20, 80, 335, 500 }, 2, near(*theme->articleColor)), 3000);
         EXPECT_GT(
             testsupport::inkedPixels(*shot, { 300, 645, 70, 18 }, 2, near(*theme->topBottomTitleColor)), 10);
     }
     settings().changeReadingTheme();
     showPage(1);
-    save(*host.screenshot(), "page-night.png");
+    auto night = host.screenshot();
+    save(*night, "page-night.png");
     auto theme = themes.currentReadingTheme();
-    ASSERT_TRUE(theme && theme->theme == 1);
+    ASSERT_TRUE(theme && theme->theme == 1 && theme->articleColor);
+    EXPECT_GT(testsupport::inkedPixels(*night, { 20, 80, 335, 500 }, 2, near(*theme->articleColor)), 3000);
+    testsupport::expectProbes(*night, { { "dark page", 10, 500, { 30, 30, 32 } } }, 2, 20);
 
     settings().changeReadingTheme();
     chapters().changeCurrentChapterIDWithIndex(3); // no text stored yet

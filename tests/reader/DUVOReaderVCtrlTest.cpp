@@ -7,6 +7,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Device.h"
+#include "reader/ChapterDownloading.h"
 #include "reader/PaginateManager.h"
 #include "reader/ReaderStateManager.h"
 #include "reader/controls/ReadingThemeManager.h"
@@ -254,6 +255,23 @@ TEST_F(DUVOReaderVCtrlTest, statusAreaFollowsDownloadsAndTheCatalogue)
     EXPECT_TRUE(offline->purchaseButton()->isHidden());
 }
 
+namespace {
+
+// Answers every chapter request at once with a stored text.
+class InstantDownloads : public ChapterDownloading {
+public:
+    void downloadBookCatalog(const std::string&, Handler, Fail, bool) override { }
+    void chapterContent(const std::shared_ptr<ChapterInfo>&, Handler hander, Fail) override
+    {
+        ++requests;
+        hander(foundation::Value());
+    }
+    void getBookInfo(const std::string&, Handler, Fail) override { }
+    int requests = 0;
+};
+
+} // namespace
+
 TEST_F(DUVOReaderVCtrlTest, buyButtonPostsOnlyWhenItOffersToBuy)
 {
     openBook(false);
@@ -267,6 +285,20 @@ TEST_F(DUVOReaderVCtrlTest, buyButtonPostsOnlyWhenItOffersToBuy)
     ASSERT_TRUE(host.tapText("购买"));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(eventCount("read_buy"), 1);
+
+    // Retry asks again for the chapter and announces its text.
+    InstantDownloads downloads;
+    ChapterDownloading::setShared(&downloads);
+    int arrived = 0;
+    auto success = foundation::NotificationCenter::defaultCenter().addObserver(
+        DUVOReaderVCtrl::kContentDownloadSuccessNotification, [&](const auto&) { ++arrived; });
+    post(DUVOReaderVCtrl::kDidFailDownloadNotification);
+    ASSERT_TRUE(host.tapText("重试"));
+    ChapterDownloading::setShared(nullptr);
+    EXPECT_EQ(downloads.requests, 1);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(eventCount("read_retry"), 1);
 }
 
 TEST_F(DUVOReaderVCtrlTest, pagesLookFinishedInEveryTheme)

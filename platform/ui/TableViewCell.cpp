@@ -16,8 +16,9 @@ namespace {
     // The chevron, check mark or info circle at a row's right.
     class AccessoryMark : public View {
     public:
-        explicit AccessoryMark(TableViewCellAccessory kind)
+        AccessoryMark(TableViewCellAccessory kind, const Color& tint)
             : m_kind(kind)
+            , m_tint(tint)
         {
             setUserInteractionEnabled(false);
         }
@@ -36,7 +37,7 @@ namespace {
                 cairo_stroke(cr);
                 break;
             case TableViewCellAccessory::Checkmark:
-                kTint.setSource(cr);
+                m_tint.setSource(cr);
                 cairo_set_line_width(cr, 2);
                 cairo_move_to(cr, r.midX() - 6, r.midY());
                 cairo_line_to(cr, r.midX() - 2, r.midY() + 4.5);
@@ -44,7 +45,7 @@ namespace {
                 cairo_stroke(cr);
                 break;
             case TableViewCellAccessory::DetailButton:
-                kTint.setSource(cr);
+                m_tint.setSource(cr);
                 cairo_set_line_width(cr, 1.2);
                 cairo_arc(cr, r.midX(), r.midY(), 10, 0, 2 * M_PI);
                 cairo_stroke(cr);
@@ -61,6 +62,7 @@ namespace {
 
     private:
         TableViewCellAccessory m_kind;
+        Color m_tint;
     };
 
     // The selection circle of edit mode with several selections.
@@ -169,10 +171,18 @@ void TableViewCell::setAccessoryType(TableViewCellAccessory accessory)
         m_accessoryMark->removeFromSuperview();
     m_accessoryMark.reset();
     if (accessory != TableViewCellAccessory::None) {
-        m_accessoryMark = std::make_shared<AccessoryMark>(accessory);
+        m_accessoryMark = std::make_shared<AccessoryMark>(accessory, m_tint);
         addSubview(m_accessoryMark);
     }
     setNeedsLayout();
+}
+
+void TableViewCell::setTintColor(const Color& color)
+{
+    m_tint = color;
+    auto accessory = m_accessory;
+    setAccessoryType(TableViewCellAccessory::None);
+    setAccessoryType(accessory);
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view)

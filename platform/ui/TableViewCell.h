@@ -47,6 +47,9 @@ public:
     void setAccessoryView(std::shared_ptr<View> view);
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; }
+    // The colour of the check mark and detail button.
+    Color tintColor() const { return m_tint; }
+    void setTintColor(const Color& color);
     Color selectedBackgroundColor() const { return m_selectedBackground; }
     void setSelectedBackgroundColor(const Color& color) { m_selectedBackground = color; }
     EdgeInsets separatorInset() const { return m_separatorInset; }
@@ -99,6 +102,7 @@ private:
     TableViewCellAccessory m_accessory = TableViewCellAccessory::None;
     TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyle::Default;
     Color m_selectedBackground = Color::rgb(217, 217, 217);
+    Color m_tint = Color::rgb(0, 122, 255);
     EdgeInsets m_separatorInset { 0, kSeparatorInset, 0, 0 };
     bool m_showsSeparator = true;
     bool m_selected = false;

@@ -232,7 +232,7 @@ void BookCatalogVCtrl::initViews()
     m_backButton->setBackgroundImage(back, ui::ControlStateNormal);
     m_backButton->setBackgroundImage(
         m_night ? back : ui::Image::named("list_btn_back_hightlight"), ui::ControlStateHighlighted);
-    ui::Size tab = back ? back->size() : ui::Size { 15, 76 };
+    ui::Size tab = back ? back->size() : ui::Size { 12, 76 };
     m_backButton->setFrame(
         { screen.width() - tab.width, (screen.height() - tab.height) / 2, tab.width, tab.height });
     m_backButton->addTarget(std::weak_ptr<BookCatalogVCtrl>(self), &BookCatalogVCtrl::backButtonClick,

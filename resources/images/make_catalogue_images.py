@@ -59,14 +59,15 @@ def icon(name, size, layers):
     png("%s@2x.png" % name, w, h, pixel)
 
 def tab(name, fill, mark):
-    # 15 x 76 points, flat on the right (the screen's edge), rounded on the left.
-    body = rounded_rect(0.5, 0.5, 24, 75.5, 7)
-    icon(name, (15, 76), [(body, fill), (polyline([(9.5, 31), (5, 38), (9.5, 45)], 1.8), mark)])
+    # 12 x 76 points, flat on the right (the screen's edge), rounded on the left;
+    # narrow enough to leave a paid row's mark clear.
+    body = rounded_rect(0.5, 0.5, 24, 75.5, 6)
+    icon(name, (12, 76), [(body, fill), (polyline([(8, 31.5), (4.2, 38), (8, 44.5)], 1.6), mark)])
 
 def handle(name, fill, mark):
-    # 44 x 50 points of touch; the pill sits near the right edge.
-    pill = rounded_rect(24, 5, 41, 45, 8.5)
-    arrows = union(triangle([(32.5, 12), (37, 19), (28, 19)]), triangle([(28, 31), (37, 31), (32.5, 38)]))
+    # 44 x 50 points of touch; the pill sits at the right edge, clear of a paid row's mark.
+    pill = rounded_rect(29.5, 5, 42.5, 45, 6.5)
+    arrows = union(triangle([(36, 13), (39.5, 19), (32.5, 19)]), triangle([(32.5, 31), (39.5, 31), (36, 37)]))
     icon(name, (44, 50), [(pill, fill), (arrows, mark)])
 
 tab("list_btn_back", (58, 58, 58), (235, 235, 235))

@@ -103,8 +103,7 @@ bool Window::sendTouch(TouchPhase phase, Point point)
     m_touch->timestamp = now;
     m_touch->phase = phase;
     for (auto& recognizer : std::vector(arena->recognizers)) {
-        // A recogniser whose view was freed mid-touch has nobody left to act for.
-        if (recognizer->isFinished() || !recognizer->view())
+        if (recognizer->isFinished())
             continue;
         switch (phase) {
         case TouchPhase::Moved:

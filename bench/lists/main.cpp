@@ -1,22 +1,136 @@
 // Measures one frame of scrolling a 5,000-row table in a navigation stack
 // above a tab bar (move the offset, lay out, reuse cells, draw the whole
 // 750 x 1334 screen) against drawing only the visible rows' texts into the
-// same surface, in the same run.
+// same surface, in the same run. Then opens the chapter list of a
+// 5,000-chapter book to its first frame (read the chapters from the store,
+// build the list, present it, draw the screen) against reading the same
+// chapters from the store and drawing the visible rows' texts alone.
 #include "bench/support/Median.h"
+#include "bookdata/RCChapterInfoManager.h"
+#include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/Gallery.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextDrawing.h"
+#include "reader/ChapterManager.h"
+#include "reader/controls/BookCatalogVCtrl.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <stdlib.h>
 #include <vector>
+
+namespace {
+
+// Opening the chapter list of a 5,000-chapter book; prints its line.
+void catalogueOpening(cairo_surface_t* surface, double scale)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "lists-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return;
+    const std::filesystem::path home = pattern;
+    foundation::AppHome::setRoot(home);
+    const std::string book = "90001";
+    foundation::Value list = foundation::Value::array();
+    for (int i = 0; i < 5000; ++i)
+        list.push_back({ { "id", 100000 + i }, { "title", "第" + std::to_string(i + 1) + "章 山中来信" },
+            { "is_vip", i > 20 ? 1 : 0 } });
+    std::promise<void> stored;
+    RCChapterInfoManager::createChapterInfoWithCatalogs(
+        std::move(list), 0, book, [&] { stored.set_value(); });
+    stored.get_future().wait();
+    foundation::RunLoop::drain();
+
+    ChapterManager& chapters = ChapterManager::shareChapterManager();
+    chapters.setBookEnterType(ChapterManager::BookStore);
+    chapters.bookStoreBookName = "山居笔记";
+    chapters.setBookId(book);
+    chapters.changeCurrentChapterIDWithIndex(2500);
+
+    ui::Application::shared().reset();
+    host::HeadlessHost host;
+    auto root = std::make_shared<ui::ViewController>();
+    host.keyWindow()->setRootViewController(root);
+    host.advance(0);
+    auto drawScreen = [&] {
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        ui::Renderer::drawScreen(cr);
+        cairo_destroy(cr);
+    };
+    auto open = [&] {
+        root->presentViewController(BookCatalogVCtrl::make(), true);
+        drawScreen();
+    };
+    auto close = [&] {
+        host.advance(1); // let the slide end first
+        root->dismissViewController(false);
+        foundation::RunLoop::drain();
+    };
+    // The baseline draws the rows the list shows once it is open.
+    std::vector<std::pair<std::string, ui::TextStyle>> titles;
+    {
+        auto catalog = BookCatalogVCtrl::make();
+        root->presentViewController(catalog, false);
+        host.advance(1);
+        for (auto& cell : catalog->tableView()->visibleCells()) {
+            auto row = std::static_pointer_cast<BookCatalogCell>(cell);
+            titles.push_back({ row->titleLable()->text(), row->titleLable()->style() });
+            titles.push_back({ row->vipLable()->text(), row->vipLable()->style() });
+        }
+        close();
+    }
+    std::size_t fetched = 0;
+    auto baseline = [&] {
+        fetched += RCChapterInfoManager::getAllChapterInfosByBookID(book).size();
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            double y = 64 + double(i / 2) * 42;
+            ui::Rect r = i % 2 ? ui::Rect { 330, y, 30, 42 } : ui::Rect { 15, y, 310, 42 };
+            ui::TextDrawing::draw(cr, titles[i].first, titles[i].second, r);
+        }
+        cairo_destroy(cr);
+    };
+    const int runs = 31;
+    std::vector<double> opening, fetching;
+    for (int i = 0; i < runs + 3; ++i) { // the first three warm caches
+        auto start = std::chrono::steady_clock::now();
+        open();
+        double a
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        close();
+        start = std::chrono::steady_clock::now();
+        baseline();
+        double b
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (i >= 3)
+            opening.push_back(a), fetching.push_back(b);
+    }
+    std::sort(opening.begin(), opening.end());
+    std::sort(fetching.begin(), fetching.end());
+    double o = opening[opening.size() / 2], f = fetching[fetching.size() / 2];
+    std::printf("chapter list of 5,000 chapters to its first frame: %.3f ms (median of %d)\n", o, runs);
+    std::printf(
+        "fetching them plus the visible rows' texts alone:  %.3f ms (%zu rows fetched)\n", f, fetched);
+    std::printf("ratio: %.2fx (goal <= 1.5x)\n", o / f);
+    root.reset();
+    host.keyWindow()->setRootViewController(nullptr);
+    chapters.closeBook();
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
 
 int main()
 {
@@ -70,6 +184,7 @@ int main()
     std::printf("scroll frame of a 5,000-row table: %.3f ms (median of %d)\n", scroll, runs);
     std::printf("visible rows' texts alone:         %.3f ms\n", texts);
     std::printf("ratio: %.2fx (goal <= 1.3x)\n", scroll / texts);
+    catalogueOpening(surface, scale);
     cairo_surface_destroy(surface);
     return 0;
 }

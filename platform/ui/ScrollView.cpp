@@ -97,7 +97,11 @@ void ScrollView::setup()
 {
     setClipsToBounds(true);
     m_link = std::make_unique<DisplayLink>([this](double now) { frame(now); });
-    m_pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { handlePan(); });
+    // A touch in flight may outlive this view; its recogniser then has no view.
+    m_pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& pan) {
+        if (pan.view())
+            handlePan();
+    });
     addGestureRecognizer(m_pan);
 }
 

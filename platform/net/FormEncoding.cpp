@@ -1,6 +1,5 @@
 #include "platform/net/FormEncoding.h"
 
-
 namespace net {
 
 namespace {

@@ -80,8 +80,10 @@ namespace {
 
 Animator& Animator::shared()
 {
-    static Animator instance;
-    return instance;
+    // Never destroyed: views still alive at exit (a window held by another static) remove their
+    // animations from their destructors, after function-local statics made later are gone.
+    static Animator* instance = new Animator;
+    return *instance;
 }
 
 void Animator::begin(

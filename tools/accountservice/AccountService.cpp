@@ -762,11 +762,7 @@ AccountService::AccountService(std::filesystem::path dataFolder)
     auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
         impl->handle(request, response);
     };
-    // One request per connection, so stop() never waits on an idle one.
-    m_impl->server.http().set_keep_alive_max_count(1);
-    m_impl->server.http().set_keep_alive_timeout(5);
-    m_impl->server.http().set_tcp_nodelay(true);
-    m_impl->server.handleAll(handler);
+    m_impl->server.handleAllOneRequestPerConnection(handler);
 }
 
 AccountService::~AccountService() { stop(); }

@@ -154,13 +154,7 @@ BookService::BookService(std::filesystem::path dataFolder)
     auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
         impl->handle(request, response);
     };
-    // One request per connection, so stop() never waits on an idle one. The
-    // wait for that request's bytes is generous: with none, a loaded machine
-    // closed connections before their first request arrived.
-    m_impl->server.http().set_keep_alive_max_count(1);
-    m_impl->server.http().set_keep_alive_timeout(5);
-    m_impl->server.http().set_tcp_nodelay(true);
-    m_impl->server.handleAll(handler);
+    m_impl->server.handleAllOneRequestPerConnection(handler);
 }
 
 BookService::~BookService() { stop(); }

@@ -1,6 +1,7 @@
 #include "tools/standin/LoopbackServer.h"
 
 #include <chrono>
+#include <utility>
 
 namespace standin {
 
@@ -8,6 +9,14 @@ void LoopbackServer::handleAll(Handler handler)
 {
     m_server.Get(".*", handler);
     m_server.Post(".*", handler);
+}
+
+void LoopbackServer::handleAllOneRequestPerConnection(Handler handler)
+{
+    m_server.set_keep_alive_max_count(1);
+    m_server.set_keep_alive_timeout(5);
+    m_server.set_tcp_nodelay(true);
+    handleAll(std::move(handler));
 }
 
 int LoopbackServer::start(int port)

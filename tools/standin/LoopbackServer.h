@@ -25,6 +25,10 @@ public:
     // For the connection settings of each service.
     httplib::Server& http() { return m_server; }
     void handleAll(Handler handler);
+    // handleAll, one request per connection so stop() never waits on an idle
+    // one, with a generous wait for that request's bytes: with none, a loaded
+    // machine closed connections before their first request arrived.
+    void handleAllOneRequestPerConnection(Handler handler);
 
     // Port 0: a free one. Answers the port, or 0 when it could not bind.
     int start(int port = 0);

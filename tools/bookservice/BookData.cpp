@@ -10,18 +10,6 @@ namespace {
 
     using foundation::Value;
 
-    Answer jsonAnswer(const Value& value)
-    {
-        // A data file that is not UTF-8 must not take the handler down.
-        return Answer { 200, "application/json",
-            value.dump(-1, ' ', false, Value::error_handler_t::replace) };
-    }
-
-    Answer failure(int code, const std::string& message)
-    {
-        return jsonAnswer(Value { { "status", 0 }, { "code", code }, { "message", message } });
-    }
-
     Answer notFound() { return Answer { 404, "text/html", "<html><body>not found</body></html>" }; }
 
     bool isPlainName(const std::string& name)
@@ -37,6 +25,27 @@ namespace {
 BookData::BookData(std::filesystem::path folder)
     : m_folder(std::move(folder))
 {
+}
+
+Answer BookData::jsonAnswer(const Value& value)
+{
+    // A data file that is not UTF-8 must not take the handler down.
+    return Answer { 200, "application/json", value.dump(-1, ' ', false, Value::error_handler_t::replace) };
+}
+
+Answer BookData::failure(int code, const std::string& message)
+{
+    return jsonAnswer(Value { { "status", 0 }, { "code", code }, { "message", message } });
+}
+
+void BookData::addRoute(const std::string& route, RouteHandler handler)
+{
+    m_routes[route] = std::move(handler);
+}
+
+void BookData::addPathPrefix(const std::string& prefix, RouteHandler handler)
+{
+    m_prefixes[prefix] = std::move(handler);
 }
 
 std::optional<std::filesystem::path> BookData::inside(const std::filesystem::path& relative) const
@@ -69,7 +78,7 @@ std::optional<Value> BookData::readJson(const std::filesystem::path& file) const
     return value;
 }
 
-std::string BookData::paramText(const RecordedRequest& request, const char* key) const
+std::string BookData::paramText(const RecordedRequest& request, const char* key)
 {
     if (!request.param.is_object() || !request.param.contains(key))
         return {};
@@ -145,9 +154,18 @@ Answer BookData::file(const std::string& path) const
 
 Answer BookData::answer(const RecordedRequest& request) const
 {
+    const std::string route = request.c + "." + request.a;
+    if (!request.c.empty()) {
+        if (auto found = m_routes.find(route); found != m_routes.end())
+            return found->second(request);
+    } else {
+        for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it) {
+            if (request.path.rfind(it->first, 0) == 0)
+                return it->second(request);
+        }
+    }
     if (request.path.rfind("/files/", 0) == 0)
         return file(request.path);
-    const std::string route = request.c + "." + request.a;
     const std::string bookId = paramText(request, "book_id");
     const std::string printedId = paramText(request, "id");
     if (route == "bookShelf.sync")

@@ -10,6 +10,8 @@
 #include "tools/bookservice/RecordedRequest.h"
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,19 +23,34 @@ struct Answer {
     std::string body;
 };
 
+// Answers a request a route table entry took; runs on the server's threads,
+// so a handler with state of its own locks it.
+using RouteHandler = std::function<Answer(const RecordedRequest&)>;
+
 class BookData {
 public:
     explicit BookData(std::filesystem::path folder);
 
     Answer answer(const RecordedRequest& request) const;
 
-private:
+    // Routes answered before the data folder: "<c>.<a>", or a path prefix
+    // ("/store/") for requests that are not index.php calls. A later entry
+    // for the same route replaces the earlier one. Add them before start().
+    void addRoute(const std::string& route, RouteHandler handler);
+    void addPathPrefix(const std::string& prefix, RouteHandler handler);
+
+    const std::filesystem::path& folder() const { return m_folder; }
     std::optional<foundation::Value> readJson(const std::filesystem::path& file) const;
     std::optional<std::string> readFile(const std::filesystem::path& file) const;
     // The file under the folder, or nothing when the name would leave it.
     std::optional<std::filesystem::path> inside(const std::filesystem::path& relative) const;
-    std::string paramText(const RecordedRequest& request, const char* key) const;
+    // A string or integer field of the request's decoded "param", else "".
+    static std::string paramText(const RecordedRequest& request, const char* key);
+    static Answer jsonAnswer(const foundation::Value& value);
+    // {"status":0,"code":code,"message":message}
+    static Answer failure(int code, const std::string& message);
 
+private:
     Answer shelf() const;
     // A book's info.json or catalog.json as the data of a reply.
     Answer bookJson(const char* kind, const std::string& id, const char* fileName) const;
@@ -42,6 +59,8 @@ private:
     Answer file(const std::string& path) const;
 
     std::filesystem::path m_folder;
+    std::map<std::string, RouteHandler> m_routes;
+    std::map<std::string, RouteHandler> m_prefixes;
 };
 
 } // namespace bookservice

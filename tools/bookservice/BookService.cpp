@@ -3,6 +3,7 @@
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/Routes.h"
 #include "tools/standin/LoopbackServer.h"
 
 #include <httplib.h>
@@ -54,6 +55,7 @@ struct BookService::Impl {
     explicit Impl(std::filesystem::path folder)
         : data(std::move(folder))
     {
+        addExtraRoutes(data);
     }
 
     BookData data;

@@ -127,8 +127,9 @@ void BatchPurchaseVCtrl::layoutContentViews()
     y += 18 + 15;
     m_purchaseButton->setFrame({ kMargin, y, inner, kButtonHeight });
     y += kButtonHeight + 15;
-    m_explainLable->setFrame({ kMargin, y, inner, 36 });
-    y += 36 + 15;
+    // Two lines of 14-point CJK text.
+    m_explainLable->setFrame({ kMargin, y, inner, 42 });
+    y += 42 + 15;
     m_closeButton->setFrame({ kMargin, y, inner, kButtonHeight });
 }
 

@@ -388,6 +388,30 @@ void DUVOFolivo::returnToPage(const DUVOReaderVCtrl& page)
     returnToPage(page.currentChapterId(), page.txtMarkId());
 }
 
+std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::returnToPageOnScreen()
+{
+    auto page = currentReaderPage();
+    if (page)
+        returnToPage(*page);
+    return page;
+}
+
+// Read from the layout rather than the store: a page built ahead for a turn
+// the user abandoned has stored its own start since, and the store's copy
+// may not have caught up with the last write yet.
+std::uint32_t DUVOFolivo::positionOnScreen()
+{
+    auto page = returnToPageOnScreen();
+    text::Range range
+        = page ? paginator().rangeOfPage(page->currentPage()) : text::Range { text::Range::notFound, 0 };
+    if (range.location == text::Range::notFound)
+        return offset32(chapters().readingOffset());
+    auto position = static_cast<std::uint32_t>(range.location);
+    if (isLocalText())
+        position += chapters().txtMarkId() * kSliceLength;
+    return position;
+}
+
 std::shared_ptr<ui::ViewController> DUVOFolivo::neighbourPage(int k, bool forward)
 {
     auto& book = chapters();
@@ -681,6 +705,7 @@ void DUVOFolivo::showMenuViewAnimatedDuration(float duration)
     }
     auto& application = ui::Application::shared();
     if (m_topView->state() == 1) {
+        returnToPageOnScreen(); // the progress is that of the page on screen
         root->bringSubviewToFront(m_bottomView.get());
         root->bringSubviewToFront(m_topView.get());
         m_bottomView->setTxtReadingLocation(std::strtof(currentPagePercent().c_str(), nullptr));
@@ -702,6 +727,7 @@ void DUVOFolivo::showMenuViewAnimatedDuration(float duration)
 
 void DUVOFolivo::gotoPreviousChapter()
 {
+    returnToPageOnScreen();
     auto state = chapters().preChapter();
     if (state == ChapterManager::PastLast) {
         toast(kLastChapterToast);
@@ -715,6 +741,7 @@ void DUVOFolivo::gotoPreviousChapter()
 
 void DUVOFolivo::gotoNextChapter()
 {
+    returnToPageOnScreen();
     auto state = chapters().nextChapter();
     if (state == ChapterManager::BeforeFirst) {
         toast(kFirstChapterToast);
@@ -811,7 +838,7 @@ void DUVOFolivo::showOptionSettingViewController()
             [weak] {
                 if (auto s = weak.lock())
                     if (s->m_optionViewController.lock())
-                        s->m_readOffset = offset32(chapters().readingOffset());
+                        s->m_readOffset = s->positionOnScreen();
             },
             options);
     });
@@ -844,12 +871,14 @@ void DUVOFolivo::callShoreMore()
 
 void DUVOFolivo::fontSizeDidChange()
 {
+    returnToPageOnScreen();
     paginator().paginate();
     resetPageVCtrl();
 }
 
 void DUVOFolivo::rowSpaceDidChange()
 {
+    returnToPageOnScreen();
     paginator().paginate();
     resetPageVCtrl();
 }
@@ -862,11 +891,12 @@ void DUVOFolivo::readingModeChanged(const foundation::Notification& notification
         return;
     const auto type = info[ReaderSettingManager::kTypeKey].get<std::string>();
     if (type == ReaderSettingManager::kTypeReaderSettingManager) {
-        m_readOffset = offset32(chapters().readingOffset());
+        m_readOffset = positionOnScreen();
         paginator().paginate();
         resetPageVCtrl();
         m_readOffset = 0;
     } else if (type == ReaderSettingManager::kTypeOptionViewController) {
+        returnToPageOnScreen();
         paginator().paginate();
         resetPageVCtrl();
     }

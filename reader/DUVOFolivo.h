@@ -187,6 +187,10 @@ private:
     // out again) when the host has moved it elsewhere.
     void returnToPage(const std::string& chapterId, std::uint32_t txtMarkId);
     void returnToPage(const DUVOReaderVCtrl& page);
+    // The same for the page on screen, which it answers (nullptr when none).
+    std::shared_ptr<DUVOReaderVCtrl> returnToPageOnScreen();
+    // Where the page on screen starts (in the whole file for a text file).
+    std::uint32_t positionOnScreen();
     void showFlipped(const std::shared_ptr<DUVOReaderVCtrl>& page, int currentIndex, bool forward);
     // The neighbour after or before page k of the current layout (continued
     // part of the page source); nullptr at the book's ends.

@@ -58,8 +58,12 @@ void LoginModuleAction::loginOrRegisterWithBaseViewController(
     const std::shared_ptr<ui::ViewController>& viewController, bool animate, bool, CompleteHandle handle)
 {
     m_selectLoginVCtrl = makeLoginScreen();
-    if (viewController && m_selectLoginVCtrl)
-        viewController->presentViewController(ui::NavigationController::make(m_selectLoginVCtrl), animate);
+    // Over whatever the page already presents (an alert, say), as a screen of its own would be.
+    auto presenter = viewController;
+    while (presenter && presenter->presentedViewController())
+        presenter = presenter->presentedViewController();
+    if (presenter && m_selectLoginVCtrl)
+        presenter->presentViewController(ui::NavigationController::make(m_selectLoginVCtrl), animate);
     m_loginAction = std::move(handle);
 }
 

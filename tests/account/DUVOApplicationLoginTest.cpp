@@ -3,7 +3,9 @@
 #include "account/QENUserInfo.h"
 #include "account/session/UserInfoManager.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
+#include "bookdata/RCBookManager.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/account/SessionFixture.h"
 
@@ -291,6 +293,33 @@ TEST_F(DUVOApplicationLoginTest, automaticLoginTokenGoesToTheKeychainOnly)
     auto stored = storedUser();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->token, "old-token");
+}
+
+// A login kept by an earlier form of the app (only the legacy archive) is
+// upgraded to an account cookie with its pass id and access value, then
+// restored like any account login.
+TEST_F(DUVOApplicationLoginTest, legacyLoginIsUpgradedToAnAccount)
+{
+    User legacy;
+    legacy.passid = 900001;
+    legacy.token = "legacy-token";
+    foundation::UserDefaults::standard().setDictionary(
+        DUVOApplication::kLegacyUserKey, legacy.encodeWithCoder());
+    session().setUserLoginStyle(DUVOApplication::LoginStyleAccount);
+    session().setUser(std::make_shared<User>(legacy));
+    const auto access = RCBookManager::access();
+    session().setUser(nullptr);
+    auto calls = login();
+    EXPECT_EQ(*calls, 1);
+    ASSERT_TRUE(session().user());
+    ASSERT_TRUE(waitFor([this] { return requestsTo("login.syncUserInfo") == 1; }));
+    const auto upgrade = accountService().requests().front();
+    EXPECT_EQ(upgrade.path, "/clientapi/authorize/upgrade.php");
+    EXPECT_EQ(upgrade.formValue("passid"), "900001");
+    EXPECT_EQ(upgrade.formValue("access"), access);
+    ASSERT_TRUE(waitFor([] { return session().user()->is_auto_register == 0 && session().user()->cookie; }));
+    EXPECT_FALSE(shownAlert());
+    EXPECT_TRUE(foundation::UserDefaults::standard().objectForKey(DUVOApplication::kLegacyUserKey));
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/SessionRoutes.h"
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data) { PurchaseShop::addRoutes(data); }
+void addExtraRoutes(BookData& data)
+{
+    (void)data;
+    addSessionRoutes(data);
+    PurchaseShop::addRoutes(data);
+}
 
 } // namespace bookservice

@@ -103,7 +103,6 @@ int main()
     DUVOReaderView view({ 0, 0, 335, 590 });
 
     auto app = [&] {
-        RCBookManager::deleteBookTextWithBookID(kBook);
         bool arrived = false;
         downloads.chapterContent(
             chapter, [&](const foundation::Value&) { arrived = true; }, nullptr);
@@ -132,12 +131,15 @@ int main()
     };
 
     for (int i = 0; i < 3; ++i) {
+        RCBookManager::deleteBookTextWithBookID(kBook);
         app();
         bare();
     }
     std::vector<double> appTimes;
     std::vector<double> bareTimes;
     for (int i = 0; i < kRuns; ++i) {
+        // Not on the device again; removing it is not part of opening it.
+        RCBookManager::deleteBookTextWithBookID(kBook);
         appTimes.push_back(benchsupport::medianMilliseconds(app, 1));
         bareTimes.push_back(benchsupport::medianMilliseconds(bare, 1));
     }

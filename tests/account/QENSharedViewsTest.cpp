@@ -62,13 +62,18 @@ TEST_F(QENSharedViewsTest, backPopsOrDismisses)
     auto first = std::make_shared<QENBaseViewController>();
     auto navigation = ui::NavigationController::make(first);
     root->presentViewController(navigation, false);
-    auto pushed = std::make_shared<QENBaseViewController>();
-    navigation->pushViewController(pushed, false);
-    advance(1);
-    EXPECT_EQ(pushed->navigationItem().leftBarButtonItem()->customView()->displayText(), "");
-    pushed->back();
-    advance(1);
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    auto& config = QENUserCenterConfig::sharedInstance();
+    for (bool titled : { true, false }) {
+        config.showNavBackTitle = titled;
+        auto pushed = std::make_shared<QENBaseViewController>();
+        navigation->pushViewController(pushed, false);
+        advance(1);
+        EXPECT_EQ(
+            pushed->navigationItem().leftBarButtonItem()->customView()->displayText(), titled ? "返回" : "");
+        pushed->back();
+        advance(1);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
     first->back();
     advance(1);
     EXPECT_FALSE(root->presentedViewController());

@@ -160,7 +160,10 @@ void AppUpdateHandler::checkForNewVersion(SucceedBlock success, FailedBlock fail
     m_checking = true;
     net::HttpRequest request;
     request.method = "POST";
-    request.url = appsettings::updateBaseURL() + kPath;
+    std::string base = appsettings::updateBaseURL();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    request.url = base + kPath;
     request.body = requestParams();
     request.timeoutSeconds = kTimeoutSeconds;
     request.setHeader("Cache-Control", "no-cache");

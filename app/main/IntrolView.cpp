@@ -26,12 +26,18 @@ std::shared_ptr<ui::Image> stretchable(const std::string& name)
 std::shared_ptr<IntrolView> IntrolView::load(const ui::Rect& frame)
 {
     auto view = std::make_shared<IntrolView>(frame);
+    view->build();
     view->awakeFromNib();
     return view;
 }
 
 IntrolView::IntrolView(const ui::Rect& frame)
     : ui::View(frame)
+{
+}
+
+// Subviews are added once the view is owned, so they know their superview.
+void IntrolView::build()
 {
     backgroundImageView = std::make_shared<ui::ImageView>();
     backgroundImageView->setContentMode(ui::ContentMode::ScaleAspectFill);

@@ -50,6 +50,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    void build();
     void awakeFromNib();
 
     unsigned m_sexType = kNoChoice;

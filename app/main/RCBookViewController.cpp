@@ -176,7 +176,7 @@ void RCBookViewController::setIntroView()
             page->finishIntro(sexType);
     };
     m_introl = introl;
-    m_guide = std::make_shared<ui::IntroPagesView>(view()->bounds(), std::move(pages));
+    m_guide = ui::IntroPagesView::make(view()->bounds(), std::move(pages));
     m_guide->setPageControlY(40);
     m_guide->pageControl()->setHidden(false);
     m_guide->pageControl()->setCurrentPageIndicatorTintColor(ui::Color::white(1));

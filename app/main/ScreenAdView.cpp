@@ -4,18 +4,20 @@
 
 #include <algorithm>
 
-AdPassButton::AdPassButton()
+std::shared_ptr<AdPassButton> AdPassButton::make()
 {
-    passLabel = std::make_shared<ui::Label>();
-    passLabel->setText("跳过");
-    secondsLabel = std::make_shared<ui::Label>();
-    for (const auto& label : { passLabel, secondsLabel }) {
+    auto button = std::make_shared<AdPassButton>();
+    button->passLabel = std::make_shared<ui::Label>();
+    button->passLabel->setText("跳过");
+    button->secondsLabel = std::make_shared<ui::Label>();
+    for (const auto& label : { button->passLabel, button->secondsLabel }) {
         label->setFont(ui::Font::systemFont(13));
         label->setTextColor(ui::Color::white(1));
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setUserInteractionEnabled(false);
-        addSubview(label);
+        button->addSubview(label);
     }
+    return button;
 }
 
 void AdPassButton::layoutSubviews()
@@ -55,7 +57,7 @@ ScreenAdView::~ScreenAdView()
 
 void ScreenAdView::configUI()
 {
-    m_passButton = std::make_shared<AdPassButton>();
+    m_passButton = AdPassButton::make();
     auto skip = ui::Image::named("adViewSkip");
     for (unsigned state : { ui::ControlStateNormal, ui::ControlStateHighlighted, ui::ControlStateSelected })
         m_passButton->setImage(skip, state);

@@ -14,7 +14,7 @@
 
 class AdPassButton : public ui::Button {
 public:
-    AdPassButton();
+    static std::shared_ptr<AdPassButton> make();
     std::shared_ptr<ui::Label> passLabel;
     std::shared_ptr<ui::Label> secondsLabel;
     long duration = 0;

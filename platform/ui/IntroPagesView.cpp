@@ -24,9 +24,20 @@ namespace {
 
 } // namespace
 
+std::shared_ptr<IntroPagesView> IntroPagesView::make(const Rect& frame, std::vector<IntroPage> pages)
+{
+    auto view = std::make_shared<IntroPagesView>(frame, std::move(pages));
+    view->build();
+    return view;
+}
+
 IntroPagesView::IntroPagesView(const Rect& frame, std::vector<IntroPage> pages)
     : View(frame)
     , m_pages(std::move(pages))
+{
+}
+
+void IntroPagesView::build()
 {
     setBackgroundColor(Color::white(1));
     auto scroll = std::make_shared<PagingScroll>(bounds());

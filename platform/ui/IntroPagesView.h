@@ -19,6 +19,7 @@ struct IntroPage {
 
 class IntroPagesView : public View {
 public:
+    static std::shared_ptr<IntroPagesView> make(const Rect& frame, std::vector<IntroPage> pages);
     IntroPagesView(const Rect& frame, std::vector<IntroPage> pages);
 
     // Distance of the page control's centre from the bottom edge, in points.
@@ -36,6 +37,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    void build();
     std::vector<IntroPage> m_pages;
     std::shared_ptr<ScrollView> m_scroll;
     std::shared_ptr<PageControl> m_pageControl;

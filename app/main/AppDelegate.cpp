@@ -85,8 +85,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
         auto self = weak.lock();
         if (!self)
             return;
-        if (auto root = self->createSideMenu(); root && self->m_window->rootViewController() != root)
+        if (auto root = self->createSideMenu(); root && self->m_window->rootViewController() != root) {
             self->m_window->setRootViewController(root);
+            // A splash advertisement on show stays over the root.
+            if (auto ad = DUVOScreenAd::sharedInstance().adView(); ad && ad->superview() == self->m_window)
+                self->m_window->bringSubviewToFront(ad.get());
+        }
     });
     auto self = shared_from_this();
     DUVOScreenAd::sharedInstance().getStartWithTouchBlock(

@@ -1,5 +1,6 @@
 #include "tools/bookservice/Routes.h"
 
+#include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
@@ -8,9 +9,9 @@ namespace bookservice {
 
 void addExtraRoutes(BookData& data)
 {
-    (void)data;
     addSessionRoutes(data);
     PurchaseShop::addRoutes(data);
+    addAppRoutes(data);
 }
 
 } // namespace bookservice

@@ -2,7 +2,10 @@
 
 #include "app/APNotificationCenter.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/host/Monkey.h"
 #include "reader/controls/OptionViewController.h"
+#include "tests/support/KilledWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -326,4 +329,96 @@ TEST_F(DUVOFolivoTest, leavingPostsDisappearanceAndClearsTheBook)
     EXPECT_EQ(reading, (std::vector<bool> { true, false }));
     DUVOFolivo::setPushReadingHook(nullptr);
     screen.reset();
+}
+
+// Random taps, drags and swipes on the reading screen in each page-turn
+// style, over bars, sheets, the catalogue and the pages pushed from it. A
+// book left by the back button is opened again, as the shelf would.
+TEST_F(DUVOFolivoTest, monkeyRunsOnTheReadingScreenInEveryStyle)
+{
+    storeNovel(6, 25);
+    auto root = std::make_shared<ui::ViewController>();
+    int total = 0;
+    for (int style : { 0, 1, 2 }) {
+        SCOPED_TRACE("pagemode " + std::to_string(style));
+        setPagemode(style);
+        navigation = DUVOBaseNavCtrl::make(root);
+        window->setRootViewController(navigation);
+        host::settle(host);
+        auto reopen = [&] {
+            chapters().setBookType(ChapterManager::OnlineNovel);
+            chapters().setBookId("7");
+            screen = DUVOFolivo::init();
+            navigation->pushViewController(screen, false);
+            host::settle(host);
+            screen->updateViewAfterTransitionFinished();
+        };
+        reopen();
+        host::MonkeyOptions options;
+        options.seed = 11 + static_cast<unsigned>(style);
+        options.events = style == 2 ? 3334 : 3333;
+        options.check = [&](int) {
+            if (navigation->isTransitioning() || navigation->presentedViewController())
+                return true;
+            if (!chapters().bookId() && navigation->topViewController() == root)
+                reopen();
+            auto shown = screen->currentReaderPage();
+            if (!chapters().bookId())
+                return true;
+            return shown && shown->currentPage() >= 0
+                && shown->currentPage() < std::max(1, shown->totalPage());
+        };
+        auto report = host::runMonkey(host, options);
+        EXPECT_TRUE(report.ok) << report.failure;
+        total += report.events;
+        screen->goBack();
+        screen.reset();
+        host::settle(host);
+    }
+    EXPECT_EQ(total, 10000);
+}
+
+namespace {
+
+constexpr const char* kKillHomeVariable = "READING_SCREEN_KILL_HOME";
+constexpr const char* kKillPipeVariable = "READING_SCREEN_KILL_PIPE";
+
+} // namespace
+
+// Runs only as the child of the test below: turns pages of book "7" in the
+// home it is given, reporting each turn once its position is in the store.
+TEST_F(DUVOFolivoTest, turnsPagesUntilKilled)
+{
+    const char* givenHome = std::getenv(kKillHomeVariable);
+    const int fd = testsupport::killedWriterPipe(kKillPipeVariable);
+    if (!givenHome || fd < 0)
+        GTEST_SKIP() << "started by killedWhileReadingReopensAtTheSamePage";
+    foundation::AppHome::setRoot(givenHome);
+    settings().setReaderSetting(nullptr);
+    openNovel7(2, 0);
+    for (long turn = 1; turn < 25; ++turn) {
+        tap(kTopRight);
+        waitForWriters();
+        if (!testsupport::reportCount(fd, turn))
+            return;
+    }
+}
+
+TEST_F(DUVOFolivoTest, killedWhileReadingReopensAtTheSamePage)
+{
+    storeNovel(1, 200);
+    waitForWriters();
+    const auto run = testsupport::runAndKillWriter("DUVOFolivoTest.turnsPagesUntilKilled",
+        { { kKillHomeVariable, home().string() } }, kKillPipeVariable, 6);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.killed) << "the reader stopped by itself after " << run.reported << " turns";
+
+    foundation::AppHome::setRoot(home()); // the store is opened afresh, as at a restart
+    settings().setReaderSetting(nullptr);
+    chapters().closeBook();
+    openNovel7(2, 0);
+    ASSERT_TRUE(page());
+    // The page of the last reported turn, or of the one under way at the kill.
+    EXPECT_GE(page()->currentPage(), run.reported);
+    EXPECT_LE(page()->currentPage(), run.reported + 1);
 }

@@ -280,6 +280,50 @@ TEST_F(DUVOFolivoTest, dragAbandonedAcrossAChapterStartThenForwardShowsTheRightP
     EXPECT_EQ(storedOffset("c1"), PaginateManager::sharePaginateManager().rangeOfPage(1).location);
 }
 
+// After a drag abandoned across a chapter start the chapter model is left on
+// the previous chapter; a re-layout and the chapter buttons must still act on
+// the page shown.
+TEST_F(DUVOFolivoTest, relayoutAndChapterButtonsAfterAnAbandonedDragActOnThePageShown)
+{
+    storeNovel(3, 40);
+    openNovel7(1, 1);
+    auto abandonBackwardDrag = [&] {
+        host.dragWithoutLift({ 100, 400 }, { 160, 400 }, 6, 0.3);
+        host.touchMove({ 100, 400 });
+        advance(0.2);
+        host.touchUp({ 100, 400 });
+        advance(0.6);
+        ASSERT_EQ(chapters().chapterId().value_or(""), "c0");
+    };
+    abandonBackwardDrag();
+    auto row = settings().readerSetting();
+    row->setFontsize(24);
+    settings().persistentReaderSetting(row);
+    foundation::NotificationCenter::defaultCenter().post(
+        OptionViewController::kFontSizeDidChangeNotification);
+    EXPECT_EQ(shown(), "c1:0");
+    abandonBackwardDrag();
+    screen->gotoNextChapter();
+    EXPECT_EQ(shown(), "c2:0");
+}
+
+TEST_F(DUVOFolivoTest, helpOverlayShowsOnceAndGoesAtTheFirstTap)
+{
+    storeNovel(1, 30);
+    foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, false);
+    openNovel7(2, 0);
+    auto overlay = std::dynamic_pointer_cast<ui::ImageView>(screen->view()->subviews().back());
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->image());
+    EXPECT_TRUE(foundation::UserDefaults::standard().boolForKey(DUVOFolivo::kFirstOpenReaderViewKey));
+    tap(kCentre);
+    EXPECT_FALSE(overlay->superview());
+    EXPECT_FALSE(screen->showMenuState()) << "the first tap only takes the help away";
+    screen->updateViewAfterTransitionFinished();
+    EXPECT_NE(screen->view()->subviews().back(), overlay);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ui::ImageView>(screen->view()->subviews().back()));
+}
+
 TEST_F(DUVOFolivoTest, chapterButtonsAndSliderOpenChapterStarts)
 {
     storeNovel(4, 30);
@@ -331,52 +375,52 @@ TEST_F(DUVOFolivoTest, leavingPostsDisappearanceAndClearsTheBook)
     screen.reset();
 }
 
-// Random taps, drags and swipes on the reading screen in each page-turn
+// Random taps, drags and swipes on the reading screen in one page-turn
 // style, over bars, sheets, the catalogue and the pages pushed from it. A
-// book left by the back button is opened again, as the shelf would.
-TEST_F(DUVOFolivoTest, monkeyRunsOnTheReadingScreenInEveryStyle)
+// book left by the back button is opened again, as the shelf would. The
+// three styles share 10,000 events.
+class DUVOFolivoMonkeyTest : public DUVOFolivoTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
 {
+    const int style = GetParam();
     storeNovel(6, 25);
+    // Bitmaps at one pixel a point: the run is about what the screen does,
+    // and page snapshots at scale 2 would make it several times longer.
+    ui::Screen::main().setScale(1);
+    setPagemode(style);
     auto root = std::make_shared<ui::ViewController>();
-    int total = 0;
-    for (int style : { 0, 1, 2 }) {
-        SCOPED_TRACE("pagemode " + std::to_string(style));
-        setPagemode(style);
-        navigation = DUVOBaseNavCtrl::make(root);
-        window->setRootViewController(navigation);
+    navigation = DUVOBaseNavCtrl::make(root);
+    window->setRootViewController(navigation);
+    host::settle(host);
+    auto reopen = [&] {
+        chapters().setBookType(ChapterManager::OnlineNovel);
+        chapters().setBookId("7");
+        screen = DUVOFolivo::init();
+        navigation->pushViewController(screen, false);
         host::settle(host);
-        auto reopen = [&] {
-            chapters().setBookType(ChapterManager::OnlineNovel);
-            chapters().setBookId("7");
-            screen = DUVOFolivo::init();
-            navigation->pushViewController(screen, false);
-            host::settle(host);
-            screen->updateViewAfterTransitionFinished();
-        };
-        reopen();
-        host::MonkeyOptions options;
-        options.seed = 11 + static_cast<unsigned>(style);
-        options.events = style == 2 ? 3334 : 3333;
-        options.check = [&](int) {
-            if (navigation->isTransitioning() || navigation->presentedViewController())
-                return true;
-            if (!chapters().bookId() && navigation->topViewController() == root)
-                reopen();
-            auto shown = screen->currentReaderPage();
-            if (!chapters().bookId())
-                return true;
-            return shown && shown->currentPage() >= 0
-                && shown->currentPage() < std::max(1, shown->totalPage());
-        };
-        auto report = host::runMonkey(host, options);
-        EXPECT_TRUE(report.ok) << report.failure;
-        total += report.events;
-        screen->goBack();
-        screen.reset();
-        host::settle(host);
-    }
-    EXPECT_EQ(total, 10000);
+        screen->updateViewAfterTransitionFinished();
+    };
+    reopen();
+    host::MonkeyOptions options;
+    options.seed = 11 + static_cast<unsigned>(style);
+    options.events = style == 2 ? 3334 : 3333;
+    options.check = [&](int) {
+        if (navigation->isTransitioning() || navigation->presentedViewController())
+            return true;
+        if (!chapters().bookId() && navigation->topViewController() == root)
+            reopen();
+        if (!chapters().bookId())
+            return true;
+        auto shown = screen->currentReaderPage();
+        return shown && shown->currentPage() >= 0 && shown->currentPage() < std::max(1, shown->totalPage());
+    };
+    auto report = host::runMonkey(host, options);
+    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_EQ(report.events, options.events);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStyle, DUVOFolivoMonkeyTest, ::testing::Values(0, 1, 2));
 
 namespace {
 

@@ -404,7 +404,9 @@ TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
     reopen();
     host::MonkeyOptions options;
     options.seed = 11 + static_cast<unsigned>(style);
-    options.events = style == 2 ? 3334 : 3333;
+    // Each curl turn snapshots three pages; the curl takes its share of the
+    // 10,000 events in fewer, slower ones.
+    options.events = style == 0 ? 2000 : 4000;
     options.check = [&](int) {
         if (navigation->isTransitioning() || navigation->presentedViewController())
             return true;

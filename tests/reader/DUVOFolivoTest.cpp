@@ -3,6 +3,7 @@
 #include "app/APNotificationCenter.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Gb18030.h"
 #include "platform/host/Monkey.h"
 #include "reader/controls/OptionViewController.h"
 #include "tests/support/KilledWriter.h"
@@ -467,4 +468,50 @@ TEST_F(DUVOFolivoTest, killedWhileReadingReopensAtTheSamePage)
     // The page of the last reported turn, or of the one under way at the kill.
     EXPECT_GE(page()->currentPage(), run.reported);
     EXPECT_LE(page()->currentPage(), run.reported + 1);
+}
+
+// A 50 MB local text file, written here (our own sentences, GB18030): the
+// screen opens at once with the loading indicator and lays the slice out off
+// the main thread, then shows the page holding the stored location.
+TEST_F(DUVOFolivoTest, largeLocalTextFileIsLaidOutOffTheMainThread)
+{
+    const auto folder = documents() / "WiFiBook";
+    std::filesystem::create_directories(folder);
+    {
+        std::string block;
+        for (int i = 0; i < 200; ++i)
+            block += "灯坊门口的铜灯亮了一夜，河上的雾慢慢散开，渡船又开始来回。\r\n";
+        const std::string encoded = foundation::Gb18030::encode(block);
+        std::ofstream out(folder / "big.txt", std::ios::binary);
+        for (std::size_t written = 0; written < 50u * 1024 * 1024; written += encoded.size())
+            out << encoded;
+    }
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName("big.txt");
+    waitForWriters();
+    const std::uint32_t location = 12345678;
+    RCBookInfoManager::updateBookReadingLocation(location, "big.txt");
+    waitForWriters();
+
+    chapters().setBookType(ChapterManager::LocalText);
+    chapters().setTxtBookName("big.txt");
+    setPagemode(0);
+    screen = DUVOFolivo::init();
+    navigation = DUVOBaseNavCtrl::make(screen);
+    window->setRootViewController(navigation);
+    host::settle(host);
+    screen->updateViewAfterTransitionFinished();
+    EXPECT_TRUE(screen->isLayingOut());
+    EXPECT_FALSE(screen->currentReaderPage());
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_EQ(messages.texts().back(), "") << "the loading indicator, without text";
+    host.tap(kCentre); // taken by nothing while the slice is laid out
+    EXPECT_FALSE(screen->showMenuState());
+
+    waitForLayout();
+    ASSERT_TRUE(page());
+    EXPECT_EQ(page()->txtMarkId(), location / 20000);
+    auto range = PaginateManager::sharePaginateManager().rangeOfPage(page()->currentPage());
+    EXPECT_LE(range.location, location % 20000);
+    EXPECT_LT(location % 20000, range.end());
+    EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
 }

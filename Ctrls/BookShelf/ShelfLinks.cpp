@@ -1,0 +1,7 @@
+#include "Ctrls/BookShelf/ShelfLinks.h"
+
+ShelfLinks& ShelfLinks::shared()
+{
+    static ShelfLinks links;
+    return links;
+}

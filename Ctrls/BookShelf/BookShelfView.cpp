@@ -158,6 +158,8 @@ void BookShelfView::build()
     for (const auto& folder : ui::Image::resourceFolders()) {
         std::error_code error;
         auto file = folder / (m_metrics.backgroundImage + ".jpg");
+        if (!std::filesystem::is_regular_file(file, error))
+            file.replace_extension(".png"); // our own artwork is drawn as PNG
         if (std::filesystem::is_regular_file(file, error)) {
             background->setImage(ui::Image::fromFile(file));
             break;

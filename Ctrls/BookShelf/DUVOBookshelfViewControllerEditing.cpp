@@ -79,7 +79,10 @@ void DUVOBookshelfViewController::showEditViewController()
         return;
     auto panel = std::make_shared<EditShelfViewController>();
     auto& container = rootContainer();
-    auto host = container.view();
+    // Over the container's bottom edge, in the window: adding it to the tab
+    // container's own view would lay the tab bar out again, back into sight.
+    auto window = ui::Application::shared().keyWindow();
+    std::shared_ptr<ui::View> host = window ? std::static_pointer_cast<ui::View>(window) : container.view();
     ui::Rect bounds = host->bounds();
     double width = ui::Screen::main().bounds().width();
     panel->view()->setFrame({ 0, bounds.maxY(), width, EditShelfViewController::kHeight });

@@ -129,18 +129,20 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
 {
     (void)indexPath;
     auto& waiting = m_reusable[identifier];
+    std::shared_ptr<CollectionViewCell> cell;
     if (!waiting.empty()) {
-        auto cell = std::static_pointer_cast<CollectionViewCell>(waiting.back());
+        cell = std::static_pointer_cast<CollectionViewCell>(waiting.back());
         waiting.pop_back();
         cell->prepareForReuse();
-        return cell;
+    } else {
+        auto factory = m_cellFactories.find(identifier);
+        if (factory == m_cellFactories.end() || !factory->second)
+            return nullptr;
+        cell = factory->second();
+        if (cell)
+            cell->m_reuseIdentifier = identifier;
     }
-    auto factory = m_cellFactories.find(identifier);
-    if (factory == m_cellFactories.end() || !factory->second)
-        return nullptr;
-    auto cell = factory->second();
-    if (cell)
-        cell->m_reuseIdentifier = identifier;
+    applyWhileCreating(cell.get());
     return cell;
 }
 
@@ -149,18 +151,20 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
 {
     (void)indexPath;
     auto& waiting = m_reusable[supplementIdentifier(kind, identifier)];
+    std::shared_ptr<CollectionReusableView> view;
     if (!waiting.empty()) {
-        auto view = waiting.back();
+        view = waiting.back();
         waiting.pop_back();
         view->prepareForReuse();
-        return view;
+    } else {
+        auto factory = m_supplementFactories.find({ kind, identifier });
+        if (factory == m_supplementFactories.end() || !factory->second)
+            return nullptr;
+        view = factory->second();
+        if (view)
+            view->m_reuseIdentifier = supplementIdentifier(kind, identifier);
     }
-    auto factory = m_supplementFactories.find({ kind, identifier });
-    if (factory == m_supplementFactories.end() || !factory->second)
-        return nullptr;
-    auto view = factory->second();
-    if (view)
-        view->m_reuseIdentifier = supplementIdentifier(kind, identifier);
+    applyWhileCreating(view.get());
     return view;
 }
 
@@ -185,6 +189,7 @@ void CollectionView::reloadData()
     for (auto& [key, view] : std::map<Key, std::shared_ptr<CollectionReusableView>>(m_visible))
         recycle(key, view);
     m_visible.clear();
+    m_applied.clear();
     m_needsPrepare = true;
     m_loaded = false;
     setNeedsLayout();
@@ -233,10 +238,20 @@ CollectionView::Key CollectionView::keyOf(const CollectionViewLayoutAttributes& 
     return { static_cast<int>(attributes.category), attributes.elementKind, attributes.indexPath };
 }
 
+void CollectionView::applyWhileCreating(CollectionReusableView* view)
+{
+    if (!view || !m_creating)
+        return;
+    View::performWithoutAnimation([&] { applyAttributes(*view, *m_creating); });
+    m_appliedWhileCreating = true;
+}
+
 std::shared_ptr<CollectionReusableView> CollectionView::makeView(
     const CollectionViewLayoutAttributes& attributes)
 {
     std::shared_ptr<CollectionReusableView> view;
+    m_creating = &attributes;
+    m_appliedWhileCreating = false;
     auto source = dataSource();
     switch (attributes.category) {
     case CollectionElementCategory::Cell:
@@ -261,6 +276,9 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeView(
         break;
     }
     }
+    m_creating = nullptr;
+    if (view && !m_appliedWhileCreating)
+        View::performWithoutAnimation([&] { applyAttributes(*view, attributes); });
     if (view && view->superview().get() != this)
         addSubview(view);
     return view;
@@ -268,7 +286,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeView(
 
 void CollectionView::recycle(const Key& key, const std::shared_ptr<CollectionReusableView>& view)
 {
-    (void)key;
+    m_applied.erase(key);
     if (!view)
         return;
     if (auto* cell = dynamic_cast<CollectionViewCell*>(view.get()); cell && cell->isHighlighted())
@@ -283,6 +301,18 @@ void CollectionView::applyAttributes(
 {
     view.applyLayoutAttributes(attributes);
     m_zIndex[keyOf(attributes)] = attributes.zIndex;
+    m_applied[keyOf(attributes)] = attributes;
+}
+
+bool CollectionView::isApplied(const CollectionViewLayoutAttributes& attributes) const
+{
+    auto it = m_applied.find(keyOf(attributes));
+    if (it == m_applied.end())
+        return false;
+    const auto& a = it->second;
+    return a.frame == attributes.frame && a.alpha == attributes.alpha
+        && a.transform3D == attributes.transform3D && a.zIndex == attributes.zIndex
+        && a.hidden == attributes.hidden;
 }
 
 void CollectionView::orderByZIndex()
@@ -321,18 +351,15 @@ void CollectionView::tile()
     }
     for (const auto& [key, a] : wanted) {
         auto it = m_visible.find(key);
-        std::shared_ptr<CollectionReusableView> view;
-        if (it != m_visible.end()) {
-            view = it->second;
-        } else {
-            view = makeView(*a);
+        if (it == m_visible.end()) {
+            auto view = makeView(*a);
             if (!view)
                 continue;
             m_visible[key] = view;
             changed = true;
+        } else if (!m_animatingUpdate && !isApplied(*a)) {
+            View::performWithoutAnimation([&] { applyAttributes(*it->second, *a); });
         }
-        if (!m_animatingUpdate || it == m_visible.end())
-            View::performWithoutAnimation([&] { applyAttributes(*view, *a); });
     }
     if (changed)
         orderByZIndex();

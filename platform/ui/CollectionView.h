@@ -148,6 +148,8 @@ private:
     std::shared_ptr<CollectionReusableView> makeView(const CollectionViewLayoutAttributes& attributes);
     void recycle(const Key& key, const std::shared_ptr<CollectionReusableView>& view);
     void applyAttributes(CollectionReusableView& view, const CollectionViewLayoutAttributes& attributes);
+    bool isApplied(const CollectionViewLayoutAttributes& attributes) const;
+    void applyWhileCreating(CollectionReusableView* view);
     void orderByZIndex();
     Rect visibleRect() const;
 
@@ -165,6 +167,13 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> m_reusable;
     std::map<Key, std::shared_ptr<CollectionReusableView>> m_visible;
     std::map<Key, int> m_zIndex;
+    // What each view on screen was last given, so a pass changes only what moved.
+    std::map<Key, CollectionViewLayoutAttributes> m_applied;
+    // The element being made: dequeuing gives a view its attributes before
+    // the data source configures it, so what the data source sets (a hidden
+    // cell) stands.
+    const CollectionViewLayoutAttributes* m_creating = nullptr;
+    bool m_appliedWhileCreating = false;
 
     // Batch update in progress.
     int m_updateDepth = 0;

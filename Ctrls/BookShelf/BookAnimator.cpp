@@ -30,8 +30,12 @@ ui::Turn turnedOpen()
 
 void hideRootTabBar(ui::ViewController& shelf)
 {
-    if (auto* tabs = shelf.tabBarController())
+    if (auto* tabs = shelf.tabBarController()) {
         tabs->tabBar()->setHidden(true);
+        // The pages take the room the bar leaves.
+        tabs->view()->setNeedsLayout();
+        tabs->view()->layoutIfNeeded();
+    }
 }
 
 } // namespace

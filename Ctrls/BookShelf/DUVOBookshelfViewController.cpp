@@ -28,6 +28,7 @@ using foundation::Value;
 DUVOBookshelfViewController::DUVOBookshelfViewController()
     : m_animator(std::make_shared<BookAnimator>())
 {
+    ShelfLinks::shared(); // the shelf comes first at start: its links go in now
 }
 
 DUVOBookshelfViewController::~DUVOBookshelfViewController() = default;
@@ -152,8 +153,10 @@ void DUVOBookshelfViewController::viewWillAppear(bool animated)
     if (m_shelfView)
         m_shelfView->scrollToTop();
     updateLeftBarButtonItemState();
-    if (auto* tab = rootTabBar())
+    if (auto* tab = rootTabBar(); tab && tab->isHidden()) {
         tab->setHidden(false);
+        tabBarController()->view()->setNeedsLayout();
+    }
 }
 
 void DUVOBookshelfViewController::viewWillDisappear(bool animated)

@@ -39,4 +39,8 @@ public:
 
     // Leaves every link empty (tests).
     void reset() { *this = ShelfLinks(); }
+    // The links to the reading screen, the login bridge and the download
+    // manager, which the shelf starts with; the side menu and the detail page
+    // are the app's to fill in.
+    static ShelfLinks defaults();
 };

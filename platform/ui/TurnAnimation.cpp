@@ -6,8 +6,20 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
+
+namespace {
+
+    // Turns on their way; each leaves when it ends.
+    std::vector<std::shared_ptr<TurnAnimation>>& running()
+    {
+        static std::vector<std::shared_ptr<TurnAnimation>> turns;
+        return turns;
+    }
+
+} // namespace
 
 Transform3D Turn::matrix() const
 {
@@ -57,11 +69,9 @@ std::shared_ptr<TurnAnimation> TurnAnimation::run(const std::shared_ptr<View>& v
     turn->m_completion = std::move(completion);
     if (view)
         view->setTransform3D(from.matrix());
-    // The link keeps the animation alive until it ends.
+    running().push_back(turn);
     std::weak_ptr<TurnAnimation> weak = turn;
-    auto keep = turn;
-    turn->m_link = std::make_unique<DisplayLink>([weak, keep](double now) mutable {
-        (void)keep;
+    turn->m_link = std::make_unique<DisplayLink>([weak](double now) {
         if (auto self = weak.lock())
             self->frame(now);
     });
@@ -99,11 +109,19 @@ void TurnAnimation::finish(bool finished)
 {
     if (!m_link)
         return;
-    // The link's block holds this object; let it go after the frame.
+    // This runs inside the link's frame: the link and this object go after it.
     auto link = std::shared_ptr<DisplayLink>(std::move(m_link));
     link->invalidate();
     auto completion = std::move(m_completion);
-    foundation::Queue::main().async([link, completion, finished] {
+    std::shared_ptr<TurnAnimation> self;
+    auto& turns = running();
+    for (auto it = turns.begin(); it != turns.end(); ++it)
+        if (it->get() == this) {
+            self = std::move(*it);
+            turns.erase(it);
+            break;
+        }
+    foundation::Queue::main().async([link, self, completion, finished] {
         if (completion)
             completion(finished);
     });

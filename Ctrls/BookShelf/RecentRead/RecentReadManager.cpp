@@ -50,7 +50,7 @@ void RecentReadManager::setCurrentReadingProvider(std::function<CurrentReading()
 bool RecentReadManager::syncRecentRead()
 {
     auto& provider = syncSwitchProvider();
-    return provider && provider();
+    return provider ? provider() : DUVOApplication::sharedApplication().syncRecentRead();
 }
 
 bool RecentReadManager::serverUse()

@@ -2,9 +2,9 @@
 // The service is used only while the session's sync switch is on and the
 // user is not anonymous; otherwise the local store alone is used. A record
 // sent in a batch is marked uploaded only if it still holds what was sent.
-// The switch and the open book come through providers the app installs (the
-// session and the reader sit beside or above this library); without them the
-// switch is off and nothing is open. Main thread.
+// The switch is the session's unless a provider stands in; the open book
+// comes through a provider the shelf installs from the reader's model (the
+// reader sits above this library). Main thread.
 #pragma once
 
 #include "Ctrls/BookShelf/RecentRead/RecentReadModel.h"

@@ -129,12 +129,14 @@ void DUVOBookshelfViewController::createBookShelfView()
 
 void DUVOBookshelfViewController::viewDidLayoutSubviews()
 {
-    // Pinned to the bottom, left and right, as high as the screen less the bars.
+    // As high as the screen less the bars, under the top: the same place as
+    // pinned to the bottom while the tab bar shows, and no gap above the grid
+    // while a hidden tab bar leaves the page taller (during the book's closing).
     if (!m_shelfView)
         return;
     ui::Rect b = view()->bounds();
     double height = ui::Screen::main().bounds().height() - 113;
-    m_shelfView->setFrame({ 0, b.maxY() - height, b.width(), height });
+    m_shelfView->setFrame({ 0, b.minY(), b.width(), height });
 }
 
 void DUVOBookshelfViewController::viewWillAppear(bool animated)
@@ -155,7 +157,9 @@ void DUVOBookshelfViewController::viewWillAppear(bool animated)
     updateLeftBarButtonItemState();
     if (auto* tab = rootTabBar(); tab && tab->isHidden()) {
         tab->setHidden(false);
+        // At once, so the closing book lands on the shelf as it will stay.
         tabBarController()->view()->setNeedsLayout();
+        tabBarController()->view()->layoutIfNeeded();
     }
 }
 

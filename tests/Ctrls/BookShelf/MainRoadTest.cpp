@@ -16,8 +16,12 @@ protected:
     }
     void TearDown() override
     {
-        if (screen && nav && nav->topViewController() != screen)
-            screen.reset(); // already left
+        if (screen && nav && nav->topViewController() == screen) {
+            screen->goBack(); // and let the closing end, so nothing waits on it
+            advance(1);
+            host::settle(host);
+        }
+        screen.reset();
         ShelfLinks::shared().reset();
         ReadingScreenFixture::TearDown();
         tabs.reset(), nav.reset(), shelf.reset();

@@ -4,6 +4,7 @@
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
+#include "tools/bookservice/ShelfRoutes.h"
 
 namespace bookservice {
 
@@ -12,6 +13,7 @@ void addExtraRoutes(BookData& data)
     addSessionRoutes(data);
     PurchaseShop::addRoutes(data);
     addAppRoutes(data);
+    addShelfRoutes(data);
 }
 
 } // namespace bookservice

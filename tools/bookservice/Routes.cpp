@@ -2,9 +2,16 @@
 
 #include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/SessionRoutes.h"
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data) { addAppRoutes(data); }
+void addExtraRoutes(BookData& data)
+{
+    addSessionRoutes(data);
+    PurchaseShop::addRoutes(data);
+    addAppRoutes(data);
+}
 
 } // namespace bookservice

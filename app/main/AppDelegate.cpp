@@ -66,6 +66,7 @@ void AppDelegate::resetShared()
 
 bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchOptions)
 {
+    SessionRestore::install();
     AppUpdate::startWithAppKey(
         appsettings::value(appsettings::kUpdateAppKey), kUpdateChannel, kUpdatePriority);
     initMobClick();

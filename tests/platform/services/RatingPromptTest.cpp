@@ -1,4 +1,5 @@
 #include "platform/services/RatingPrompt.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestHome.h"
 
@@ -45,7 +46,7 @@ TEST_F(RatingPromptTest, asksOnlyAfterTheDaysAndUsesAndThenAfterEachRemindPeriod
     RatingPrompt::applicationLaunched();
     EXPECT_EQ(asked, 1);
 
-    RatingPrompt::setLastReminded(m_clock->now());
+    RatingPrompt::setLastReminded(foundation::Date::now().timeIntervalSince1970);
     advance(6 * 86400);
     RatingPrompt::applicationLaunched();
     EXPECT_EQ(asked, 1); // within the remind period

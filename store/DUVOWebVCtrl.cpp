@@ -38,7 +38,8 @@ void DUVOWebVCtrl::back()
 {
     auto* navigation = navigationController();
     bool presented = presentingViewController() != nullptr
-        || (navigation && navigation->viewControllers().size() == 1 && navigation->presentingViewController());
+        || (navigation && navigation->viewControllers().size() == 1
+            && navigation->presentingViewController());
     if (presented) {
         if (releasesWhenPresentedBack())
             releaseComponent();
@@ -66,14 +67,16 @@ void DUVOWebVCtrl::registerHandler()
 {
     auto bridge = makeBridge();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto on = [&](const std::string& name, std::function<void(DUVOWebVCtrl&, const Value&, const Respond&)> body) {
+    auto on = [&](const std::string& name,
+                  std::function<void(DUVOWebVCtrl&, const Value&, const Respond&)> body) {
         bridge->registerHandler(name, [weak, body](const Value& data, const Respond& respond) {
             if (auto self = std::dynamic_pointer_cast<DUVOWebVCtrl>(weak.lock()))
                 body(*self, data, respond);
         });
     };
     on("updateCurrency", [](auto& self, const Value& data, const Respond&) { self.updateCurrency(data); });
-    on("showToast", [](auto& self, const Value& data, const Respond& respond) { self.showToast(data, respond); });
+    on("showToast",
+        [](auto& self, const Value& data, const Respond& respond) { self.showToast(data, respond); });
     on("jumpToPayment", [](auto& self, const Value&, const Respond&) { self.jumpToPayment(); });
     on("getLoginInfo", [](auto& self, const Value&, const Respond& respond) { self.getLoginInfo(respond); });
     on("share", [](auto& self, const Value& data, const Respond&) { self.shareAction(data, false); });

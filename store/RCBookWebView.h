@@ -25,7 +25,10 @@ public:
     static std::shared_ptr<RCBookWebView> make(const ui::Rect& frame);
     explicit RCBookWebView(std::unique_ptr<web::WebEngine> engine);
 
-    void setBookDelegate(std::weak_ptr<RCBookWebViewDelegate> delegate) { m_bookDelegate = std::move(delegate); }
+    void setBookDelegate(std::weak_ptr<RCBookWebViewDelegate> delegate)
+    {
+        m_bookDelegate = std::move(delegate);
+    }
     std::shared_ptr<RCBookWebViewDelegate> bookDelegate() const { return m_bookDelegate.lock(); }
 
     // Stores the engine's own user agent once, then sends it with the app's suffix.

@@ -86,9 +86,11 @@ void RCBookWebViewBaseViewController::pageDidFinishLoad()
     }
 }
 
-void RCBookWebViewBaseViewController::bookWebViewDidReceiveMainFrameTitle(RCBookWebView&, const std::string& title)
+void RCBookWebViewBaseViewController::bookWebViewDidReceiveMainFrameTitle(
+    RCBookWebView&, const std::string& title)
 {
-    NavigationLook::customNavigationTitle(*this, this->title().empty() ? title : this->title(), 18, "#EBEBEB");
+    NavigationLook::customNavigationTitle(
+        *this, this->title().empty() ? title : this->title(), 18, "#EBEBEB");
 }
 
 void RCBookWebViewBaseViewController::dismiss()
@@ -109,7 +111,7 @@ void RCBookWebViewBaseViewController::dismiss()
     case PageKind::AdWeb:
         releaseComponent();
         if (navigation)
-            navigation->dismissViewController(true, [] { });
+            navigation->dismissViewController(true, [] {});
         break;
     case PageKind::LeftSideWeb:
         releaseComponent();

@@ -1,11 +1,11 @@
 // The store pages' bridge table.
 #include "account/DUVOApplication.h"
-#include "reader/ChapterManager.h"
 #include "account/User.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "reader/ChapterManager.h"
 #include "stats/VOZivEruva.h"
 #include "store/RCBookWebViewBaseViewController.h"
 #include "store/StoreNavigation.h"
@@ -25,7 +25,10 @@ const Value& field(const Value& data, const char* key)
     return data[key];
 }
 
-bool has(const Value& data, const char* key) { return data.is_object() && data.contains(key) && !data[key].is_null(); }
+bool has(const Value& data, const char* key)
+{
+    return data.is_object() && data.contains(key) && !data[key].is_null();
+}
 
 } // namespace
 
@@ -36,7 +39,8 @@ void RCBookWebViewBaseViewController::registerStoreHandlers()
         return;
     // Handlers hold the page weakly: the bridge lives inside it.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto on = [&](const std::string& name, std::function<void(RCBookWebViewBaseViewController&, const Value&, const Respond&)> body) {
+    auto on = [&](const std::string& name,
+                  std::function<void(RCBookWebViewBaseViewController&, const Value&, const Respond&)> body) {
         bridge->registerHandler(name, [weak, body](const Value& data, const Respond& respond) {
             if (auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock()))
                 body(*self, data, respond);
@@ -67,8 +71,10 @@ void RCBookWebViewBaseViewController::registerStoreHandlers()
         ChapterManager::shareChapterManager().setBookType(BookType::PrintedBook);
         self.showFolivoForWebChapter(data);
     });
-    on("downloadToTushuShelf", [](auto& self, const Value& data, const Respond&) { self.addToShelf(data, 1); });
-    on("showToast", [](auto& self, const Value& data, const Respond& respond) { self.showToast(data, respond); });
+    on("downloadToTushuShelf",
+        [](auto& self, const Value& data, const Respond&) { self.addToShelf(data, 1); });
+    on("showToast",
+        [](auto& self, const Value& data, const Respond& respond) { self.showToast(data, respond); });
     on("webviewClick", [](auto&, const Value& data, const Respond&) {
         if (!has(data, "code"))
             return;
@@ -92,7 +98,8 @@ void RCBookWebViewBaseViewController::addToShelf(const Value& data, int bookType
     if (!id)
         return;
     m_bookId = *id;
-    ChapterManager::shareChapterManager().setBookType(bookType == 1 ? BookType::PrintedBook : BookType::OnlineNovel);
+    ChapterManager::shareChapterManager().setBookType(
+        bookType == 1 ? BookType::PrintedBook : BookType::OnlineNovel);
     downloadBookToShelf();
     updateDownloadToShelfRecordToserverWithBookID(m_bookId);
 }
@@ -122,7 +129,7 @@ void RCBookWebViewBaseViewController::jumpWithData(const Value& data)
             && navigationController()->presentingViewController();
         navigation.login(*this,
             modalActivity ? StoreNavigation::LoginStyle::Pushed : StoreNavigation::LoginStyle::Presented,
-            [](bool) { });
+            [](bool) {});
         return;
     }
     DUVOApplication::sharedApplication().setRechargeStyle(3);

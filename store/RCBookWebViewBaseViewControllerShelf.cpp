@@ -90,7 +90,7 @@ void RCBookWebViewBaseViewController::updateDownloadToShelfRecordToserverWithBoo
     if (!Commons::isNetworkReachability())
         return;
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::updateDownloadToCloudShelf(bookId), [](std::shared_ptr<DUVOResponse>) { });
+        DUVORequest::updateDownloadToCloudShelf(bookId), [](std::shared_ptr<DUVOResponse>) {});
 }
 
 void RCBookWebViewBaseViewController::offLineDownLoadSuccessWhenPreReader()

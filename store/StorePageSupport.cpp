@@ -44,11 +44,15 @@ std::string hostRoot()
 web::WebRequest loadWebURL(const std::string& path)
 {
     web::WebRequest request;
-    request.url = hostRoot() + path + "&param=" + RCBookManager::defaultManager().getPostDataWithParams(pageParameters());
+    request.url = hostRoot() + path
+        + "&param=" + RCBookManager::defaultManager().getPostDataWithParams(pageParameters());
     return request;
 }
 
-std::string loginInfo() { return RCBookManager::defaultManager().getPostDataNotURLWithParams(pageParameters()); }
+std::string loginInfo()
+{
+    return RCBookManager::defaultManager().getPostDataNotURLWithParams(pageParameters());
+}
 
 bool isSafePagePath(const std::string& path)
 {
@@ -180,7 +184,8 @@ void fetchSharePicture(const std::string& url, std::function<void(std::shared_pt
     client.start(request, [target, done](net::HttpResponse response) {
         std::shared_ptr<ui::Image> image;
         std::error_code error;
-        if (!response.error && response.isSuccessStatus() && fs::file_size(target, error) <= kMaxBytes && !error) {
+        if (!response.error && response.isSuccessStatus() && fs::file_size(target, error) <= kMaxBytes
+            && !error) {
             image = ui::Image::fromFile(target);
         }
         fs::remove(target, error);

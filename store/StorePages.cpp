@@ -88,7 +88,10 @@ void RCBookTabWebViewController::reloadWebView()
 void RCBookTabWebViewController::searchAction() { openSearch(*this, 1); }
 
 net::HttpRequest RCBookStoreViewController::tabRequest() const { return DUVORequest::bookStoreRequset(); }
-net::HttpRequest RCBookCategoryViewController::tabRequest() const { return DUVORequest::bookCategoryRequset(); }
+net::HttpRequest RCBookCategoryViewController::tabRequest() const
+{
+    return DUVORequest::bookCategoryRequset();
+}
 net::HttpRequest DUVOBookRankingVCtrl::tabRequest() const { return DUVORequest::bookRankRequset(); }
 
 void DUVOBookDetailVCtrl::viewDidLoad()
@@ -127,10 +130,10 @@ void DUVOSearchListVCtrl::viewWillDisappear(bool animated)
 void DUVODetailFreeListVCtrl::viewDidLoad()
 {
     RCBookWebViewBaseViewController::viewDidLoad();
-    std::string address = StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/" + std::to_string(m_detailID);
-    m_loginObservation = observeLogin(*this, [](ui::ViewController& page) {
-        static_cast<DUVODetailFreeListVCtrl&>(page).reloadPage();
-    });
+    std::string address
+        = StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/" + std::to_string(m_detailID);
+    m_loginObservation = observeLogin(
+        *this, [](ui::ViewController& page) { static_cast<DUVODetailFreeListVCtrl&>(page).reloadPage(); });
     loadRemotePage(address);
 }
 

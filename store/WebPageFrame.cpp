@@ -3,12 +3,12 @@
 #include "account/DUVOApplication.h"
 #include "account/QENUserInfo.h"
 #include "account/User.h"
+#include "app/APNotificationCenter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
-#include "app/APNotificationCenter.h"
 #include "store/StoreNavigation.h"
 
 #include <sstream>
@@ -35,8 +35,11 @@ void WebPageFrame::attach(ui::ViewController& controller)
         if (m_progressView) {
             // The bar moves to the value.
             ui::Rect frame = m_progressView->frame();
-            if (auto bar = m_progressView->subviews().empty() ? nullptr : m_progressView->subviews().front()) {
-                ui::View::animate(0.25, [&] { bar->setFrame({ 0, 0, frame.width() * value, frame.height() }); });
+            if (auto bar
+                = m_progressView->subviews().empty() ? nullptr : m_progressView->subviews().front()) {
+                ui::View::animate(0.25, [&] {
+                    bar->setFrame({ 0, 0, frame.width() * value, frame.height() });
+                });
                 bar->setHidden(value <= 0 || value >= 1);
             }
         }
@@ -51,8 +54,10 @@ void WebPageFrame::makeWebView()
     auto view = controller.view();
     auto webView = RCBookWebView::make(view->bounds());
     auto self = controller.shared_from_this();
-    webView->setDelegate(std::shared_ptr<web::WebViewDelegate>(self, static_cast<web::WebViewDelegate*>(this)));
-    webView->setBookDelegate(std::shared_ptr<RCBookWebViewDelegate>(self, static_cast<RCBookWebViewDelegate*>(this)));
+    webView->setDelegate(
+        std::shared_ptr<web::WebViewDelegate>(self, static_cast<web::WebViewDelegate*>(this)));
+    webView->setBookDelegate(
+        std::shared_ptr<RCBookWebViewDelegate>(self, static_cast<RCBookWebViewDelegate*>(this)));
     view->addSubview(webView);
     m_bookWebView = webView;
 }
@@ -93,8 +98,10 @@ void WebPageFrame::hideProgressView()
 std::shared_ptr<web::JavascriptBridge> WebPageFrame::makeBridge()
 {
     web::JavascriptBridge::enableLogging();
-    m_bridge = web::JavascriptBridge::bridgeForWebView(m_bookWebView,
-        [](const Value&, const web::JavascriptBridge::ResponseCallback& respond) { respond(kDefaultAcknowledgement); });
+    m_bridge = web::JavascriptBridge::bridgeForWebView(
+        m_bookWebView, [](const Value&, const web::JavascriptBridge::ResponseCallback& respond) {
+            respond(kDefaultAcknowledgement);
+        });
     return m_bridge;
 }
 
@@ -128,7 +135,8 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
     }
     std::string current = webView.url();
     auto hash = action.url.find('#');
-    bool fragmentJump = hash != std::string::npos && action.url.substr(0, hash) == current.substr(0, current.find('#'));
+    bool fragmentJump
+        = hash != std::string::npos && action.url.substr(0, hash) == current.substr(0, current.find('#'));
     bool topLevel = action.mainFrame && action.mainDocumentURL == action.url;
     if (topLevel && isLoadableScheme(action.url) && !fragmentJump) {
         m_currentURL = action.url;
@@ -158,41 +166,43 @@ void WebPageFrame::readyStateSteps()
 {
     std::weak_ptr<ui::ViewController> weakPage = m_page;
     std::weak_ptr<RCBookWebView> weakView = m_bookWebView;
-    m_bookWebView->evaluateJavaScript("document.readyState", [this, weakPage, weakView](auto json, std::string) {
-        auto keep = weakPage.lock();
-        auto view = weakView.lock();
-        if (!keep || !view || view != m_bookWebView || !json)
-            return;
-        Value state = Value::parse(*json, nullptr, false);
-        std::string readyState = state.is_string() ? state.get<std::string>() : "";
-        if (readyState == "interactive") {
-            m_progress.setInteractive();
-            view->evaluateJavaScript(support::completionScript(view->url()));
-        }
-        if (!m_currentURL.empty() && m_currentURL == view->url() && readyState == "complete")
-            completeProgress();
-    });
+    m_bookWebView->evaluateJavaScript(
+        "document.readyState", [this, weakPage, weakView](auto json, std::string) {
+            auto keep = weakPage.lock();
+            auto view = weakView.lock();
+            if (!keep || !view || view != m_bookWebView || !json)
+                return;
+            Value state = Value::parse(*json, nullptr, false);
+            std::string readyState = state.is_string() ? state.get<std::string>() : "";
+            if (readyState == "interactive") {
+                m_progress.setInteractive();
+                view->evaluateJavaScript(support::completionScript(view->url()));
+            }
+            if (!m_currentURL.empty() && m_currentURL == view->url() && readyState == "complete")
+                completeProgress();
+        });
 }
 
 void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError& error)
 {
     using web::WebError;
-    foundation::Log::info("web page failed (" + std::to_string(error.code) + "): " + web::withoutQuery(error.failingURL));
+    foundation::Log::info(
+        "web page failed (" + std::to_string(error.code) + "): " + web::withoutQuery(error.failingURL));
     if (error.code == WebError::kCannotShowURL || error.code == WebError::kFrameLoadInterrupted
         || error.code == WebError::kCancelled) {
         // nothing is shown
     } else if (error.code == WebError::kServerCertificateUntrusted) {
         // The one configured outside host reloads once; no certificate is ever accepted.
         std::string host = foundation::Settings::shared().string(support::kCertificateRetryHostSetting, "");
-        if (!host.empty() && support::hostOf(error.failingURL) == host && m_certificateRetryURL != error.failingURL) {
+        if (!host.empty() && support::hostOf(error.failingURL) == host
+            && m_certificateRetryURL != error.failingURL) {
             m_certificateRetryURL = error.failingURL;
             webView.reload();
         }
     } else if (webView.estimatedProgress() < 0.3 || error.code == WebError::kCannotFindHost) {
         if (m_bookWebView) {
-            std::string base = m_bookWebView->mainFrameURL();
-            if (base.empty())
-                base = error.failingURL;
+            // The failed address stands as the page's address, so reloading asks for it again.
+            std::string base = error.failingURL.empty() ? m_bookWebView->mainFrameURL() : error.failingURL;
             m_failurePageBase = base;
             m_bookWebView->loadHTMLString(support::failurePageHTML(), base);
         }
@@ -223,7 +233,8 @@ void WebPageFrame::shareAction(const Value& data, bool listMissingApps)
     if (!data.is_object() || !data.contains("data") || !data["data"].is_object())
         return;
     const Value& share = data["data"];
-    auto field = [&](const char* key) { return share.contains(key) ? support::textOf(share[key]) : std::string(); };
+    auto field
+        = [&](const char* key) { return share.contains(key) ? support::textOf(share[key]) : std::string(); };
     ShareContent content { field("link"), field("content"), field("title"), {}, field("image") };
     std::stringstream ids(field("showid"));
     std::string part;
@@ -256,7 +267,8 @@ void WebPageFrame::bindingWithData(const Value& data)
 {
     if (!data.is_object())
         return;
-    std::int64_t type = data.contains("type") ? foundation::checkedInteger<std::int64_t>(data["type"]).value_or(-1) : 0;
+    std::int64_t type
+        = data.contains("type") ? foundation::checkedInteger<std::int64_t>(data["type"]).value_or(-1) : 0;
     if (data.contains("type") && data["type"].is_string())
         type = std::atoll(data["type"].get<std::string>().c_str());
     if (type != 0)
@@ -319,7 +331,8 @@ void WebPageFrame::updateCurrency(const Value& data)
         std::optional<std::int64_t> currency = foundation::checkedInteger<std::int64_t>(data["currency"]);
         if (!currency && data["currency"].is_string()) {
             const auto& text = data["currency"].get_ref<const std::string&>();
-            if (!text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos)
+            if (!text.empty() && text.size() < 19
+                && text.find_first_not_of("0123456789") == std::string::npos)
                 currency = std::stoll(text);
         }
         if (currency)

@@ -20,11 +20,13 @@ namespace {
 
 } // namespace
 
-std::shared_ptr<WebView> WebView::make(const ui::Rect& frame)
+std::unique_ptr<WebEngine> WebView::makeEngine()
 {
     auto& factory = engineFactory();
-    return make(frame, factory ? factory() : std::make_unique<WebKitEngine>());
+    return factory ? factory() : std::make_unique<WebKitEngine>();
 }
+
+std::shared_ptr<WebView> WebView::make(const ui::Rect& frame) { return make(frame, makeEngine()); }
 
 std::shared_ptr<WebView> WebView::make(const ui::Rect& frame, std::unique_ptr<WebEngine> engine)
 {
@@ -187,6 +189,11 @@ void WebView::engineDidFailLoad(const WebError& error)
 void WebView::engineTitleChanged(const std::string& title)
 {
     auto keep = weakOf(*this).lock();
+    titleDidChange(title);
+}
+
+void WebView::titleDidChange(const std::string& title)
+{
     if (auto d = delegate())
         d->webViewTitleChanged(*this, title);
 }

@@ -47,6 +47,8 @@ public:
     static std::shared_ptr<WebView> make(const ui::Rect& frame, std::unique_ptr<WebEngine> engine);
     // Engines for views made from now on; nullptr restores WebKitGTK.
     static void setEngineFactory(WebEngineFactory factory);
+    // An engine from the current factory, for subclasses' own makers.
+    static std::unique_ptr<WebEngine> makeEngine();
 
     explicit WebView(std::unique_ptr<WebEngine> engine);
     ~WebView() override;
@@ -90,6 +92,10 @@ public:
 
     void layoutSubviews() override;
     void draw(cairo_t* cr, const ui::Rect& rect) override;
+
+protected:
+    // The main frame's title changed; tells the delegate.
+    virtual void titleDidChange(const std::string& title);
 
 private:
     bool engineDecideNavigation(const NavigationAction& action) override;

@@ -7,9 +7,10 @@ from png_file import png
 from shapes import icon, ring, segment, union, SCALE
 
 def magnifier(name, colour):
-    glass = ring(10, 10, 6.5, 2.2)
-    handle = segment(14.8, 14.8, 20, 20, 2.6)
-    icon(name, (24, 24), [(union(glass, handle), colour)])
+    # A 44-point square like the bar's other buttons, the glass in its middle.
+    glass = ring(20, 20, 6.5, 2.2)
+    handle = segment(24.8, 24.8, 30, 30, 2.6)
+    icon(name, (44, 44), [(union(glass, handle), colour)])
 
 magnifier("search_bookshop_normal", (235, 235, 235))
 magnifier("search_bookshop_highlight", (157, 186, 227))

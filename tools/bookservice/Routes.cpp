@@ -1,9 +1,17 @@
 #include "tools/bookservice/Routes.h"
 
+#include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/SessionRoutes.h"
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data) { (void)data; }
+void addExtraRoutes(BookData& data)
+{
+    addSessionRoutes(data);
+    PurchaseShop::addRoutes(data);
+    addAppRoutes(data);
+}
 
 } // namespace bookservice

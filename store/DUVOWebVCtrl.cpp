@@ -1,5 +1,7 @@
 #include "store/DUVOWebVCtrl.h"
 
+#include "account/DUVOApplication.h"
+#include "account/session/LoginModuleAction.h"
 #include "app/NavigationLook.h"
 #include "platform/ui/NavigationController.h"
 #include "store/StoreNavigation.h"
@@ -86,14 +88,17 @@ void DUVOWebVCtrl::registerHandler()
 
 void DUVOWebVCtrl::loginWithData(const Value&)
 {
-    auto& navigation = StoreNavigation::shared();
-    if (!navigation.login)
-        return;
+    // Presented over this page's navigation controller.
+    DUVOApplication::sharedApplication().setSelectLoginStyle(1);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navigation.login(*this, StoreNavigation::LoginStyle::Presented, [weak](bool success) {
-        if (auto self = std::dynamic_pointer_cast<DUVOWebVCtrl>(weak.lock()); self && success)
-            self->reLoadWebView();
-    });
+    std::shared_ptr<ui::ViewController> base = shared_from_this();
+    if (auto* navigation = navigationController())
+        base = navigation->shared_from_this();
+    LoginModuleAction::sharedAction().loginOrRegisterWithBaseViewController(
+        base, true, true, [weak](bool success) {
+            if (auto self = std::dynamic_pointer_cast<DUVOWebVCtrl>(weak.lock()); self && success)
+                self->reLoadWebView();
+        });
 }
 
 void DUVOWebVCtrl::jumpToPayment()

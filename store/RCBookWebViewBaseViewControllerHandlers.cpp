@@ -123,13 +123,13 @@ void RCBookWebViewBaseViewController::jumpWithData(const Value& data)
     auto user = DUVOApplication::sharedApplication().user();
     auto& navigation = StoreNavigation::shared();
     if (!user || user->is_auto_register != 0) {
-        if (!navigation.login)
-            return;
-        bool modalActivity = pageKind() == PageKind::AdWeb && navigationController()
-            && navigationController()->presentingViewController();
-        navigation.login(*this,
-            modalActivity ? StoreNavigation::LoginStyle::Pushed : StoreNavigation::LoginStyle::Presented,
-            [](bool) {});
+        // After this login the VIP page is not opened.
+        auto* own = navigationController();
+        bool modalActivity = pageKind() == PageKind::AdWeb && own && own->presentingViewController();
+        std::shared_ptr<ui::NavigationController> stack;
+        if (modalActivity)
+            stack = std::static_pointer_cast<ui::NavigationController>(own->shared_from_this());
+        presentLogin(modalActivity ? 0 : 1, stack, nullptr);
         return;
     }
     DUVOApplication::sharedApplication().setRechargeStyle(3);
@@ -157,13 +157,10 @@ void RCBookWebViewBaseViewController::gotoLoginOrGegisterWithURL(const std::stri
         foundation::Log::info("store page: login path refused");
         return;
     }
-    auto& navigation = StoreNavigation::shared();
-    if (!navigation.login)
-        return;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navigation.login(*this, StoreNavigation::LoginStyle::Presented, [weak, path](bool success) {
+    presentLogin(1, nullptr, [weak, path] {
         auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock());
-        if (success && self && self->bookWebView())
+        if (self && self->bookWebView())
             self->bookWebView()->loadRequest(self->loadWebURL(path));
     });
 }

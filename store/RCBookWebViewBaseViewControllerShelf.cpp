@@ -10,7 +10,10 @@
 #include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "reader/ChapterManager.h"
+#include "reader/DUVOFolivo.h"
+#include "reader/ReadingDownloadManager.h"
 #include "shell/Commons.h"
 #include "store/RCBookWebViewBaseViewController.h"
 #include "store/StoreNavigation.h"
@@ -139,10 +142,8 @@ void RCBookWebViewBaseViewController::showFolivoForWebChapter(const Value& data)
         manager.bookStoreChapterName = chapterName;
         manager.setBookEnterType(ChapterManager::BookStore);
         manager.bookStoreBookName = bookName;
-        if (auto push = StoreNavigation::shared().pushReader)
-            push(page);
-        else
-            foundation::Log::info("store page: no reading screen");
+        if (auto* navigation = page.navigationController())
+            navigation->pushViewController(DUVOFolivo::initWithHideTabbar(), true);
     };
     std::optional<std::int64_t> cover;
     if (data.contains("bookIsCover")) {

@@ -1,8 +1,7 @@
-// StoreNavigation holds what the web pages open in other parts of the app
-// that sit above them (the login screens, the phone binding screen, the
-// side menu's pages, the VIP page, the share sheet, the search page, the
-// reading screen). The app fills the slots at start; an empty slot logs and
-// does nothing.
+// StoreNavigation holds what the web pages open in parts of the app that
+// sit above them or are not built yet (the phone binding screen, the side
+// menu and its pages, the VIP page, the share sheet, the search page). The
+// app fills the slots at start; an empty slot does nothing.
 #pragma once
 
 #include "platform/ui/ViewController.h"
@@ -21,11 +20,6 @@ struct ShareContent {
 };
 
 struct StoreNavigation {
-    enum class LoginStyle { Pushed = 0, Presented = 1 };
-
-    // Shows the login screen over (or pushed onto the navigation of) `page`;
-    // `done` runs with true once, only after a successful login.
-    std::function<void(ui::ViewController& page, LoginStyle style, std::function<void(bool)> done)> login;
     // Presents the phone binding screen; `bound` gets the bound phone, and
     // `dismiss` closes the screen.
     std::function<void(ui::ViewController& page,
@@ -43,12 +37,8 @@ struct StoreNavigation {
         share;
     // Pushes the search page onto the page's navigation controller.
     std::function<void(ui::ViewController& page)> pushSearchPage;
-    // Writes the current user into the store.
-    std::function<void()> persistentUser;
     // The side menu's swipe: on, and whether only from the screen's edge.
     std::function<void(bool enabled, bool fromEdge)> sideMenuPan;
-    // Pushes the reading screen for the current book.
-    std::function<void(ui::ViewController& page)> pushReader;
 
     static StoreNavigation& shared();
 };

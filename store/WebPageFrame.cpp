@@ -3,11 +3,13 @@
 #include "account/DUVOApplication.h"
 #include "account/QENUserInfo.h"
 #include "account/User.h"
+#include "account/session/LoginModuleAction.h"
 #include "app/APNotificationCenter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "store/StoreNavigation.h"
 
@@ -311,8 +313,7 @@ void WebPageFrame::bondSucceedWithResult(const std::string& phone, const std::fu
     if (auto user = DUVOApplication::sharedApplication().user())
         user->phone = phone;
     QENUserInfo::sharedInstance().phone = phone;
-    if (auto persist = StoreNavigation::shared().persistentUser)
-        persist();
+    DUVOApplication::sharedApplication().persistentUser();
     if (dismiss)
         dismiss();
     if (m_bookWebView && !m_bindingURLString.empty())
@@ -338,6 +339,25 @@ void WebPageFrame::updateCurrency(const Value& data)
         if (currency)
             user->currency_total = *currency;
     }
-    if (auto persist = StoreNavigation::shared().persistentUser)
-        persist();
+    DUVOApplication::sharedApplication().persistentUser();
+}
+
+void WebPageFrame::presentLogin(
+    int style, const std::shared_ptr<ui::NavigationController>& navigation, std::function<void()> done)
+{
+    DUVOApplication::sharedApplication().setSelectLoginStyle(style);
+    auto handle = [done](bool success) {
+        if (success && done)
+            done();
+    };
+    auto& action = LoginModuleAction::sharedAction();
+    auto base = page().shared_from_this();
+    if (style == 0 && navigation) {
+        action.loginOrRegisterWithBaseNavigationController(navigation, base, true, handle);
+        return;
+    }
+    std::shared_ptr<ui::ViewController> root;
+    if (auto window = ui::Application::shared().keyWindow())
+        root = window->rootViewController();
+    action.loginOrRegisterWithBaseViewController(root ? root : base, true, true, handle);
 }

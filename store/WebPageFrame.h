@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/JavascriptBridge.h"
@@ -82,6 +83,11 @@ protected:
     void gotoBindPhoneVCtrlWithURL(const std::string& path);
     void bondSucceedWithResult(const std::string& phone, const std::function<void()>& dismiss);
     void updateCurrency(const foundation::Value& data);
+
+    // The login screen over this page (style 1: presented over the window's
+    // root; 0: pushed onto `navigation`); `done` runs after a successful login.
+    void presentLogin(
+        int style, const std::shared_ptr<ui::NavigationController>& navigation, std::function<void()> done);
 
     // Runs the style scripts, reads the ready state and completes as the page allows.
     void finishLoadSteps(bool styleScripts);

@@ -45,6 +45,7 @@ void FakeWebEngine::loadHTMLString(const std::string& html, const std::string& b
 {
     m_html.push_back(html);
     navigate(baseURL.empty() ? "about:blank" : baseURL, NavigationType::Other, true);
+    m_htmlLoad = true;
 }
 
 void FakeWebEngine::reload()
@@ -88,6 +89,7 @@ void FakeWebEngine::navigate(const std::string& url, NavigationType, bool pushHi
         m_history.push_back(url);
     m_url = url;
     m_loading = true;
+    m_htmlLoad = false;
     m_progress = 0.1;
     unsigned generation = ++m_generation;
     if (client()) {
@@ -106,7 +108,7 @@ void FakeWebEngine::finish(unsigned generation)
     if (generation != m_generation || !m_loading)
         return;
     m_loading = false;
-    auto failure = m_failures.find(m_url);
+    auto failure = m_htmlLoad ? m_failures.end() : m_failures.find(m_url);
     if (failure != m_failures.end()) {
         if (client())
             client()->engineDidFailLoad({ failure->second, "failed", m_url });

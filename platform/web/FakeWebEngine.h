@@ -77,6 +77,7 @@ private:
     std::string m_userAgent;
     double m_progress = 0;
     bool m_loading = false;
+    bool m_htmlLoad = false; // an HTML string fetches nothing, so it cannot fail
     unsigned m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -7,6 +7,7 @@
 #include "bench/support/Median.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/host/HeadlessHost.h"
@@ -151,6 +152,7 @@ double median(std::vector<double> values)
 int main()
 {
     foundation::RunLoop::initialize();
+    foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     if (!web::WebKitEngine::isAvailable()) {
         std::fprintf(stderr, "no display (run under xvfb-run)\n");
         return 1;

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
@@ -39,10 +42,26 @@ public:
     // The window is going away (closed by the user or by close()).
     std::function<void()> onClose;
 
+    // Native widgets (a web view) shown over the drawn views: a view that
+    // draws one calls this from its draw with its size in points, and the
+    // widget is placed where the view is drawn. Widgets not placed during a
+    // paint are hidden after it. False when no window is painting.
+    static bool placeNativeChild(GtkWidget* child, cairo_t* cr, double width, double height);
+    // Drops the widget from the window before its owner destroys it.
+    static void forgetNativeChild(GtkWidget* child);
+
 private:
+    struct NativeChild {
+        GtkWidget* widget;
+        int x, y, width, height;
+        bool placed;
+    };
     struct Callbacks;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_area = nullptr;
+    GtkWidget* m_overlay = nullptr;
+    std::vector<NativeChild> m_children;
+    bool m_painting = false;
     GtkIMContext* m_im = nullptr;
     unsigned m_tick = 0;
     bool m_pressed = false;

@@ -1,9 +1,10 @@
 #include "tools/bookservice/Routes.h"
 
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/StorePages.h"
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data) { (void)data; }
+void addExtraRoutes(BookData& data) { addStorePages(data); }
 
 } // namespace bookservice

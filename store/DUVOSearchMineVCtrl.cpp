@@ -120,12 +120,6 @@ void DUVOSearchMineVCtrl::buildViews()
 
     m_tableView = std::make_shared<ui::TableView>(
         ui::Rect { 0, kSearchBarHeight, width, root->bounds().height() - kSearchBarHeight });
-    m_tableView->registerCell(DUVOSearchHistoryCell::kReuseIdentifier, [](const std::string&) {
-        return std::static_pointer_cast<ui::TableViewCell>(DUVOSearchHistoryCell::make());
-    });
-    m_tableView->registerCell(DUVOSearchBookCell::kReuseIdentifier, [](const std::string&) {
-        return std::static_pointer_cast<ui::TableViewCell>(DUVOSearchBookCell::make());
-    });
     m_tableView->setDataSource(weak);
     m_tableView->setDelegate(weak);
     root->addSubview(m_tableView);
@@ -147,7 +141,7 @@ void DUVOSearchMineVCtrl::viewDidLoad()
             if (!self || !success)
                 return;
             self->takeHotWords();
-            self->m_tableView->reloadData();
+            self->reloadTable();
         });
     }
 }
@@ -189,10 +183,19 @@ void DUVOSearchMineVCtrl::viewWillDisappear(bool animated)
         navigation->setNavigationBarHidden(false, animated);
 }
 
+void DUVOSearchMineVCtrl::reloadTable()
+{
+    // History rows draw their own hairline; suggestions use the table's lines.
+    if (m_tableView->showsSeparators() == m_isHistory)
+        m_tableView->setShowsSeparators(!m_isHistory); // reloads
+    else
+        m_tableView->reloadData();
+}
+
 void DUVOSearchMineVCtrl::reloadHistory()
 {
     m_historyArray = SearchHistoryManager::getAllSearchHistory();
-    m_tableView->reloadData();
+    reloadTable();
 }
 
 bool DUVOSearchMineVCtrl::textFieldShouldReturn(ui::TextField&)
@@ -226,7 +229,7 @@ void DUVOSearchMineVCtrl::searchAssociation(const std::string& text)
             const Value* reply = response->objectData();
             const bool listed = reply && reply->contains("data") && (*reply)["data"].is_array();
             self->m_suArray = listed ? (*reply)["data"] : Value::array();
-            self->m_tableView->reloadData();
+            self->reloadTable();
         });
 }
 
@@ -279,7 +282,7 @@ void DUVOSearchMineVCtrl::refreshHotWords()
 {
     sendEvent(kRefreshEvent);
     takeHotWords();
-    m_tableView->reloadData();
+    reloadTable();
 }
 
 void DUVOSearchMineVCtrl::deleteSearchHistory()
@@ -322,9 +325,10 @@ std::shared_ptr<ui::TableViewCell> DUVOSearchMineVCtrl::cellForRow(
         return cell;
     }
     if (m_isHistory) {
-        table.setShowsSeparators(false);
-        auto cell = std::static_pointer_cast<DUVOSearchHistoryCell>(
+        auto cell = std::dynamic_pointer_cast<DUVOSearchHistoryCell>(
             table.dequeueReusableCell(DUVOSearchHistoryCell::kReuseIdentifier));
+        if (!cell)
+            cell = DUVOSearchHistoryCell::make();
         cell->iconImgv()->setImage(ui::Image::named("history_search"));
         cell->textLabel()->setFont(ui::Font::systemFont(15));
         const auto row = static_cast<std::size_t>(indexPath.row);
@@ -334,9 +338,10 @@ std::shared_ptr<ui::TableViewCell> DUVOSearchMineVCtrl::cellForRow(
             cell->lineImageView()->setImage(line->resizable({ 0, 1, 0, 1 }));
         return cell;
     }
-    table.setShowsSeparators(true);
-    auto cell = std::static_pointer_cast<DUVOSearchBookCell>(
+    auto cell = std::dynamic_pointer_cast<DUVOSearchBookCell>(
         table.dequeueReusableCell(DUVOSearchBookCell::kReuseIdentifier));
+    if (!cell)
+        cell = DUVOSearchBookCell::make();
     cell->textLabel()->setFont(ui::Font::systemFont(15));
     cell->textLabel()->setTextColor(ui::Color::white(0.2));
     const auto row = static_cast<std::size_t>(indexPath.row);

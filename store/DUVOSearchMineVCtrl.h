@@ -87,6 +87,7 @@ private:
     std::shared_ptr<ui::View> headerView(bool hotWords);
     void openHotWord(const std::string& word);
     void reloadHistory();
+    void reloadTable();
 
     std::shared_ptr<ui::View> m_bar;
     std::shared_ptr<ui::TextField> m_searchBar;

@@ -8,6 +8,7 @@
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/Monkey.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -226,4 +227,22 @@ TEST_F(SearchPageTest, hotWordTagsPastTheSecondLineArePlacedButNotShown)
     EXPECT_EQ(tags[0]->frame().x(), 15);
     tags[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(tapped, "热词1");
+}
+
+TEST_F(SearchPageTest, monkeyRunsOnThePageWithoutFailing)
+{
+    for (const char* word : { "悬疑", "游记", "雾港来信" })
+        record(word);
+    openPage();
+    ASSERT_TRUE(waitFor([&] { return page->hotWords().size() == 8; }));
+    host::MonkeyOptions options;
+    options.seed = 11;
+    options.events = 3000;
+    options.check = [&](int) {
+        const int sections = page->tableView()->numberOfSections();
+        return sections == (page->isHistory() ? 2 : 1);
+    };
+    auto report = host::runMonkey(host, options);
+    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_EQ(report.events, 3000);
 }

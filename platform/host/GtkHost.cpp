@@ -124,6 +124,8 @@ struct GtkHost::Callbacks {
         auto* self = static_cast<GtkHost*>(data);
         if (self->m_im)
             gtk_im_context_focus_in(self->m_im);
+        if (self->onFocusChange)
+            self->onFocusChange(true);
         return FALSE;
     }
     static gboolean focusOut(GtkWidget*, GdkEvent*, gpointer data)
@@ -131,11 +133,15 @@ struct GtkHost::Callbacks {
         auto* self = static_cast<GtkHost*>(data);
         if (self->m_im)
             gtk_im_context_focus_out(self->m_im);
+        if (self->onFocusChange)
+            self->onFocusChange(false);
         return FALSE;
     }
     static void destroyed(GtkWidget*, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
+        if (self->onClose)
+            self->onClose();
         if (self->m_im) {
             gtk_im_context_set_client_window(self->m_im, nullptr);
             g_object_unref(self->m_im);

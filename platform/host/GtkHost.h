@@ -5,6 +5,7 @@
 // One GtkHost at a time; it must live on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     // The input method that typed keys go through first: its compositions
     // reach the first responder as marked text, its commits as typed text.
     GtkIMContext* inputMethod() const { return m_im; }
+    // The window gained (true) or lost (false) the keyboard focus.
+    std::function<void(bool focused)> onFocusChange;
+    // The window is going away (closed by the user or by close()).
+    std::function<void()> onClose;
 
 private:
     struct Callbacks;

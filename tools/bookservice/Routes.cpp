@@ -1,10 +1,19 @@
 #include "tools/bookservice/Routes.h"
 
+#include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/StorePages.h"
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data) { addStorePages(data); }
+void addExtraRoutes(BookData& data)
+{
+    addSessionRoutes(data);
+    PurchaseShop::addRoutes(data);
+    addAppRoutes(data);
+    addStorePages(data);
+}
 
 } // namespace bookservice

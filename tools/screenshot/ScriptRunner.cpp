@@ -3,7 +3,9 @@
 #include "app/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "reader/controls/OptionViewController.h"
 #include "reader/controls/ReaderSettingManager.h"
 
 #include <fstream>
@@ -87,6 +89,8 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& line)
 
 std::optional<std::string> ScriptRunner::execute(const std::vector<std::string>& w)
 {
+    if (auto reading = executeReading(w))
+        return *reading;
     const std::string& command = w[0];
     auto argument
         = [&](std::size_t i) -> std::optional<double> { return i < w.size() ? number(w[i]) : std::nullopt; };
@@ -208,4 +212,99 @@ std::optional<std::string> ScriptRunner::execute(const std::vector<std::string>&
         return std::nullopt;
     }
     return "unknown command " + command;
+}
+
+std::optional<std::optional<std::string>> ScriptRunner::executeReading(const std::vector<std::string>& w)
+{
+    using Failure = std::optional<std::string>;
+    const std::string& command = w[0];
+    auto& settings = ReaderSettingManager::shareUserDataManager();
+    auto argument = [&](std::size_t i) { return i < w.size() ? number(w[i]) : std::nullopt; };
+    auto store = [&](auto change) {
+        auto row = settings.readerSetting();
+        change(*row);
+        settings.persistentReaderSetting(row);
+    };
+    const ui::Rect screen = m_host.keyWindow()->bounds();
+    const double width = screen.width(), height = screen.height();
+
+    if (command == "pagemode") {
+        static const char* const kStyles[] = { "curl", "scroll", "none" };
+        int style = -1;
+        for (int i = 0; i < 3; ++i)
+            if (w.size() == 2 && (w[1] == kStyles[i] || w[1] == std::to_string(i)))
+                style = i;
+        if (style < 0)
+            return Failure("pagemode takes curl, scroll or none");
+        store([&](ReaderSetting& row) { row.setPagemode(style); });
+        return Failure();
+    }
+    if (command == "background") {
+        auto index = argument(1);
+        if (!index || *index < 0 || *index > 4)
+            return Failure("background takes 0 to 4");
+        store([&](ReaderSetting& row) { row.setBackgroundColor(static_cast<int>(*index)); });
+        foundation::NotificationCenter::defaultCenter().post(
+            ReaderSettingManager::kReadingModeChangedNotification, nullptr,
+            { { ReaderSettingManager::kTypeKey, ReaderSettingManager::kTypeOptionViewController } });
+        m_host.advance(0.1);
+        return Failure();
+    }
+    if (command == "font-size") {
+        auto size = argument(1);
+        if (!size || *size < 12 || *size > 30)
+            return Failure("font-size takes 12 to 30");
+        store([&](ReaderSetting& row) { row.setFontsize(static_cast<int>(*size)); });
+        foundation::NotificationCenter::defaultCenter().post(
+            OptionViewController::kFontSizeDidChangeNotification);
+        m_host.advance(0.1);
+        return Failure();
+    }
+    if (command == "open-book") {
+        if (w.size() != 2)
+            return Failure("open-book takes a book id of the stand-in");
+        // The help overlay belongs to a first opening, not to screenshots.
+        foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, true);
+        if (!m_reading)
+            m_reading = std::make_unique<ReadingSession>();
+        if (auto failure = m_reading->openBook(*m_host.keyWindow(), w[1]))
+            return Failure(*failure);
+        m_host.advance(0.1);
+        return Failure();
+    }
+    if (command == "turn") {
+        if (w.size() != 2 || (w[1] != "next" && w[1] != "previous"))
+            return Failure("turn takes next or previous");
+        if (!m_reading || !m_reading->screen())
+            return Failure("no book is open");
+        m_host.tap({ w[1] == "next" ? width - 30 : 30, height / 2 });
+        m_host.advance(0.5);
+        return Failure();
+    }
+    if (command == "hold-curl") {
+        // A finger from the lower right corner (or the middle of the right
+        // edge) moved that share of the way across and held there; the turn
+        // is complete when the finger has travelled twice the page's width.
+        auto share = argument(1);
+        if (!share || *share <= 0 || *share >= 1 || w.size() != 3 || (w[2] != "corner" && w[2] != "edge"))
+            return Failure("hold-curl takes a fraction and corner or edge");
+        if (m_holding)
+            return Failure("a curl is already held");
+        const bool corner = w[2] == "corner";
+        const ui::Point from { width - 2, corner ? height - 2 : height / 2 };
+        const ui::Point to { from.x - 2 * width * *share, corner ? from.y - 0.12 * height * *share : from.y };
+        m_host.dragWithoutLift(from, to, 12, 0.3);
+        m_heldAt = to;
+        m_holding = true;
+        return Failure();
+    }
+    if (command == "release") {
+        if (!m_holding)
+            return Failure("no curl is held");
+        m_host.touchUp(m_heldAt);
+        m_holding = false;
+        m_host.advance(0.6);
+        return Failure();
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/host/HeadlessHost.h"
 #include "tools/screenshot/ReaderScene.h"
+#include "tools/screenshot/ReadingSession.h"
 
 #include <filesystem>
 #include <istream>
@@ -29,9 +30,15 @@ public:
 
 private:
     std::optional<std::string> execute(const std::vector<std::string>& words);
+    // The reading screen's commands; nothing when `words` is not one of them.
+    std::optional<std::optional<std::string>> executeReading(const std::vector<std::string>& words);
     std::filesystem::path output(const std::string& path) const;
 
     host::HeadlessHost m_host;
     std::filesystem::path m_outputDir;
     std::optional<ReaderScene> m_scene;
+    // Declared last: its screen goes before the host's windows.
+    std::unique_ptr<ReadingSession> m_reading;
+    ui::Point m_heldAt;
+    bool m_holding = false;
 };

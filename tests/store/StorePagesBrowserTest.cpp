@@ -15,7 +15,7 @@ namespace {
 // Stands in for the bridge the app injects: it only records the messages.
 constexpr const char* kRecordingBridge = R"(
 window.sent = [];
-window.WebViewJavascriptBridge = {
+window.appBridge = {
   callHandler: function (name, data, answer) { window.sent.push([name, data]); }
 };)";
 constexpr const char* kErrorTrap

@@ -1,11 +1,11 @@
 // The store pages' script. It talks to the app through the bridge the app
-// injects (window.WebViewJavascriptBridge: callHandler(name, data, answer));
-// in a plain browser there is no bridge and links simply navigate.
+// injects at document start (window.appBridge: callHandler(name, data,
+// answer)); in a plain browser there is no bridge and links simply navigate.
 (function () {
   'use strict';
 
   function bridge() {
-    var b = window.WebViewJavascriptBridge;
+    var b = window.appBridge;
     return b && typeof b.callHandler === 'function' ? b : null;
   }
 
@@ -90,6 +90,5 @@
   window.store = { call: call, toast: toast, hasBridge: function () { return !!bridge(); } };
 
   document.addEventListener('click', onClick, false);
-  document.addEventListener('WebViewJavascriptBridgeReady', start, false);
   document.addEventListener('DOMContentLoaded', start, false);
 })();

@@ -5,6 +5,7 @@
 #include "tools/bookservice/PurchaseRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/ShelfRoutes.h"
+#include "tools/bookservice/StorePages.h"
 
 namespace bookservice {
 
@@ -14,6 +15,7 @@ void addExtraRoutes(BookData& data)
     PurchaseShop::addRoutes(data);
     addAppRoutes(data);
     addShelfRoutes(data);
+    addStorePages(data);
 }
 
 } // namespace bookservice

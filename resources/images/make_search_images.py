@@ -8,17 +8,12 @@ from shapes import circle, icon, minus, polyline, ring, rounded_rect, segment, t
 
 GREY = (150, 150, 150)
 LIGHT = (235, 235, 235)
-WHITE = (255, 255, 255)
 
 
 def magnifier(cx, cy, r, width, handle):
     end = cx + (r + handle) / math.sqrt(2), cy + (r + handle) / math.sqrt(2)
     start = cx + r / math.sqrt(2), cy + r / math.sqrt(2)
     return union(ring(cx, cy, r, width), segment(start[0], start[1], end[0], end[1], width * 1.3))
-
-
-def fade(colour, amount):
-    return tuple(int(round(c * amount + 58 * (1 - amount))) for c in colour)
 
 
 # The store bar's search button is drawn with the store's images.

@@ -5,6 +5,8 @@
 // settings, so a deployment can change them. Main thread only.
 #pragma once
 
+#include "platform/ui/Color.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ public:
     // The app's values, from the settings above.
     static std::string appProjectionID();
     static std::string appTencentAppID();
+    // An agreement text of the app's resources ("<name>.txt" beside the
+    // image folder), read as UTF-8; nothing when the file is missing.
+    static Text agreementText(const std::string& name);
 
     Text projectionID;
     Text protocol;
@@ -34,6 +39,19 @@ public:
     bool showNavBackTitle = true;
     bool hideQQloginIconWhenUninstalled = false;
     bool showBondTipsLable = false;
+
+    // The look of the module's buttons and bars. Images are named app resources.
+    ui::Color normalColor = ui::Color::rgb(0x49, 0x96, 0xff);
+    ui::Color highLightColor = ui::Color::rgb(0x49, 0x96, 0xff);
+    ui::Color disableColor = ui::Color::white(0xbd / 255.0);
+    ui::Color navTitleColor = ui::Color::white(0x25 / 255.0);
+    ui::Color navBarTintColor = ui::Color::rgb(0x49, 0x96, 0xff);
+    ui::Color navItemTitleColor = ui::Color::rgb(0x51, 0x51, 0x54);
+    ui::Color navItemTitleHighlightColor = ui::Color::rgb(0xa6, 0xa7, 0xb1);
+    Text navBackImage = "navigation_back_button_normal";
+    Text navBackHighlightImage = "navigation_back_button_highlight";
+    Text navBackBackgroundImage;
+    Text navBackBackgroundHighlightImage;
 
 private:
     QENUserCenterConfig() = default;

@@ -42,6 +42,19 @@ public:
     // object gives the empty record (with the missing expiry text).
     static User initWithData(const foundation::Value& data);
 
+    // The keyed archive an earlier form of the app kept: a dictionary of 16
+    // keys (the book-service fields up to "reg_time"). Anything that is not a
+    // dictionary reads as no record.
+    static std::optional<User> initWithCoder(const foundation::Value& archive);
+    foundation::Value encodeWithCoder() const;
+
+    // Takes the book-service fields of `other` (every field initWithData reads
+    // but the user name); the account-service fields stay.
+    void updateFromDeruRavaUserCenter(const User& other);
+    // Takes the account-service fields of `other`: cookie, user name, phone,
+    // e-mail, pass id and the anonymous flag.
+    void updateFromUserCenterUser(const User& other);
+
     friend bool operator==(const User&, const User&) = default;
 
     std::int64_t staus = 0;

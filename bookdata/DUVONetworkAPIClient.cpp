@@ -6,6 +6,8 @@
 #include "platform/net/FormEncoding.h"
 #include "platform/net/JsonReply.h"
 
+#include <charconv>
+
 namespace {
 
 const char* const kChapterContentPaths[] = { "c=book&a=getChapterContent", "c=tushu&a=content" };
@@ -37,6 +39,20 @@ std::string formBody(const foundation::Value& params)
             body += net::formEscape(value.dump());
     }
     return body;
+}
+
+// Packages come from addresses in replies; none may fill the disk.
+std::uint64_t downloadLimitBytes()
+{
+    const std::string text
+        = foundation::Settings::shared().string(DUVONetworkAPIClient::kDownloadLimitSetting,
+            std::to_string(DUVONetworkAPIClient::kDefaultDownloadLimitMegabytes));
+    std::uint64_t megabytes = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+    if (error != std::errc() || end != text.data() + text.size() || megabytes == 0
+        || megabytes > (1ull << 40))
+        megabytes = DUVONetworkAPIClient::kDefaultDownloadLimitMegabytes;
+    return megabytes << 20;
 }
 
 } // namespace
@@ -142,6 +158,7 @@ void DUVONetworkAPIClient::startDownloadRequest(
     http.timeoutSeconds = 0;
     http.idleTimeoutSeconds = kDownloadIdleTimeoutSeconds;
     http.downloadTarget = request->targetDownloadPath();
+    http.maxBodyBytes = downloadLimitBytes();
 
     auto finish = [responseBlock = std::move(responseBlock)](net::HttpResponse response) {
         auto result = std::make_shared<DUVOResponse>();

@@ -11,6 +11,7 @@
 #include "bookdata/DUVOResponse.h"
 #include "platform/net/HttpClient.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ public:
 
     static constexpr double kDefaultTimeoutSeconds = 60;
     static constexpr double kDownloadIdleTimeoutSeconds = 60;
+    // The most a download may weigh, in megabytes; a larger one fails.
+    static constexpr const char* kDownloadLimitSetting = "download_limit_mb";
+    static constexpr std::uint64_t kDefaultDownloadLimitMegabytes = 256;
 
     static DUVONetworkAPIClient& sharedClient();
 

@@ -44,3 +44,15 @@ bool ReaderStateManager::isCurrentChapterDownloading() const
     const auto& chapter = ChapterManager::shareChapterManager().chapterId();
     return chapter && std::find(m_queue.begin(), m_queue.end(), *chapter) != m_queue.end();
 }
+
+void ReaderStateManager::addCurrentDownloadChapter()
+{
+    if (const auto& chapter = ChapterManager::shareChapterManager().chapterId())
+        m_queue.push_back(*chapter);
+}
+
+void ReaderStateManager::removeDownloadChapter(const std::optional<std::string>& chapterId)
+{
+    if (chapterId)
+        std::erase(m_queue, *chapterId);
+}

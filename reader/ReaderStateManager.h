@@ -8,6 +8,7 @@
 #include "platform/foundation/Observation.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ public:
 
     // The chapters whose text is being downloaded for the reader.
     std::vector<std::string>& privateDownloadChapterQueue() { return m_queue; }
+    // The download list itself, not a copy.
+    std::vector<std::string>& downloadChapterQueue() { return m_queue; }
+    // Appends the current chapter's id (when there is one); an id may be on the list twice.
+    void addCurrentDownloadChapter();
+    // Removes every entry equal to the id; nothing for no id.
+    void removeDownloadChapter(const std::optional<std::string>& chapterId);
+    void removeAllChapters() { m_queue.clear(); }
     // Whether the current chapter is on the download list.
     bool isCurrentChapterDownloading() const;
 

@@ -9,9 +9,15 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace host {
 
 namespace {
+
+    GtkHost* g_current = nullptr;
+    cairo_matrix_t g_paintMatrix; // the paint's matrix from screen points to device
 
     void sendTouch(ui::TouchPhase phase, double x, double y)
     {
@@ -33,10 +39,29 @@ struct GtkHost::Callbacks {
     static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
+        for (auto& child : self->m_children)
+            child.placed = false;
+        cairo_get_matrix(cr, &g_paintMatrix);
+        self->m_painting = true;
         ui::Renderer::drawScreen(cr);
+        self->m_painting = false;
+        for (auto& child : self->m_children)
+            if (!child.placed)
+                gtk_widget_hide(child.widget);
         ui::Application::shared().clearNeedsDisplay();
         ++self->m_paints;
         return TRUE;
+    }
+    static gboolean childPosition(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer data)
+    {
+        auto* self = static_cast<GtkHost*>(data);
+        for (auto& child : self->m_children) {
+            if (child.widget == widget) {
+                *allocation = { child.x, child.y, child.width, child.height };
+                return TRUE;
+            }
+        }
+        return FALSE;
     }
     static gboolean press(GtkWidget*, GdkEventButton* event, gpointer data)
     {
@@ -124,6 +149,8 @@ struct GtkHost::Callbacks {
         auto* self = static_cast<GtkHost*>(data);
         if (self->m_im)
             gtk_im_context_focus_in(self->m_im);
+        if (self->onFocusChange)
+            self->onFocusChange(true);
         return FALSE;
     }
     static gboolean focusOut(GtkWidget*, GdkEvent*, gpointer data)
@@ -131,11 +158,15 @@ struct GtkHost::Callbacks {
         auto* self = static_cast<GtkHost*>(data);
         if (self->m_im)
             gtk_im_context_focus_out(self->m_im);
+        if (self->onFocusChange)
+            self->onFocusChange(false);
         return FALSE;
     }
     static void destroyed(GtkWidget*, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
+        if (self->onClose)
+            self->onClose();
         if (self->m_im) {
             gtk_im_context_set_client_window(self->m_im, nullptr);
             g_object_unref(self->m_im);
@@ -143,6 +174,10 @@ struct GtkHost::Callbacks {
         }
         self->m_window = nullptr;
         self->m_area = nullptr;
+        self->m_overlay = nullptr;
+        self->m_children.clear();
+        if (g_current == self)
+            g_current = nullptr;
         if (self->m_tick)
             g_source_remove(self->m_tick);
         self->m_tick = 0;
@@ -177,7 +212,10 @@ bool GtkHost::open(const std::string& title)
     m_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(m_area, static_cast<int>(screen.width()), static_cast<int>(screen.height()));
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    gtk_container_add(GTK_CONTAINER(m_window), m_area);
+    m_overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(m_overlay), m_area);
+    gtk_container_add(GTK_CONTAINER(m_window), m_overlay);
+    g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(Callbacks::childPosition), this);
     g_signal_connect(m_area, "draw", G_CALLBACK(Callbacks::draw), this);
     g_signal_connect(m_area, "button-press-event", G_CALLBACK(Callbacks::press), this);
     g_signal_connect(m_area, "button-release-event", G_CALLBACK(Callbacks::release), this);
@@ -195,6 +233,7 @@ bool GtkHost::open(const std::string& title)
             gtk_widget_queue_draw(m_area);
     });
     m_tick = g_timeout_add(16, Callbacks::tick, this);
+    g_current = this;
     gtk_widget_show_all(m_window);
     gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_area));
     return true;
@@ -205,6 +244,64 @@ void GtkHost::close()
     if (m_window)
         gtk_widget_destroy(m_window); // "destroy" clears the rest
     pump();
+}
+
+bool GtkHost::placeNativeChild(GtkWidget* widget, cairo_t* cr, double width, double height)
+{
+    GtkHost* self = g_current;
+    if (!self || !self->m_painting || !self->m_overlay || !widget)
+        return false;
+    // Where the view's corners land in the paint, back in screen points.
+    double x0 = 0, y0 = 0, x1 = width, y1 = height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    cairo_matrix_t toPoints = g_paintMatrix;
+    if (cairo_matrix_invert(&toPoints) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_matrix_transform_point(&toPoints, &x0, &y0);
+    cairo_matrix_transform_point(&toPoints, &x1, &y1);
+    int x = static_cast<int>(std::lround(std::min(x0, x1)));
+    int y = static_cast<int>(std::lround(std::min(y0, y1)));
+    int w = std::max(1, static_cast<int>(std::lround(std::abs(x1 - x0))));
+    int h = std::max(1, static_cast<int>(std::lround(std::abs(y1 - y0))));
+    NativeChild* found = nullptr;
+    for (auto& child : self->m_children)
+        if (child.widget == widget)
+            found = &child;
+    if (!found) {
+        g_object_ref(widget);
+        if (GtkWidget* parent = gtk_widget_get_parent(widget))
+            gtk_container_remove(GTK_CONTAINER(parent), widget);
+        gtk_overlay_add_overlay(GTK_OVERLAY(self->m_overlay), widget);
+        g_object_unref(widget);
+        self->m_children.push_back({ widget, x, y, w, h, true });
+        found = &self->m_children.back();
+        gtk_widget_show(widget);
+        return true;
+    }
+    found->placed = true;
+    bool moved = found->x != x || found->y != y || found->width != w || found->height != h;
+    found->x = x, found->y = y, found->width = w, found->height = h;
+    if (!gtk_widget_get_visible(widget))
+        gtk_widget_show(widget);
+    else if (moved)
+        gtk_widget_queue_resize(widget);
+    return true;
+}
+
+void GtkHost::forgetNativeChild(GtkWidget* widget)
+{
+    GtkHost* self = g_current;
+    if (!self)
+        return;
+    for (auto it = self->m_children.begin(); it != self->m_children.end(); ++it) {
+        if (it->widget == widget) {
+            self->m_children.erase(it);
+            if (self->m_overlay && gtk_widget_get_parent(widget) == self->m_overlay)
+                gtk_container_remove(GTK_CONTAINER(self->m_overlay), widget);
+            return;
+        }
+    }
 }
 
 void GtkHost::pump()

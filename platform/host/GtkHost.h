@@ -5,8 +5,12 @@
 // One GtkHost at a time; it must live on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
@@ -33,11 +37,31 @@ public:
     // The input method that typed keys go through first: its compositions
     // reach the first responder as marked text, its commits as typed text.
     GtkIMContext* inputMethod() const { return m_im; }
+    // The window gained (true) or lost (false) the keyboard focus.
+    std::function<void(bool focused)> onFocusChange;
+    // The window is going away (closed by the user or by close()).
+    std::function<void()> onClose;
+
+    // Native widgets (a web view) shown over the drawn views: a view that
+    // draws one calls this from its draw with its size in points, and the
+    // widget is placed where the view is drawn. Widgets not placed during a
+    // paint are hidden after it. False when no window is painting.
+    static bool placeNativeChild(GtkWidget* child, cairo_t* cr, double width, double height);
+    // Drops the widget from the window before its owner destroys it.
+    static void forgetNativeChild(GtkWidget* child);
 
 private:
+    struct NativeChild {
+        GtkWidget* widget;
+        int x, y, width, height;
+        bool placed;
+    };
     struct Callbacks;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_area = nullptr;
+    GtkWidget* m_overlay = nullptr;
+    std::vector<NativeChild> m_children;
+    bool m_painting = false;
     GtkIMContext* m_im = nullptr;
     unsigned m_tick = 0;
     bool m_pressed = false;

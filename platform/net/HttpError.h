@@ -19,6 +19,7 @@ enum HttpErrorCode : int {
     kErrorCannotConnectToHost = -1004,
     kErrorNetworkConnectionLost = -1005,
     kErrorBadServerResponse = -1011,
+    kErrorDataLengthExceedsMaximum = -1103,
     kErrorCannotDecodeContentData = -1016,
     kErrorSecureConnectionFailed = -1200,
     kErrorCannotCreateFile = -3000,

@@ -4,6 +4,7 @@
 // It is a plain value: the client copies it when the task starts, so changing
 // the caller's copy afterwards never affects a running request.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -26,6 +27,8 @@ struct HttpRequest {
     // When set, the body is streamed to a temporary file beside this path and
     // moved here only after a complete 2xx reply.
     std::filesystem::path downloadTarget;
+    // The most body bytes accepted; a longer reply fails the exchange. 0 means no limit.
+    std::uint64_t maxBodyBytes = 0;
 
     void setHeader(const std::string& name, const std::string& value);
     std::string header(const std::string& name) const;

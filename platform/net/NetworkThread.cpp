@@ -18,6 +18,12 @@ namespace {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
         transfer->bytesReceived += length;
+        transfer->bodyBytes += length;
+        const std::uint64_t limit = transfer->request.maxBodyBytes;
+        if (limit != 0 && transfer->bodyBytes > limit) {
+            transfer->bodyTooLarge = true;
+            return 0;
+        }
         if (transfer->file)
             return std::fwrite(data, 1, length, transfer->file);
         transfer->response.body.append(data, length);
@@ -310,6 +316,8 @@ void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, boo
 
     if (cancelled) {
         response.error = HttpError { kHttpErrorDomain, kErrorCancelled, "cancelled" };
+    } else if (transfer->bodyTooLarge) {
+        response.error = HttpError { kHttpErrorDomain, kErrorDataLengthExceedsMaximum, "reply too large" };
     } else if (curlCode != CURLE_OK) {
         response.error = errorForCurlCode(static_cast<CURLcode>(curlCode));
     }

@@ -37,6 +37,9 @@ struct Transfer {
     // network thread, read by the idle watch on the main thread.
     std::atomic<std::uint64_t> bytesReceived { 0 };
     std::atomic<std::uint64_t> bytesSent { 0 };
+    // Body bytes so far, and whether the body passed the request's limit.
+    std::uint64_t bodyBytes = 0;
+    bool bodyTooLarge = false;
 
     std::uint64_t bytesMoved() const { return bytesReceived.load() + bytesSent.load(); }
 };

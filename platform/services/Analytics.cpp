@@ -1,6 +1,7 @@
 #include "platform/services/Analytics.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/services/ServiceCalls.h"
 
 #include <algorithm>
 #include <mutex>
@@ -28,6 +29,23 @@ void Analytics::event(const std::string& eventId)
     std::lock_guard lock(recorders().mutex);
     for (Recorder* recorder : recorders().alive)
         recorder->m_events.push_back(eventId);
+}
+
+void Analytics::setCrashReportEnabled(bool enabled)
+{
+    ServiceCalls::record({ "analytics", "setCrashReportEnabled", { { "enabled", enabled ? "1" : "0" } } });
+}
+
+void Analytics::startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId)
+{
+    ServiceCalls::record({ "analytics", "startWithAppkey",
+        { { "appKey", appKey }, { "reportPolicy", std::to_string(reportPolicy) },
+            { "channelId", channelId } } });
+}
+
+void Analytics::setAppVersion(const std::string& version)
+{
+    ServiceCalls::record({ "analytics", "setAppVersion", { { "version", version } } });
 }
 
 Analytics::Recorder::Recorder()

@@ -11,6 +11,10 @@ namespace services {
 class Analytics {
 public:
     static void event(const std::string& eventId);
+    // Configuration at start, recorded in ServiceCalls ("analytics").
+    static void setCrashReportEnabled(bool enabled);
+    static void startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId);
+    static void setAppVersion(const std::string& version);
 
     // Keeps the events sent while it lives, oldest first; any thread.
     class Recorder {

@@ -43,3 +43,76 @@ TEST(UserTest, missingOrNullMembersGiveZerosAndNothing)
         EXPECT_EQ(user, expected) << data.dump();
     }
 }
+
+namespace {
+
+User everyField()
+{
+    User user;
+    user.staus = 3;
+    user.message = 4;
+    user.token = "t";
+    user.passid = 5;
+    user.username = "u";
+    user.nickname = "n";
+    user.gender = 1;
+    user.currency_recharge = 6;
+    user.currency_give = 7;
+    user.currency_total = 13;
+    user.checkin = 1;
+    user.is_auto_register = 1;
+    user.propmt = 1;
+    user.uuid = "d";
+    user.is_payment = 1;
+    user.reg_time = 1700000000;
+    user.exp = "12";
+    user.phone = "13800000000";
+    user.email = "a@b.cn";
+    user.cookie = "uid=1&m=100";
+    user.vip_expire_time = "1700086400";
+    user.vip_status = 2;
+    user.phone_reward = 1;
+    user.avatarURL = "http://127.0.0.1/a.jpg";
+    return user;
+}
+
+} // namespace
+
+// Each merge takes its own service's fields and leaves the other's alone.
+TEST(UserTest, mergesTakeOnlyTheirServicesFields)
+{
+    const User other = everyField();
+    User book;
+    book.username = "kept";
+    book.updateFromDeruRavaUserCenter(other);
+    User expected = other;
+    expected.username = "kept";
+    expected.phone = expected.email = expected.cookie = expected.avatarURL = std::nullopt;
+    EXPECT_EQ(book, expected);
+
+    User account;
+    account.currency_total = 99;
+    account.updateFromUserCenterUser(other);
+    User accountExpected;
+    accountExpected.currency_total = 99;
+    accountExpected.cookie = other.cookie;
+    accountExpected.username = other.username;
+    accountExpected.phone = other.phone;
+    accountExpected.email = other.email;
+    accountExpected.passid = other.passid;
+    accountExpected.is_auto_register = other.is_auto_register;
+    EXPECT_EQ(account, accountExpected);
+}
+
+// The archive keeps its 16 fields and drops the others; a non-dictionary is no archive.
+TEST(UserTest, archiveKeepsItsSixteenFields)
+{
+    auto back = User::initWithCoder(everyField().encodeWithCoder());
+    ASSERT_TRUE(back);
+    User expected = everyField();
+    expected.exp = expected.phone = expected.email = expected.cookie = expected.vip_expire_time
+        = expected.avatarURL = std::nullopt;
+    expected.vip_status = expected.phone_reward = 0;
+    EXPECT_EQ(*back, expected);
+    EXPECT_FALSE(User::initWithCoder(Value("not an archive")));
+}

@@ -40,6 +40,9 @@ public:
     void addPathPrefix(const std::string& prefix, RouteHandler handler);
 
     const std::filesystem::path& folder() const { return m_folder; }
+    // Where routes that keep state (balances, purchases) keep it; empty: in memory only.
+    const std::filesystem::path& stateFile() const { return m_stateFile; }
+    void setStateFile(std::filesystem::path file) { m_stateFile = std::move(file); }
     std::optional<foundation::Value> readJson(const std::filesystem::path& file) const;
     std::optional<std::string> readFile(const std::filesystem::path& file) const;
     // The file under the folder, or nothing when the name would leave it.
@@ -59,6 +62,7 @@ private:
     Answer file(const std::string& path) const;
 
     std::filesystem::path m_folder;
+    std::filesystem::path m_stateFile;
     std::map<std::string, RouteHandler> m_routes;
     std::map<std::string, RouteHandler> m_prefixes;
 };

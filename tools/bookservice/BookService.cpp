@@ -52,9 +52,10 @@ namespace {
 } // namespace
 
 struct BookService::Impl {
-    explicit Impl(std::filesystem::path folder)
+    Impl(std::filesystem::path folder, std::filesystem::path stateFile)
         : data(std::move(folder))
     {
+        data.setStateFile(std::move(stateFile));
         addExtraRoutes(data);
     }
 
@@ -150,8 +151,8 @@ struct BookService::Impl {
     }
 };
 
-BookService::BookService(std::filesystem::path dataFolder)
-    : m_impl(std::make_unique<Impl>(std::move(dataFolder)))
+BookService::BookService(std::filesystem::path dataFolder, std::filesystem::path stateFile)
+    : m_impl(std::make_unique<Impl>(std::move(dataFolder), std::move(stateFile)))
 {
     auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
         impl->handle(request, response);

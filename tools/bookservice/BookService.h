@@ -17,7 +17,9 @@ namespace bookservice {
 
 class BookService {
 public:
-    explicit BookService(std::filesystem::path dataFolder);
+    // `stateFile` keeps what routes with state learn (balances, purchases)
+    // across restarts; empty keeps it in memory.
+    explicit BookService(std::filesystem::path dataFolder, std::filesystem::path stateFile = {});
     ~BookService();
     BookService(const BookService&) = delete;
     BookService& operator=(const BookService&) = delete;

@@ -1,9 +1,21 @@
 #include "tools/bookservice/Routes.h"
 
+#include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/SessionRoutes.h"
+#include "tools/bookservice/ShelfRoutes.h"
+#include "tools/bookservice/StorePages.h"
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data) { (void)data; }
+void addExtraRoutes(BookData& data)
+{
+    addSessionRoutes(data);
+    PurchaseShop::addRoutes(data);
+    addAppRoutes(data);
+    addShelfRoutes(data);
+    addStorePages(data);
+}
 
 } // namespace bookservice

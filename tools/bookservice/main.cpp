@@ -10,10 +10,13 @@ int main(int argc, char** argv)
 {
     int port = 8360;
     std::string data = "tools/bookservice/data";
+    std::string state;
     if (!standin::readArguments(argc, argv, port,
-            { { "--data", [&](std::string value) { data = std::move(value); } } }, "[--port N] [--data DIR]"))
+            { { "--data", [&](std::string value) { data = std::move(value); } },
+                { "--state", [&](std::string value) { state = std::move(value); } } },
+            "[--port N] [--data DIR] [--state FILE]"))
         return 2;
-    bookservice::BookService service(data);
+    bookservice::BookService service(data, state);
     if (service.start(port) == 0) {
         std::fprintf(stderr, "bookservice: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -1,0 +1,377 @@
+// The session's restore at start and its adoption of logins: the members of
+// DUVOApplication that talk to the book service, the account service and the
+// object store. Everything runs on the main thread; replies arrive there.
+#include "account/DUVOApplication.h"
+
+#include "account/QENUserCenterConfig.h"
+#include "account/QENUserCenterNetwork.h"
+#include "account/QENUserInfo.h"
+#include "account/session/AccountSession.h"
+#include "account/session/LoginModuleAction.h"
+#include "account/session/UserInfoManager.h"
+#include "bookdata/DUVOMKNetworkAPIClient.h"
+#include "bookdata/DUVORequest.h"
+#include "bookdata/RCBookManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ValueReading.h"
+#include "platform/ui/Application.h"
+#include "shell/Commons.h"
+
+using foundation::Value;
+using foundation::ValueReading;
+
+namespace {
+
+constexpr const char* kNoNetworkQuit = "无网络连接，请设置网络重新打开";
+constexpr const char* kNetworkFailure = "网络故障，";
+constexpr const char* kCheckNetworkAndRetry = "请检查网络并重试";
+constexpr const char* kCheckNetwork = "请检查网络";
+constexpr const char* kIllegalOperation = "非法操作";
+constexpr const char* kEmptyParameter = "参数为空";
+constexpr const char* kBadParameter = "参数格式错误";
+constexpr const char* kUpgradeFailed = "升级失败，请重新登录";
+constexpr const char* kAutoLoginFailed = "自动登录失败，请重新登录";
+constexpr const char* kOK = "确定";
+constexpr const char* kRetry = "重试";
+constexpr const char* kQuit = "退出";
+
+// Server errors the automatic logins tell apart.
+constexpr int kErrorIllegal = 50;
+constexpr int kErrorEmpty = 51;
+constexpr int kErrorFormat = 52;
+constexpr int kErrorLoginAgain = 53;
+
+void alert(const std::string& message) { AccountSession::showAlert(message, { { kOK, nullptr } }); }
+
+bool isEmpty(const DUVOApplication::Text& text) { return !text || text->empty(); }
+
+// The reply's "message" when it is a text.
+std::optional<std::string> descText(const DUVOResponse& response)
+{
+    const auto& desc = response.desc();
+    if (!desc || !desc->is_string())
+        return std::nullopt;
+    return desc->get<std::string>();
+}
+
+// An account-service reply whose "code" is the number `code`.
+bool codeIs(const Value& reply, int code)
+{
+    if (!reply.is_object() || !reply.contains("code") || !reply["code"].is_number())
+        return false;
+    return ValueReading::integerValue(reply["code"]) == code;
+}
+
+std::string message(const Value& reply) { return ValueReading::textForKey(reply, "msg").value_or(""); }
+
+DUVOApplication::Text cookieOf(const Value& reply)
+{
+    if (!reply.is_object() || !reply.contains("data"))
+        return std::nullopt;
+    return ValueReading::textForKey(reply["data"], "I");
+}
+
+// "50", "51", "52" alerts and the login screen for "53"; others change nothing.
+void handleServerError(std::int32_t errorCode)
+{
+    switch (errorCode) {
+    case kErrorIllegal:
+        alert(kIllegalOperation);
+        break;
+    case kErrorEmpty:
+        alert(kEmptyParameter);
+        break;
+    case kErrorFormat:
+        alert(kBadParameter);
+        break;
+    case kErrorLoginAgain:
+        DUVOApplication::sharedApplication().selectLoginVCtrlToLogin();
+        break;
+    default:
+        break;
+    }
+}
+
+void call(const DUVOApplication::LoginBlock& block)
+{
+    if (block)
+        block(true);
+}
+
+} // namespace
+
+void DUVOApplication::loginWithBlock(LoginBlock block)
+{
+    switch (userLoginStyle()) {
+    case LoginStyleNone:
+        autoRegister(std::move(block));
+        break;
+    case LoginStyleAnonymous:
+        autoLogin(std::move(block));
+        break;
+    case LoginStyleAccount:
+    case LoginStyleQQ:
+        userCenterAutoLogin(std::move(block));
+        break;
+    default:
+        foundation::Log::warning("Unknown login style; the session is not restored");
+        break;
+    }
+}
+
+void DUVOApplication::autoRegister(LoginBlock block)
+{
+    if (!Commons::isNetworkReachabilityShowNoMessage()) {
+        if (m_registerFlag < kMaxRetries) {
+            ++m_registerFlag;
+            autoRegister(std::move(block));
+            return;
+        }
+        AccountSession::showAlert(kNoNetworkQuit, { { kOK, [] { AccountSession::quit(); } } });
+        return;
+    }
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::autoRegister(), [this, block](std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() == 1) {
+                persistentLoginedUserFromDeruRavaCenter(response->user());
+                setUserLoginStyle(LoginStyleAnonymous);
+                setKeyChainData(*response);
+                m_registerFlag = 0;
+                call(block);
+                return;
+            }
+            auto retry = [this, block] {
+                m_registerFlag = 0;
+                autoRegister(block);
+            };
+            // A time-out is told by its error code: the service may be slow
+            // rather than down, so the person decides at once.
+            if (response->error() && response->error()->code == net::kErrorTimedOut) {
+                AccountSession::showAlert(
+                    kNetworkFailure + descText(*response).value_or(kCheckNetworkAndRetry),
+                    { { kRetry, retry } });
+                return;
+            }
+            if (m_registerFlag < kMaxRetries) {
+                ++m_registerFlag;
+                autoRegister(block);
+                return;
+            }
+            AccountSession::showAlert(kNetworkFailure + descText(*response).value_or(kCheckNetwork),
+                { { kQuit, [] { AccountSession::quit(); } }, { kRetry, retry } });
+        });
+}
+
+void DUVOApplication::autoLogin(LoginBlock block)
+{
+    if (!Commons::isNetworkReachabilityShowNoMessage()) {
+        if (m_loginFlag < kMaxRetries) {
+            ++m_loginFlag;
+            autoLogin(block);
+        }
+        call(block);
+        return;
+    }
+    if (!user())
+        setUser(legacyUser());
+    if (!user()) {
+        autoRegister(std::move(block));
+        return;
+    }
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::autoLogin(), [this, block](std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() == 1) {
+                m_loginFlag = 0;
+                User other = response->user();
+                auto current = user();
+                other.token = current ? current->token : std::nullopt;
+                persistentLoginedUserFromDeruRavaCenter(other);
+                // The keychain takes the reply's token; the record keeps the old one.
+                setKeyChainData(*response);
+            } else if (response->retCode() == 0) {
+                m_loginFlag = 0;
+                handleServerError(response->errorCode());
+            } else if (m_loginFlag < kMaxRetries) {
+                ++m_loginFlag;
+                autoLogin(block);
+            }
+        });
+    call(block);
+}
+
+void DUVOApplication::userCenterAutoLogin(LoginBlock block)
+{
+    if (!Commons::isNetworkReachabilityShowNoMessage()) {
+        if (m_loginFlag < kMaxRetries) {
+            ++m_loginFlag;
+            userCenterAutoLogin(block);
+        }
+        call(block);
+        return;
+    }
+    if (auto current = user()) {
+        setFDUserInfo();
+        autoLoginFromUserCenterWithCookie(current->cookie);
+        call(block);
+        return;
+    }
+    setUser(legacyUser());
+    setFDUserInfo();
+    if (!user()) {
+        autoRegister(nullptr);
+        call(block);
+        return;
+    }
+    // A login kept by an earlier form of the app: trade the book-service
+    // identity for an account cookie.
+    const std::string passId = std::to_string(folivoPassId());
+    const Text access = RCBookManager::access();
+    if (passId.empty() || isEmpty(access)) {
+        alert(kUpgradeFailed);
+    } else {
+        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
+            passId, access,
+            [this](const Value& reply) {
+                if (codeIs(reply, QENUserCenterNetwork::kCodeSuccess))
+                    autoLoginFromUserCenterWithCookie(cookieOf(reply));
+                else
+                    alert(message(reply));
+            },
+            nullptr);
+    }
+    call(block);
+}
+
+void DUVOApplication::autoLoginFromUserCenterWithCookie(const Text& cookie)
+{
+    if (isEmpty(cookie)) {
+        alert(kAutoLoginFailed);
+        return;
+    }
+    QENUserCenterNetwork::autoLogInWithCookie(
+        cookie,
+        [this](const Value& reply) {
+            if (codeIs(reply, QENUserCenterNetwork::kCodeSuccess)) {
+                const Text renewed = cookieOf(reply);
+                if (!isEmpty(renewed)) {
+                    if (auto current = user())
+                        current->cookie = renewed;
+                }
+                syncDeruRavaUserCenterWithCookie(renewed, nullptr);
+                syncWithUserCenterWithCookie(renewed);
+                return;
+            }
+            alert(message(reply));
+            if (codeIs(reply, QENUserCenterNetwork::kCodeCookieInvalid))
+                selectLoginVCtrlToLogin();
+        },
+        [](const QENUserCenterNetwork::Failure& failure) { alert(failure.message); });
+}
+
+void DUVOApplication::syncDeruRavaUserCenterWithCookie(const Text& cookie, LoginBlock block)
+{
+    if (isEmpty(cookie))
+        return;
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::syncUserInfoWithCookie(cookie),
+        [this, block](std::shared_ptr<DUVOResponse> response) { autoLoginResponse(*response, block); });
+}
+
+void DUVOApplication::autoLoginResponse(const DUVOResponse& response, LoginBlock block)
+{
+    if (response.retCode() == 1) {
+        m_loginFlag = 0;
+        saveDataWithResponse(response);
+        setFDUserInfo();
+    } else if (response.retCode() == 0) {
+        m_loginFlag = 0;
+        handleServerError(response.errorCode());
+    } else if (m_loginFlag < kMaxRetries) {
+        ++m_loginFlag;
+        userCenterAutoLogin(std::move(block));
+    }
+}
+
+void DUVOApplication::syncWithUserCenterWithCookie(const Text& cookie)
+{
+    if (isEmpty(cookie))
+        return;
+    QENUserCenterNetwork::getUserInfoWithCookie(
+        cookie,
+        [this](const Value& reply) {
+            if (!codeIs(reply, QENUserCenterNetwork::kCodeSuccess))
+                return;
+            auto current = user();
+            if (!current)
+                return;
+            const Value data = reply.contains("data") ? reply["data"] : Value();
+            current->phone = ValueReading::textForKey(data, "phone");
+            current->email = ValueReading::textForKey(data, "email");
+            current->username = ValueReading::textForKey(data, "username");
+            auto& info = QENUserInfo::sharedInstance();
+            info.phone = current->phone;
+            info.email = current->email;
+            info.username = current->username;
+            persistentUser();
+        },
+        nullptr);
+}
+
+void DUVOApplication::saveDataWithResponse(const DUVOResponse& response)
+{
+    User other = response.user();
+    auto current = user();
+    other.token = current ? current->token : std::nullopt;
+    persistentLoginedUserFromDeruRavaCenter(other);
+    setKeyChainData(response);
+}
+
+void DUVOApplication::persistentLoginedUserFromDeruRavaCenter(const User& other)
+{
+    auto current = user();
+    if (!current) {
+        current = std::make_shared<User>(other);
+        setUser(current);
+    }
+    current->updateFromDeruRavaUserCenter(other);
+    UserInfoManager::updateUser(*current);
+}
+
+void DUVOApplication::persistentLoginedUserFromUserCenter(const User& other)
+{
+    auto current = user();
+    if (!current) {
+        current = std::make_shared<User>(other);
+        setUser(current);
+    }
+    current->updateFromUserCenterUser(other);
+    UserInfoManager::updateUser(*current);
+}
+
+void DUVOApplication::persistentUser()
+{
+    if (auto current = user())
+        UserInfoManager::updateUser(*current);
+}
+
+void DUVOApplication::setKeyChainData(const DUVOResponse& response)
+{
+    const Value* object = response.objectData();
+    if (!object || !object->contains("data") || !(*object)["data"].is_object())
+        return;
+    const Value& data = (*object)["data"];
+    auto present = [&](const char* key) { return data.contains(key) && !data[key].is_null(); };
+    if (present("token"))
+        setFolivoToken(ValueReading::textForKey(data, "token"));
+    if (present("passid"))
+        setFolivoPassId(ValueReading::integerForKey(data, "passid"));
+    if (present("is_auto_register"))
+        setIs_auto_register(ValueReading::integerForKey(data, "is_auto_register"));
+}
+
+void DUVOApplication::selectLoginVCtrlToLogin()
+{
+    setSelectLoginStyle(SelectLoginPresented);
+    auto window = ui::Application::shared().keyWindow();
+    LoginModuleAction::sharedAction().loginOrRegisterWithBaseViewController(
+        window ? window->rootViewController() : nullptr, true, true, [](bool) {});
+}

@@ -1,0 +1,182 @@
+#include "account/session/LoginModuleAction.h"
+
+#include "account/DUVOApplication.h"
+#include "account/QENUserCenterConfig.h"
+#include "account/QENUserInfo.h"
+#include "account/session/AccountSession.h"
+#include "bookdata/DUVOMKNetworkAPIClient.h"
+#include "bookdata/DUVORequest.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValueReading.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Application.h"
+#include "stats/VOZivEruva.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kSyncFailed = "网络故障，";
+constexpr const char* kCheckNetwork = "请检查网络";
+constexpr const char* kCancel = "取消";
+constexpr const char* kRetry = "重试";
+
+} // namespace
+
+std::shared_ptr<LoginModuleAction> LoginModuleAction::sharedDelegate()
+{
+    static const std::shared_ptr<LoginModuleAction> action(new LoginModuleAction);
+    return action;
+}
+
+LoginModuleAction& LoginModuleAction::sharedAction() { return *sharedDelegate(); }
+
+bool LoginModuleAction::shouldLoginOrRegister() const
+{
+    const auto style = DUVOApplication::sharedApplication().userLoginStyle();
+    return style == DUVOApplication::LoginStyleNone || style == DUVOApplication::LoginStyleAnonymous;
+}
+
+std::shared_ptr<ui::ViewController> LoginModuleAction::makeLoginScreen()
+{
+    const auto& make = AccountSession::hooks().makeLoginViewController;
+    return make ? make() : nullptr;
+}
+
+void LoginModuleAction::loginOrRegisterWithBaseNavigationController(
+    const std::shared_ptr<ui::NavigationController>& navigation,
+    const std::shared_ptr<ui::ViewController>& baseViewController, bool animate, CompleteHandle handle)
+{
+    m_selectLoginVCtrl = makeLoginScreen();
+    m_baseViewController = baseViewController;
+    if (navigation && m_selectLoginVCtrl)
+        navigation->pushViewController(m_selectLoginVCtrl, animate);
+    m_loginAction = std::move(handle);
+}
+
+void LoginModuleAction::loginOrRegisterWithBaseViewController(
+    const std::shared_ptr<ui::ViewController>& viewController, bool animate, bool, CompleteHandle handle)
+{
+    m_selectLoginVCtrl = makeLoginScreen();
+    // Over whatever the page already presents (an alert, say), as a screen of its own would be.
+    auto presenter = viewController;
+    while (presenter && presenter->presentedViewController())
+        presenter = presenter->presentedViewController();
+    if (presenter && m_selectLoginVCtrl)
+        presenter->presentViewController(ui::NavigationController::make(m_selectLoginVCtrl), animate);
+    m_loginAction = std::move(handle);
+}
+
+void LoginModuleAction::gotoLoginOrRegisterWithRootViewControllerCompleteHandler(CompleteHandle handle)
+{
+    auto window = ui::Application::shared().keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    DUVOApplication::sharedApplication().setSelectLoginStyle(DUVOApplication::SelectLoginPresented);
+    if (shouldLoginOrRegister()) {
+        loginOrRegisterWithBaseViewController(root, true, true, std::move(handle));
+        return;
+    }
+    if (handle)
+        handle(true);
+}
+
+void LoginModuleAction::loginFinished(const foundation::Value& reply)
+{
+    const bool ok = foundation::ValueReading::integerForKey(reply, "code") == 200;
+    loginFinishSucess(ok, ok);
+}
+
+void LoginModuleAction::registerSucceedWithUserName(const std::string&, const std::string&)
+{
+    services::Analytics::event(kRegisterEvent);
+    VOZivEruva::event(kRegisterEvent);
+}
+
+void LoginModuleAction::loginFinishSucess(bool success, bool autoBack)
+{
+    if (!success)
+        return;
+    updateUser();
+    updateProjectionID();
+    if (autoBack && m_selectLoginVCtrl) {
+        if (DUVOApplication::sharedApplication().selectLoginStyle()
+            == DUVOApplication::SelectLoginPresented) {
+            auto presented = m_selectLoginVCtrl->navigationController();
+            auto presenting = presented ? presented->presentingViewController() : nullptr;
+            if (presenting)
+                presenting->dismissViewController(true);
+        } else if (auto* navigation = m_selectLoginVCtrl->navigationController()) {
+            const auto& stack = navigation->viewControllers();
+            if (m_baseViewController
+                && std::find(stack.begin(), stack.end(), m_baseViewController) != stack.end())
+                navigation->popToViewController(m_baseViewController.get(), true);
+            else
+                navigation->popToRootViewController(true);
+        }
+    }
+    if (auto action = std::move(m_loginAction)) {
+        m_loginAction = nullptr;
+        action(true);
+    }
+    m_selectLoginVCtrl = nullptr;
+    m_syncFlag = 0;
+    syncAccount();
+}
+
+void LoginModuleAction::updateUser()
+{
+    auto& application = DUVOApplication::sharedApplication();
+    const auto& info = QENUserInfo::sharedInstance();
+    User account = application.user() ? *application.user() : User();
+    account.cookie = info.cookie;
+    account.username = info.username;
+    account.phone = info.phone;
+    account.email = info.email;
+    account.passid
+        = info.passid ? foundation::ValueReading::integerValue(foundation::Value(*info.passid)) : 0;
+    account.is_auto_register = 0;
+    application.persistentLoginedUserFromUserCenter(account);
+    application.setUserLoginStyle(DUVOApplication::LoginStyleAccount);
+}
+
+void LoginModuleAction::updateProjectionID()
+{
+    auto& config = QENUserCenterConfig::sharedInstance();
+    config.projectionID = QENUserCenterConfig::appProjectionID();
+    config.protocol = QENUserCenterConfig::agreementText(DUVOApplication::kProtocolResource);
+    config.statement = QENUserCenterConfig::agreementText(DUVOApplication::kStatementResource);
+}
+
+void LoginModuleAction::syncAccount()
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::syncUserInfoWithCookie(user ? user->cookie : std::nullopt),
+        [this](std::shared_ptr<DUVOResponse> response) { syncResponse(*response); });
+}
+
+void LoginModuleAction::syncResponse(const DUVOResponse& response)
+{
+    auto& application = DUVOApplication::sharedApplication();
+    if (response.retCode() == 1) {
+        m_syncFlag = 0;
+        application.saveDataWithResponse(response);
+        application.setFDUserInfo();
+        foundation::NotificationCenter::defaultCenter().post(kLoginSuccessNotification);
+        return;
+    }
+    // A failed request is tried again quietly a few times, as the restore does;
+    // then the person is told and may try again.
+    if (response.retCode() != 0 && m_syncFlag < DUVOApplication::kMaxRetries) {
+        ++m_syncFlag;
+        syncAccount();
+        return;
+    }
+    std::string reason = kCheckNetwork;
+    if (response.desc() && response.desc()->is_string() && !response.desc()->get<std::string>().empty())
+        reason = response.desc()->get<std::string>();
+    AccountSession::showAlert(kSyncFailed + reason, { { kCancel, nullptr }, { kRetry, [this] {
+                                                                                 m_syncFlag = 0;
+                                                                                 syncAccount();
+                                                                             } } });
+}

@@ -1,0 +1,199 @@
+// Opening a store tab to its loaded page, against a bare WebKitGTK view
+// loading the same address; and a page-to-app bridge round trip, against an
+// empty script-message round trip in a bare view.
+#include "account/DUVOApplication.h"
+#include "account/User.h"
+#include "app/DUVOBaseVCtrl.h"
+#include "bench/support/Median.h"
+#include "bookdata/DUVORequest.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/Application.h"
+#include "platform/web/JavascriptBridge.h"
+#include "platform/web/WebKitEngine.h"
+#include "store/StorePages.h"
+#include "tools/bookservice/BookService.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kTrips = 300;
+
+const char* kPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>书城</title></head><body>"
+                    "<h2>本周推荐</h2><p>山海行记</p><p>星河夜航</p><p>南窗小记</p></body></html>";
+
+bookservice::BookService* g_service = nullptr;
+
+void queuePage() { g_service->queueReply("preference.index", bookservice::ScriptedReply::text(kPage)); }
+
+struct BareView {
+    GtkWidget* window = gtk_offscreen_window_new();
+    WebKitWebView* view = nullptr;
+    bool finished = false;
+    std::string answer;
+
+    explicit BareView(WebKitUserContentManager* content = nullptr)
+    {
+        view = WEBKIT_WEB_VIEW(
+            content ? webkit_web_view_new_with_user_content_manager(content) : webkit_web_view_new());
+        gtk_widget_set_size_request(GTK_WIDGET(view), 375, 603);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        gtk_widget_show_all(window);
+        g_signal_connect(view, "load-changed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                if (event == WEBKIT_LOAD_FINISHED)
+                    static_cast<BareView*>(data)->finished = true;
+            }),
+            this);
+    }
+    ~BareView() { gtk_widget_destroy(window); }
+};
+
+double openBare(const std::string& url)
+{
+    return benchsupport::medianMilliseconds(
+        [&] {
+            queuePage();
+            BareView bare;
+            webkit_web_view_load_uri(bare.view, url.c_str());
+            foundation::RunLoop::runUntil([&] { return bare.finished; }, 30);
+        },
+        1);
+}
+
+double openTab(host::HeadlessHost& host)
+{
+    return benchsupport::medianMilliseconds(
+        [&] {
+            queuePage();
+            auto tab = std::make_shared<RCBookStoreViewController>();
+            host.keyWindow()->setRootViewController(DUVOBaseNavCtrl::make(tab));
+            ui::Application::shared().layoutIfNeeded();
+            foundation::RunLoop::runUntil([&] { return tab->progress() >= 1.0f; }, 30);
+            host.keyWindow()->setRootViewController(nullptr);
+        },
+        1);
+}
+
+// The page sends `kTrips` messages one after another and writes the time into its title.
+std::string tripPage(const std::string& send)
+{
+    return "<html><body><script>function go(){var n=0,t0=performance.now();function next(){if(n++=="
+        + std::to_string(kTrips) + "){document.title='ms:'+(performance.now()-t0);return;}" + send
+        + "}next();}</script></body></html>";
+}
+
+double waitForTitle(const std::function<std::string()> title)
+{
+    foundation::RunLoop::runUntil([&] { return title().rfind("ms:", 0) == 0; }, 60);
+    std::string text = title();
+    return text.rfind("ms:", 0) == 0 ? std::atof(text.c_str() + 3) : -1;
+}
+
+double bridgeTrips(const std::string& base)
+{
+    auto view = web::WebView::make({ 0, 0, 375, 603 });
+    auto bridge = web::JavascriptBridge::bridgeForWebView(view, nullptr);
+    bridge->registerHandler("echo", [](const foundation::Value& data, auto respond) { respond(data); });
+    view->loadHTMLString(tripPage("appBridge.callHandler('echo',{n:n},next);"), base);
+    foundation::RunLoop::runUntil([&] { return !view->isLoading() && !view->url().empty(); }, 30);
+    foundation::RunLoop::runUntil([] { return false; }, 0.2);
+    view->evaluateJavaScript("go()");
+    return waitForTitle([&] { return view->title(); });
+}
+
+double bareTrips(const std::string& base)
+{
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::echo",
+        G_CALLBACK(
+            +[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+                webkit_script_message_reply_return_value(reply, value);
+                return TRUE;
+            }),
+        nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
+    double result;
+    {
+        BareView bare(content);
+        std::string page = tripPage("window.webkit.messageHandlers.echo.postMessage({n:n}).then(next);");
+        webkit_web_view_load_html(bare.view, page.c_str(), base.c_str());
+        foundation::RunLoop::runUntil([&] { return bare.finished; }, 30);
+        foundation::RunLoop::runUntil([] { return false; }, 0.2);
+        webkit_web_view_evaluate_javascript(
+            bare.view, "go()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        result = waitForTitle([&] {
+            const char* title = webkit_web_view_get_title(bare.view);
+            return std::string(title ? title : "");
+        });
+    }
+    g_object_unref(content);
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    foundation::RunLoop::initialize();
+    foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
+    if (!web::WebKitEngine::isAvailable()) {
+        std::fprintf(stderr, "no display (run under xvfb-run)\n");
+        return 1;
+    }
+    auto home = std::filesystem::temp_directory_path() / ("bench-web-" + std::to_string(getpid()));
+    foundation::AppHome::setRoot(home);
+    bookservice::BookService service(std::string(READER_SOURCE_DIR) + "/tools/bookservice/data");
+    if (service.start() == 0) {
+        std::fprintf(stderr, "cannot start the stand-in\n");
+        return 1;
+    }
+    g_service = &service;
+    setenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str(),
+        service.baseUrl().c_str(), 1);
+    auto user = std::make_shared<User>();
+    user->passid = 4242;
+    DUVOApplication::sharedApplication().setUser(user);
+    host::HeadlessHost host;
+    std::string url = DUVORequest::bookStoreRequset().url;
+
+    // Warm up the engine's processes once for each side.
+    openBare(url);
+    openTab(host);
+    std::vector<double> bare, tab, bridge, empty;
+    for (int round = 0; round < kRounds; ++round) {
+        bare.push_back(openBare(url));
+        tab.push_back(openTab(host));
+        bridge.push_back(bridgeTrips(service.baseUrl()));
+        empty.push_back(bareTrips(service.baseUrl()));
+    }
+    double b = median(bare), t = median(tab), r = median(bridge), e = median(empty);
+    std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
+    std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
+    std::printf("  RCBookStoreViewController %8.1f ms\n", t);
+    std::printf("  ratio tab / bare          %8.2f  (goal <= 1.2)\n", t / b);
+    std::printf("%d page-to-app round trips, median of %d\n", kTrips, kRounds);
+    std::printf("  bare script message       %8.1f ms  (%6.1f us/trip)\n", e, e * 1000 / kTrips);
+    std::printf("  bridge message            %8.1f ms  (%6.1f us/trip)\n", r, r * 1000 / kTrips);
+    std::printf("  ratio bridge / bare       %8.2f  (goal <= 1.5)\n", r / e);
+    service.stop();
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+    return 0;
+}

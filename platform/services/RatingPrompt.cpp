@@ -1,0 +1,93 @@
+#include "platform/services/RatingPrompt.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/ServiceCalls.h"
+
+namespace services {
+
+namespace {
+    struct State {
+        RatingPrompt::Config config;
+        std::function<bool()> handler;
+    };
+    State& state()
+    {
+        static State s;
+        return s;
+    }
+    foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard(); }
+} // namespace
+
+void RatingPrompt::configure(const Config& config)
+{
+    state().config = config;
+    ServiceCalls::record({ "rating", "configure",
+        { { "bundleIdentifier", config.bundleIdentifier }, { "appStoreId", config.appStoreId },
+            { "onlyPromptIfLatestVersion", config.onlyPromptIfLatestVersion ? "1" : "0" },
+            { "daysUntilPrompt", std::to_string(int(config.daysUntilPrompt)) },
+            { "usesUntilPrompt", std::to_string(config.usesUntilPrompt) },
+            { "remindPeriodDays", std::to_string(int(config.remindPeriodDays)) } } });
+}
+
+void RatingPrompt::setShouldPromptHandler(std::function<bool()> handler)
+{
+    state().handler = std::move(handler);
+}
+
+bool RatingPrompt::isDue()
+{
+    const auto& config = state().config;
+    if (ratedThisVersion())
+        return false;
+    double now = foundation::Date::now().timeIntervalSince1970;
+    double first = defaults().doubleForKey(kFirstUseKey);
+    if (now - first < config.daysUntilPrompt * 86400)
+        return false;
+    if (defaults().integerForKey(kUsesKey) < config.usesUntilPrompt)
+        return false;
+    double reminded = defaults().doubleForKey(kLastRemindedKey);
+    return reminded <= 0 || now - reminded >= config.remindPeriodDays * 86400;
+}
+
+void RatingPrompt::applicationLaunched()
+{
+    if (!defaults().objectForKey(kFirstUseKey))
+        defaults().setDouble(kFirstUseKey, foundation::Date::now().timeIntervalSince1970);
+    defaults().setInteger(kUsesKey, defaults().integerForKey(kUsesKey) + 1);
+    defaults().synchronize();
+    if (isDue() && state().handler)
+        state().handler();
+}
+
+void RatingPrompt::setLastReminded(double time)
+{
+    defaults().setDouble(kLastRemindedKey, time);
+    defaults().synchronize();
+}
+
+void RatingPrompt::setRatedThisVersion()
+{
+    defaults().setString(kRatedVersionKey, state().config.appVersion);
+    defaults().synchronize();
+}
+
+bool RatingPrompt::ratedThisVersion()
+{
+    auto rated = defaults().stringForKey(kRatedVersionKey);
+    return rated && *rated == state().config.appVersion;
+}
+
+std::string RatingPrompt::ratingsURL()
+{
+    std::string pattern = foundation::Settings::shared().string(kRatingsPageSetting, kRatingsPageDefault);
+    auto at = pattern.find("%s");
+    if (at != std::string::npos)
+        pattern.replace(at, 2, state().config.appStoreId);
+    return pattern;
+}
+
+void RatingPrompt::reset() { state() = {}; }
+
+} // namespace services

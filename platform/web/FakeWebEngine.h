@@ -1,0 +1,85 @@
+// FakeWebEngine stands in for the web engine in unit tests: loads end on the
+// main queue as scripted (a title per address, a failure code per address),
+// scripts are recorded and answered from a table, and tests post page
+// messages to the registered handlers themselves.
+#pragma once
+
+#include "platform/web/WebEngine.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace web {
+
+class FakeWebEngine : public WebEngine {
+public:
+    // Every engine made by this factory is also listed in `made()`.
+    static WebEngineFactory factory();
+    static std::vector<FakeWebEngine*>& made();
+
+    FakeWebEngine();
+    ~FakeWebEngine() override;
+
+    // Scripting the pages.
+    void setPageTitle(const std::string& url, const std::string& title) { m_titles[url] = title; }
+    void setFailure(const std::string& url, int code) { m_failures[url] = code; }
+    void setScriptAnswer(const std::string& script, const std::string& json) { m_answers[script] = json; }
+    // A page message through the isolated world; `reply` sees the answer or nothing.
+    bool postMessage(const std::string& name, const std::string& json, Reply reply);
+    // A navigation the page starts itself (a link, a frame); answers the decision.
+    bool pageNavigates(const NavigationAction& action);
+
+    const std::vector<std::string>& loadedURLs() const { return m_loaded; }
+    const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
+    const std::vector<std::pair<std::string, ScriptWorld>>& userScripts() const { return m_userScripts; }
+    const std::vector<std::string>& loadedHTML() const { return m_html; }
+
+    void loadRequest(const WebRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    void reload() override;
+    void stopLoading() override;
+    bool canGoBack() const override { return m_history.size() > 1; }
+    void goBack() override;
+    bool isLoading() const override { return m_loading; }
+    std::string url() const override { return m_url; }
+    std::string title() const override { return m_title; }
+    double estimatedProgress() const override { return m_progress; }
+    void evaluateJavaScript(const std::string& script, ScriptResult done) override;
+    std::string defaultUserAgent() const override { return "FakeEngine/1.0"; }
+    void setCustomUserAgent(const std::string& userAgent) override { m_userAgent = userAgent; }
+    const std::string& customUserAgent() const { return m_userAgent; }
+    void addUserScript(const std::string& source, ScriptWorld world) override;
+    void removeAllUserScripts() override { m_userScripts.clear(); }
+    void setMessageHandler(const std::string& name, MessageHandler handler) override;
+    void setSize(int, int) override { }
+    cairo_surface_t* snapshot() const override { return nullptr; }
+    bool isSnapshotPending() const override { return false; }
+    void requestSnapshot() override { }
+    void* nativeWidget() const override { return nullptr; }
+
+private:
+    void navigate(const std::string& url, NavigationType type, bool pushHistory);
+    void finish(unsigned generation);
+
+    std::map<std::string, std::string> m_titles;
+    std::map<std::string, int> m_failures;
+    std::map<std::string, std::string> m_answers;
+    std::map<std::string, MessageHandler> m_handlers;
+    std::vector<std::string> m_loaded;
+    std::vector<std::string> m_scripts;
+    std::vector<std::string> m_html;
+    std::vector<std::pair<std::string, ScriptWorld>> m_userScripts;
+    std::vector<std::string> m_history;
+    std::string m_url;
+    std::string m_title;
+    std::string m_userAgent;
+    double m_progress = 0;
+    bool m_loading = false;
+    bool m_htmlLoad = false; // an HTML string fetches nothing, so it cannot fail
+    unsigned m_generation = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace web

@@ -1,0 +1,85 @@
+// WebEngine is what a WebView drives: the real WebKitGTK engine, or the fake
+// that unit tests script. The engine reports to its client on the main thread.
+#pragma once
+
+#include "platform/web/WebTypes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace web {
+
+class WebEngine {
+public:
+    class Client {
+    public:
+        virtual ~Client() = default;
+        // Answers whether the navigation may go ahead.
+        virtual bool engineDecideNavigation(const NavigationAction& action) = 0;
+        virtual void engineDidStartLoad() = 0;
+        virtual void engineDidFinishLoad() = 0;
+        virtual void engineDidFailLoad(const WebError& error) = 0;
+        virtual void engineTitleChanged(const std::string& title) = 0;
+        virtual void engineProgressChanged(double progress) = 0;
+        // A new picture of the page is ready.
+        virtual void engineSnapshotChanged() = 0;
+    };
+
+    // Called with the answer's JSON, or nothing when the handler gives none.
+    using Reply = std::function<void(std::optional<std::string> json)>;
+    // A page message: its JSON text and the one-shot reply.
+    using MessageHandler = std::function<void(const std::string& json, Reply reply)>;
+    // The result's JSON ("null" for undefined), or an error text.
+    using ScriptResult = std::function<void(std::optional<std::string> json, std::string error)>;
+
+    enum class ScriptWorld { Page, Isolated };
+
+    virtual ~WebEngine() = default;
+    void setClient(Client* client) { m_client = client; }
+
+    virtual void loadRequest(const WebRequest& request) = 0;
+    virtual void loadHTMLString(const std::string& html, const std::string& baseURL) = 0;
+    virtual void reload() = 0;
+    virtual void stopLoading() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
+    virtual bool isLoading() const = 0;
+    virtual std::string url() const = 0;
+    virtual std::string title() const = 0;
+    virtual double estimatedProgress() const = 0;
+
+    virtual void evaluateJavaScript(const std::string& script, ScriptResult done) = 0;
+
+    // The engine's own user agent, and the one this view sends ("" for the engine's).
+    virtual std::string defaultUserAgent() const = 0;
+    virtual void setCustomUserAgent(const std::string& userAgent) = 0;
+
+    // A script run at document start in the top frame only, in the page's
+    // world or in the isolated world where message handlers live.
+    virtual void addUserScript(const std::string& source, ScriptWorld world) = 0;
+    virtual void removeAllUserScripts() = 0;
+    // `name` becomes reachable from the isolated world only.
+    virtual void setMessageHandler(const std::string& name, MessageHandler handler) = 0;
+
+    virtual void setSize(int width, int height) = 0;
+    // The latest picture of the page (owned by the engine), or nullptr.
+    virtual cairo_surface_t* snapshot() const = 0;
+    virtual bool isSnapshotPending() const = 0;
+    virtual void requestSnapshot() = 0;
+    // The native widget for a window host, or nullptr.
+    virtual void* nativeWidget() const = 0;
+
+protected:
+    Client* client() const { return m_client; }
+
+private:
+    Client* m_client = nullptr;
+};
+
+using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
+
+} // namespace web

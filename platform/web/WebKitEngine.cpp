@@ -1,0 +1,509 @@
+#include "platform/web/WebKitEngine.h"
+
+#include "platform/foundation/Log.h"
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace web {
+
+namespace {
+
+    NavigationType navigationType(WebKitNavigationType type)
+    {
+        switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return NavigationType::LinkClicked;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+            return NavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+            return NavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return NavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return NavigationType::FormResubmitted;
+        default:
+            return NavigationType::Other;
+        }
+    }
+
+    // The engine's errors in the numbering the pages' rules use.
+    int errorCode(const GError* error)
+    {
+        if (!error)
+            return WebError::kUnknown;
+        if (error->domain == WEBKIT_NETWORK_ERROR) {
+            switch (error->code) {
+            case WEBKIT_NETWORK_ERROR_CANCELLED:
+                return WebError::kCancelled;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+                return WebError::kUnsupportedURL;
+            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+                return WebError::kBadURL;
+            default:
+                return WebError::kNetworkConnectionLost;
+            }
+        }
+        if (error->domain == WEBKIT_POLICY_ERROR) {
+            if (error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+                return WebError::kFrameLoadInterrupted;
+            return WebError::kCannotShowURL;
+        }
+        if (error->domain == G_RESOLVER_ERROR)
+            return WebError::kCannotFindHost;
+        if (error->domain == G_IO_ERROR) {
+            switch (error->code) {
+            case G_IO_ERROR_CANCELLED:
+                return WebError::kCancelled;
+            case G_IO_ERROR_TIMED_OUT:
+                return WebError::kTimedOut;
+            case G_IO_ERROR_CONNECTION_REFUSED:
+            case G_IO_ERROR_HOST_UNREACHABLE:
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+                return WebError::kCannotConnectToHost;
+            case G_IO_ERROR_NOT_FOUND:
+                return WebError::kCannotFindHost;
+            default:
+                return WebError::kNetworkConnectionLost;
+            }
+        }
+        if (error->domain == G_TLS_ERROR)
+            return WebError::kServerCertificateUntrusted;
+        return WebError::kUnknown;
+    }
+
+    // One page message's answer channel; a handler that never answers
+    // leaves the page's callback uncalled.
+    struct PendingReply {
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
+        bool answered = false;
+
+        PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+            : reply(webkit_script_message_reply_ref(r))
+            , context(JSC_CONTEXT(g_object_ref(c)))
+        {
+        }
+        ~PendingReply()
+        {
+            if (!answered)
+                webkit_script_message_reply_return_error_message(reply, "no answer");
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        }
+        void answer(const std::optional<std::string>& json)
+        {
+            if (answered)
+                return;
+            answered = true;
+            if (!json) {
+                webkit_script_message_reply_return_error_message(reply, "no answer");
+                return;
+            }
+            JSCValue* value = jsc_value_new_from_json(context, json->c_str());
+            if (!value) {
+                webkit_script_message_reply_return_error_message(reply, "no answer");
+                return;
+            }
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+        }
+    };
+
+    struct ScriptCall {
+        std::weak_ptr<bool> alive;
+        WebEngine::ScriptResult done;
+    };
+
+    struct SnapshotCall {
+        std::weak_ptr<bool> alive;
+        WebKitEngine* engine;
+    };
+
+} // namespace
+
+struct WebKitEngine::Signals {
+    static gboolean decidePolicy(
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision); // no new windows
+            return TRUE;
+        }
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+            return FALSE;
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        NavigationAction info;
+        info.url = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+        info.type = navigationType(webkit_navigation_action_get_navigation_type(action));
+        // The engine does not say which frame navigates. The app's own loads,
+        // user navigations, redirects of a starting load and anything before
+        // a document stands count as the main frame; a scripted load once a
+        // document stands counts as a sub-frame.
+        bool redirect = webkit_navigation_action_is_redirect(action);
+        info.mainFrame = self->m_appNavigation || info.type != NavigationType::Other || !self->m_committed
+            || (redirect && self->m_provisional);
+        self->m_appNavigation = false;
+        const char* current = webkit_web_view_get_uri(self->m_view);
+        info.mainDocumentURL = info.mainFrame ? info.url : std::string(current ? current : "");
+        bool allow = self->client() ? self->client()->engineDecideNavigation(info) : true;
+        if (allow)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->m_provisional = true;
+            self->m_failedThisLoad = false;
+            if (self->client())
+                self->client()->engineDidStartLoad();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            self->m_provisional = false;
+            self->m_committed = true;
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            self->m_provisional = false;
+            self->requestSnapshot();
+            if (self->m_failedThisLoad) {
+                self->m_failedThisLoad = false;
+                break;
+            }
+            if (self->client())
+                self->client()->engineDidFinishLoad();
+            break;
+        }
+    }
+
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (self->m_failedThisLoad)
+            return TRUE;
+        self->m_failedThisLoad = true;
+        WebError failure { errorCode(error), error ? error->message : "", uri ? uri : "" };
+        if (self->client())
+            self->client()->engineDidFailLoad(failure);
+        return TRUE; // no error page of the engine's own
+    }
+
+    static gboolean tlsFailed(
+        WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (self->m_failedThisLoad)
+            return TRUE;
+        self->m_failedThisLoad = true;
+        WebError failure { WebError::kServerCertificateUntrusted, "certificate not trusted", uri ? uri : "" };
+        if (self->client())
+            self->client()->engineDidFailLoad(failure);
+        return TRUE;
+    }
+
+    static void titleChanged(GObject*, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        self->requestSnapshot();
+        if (self->client())
+            self->client()->engineTitleChanged(self->title());
+    }
+
+    static void progressChanged(GObject*, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (self->client())
+            self->client()->engineProgressChanged(self->estimatedProgress());
+    }
+
+    struct Channel {
+        WebKitEngine* engine;
+        std::string name;
+        std::weak_ptr<bool> alive;
+    };
+    static void freeChannel(gpointer data, GClosure*) { delete static_cast<Channel*>(data); }
+
+    static gboolean message(
+        WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+    {
+        auto* channel = static_cast<Channel*>(data);
+        if (channel->alive.expired())
+            return FALSE;
+        WebKitEngine* self = channel->engine;
+        std::string json = "null";
+        if (value && !jsc_value_is_undefined(value)) {
+            char* text = jsc_value_to_json(value, 0);
+            if (text)
+                json = text;
+            g_free(text);
+        }
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+        auto it = self->m_handlers.find(channel->name);
+        if (it == self->m_handlers.end() || !it->second)
+            return TRUE; // dropping `pending` answers nothing
+        auto handler = it->second;
+        handler(json, [pending](std::optional<std::string> answer) { pending->answer(answer); });
+        return TRUE;
+    }
+
+    static void scriptDone(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        bool alive = !call->alive.expired();
+        std::optional<std::string> json;
+        std::string message;
+        if (value) {
+            if (jsc_value_is_undefined(value)) {
+                json = "null";
+            } else {
+                char* text = jsc_value_to_json(value, 0);
+                json = text ? text : "null";
+                g_free(text);
+            }
+            g_object_unref(value);
+        } else {
+            message = error ? error->message : "script failed";
+        }
+        if (error)
+            g_error_free(error);
+        if (alive && call->done)
+            call->done(std::move(json), std::move(message));
+    }
+
+    static void snapshotDone(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
+        GError* error = nullptr;
+        cairo_surface_t* surface
+            = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error)
+            g_error_free(error);
+        if (call->alive.expired()) {
+            if (surface)
+                cairo_surface_destroy(surface);
+            return;
+        }
+        WebKitEngine* self = call->engine;
+        self->m_snapshotInFlight = false;
+        if (surface) {
+            if (self->m_snapshot)
+                cairo_surface_destroy(self->m_snapshot);
+            self->m_snapshot = surface;
+            if (self->client())
+                self->client()->engineSnapshotChanged();
+        }
+        if (self->m_snapshotAgain) {
+            self->m_snapshotAgain = false;
+            self->takeSnapshot();
+        }
+    }
+};
+
+bool WebKitEngine::isAvailable()
+{
+    static bool available = gtk_init_check(nullptr, nullptr);
+    return available;
+}
+
+WebKitEngine::WebKitEngine()
+    : m_alive(std::make_shared<bool>(true))
+{
+    isAvailable();
+    m_content = webkit_user_content_manager_new();
+    m_settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_content, "settings", m_settings, nullptr));
+    m_widget = GTK_WIDGET(m_view);
+    g_object_ref_sink(m_widget);
+    m_cancellable = g_cancellable_new();
+    m_offscreen = gtk_offscreen_window_new();
+    gtk_widget_set_size_request(m_widget, m_width, m_height);
+    gtk_container_add(GTK_CONTAINER(m_offscreen), m_widget);
+    gtk_widget_show_all(m_offscreen);
+
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(Signals::create), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(Signals::tlsFailed), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(Signals::titleChanged), this);
+    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(Signals::progressChanged), this);
+}
+
+WebKitEngine::~WebKitEngine()
+{
+    m_alive.reset();
+    g_cancellable_cancel(m_cancellable);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_content, this);
+    for (auto& [name, handler] : m_handlers)
+        webkit_user_content_manager_unregister_script_message_handler_in_world(
+            m_content, name.c_str(), kIsolatedWorld);
+    webkit_web_view_stop_loading(m_view);
+    if (GtkWidget* parent = gtk_widget_get_parent(m_widget))
+        gtk_container_remove(GTK_CONTAINER(parent), m_widget);
+    gtk_widget_destroy(m_offscreen);
+    gtk_widget_destroy(m_widget);
+    g_object_unref(m_widget);
+    g_object_unref(m_content);
+    g_object_unref(m_settings);
+    g_object_unref(m_cancellable);
+    if (m_snapshot)
+        cairo_surface_destroy(m_snapshot);
+}
+
+void WebKitEngine::loadRequest(const WebRequest& request)
+{
+    appStartsNavigation();
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    if (!request.headers.empty()) {
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
+            for (const auto& [name, value] : request.headers)
+                soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    webkit_web_view_load_request(m_view, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+void WebKitEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
+{
+    appStartsNavigation();
+    webkit_web_view_load_html(m_view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+}
+
+void WebKitEngine::reload()
+{
+    appStartsNavigation();
+    webkit_web_view_reload(m_view);
+}
+
+void WebKitEngine::stopLoading() { webkit_web_view_stop_loading(m_view); }
+bool WebKitEngine::canGoBack() const { return webkit_web_view_can_go_back(m_view); }
+
+void WebKitEngine::goBack()
+{
+    if (!canGoBack())
+        return;
+    appStartsNavigation();
+    webkit_web_view_go_back(m_view);
+}
+
+bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(m_view); }
+
+std::string WebKitEngine::url() const
+{
+    const char* uri = webkit_web_view_get_uri(m_view);
+    return uri ? uri : "";
+}
+
+std::string WebKitEngine::title() const
+{
+    const char* title = webkit_web_view_get_title(m_view);
+    return title ? title : "";
+}
+
+double WebKitEngine::estimatedProgress() const { return webkit_web_view_get_estimated_load_progress(m_view); }
+
+void WebKitEngine::evaluateJavaScript(const std::string& script, ScriptResult done)
+{
+    auto* call = new ScriptCall { m_alive, std::move(done) };
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+        nullptr, m_cancellable, Signals::scriptDone, call);
+}
+
+std::string WebKitEngine::defaultUserAgent() const
+{
+    static std::string agent = [] {
+        WebKitSettings* settings = webkit_settings_new();
+        std::string text = webkit_settings_get_user_agent(settings);
+        g_object_unref(settings);
+        return text;
+    }();
+    return agent;
+}
+
+void WebKitEngine::setCustomUserAgent(const std::string& userAgent)
+{
+    webkit_settings_set_user_agent(m_settings, userAgent.empty() ? nullptr : userAgent.c_str());
+}
+
+void WebKitEngine::addUserScript(const std::string& source, ScriptWorld world)
+{
+    WebKitUserScript* script = world == ScriptWorld::Isolated
+        ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr)
+        : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, script);
+    webkit_user_script_unref(script);
+}
+
+void WebKitEngine::removeAllUserScripts() { webkit_user_content_manager_remove_all_scripts(m_content); }
+
+void WebKitEngine::setMessageHandler(const std::string& name, MessageHandler handler)
+{
+    auto it = m_handlers.find(name);
+    if (!handler) {
+        if (it != m_handlers.end()) {
+            webkit_user_content_manager_unregister_script_message_handler_in_world(
+                m_content, name.c_str(), kIsolatedWorld);
+            m_handlers.erase(it);
+        }
+        return;
+    }
+    if (it == m_handlers.end()) {
+        webkit_user_content_manager_register_script_message_handler_with_reply(
+            m_content, name.c_str(), kIsolatedWorld);
+        std::string signal = "script-message-with-reply-received::" + name;
+        g_signal_connect_data(m_content, signal.c_str(), G_CALLBACK(Signals::message),
+            new Signals::Channel { this, name, m_alive }, Signals::freeChannel, GConnectFlags(0));
+    }
+    m_handlers[name] = std::move(handler);
+}
+
+void WebKitEngine::setSize(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    gtk_widget_set_size_request(m_widget, width, height);
+    if (gtk_widget_get_parent(m_widget) == m_offscreen)
+        gtk_window_resize(GTK_WINDOW(m_offscreen), width, height);
+    requestSnapshot();
+}
+
+void WebKitEngine::requestSnapshot()
+{
+    if (m_snapshotInFlight) {
+        m_snapshotAgain = true;
+        return;
+    }
+    takeSnapshot();
+}
+
+void WebKitEngine::takeSnapshot()
+{
+    m_snapshotInFlight = true;
+    auto* call = new SnapshotCall { m_alive, this };
+    webkit_web_view_get_snapshot(m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+        m_cancellable, Signals::snapshotDone, call);
+}
+
+} // namespace web

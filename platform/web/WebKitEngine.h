@@ -1,0 +1,79 @@
+// WebKitEngine runs a WebKitGTK 4.1 web view for a WebView. The widget lives
+// in an offscreen window until a window host takes it; pictures of the page
+// come from the engine's snapshots. Message handlers are registered in an
+// isolated script world, so only scripts the app injects can reach them.
+#pragma once
+
+#include "platform/web/WebEngine.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _GCancellable GCancellable;
+
+namespace web {
+
+class WebKitEngine : public WebEngine {
+public:
+    // The isolated script world of the app's own scripts.
+    static constexpr const char* kIsolatedWorld = "reader-app";
+
+    // Whether GTK could start (a display is needed, Xvfb will do).
+    static bool isAvailable();
+
+    WebKitEngine();
+    ~WebKitEngine() override;
+
+    void loadRequest(const WebRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    void reload() override;
+    void stopLoading() override;
+    bool canGoBack() const override;
+    void goBack() override;
+    bool isLoading() const override;
+    std::string url() const override;
+    std::string title() const override;
+    double estimatedProgress() const override;
+    void evaluateJavaScript(const std::string& script, ScriptResult done) override;
+    std::string defaultUserAgent() const override;
+    void setCustomUserAgent(const std::string& userAgent) override;
+    void addUserScript(const std::string& source, ScriptWorld world) override;
+    void removeAllUserScripts() override;
+    void setMessageHandler(const std::string& name, MessageHandler handler) override;
+    void setSize(int width, int height) override;
+    cairo_surface_t* snapshot() const override { return m_snapshot; }
+    bool isSnapshotPending() const override { return m_snapshotInFlight || m_snapshotAgain; }
+    void requestSnapshot() override;
+    void* nativeWidget() const override { return m_widget; }
+
+private:
+    struct Signals;
+    void appStartsNavigation() { m_appNavigation = true; }
+    void takeSnapshot();
+
+    GtkWidget* m_offscreen = nullptr;
+    GtkWidget* m_widget = nullptr;
+    WebKitWebView* m_view = nullptr;
+    WebKitUserContentManager* m_content = nullptr;
+    WebKitSettings* m_settings = nullptr;
+    GCancellable* m_cancellable = nullptr;
+    std::shared_ptr<bool> m_alive;
+    std::map<std::string, MessageHandler> m_handlers;
+    cairo_surface_t* m_snapshot = nullptr;
+    bool m_snapshotInFlight = false;
+    bool m_snapshotAgain = false;
+    // What the engine knows of the main frame, to tell its navigations apart.
+    bool m_appNavigation = false;
+    bool m_provisional = false;
+    bool m_committed = false;
+    bool m_failedThisLoad = false;
+    int m_width = 375;
+    int m_height = 667;
+};
+
+} // namespace web

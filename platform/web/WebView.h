@@ -1,0 +1,117 @@
+// WebView shows a web page inside the view tree. It drives a WebEngine: the
+// real WebKitGTK engine by default (kept in an offscreen window and drawn
+// from its snapshots; in the GTK window a real child widget placed where the
+// view is drawn), or a fake for unit tests (setEngineFactory).
+// Main thread only. Requests to open new windows are refused, and so are
+// navigations to file: addresses other than one the app loads itself.
+#pragma once
+
+#include "platform/ui/View.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebTypes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace web {
+
+class WebView;
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Main-frame and sub-frame navigations; answering false refuses them.
+    virtual bool webViewShouldStartLoad(WebView& webView, const NavigationAction& action)
+    {
+        (void)webView, (void)action;
+        return true;
+    }
+    virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidFinishLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidFailLoad(WebView& webView, const WebError& error) { (void)webView, (void)error; }
+    virtual void webViewTitleChanged(WebView& webView, const std::string& title)
+    {
+        (void)webView, (void)title;
+    }
+    virtual void webViewProgressChanged(WebView& webView, double progress) { (void)webView, (void)progress; }
+};
+
+class WebView : public ui::View, private WebEngine::Client {
+public:
+    using ScriptResult = WebEngine::ScriptResult;
+
+    // A web view on the current engine factory's engine (WebKitGTK unless set).
+    static std::shared_ptr<WebView> make(const ui::Rect& frame = {});
+    static std::shared_ptr<WebView> make(const ui::Rect& frame, std::unique_ptr<WebEngine> engine);
+    // Engines for views made from now on; nullptr restores WebKitGTK.
+    static void setEngineFactory(WebEngineFactory factory);
+    // An engine from the current factory, for subclasses' own makers.
+    static std::unique_ptr<WebEngine> makeEngine();
+
+    explicit WebView(std::unique_ptr<WebEngine> engine);
+    ~WebView() override;
+
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+
+    void loadRequest(const WebRequest& request);
+    void loadURL(const std::string& url) { loadRequest(WebRequest { url, {} }); }
+    void loadHTMLString(const std::string& html, const std::string& baseURL);
+    void reload();
+    void stopLoading();
+    bool canGoBack() const;
+    void goBack();
+    bool isLoading() const;
+    // The main frame's address and title, and the engine's load progress (0 to 1).
+    std::string url() const;
+    std::string title() const;
+    double estimatedProgress() const;
+
+    // Runs the script in the page; `done` (optional) gets the result's JSON
+    // or an error text, later on the main thread.
+    void evaluateJavaScript(const std::string& script, ScriptResult done = nullptr);
+
+    // The engine's own user agent; the one this view sends ("" for the engine's).
+    std::string defaultUserAgent() const;
+    void setCustomUserAgent(const std::string& userAgent);
+    const std::string& customUserAgent() const { return m_customUserAgent; }
+
+    // Bridge plumbing: document-start scripts of the top frame, and message
+    // handlers reachable only from the isolated world.
+    void addUserScript(const std::string& source, WebEngine::ScriptWorld world);
+    void removeAllUserScripts();
+    void setMessageHandler(const std::string& name, WebEngine::MessageHandler handler);
+
+    // Screenshots: whether a newer picture of the page is still being taken.
+    bool isSnapshotPending() const;
+    void requestSnapshot();
+
+    WebEngine& engine() { return *m_engine; }
+
+    void layoutSubviews() override;
+    void draw(cairo_t* cr, const ui::Rect& rect) override;
+
+protected:
+    // The main frame's title changed; tells the delegate.
+    virtual void titleDidChange(const std::string& title);
+
+private:
+    bool engineDecideNavigation(const NavigationAction& action) override;
+    void engineDidStartLoad() override;
+    void engineDidFinishLoad() override;
+    void engineDidFailLoad(const WebError& error) override;
+    void engineTitleChanged(const std::string& title) override;
+    void engineProgressChanged(double progress) override;
+    void engineSnapshotChanged() override;
+
+    std::unique_ptr<WebEngine> m_engine;
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    std::string m_customUserAgent;
+    std::string m_appFileURL; // the one file: address the app asked for
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace web

@@ -1,0 +1,259 @@
+// The download manager's operations for whole books and groups of chapters:
+// shelf records, printed-book information and purchase, batch offers and
+// packages, and the single chapters fetched in the background.
+#include "reader/ReadingDownloadManager.h"
+
+#include "reader/DownloadIndicator.h"
+#include "reader/ReadingDownloadSupport.h"
+
+#include "bookdata/ChapterInfo.h"
+#include "bookdata/DUVODownloadRequest.h"
+#include "bookdata/DUVOMKNetworkAPIClient.h"
+#include "bookdata/DUVONetworkAPIClient.h"
+#include "bookdata/DUVORequest.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCBookManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValueReading.h"
+#include "shell/Commons.h"
+
+using foundation::Value;
+using namespace readingdownloads;
+
+namespace {
+
+constexpr double kShelfTextSeconds = 0.5;
+constexpr double kPurchaseTextSeconds = 1;
+constexpr double kBatchTextSeconds = 1.5;
+
+void callFail(const ChapterDownloading::Fail& fail, const std::string& message, const Value& reply = Value())
+{
+    if (fail)
+        fail(message, reply);
+}
+
+} // namespace
+
+void ReadingDownloadManager::downloadAndUnpack(const std::string& bookId,
+    std::shared_ptr<DUVODownloadRequest> request,
+    std::function<void(bool unpacked, bool transportError)> done)
+{
+    DUVONetworkAPIClient::startDownloadRequest(
+        request, [bookId, done](std::shared_ptr<DUVOResponse> response, std::filesystem::path) {
+            if (response->error()) {
+                done(false, true);
+                return;
+            }
+            RCBookManager::upzipFileAsyncWithBookID(bookId, [done](bool unpacked) { done(unpacked, false); });
+        });
+}
+
+// ---- Shelf ----
+
+void ReadingDownloadManager::getBookInfo(
+    const std::string& bookId, bool showToView, unsigned bookType, Handler handler, Fail fail)
+{
+    if (!Commons::isNetworkReachability()) {
+        callFail(fail, "");
+        return;
+    }
+    std::shared_ptr<DownloadIndicator> indicator
+        = showToView ? DownloadIndicator::show(kAddingText) : nullptr;
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getBookInfoWithBookID(bookId, static_cast<long>(bookType)),
+        [bookId, bookType, indicator, handler = std::move(handler), fail = std::move(fail)](
+            std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() != 1) {
+                // Any refusal is a failure: the caller must be able to move on.
+                if (indicator)
+                    indicator->finishWithText(kAddFailedText, kShelfTextSeconds);
+                callFail(fail, messageOf(*response).value_or(""));
+                return;
+            }
+            if (indicator)
+                indicator->finishWithText(kAddedText, kShelfTextSeconds);
+            const Value* data = foundation::ValueReading::member(replyOf(*response), "data");
+            if (data) {
+                if (bookType == 1)
+                    RCBookInfoManager::createTushuInfoWithParams(*data);
+                else
+                    RCBookInfoManager::createBookInfoWithParams(*data);
+            }
+            foundation::Notification added;
+            added.name = kAddedToShelfNotification;
+            added.object = Value { { "bookId", bookId } };
+            foundation::NotificationCenter::defaultCenter().post(added);
+            if (handler)
+                handler(Value());
+        });
+}
+
+void ReadingDownloadManager::uploadToCloudShelfWithBookID(const std::string& bookId)
+{
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::updateDownloadToCloudShelf(bookId), [](std::shared_ptr<DUVOResponse>) {});
+}
+
+// ---- Printed books ----
+
+void ReadingDownloadManager::getBookInfo(const std::string& bookId, Handler handler, Fail fail)
+{
+    if (!Commons::isNetworkReachability())
+        return;
+    auto indicator = DownloadIndicator::show("");
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::getTushuInfoWithBookID(bookId),
+        [this, bookId, indicator, handler = std::move(handler), fail = std::move(fail)](
+            std::shared_ptr<DUVOResponse> response) {
+            if (response->error()) {
+                indicator->finishWithText(kDownloadFailedText, kBatchTextSeconds);
+                callFail(fail, "");
+                return;
+            }
+            if (response->retCode() != 1 || !response->objectData()) {
+                const std::string message = messageOf(*response).value_or("");
+                if (message.empty())
+                    indicator->hide();
+                else
+                    indicator->finishWithText(message, kBatchTextSeconds);
+                callFail(fail, message);
+                return;
+            }
+            indicator->hide();
+            const Value& reply = *response->objectData();
+            postShowPurchase(Value { { kBookIdKey, bookId }, { kTuShuChapterMsgKey, reply } });
+            if (handler)
+                handler(reply);
+        });
+}
+
+void ReadingDownloadManager::purchaseTushuWithBookID(const std::string& bookId, Handler dictHander, Fail fail)
+{
+    if (!Commons::isNetworkReachability())
+        return;
+    auto indicator = DownloadIndicator::show(kLoadingText);
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::purchaseTushuWithBookID(bookId),
+        [this, bookId, indicator, dictHander = std::move(dictHander), fail = std::move(fail)](
+            std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() != 1) {
+                // A refusal says why (too few coins); a failed request says it failed.
+                const std::string message = response->error()
+                    ? kPurchaseFailedText
+                    : messageOf(*response).value_or(kPurchaseFailedText);
+                indicator->finishWithText(message, kPurchaseTextSeconds);
+                callFail(fail, message);
+                return;
+            }
+            const Value* data = foundation::ValueReading::member(replyOf(*response), "data");
+            if (const Value* currency = data ? foundation::ValueReading::member(*data, "currency") : nullptr)
+                updateLocalMoney(*currency);
+            auto link = data ? foundation::ValueReading::textForKey(*data, "download") : std::nullopt;
+            auto request = DUVODownloadRequest::downloadTushuWithBookID(bookId, link);
+            downloadAndUnpack(bookId, request, [indicator, dictHander, fail](bool unpacked, bool) {
+                if (!unpacked) {
+                    indicator->finishWithText(kPurchaseFailedText, kPurchaseTextSeconds);
+                    callFail(fail, "");
+                    return;
+                }
+                indicator->finishWithText(kWholeBookDownloadedText, kPurchaseTextSeconds);
+                if (dictHander)
+                    dictHander(Value());
+            });
+        });
+}
+
+// ---- Batches ----
+
+void ReadingDownloadManager::batchChapterInfo(
+    const Chapter& chapter, long selectedChapterCount, Handler hander, Fail fail)
+{
+    if (!chapter || !Commons::isNetworkReachability())
+        return;
+    auto indicator = DownloadIndicator::show(kLoadingText);
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getBatchChapterDownloadInfoWithBookId(
+            chapter->bookID(), chapter->chapterID(), selectedChapterCount),
+        [indicator, hander = std::move(hander), fail = std::move(fail)](
+            std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() == 1) {
+                indicator->hide();
+                if (hander)
+                    hander(replyOf(*response));
+                return;
+            }
+            if (response->error()) {
+                indicator->finishWithText(kDownloadFailedText, kBatchTextSeconds);
+                callFail(fail, kDownloadFailedText);
+                return;
+            }
+            const std::string message = messageOf(*response).value_or("");
+            indicator->finishWithText(message, kBatchTextSeconds);
+            callFail(fail, message, replyOf(*response));
+        });
+}
+
+void ReadingDownloadManager::downloadBatchChapter(const Chapter& chapter, long downloadChapterCount,
+    const std::optional<std::string>& url, Handler hander, Fail fail)
+{
+    if (!chapter || !Commons::isNetworkReachability())
+        return;
+    const std::string bookId = chapter->bookID().value_or("");
+    auto indicator = DownloadIndicator::show(kBatchDownloadingText);
+    auto request = DUVODownloadRequest::getBatchChapterDownloadWithBookId(
+        bookId, url, chapter->chapterID(), downloadChapterCount);
+    downloadAndUnpack(bookId, request,
+        [indicator, hander = std::move(hander), fail = std::move(fail)](bool unpacked, bool) {
+            if (!unpacked) {
+                indicator->finishWithText(kBatchDownloadFailedText, kBatchTextSeconds);
+                callFail(fail, "");
+                return;
+            }
+            indicator->finishWithText(kBatchDownloadedText, kBatchTextSeconds);
+            if (hander)
+                hander(Value());
+        });
+}
+
+// ---- Background chapters ----
+
+void ReadingDownloadManager::offLineDownloadWithBookInfo(const Chapter& chapter, bool isVIP)
+{
+    if (!chapter)
+        return;
+    if (RCBookManager::defaultManager().isExistBookTextWithBookID(
+            chapter->bookID().value_or(""), chapter->chapterID().value_or("")))
+        return;
+    const bool vip = chapter->is_vip().value_or(0) != 0;
+    if (!vip && !isVIP)
+        offLineDownloadFromNetworkWithChapterInfo(chapter);
+    else if (vip && isVIP)
+        offLineDownloadOneVipChapterWithChapterInfo(chapter);
+}
+
+void ReadingDownloadManager::offLineDownloadFromNetworkWithChapterInfo(const Chapter& chapter)
+{
+    if (!chapter)
+        return;
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
+        [this, chapter](std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() != 1)
+                return;
+            saveContent(contentOf(replyOf(*response)), chapter);
+        });
+}
+
+void ReadingDownloadManager::offLineDownloadOneVipChapterWithChapterInfo(const Chapter& chapter)
+{
+    if (!chapter || RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(chapter->bookID()) != 1)
+        return;
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
+        [this, chapter](std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() != 1)
+                return;
+            // Read by the book's type, so a printed book's bought chapter is kept too.
+            const Value& reply = replyOf(*response);
+            updateLocalMoney(currencyOf(reply));
+            saveContent(contentOf(reply), chapter);
+        });
+}

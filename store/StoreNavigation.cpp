@@ -1,0 +1,7 @@
+#include "store/StoreNavigation.h"
+
+StoreNavigation& StoreNavigation::shared()
+{
+    static StoreNavigation navigation;
+    return navigation;
+}

@@ -1,0 +1,204 @@
+#include "store/StorePages.h"
+
+#include "app/NavigationLook.h"
+#include "bookdata/DUVORequest.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/NavigationController.h"
+#include "stats/VOZivEruva.h"
+#include "store/StoreNavigation.h"
+
+namespace {
+
+constexpr const char* kLoginSuccessNotification = "kLoginSuccessNotification";
+
+void sendEvent(const std::string& id)
+{
+    services::Analytics::event(id);
+    VOZivEruva::event(id);
+}
+
+template <class Page> void addSearchButton(Page& page)
+{
+    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
+    NavigationLook::customNavigationBackButton(
+        page, "search_bookshop_normal", "search_bookshop_highlight",
+        [weak] {
+            if (auto self = std::dynamic_pointer_cast<Page>(weak.lock()))
+                self->searchAction();
+        },
+        1, "", 16, "#252525", "#9dbae3");
+}
+
+// Opens the search page while the stack holds at most `depth` pages.
+void openSearch(ui::ViewController& page, std::size_t depth)
+{
+    sendEvent("topbar_search");
+    auto* navigation = page.navigationController();
+    if (!navigation || navigation->viewControllers().size() > depth)
+        return;
+    if (auto push = StoreNavigation::shared().pushSearchPage)
+        push(page);
+}
+
+foundation::Observation observeLogin(ui::ViewController& page, void (*reload)(ui::ViewController&))
+{
+    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
+    return foundation::NotificationCenter::defaultCenter().addObserver(
+        kLoginSuccessNotification, [weak, reload](const foundation::Notification&) {
+            if (auto self = weak.lock())
+                reload(*self);
+        });
+}
+
+} // namespace
+
+void RCBookTabWebViewController::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    NavigationLook::customNavigationTitle(*this, tabTitle(), 18, "#EBEBEB");
+    loadTabRequest();
+    addSearchButton(*this);
+}
+
+void RCBookTabWebViewController::loadTabRequest()
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(tabRequest().url);
+}
+
+void RCBookTabWebViewController::reloadWebView()
+{
+    if (auto old = bookWebView()) {
+        old->cleanForDealloc();
+        setBookWebView(nullptr);
+    }
+    clearBridge();
+    auto root = view();
+    auto subviews = root->subviews();
+    for (const auto& subview : subviews)
+        if (auto left = std::dynamic_pointer_cast<RCBookWebView>(subview))
+            left->cleanForDealloc();
+    makeWebView();
+    loadTabRequest();
+    registerHandler();
+    reloadSetProgressEstimate();
+}
+
+void RCBookTabWebViewController::searchAction() { openSearch(*this, 1); }
+
+net::HttpRequest RCBookStoreViewController::tabRequest() const { return DUVORequest::bookStoreRequset(); }
+net::HttpRequest RCBookCategoryViewController::tabRequest() const
+{
+    return DUVORequest::bookCategoryRequset();
+}
+net::HttpRequest DUVOBookRankingVCtrl::tabRequest() const { return DUVORequest::bookRankRequset(); }
+
+void DUVOBookDetailVCtrl::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    if (!m_link.empty())
+        loadWebView(m_link);
+    addSearchButton(*this);
+}
+
+void DUVOBookDetailVCtrl::loadWebView(const std::string& address)
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(address);
+}
+
+void DUVOBookDetailVCtrl::searchAction() { openSearch(*this, 2); }
+
+void DUVOSearchListVCtrl::viewDidLoad()
+{
+    if (auto* navigation = navigationController())
+        navigation->setNavigationBarHidden(false);
+    RCBookWebViewBaseViewController::viewDidLoad();
+    // The builder escaped the keyword as a query value; escaping the address
+    // again would make the service read "%E4..." instead of the keyword.
+    if (auto webView = bookWebView(); webView && !m_urlString.empty())
+        webView->loadURL(m_urlString);
+}
+
+void DUVOSearchListVCtrl::viewWillDisappear(bool animated)
+{
+    RCBookWebViewBaseViewController::viewWillDisappear(animated);
+    sendEvent("topbar_back");
+}
+
+void DUVODetailFreeListVCtrl::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    std::string address
+        = StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/" + std::to_string(m_detailID);
+    m_loginObservation = observeLogin(
+        *this, [](ui::ViewController& page) { static_cast<DUVODetailFreeListVCtrl&>(page).reloadPage(); });
+    loadRemotePage(address);
+}
+
+void DUVODetailFreeListVCtrl::loadRemotePage(const std::string& address)
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(address);
+}
+
+void DUVODetailFreeListVCtrl::reloadPage()
+{
+    if (auto webView = bookWebView())
+        webView->reload();
+}
+
+void DUVODetailFreeListVCtrl::releaseComponent()
+{
+    setBookWebView(nullptr);
+    clearBridge();
+    m_urlId.clear();
+    m_bookId.clear();
+    m_HUD.reset();
+    progressBlock = nullptr;
+    m_loginObservation = {};
+}
+
+void DUVOAdWebVCtrl::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    m_loginObservation = observeLogin(
+        *this, [](ui::ViewController& page) { static_cast<DUVOAdWebVCtrl&>(page).reloadPage(); });
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    if (auto bridge = this->bridge())
+        bridge->registerHandler("jumpToPay", [weak](const foundation::Value&, const auto&) {
+            if (auto self = std::dynamic_pointer_cast<DUVOAdWebVCtrl>(weak.lock()))
+                self->toRechargeAction();
+        });
+}
+
+void DUVOAdWebVCtrl::loadWebView(const std::string& address)
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(address);
+}
+
+void DUVOAdWebVCtrl::reloadPage()
+{
+    if (auto webView = bookWebView())
+        webView->reload();
+}
+
+void DUVOAdWebVCtrl::toRechargeAction()
+{
+    if (auto open = StoreNavigation::shared().openRecharge)
+        open();
+    dismissViewController(true);
+}
+
+void DUVOAdWebVCtrl::releaseComponent()
+{
+    setBookWebView(nullptr);
+    clearBridge();
+    m_urlId.clear();
+    m_bookId.clear();
+    m_HUD.reset();
+    progressBlock = nullptr;
+    m_loginObservation = {};
+}

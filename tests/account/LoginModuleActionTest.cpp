@@ -1,0 +1,213 @@
+#include "account/session/LoginModuleAction.h"
+#include "account/QENUserInfo.h"
+#include "account/session/AppUserDataManager.h"
+#include "account/session/UserInfoManager.h"
+#include "bookdata/Model.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/PushClient.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/account/SessionFixture.h"
+
+#include <gtest/gtest.h>
+
+using bookservice::ScriptedReply;
+using foundation::Value;
+
+namespace {
+
+class LoginModuleActionTest : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        m_observation = foundation::NotificationCenter::defaultCenter().addObserver(
+            LoginModuleAction::kLoginSuccessNotification,
+            [this](const foundation::Notification&) { events.push_back("notification"); });
+    }
+
+    // What the account module's screens leave behind after a login.
+    void moduleLoggedIn(const std::string& cookie)
+    {
+        auto& info = QENUserInfo::sharedInstance();
+        info.cookie = cookie;
+        info.passid = "42";
+        info.username = "reader42";
+        info.phone = "13800138042";
+        info.email = std::nullopt;
+    }
+
+    LoginModuleAction& bridge() { return LoginModuleAction::sharedAction(); }
+    std::vector<std::string> events;
+
+private:
+    foundation::Observation m_observation;
+};
+
+// Styles 0 and 1 present the login screen over the root; 2 and 3 answer at once.
+TEST_F(LoginModuleActionTest, usualEntryOpensTheLoginScreenOnlyWithoutARealAccount)
+{
+    for (std::int64_t style : { 0, 1, 2, 3 }) {
+        session().setUserLoginStyle(style);
+        session().setSelectLoginStyle(0);
+        loginScreens.clear();
+        int calls = 0;
+        bridge().gotoLoginOrRegisterWithRootViewControllerCompleteHandler([&](bool) { ++calls; });
+        EXPECT_EQ(session().selectLoginStyle(), DUVOApplication::SelectLoginPresented);
+        const bool opens = style < 2;
+        EXPECT_EQ(bridge().shouldLoginOrRegister(), opens);
+        EXPECT_EQ(calls, opens ? 0 : 1) << style;
+        EXPECT_EQ(loginScreens.size(), opens ? 1u : 0u) << style;
+        if (opens) {
+            EXPECT_EQ(root->presentedViewController(),
+                loginScreens.front()->navigationController()->shared_from_this());
+            root->dismissViewController(false);
+            foundation::RunLoop::drain();
+        }
+    }
+}
+
+// After a login the account becomes style 2 at once, the screen closes and the
+// caller's block runs before the sync is sent; the notification follows the
+// sync's success, and the keychain then holds the synced identity.
+TEST_F(LoginModuleActionTest, loginIsAdoptedThenSyncedThenAnnounced)
+{
+    auto anonymous = std::make_shared<User>();
+    anonymous->passid = 900001;
+    anonymous->is_auto_register = 1;
+    anonymous->currency_total = 30;
+    session().setUser(anonymous);
+    session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous);
+    bridge().gotoLoginOrRegisterWithRootViewControllerCompleteHandler([&](bool ok) {
+        EXPECT_TRUE(ok);
+        events.push_back("block");
+        EXPECT_EQ(requestsTo("login.syncUserInfo"), 0u);
+    });
+    advance(1);
+
+    moduleLoggedIn("uid=42&m=100&t=abc");
+    bridge().loginFinished(
+        Value { { "code", "200" }, { "msg", "成功" }, { "data", { { "I", "uid=42&m=100&t=abc" } } } });
+    EXPECT_EQ(events, (std::vector<std::string> { "block" }));
+    EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleAccount);
+    EXPECT_EQ(session().user()->is_auto_register, 0);
+    EXPECT_EQ(session().user()->passid, 42);
+    EXPECT_EQ(session().user()->currency_total, 30);
+    EXPECT_FALSE(bridge().selectLoginVCtrl());
+    EXPECT_FALSE(bridge().hasPendingLoginAction());
+
+    ASSERT_TRUE(waitFor([this] { return events.size() == 2; }));
+    EXPECT_EQ(events.back(), "notification");
+    EXPECT_EQ(books().requests().back().param.value("cookie", ""), "uid=42&m=100&t=abc");
+    EXPECT_EQ(session().user()->passid, 800042);
+    EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "800042");
+    EXPECT_EQ(QENUserInfo::sharedInstance().passid, "800042");
+    advance(1);
+    EXPECT_FALSE(root->presentedViewController());
+    settleStore();
+    EXPECT_EQ(UserInfoManager::userInfo()->cookie, "uid=42&m=100&t=abc");
+}
+
+// A report that is not a success changes nothing; a second open drops the first block.
+TEST_F(LoginModuleActionTest, failedReportAndReplacedAttemptChangeNothing)
+{
+    session().setUserLoginStyle(DUVOApplication::LoginStyleNone);
+    int first = 0, second = 0;
+    auto navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    session().setSelectLoginStyle(DUVOApplication::SelectLoginPushed);
+    bridge().loginOrRegisterWithBaseNavigationController(navigation, root, false, [&](bool) { ++first; });
+    bridge().loginOrRegisterWithBaseNavigationController(navigation, root, false, [&](bool) { ++second; });
+    bridge().loginFinished(Value { { "code", 304 }, { "msg", "x" } });
+    EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleNone);
+    EXPECT_TRUE(bridge().hasPendingLoginAction());
+
+    moduleLoggedIn("uid=43&m=100&t=d");
+    bridge().loginFinished(Value { { "code", 200 } });
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u); // popped back to the stack's root
+    ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
+}
+
+// The decided form of a failed sync after a login: quiet retries, then a
+// message with "重试", which syncs again and then announces the login.
+TEST_F(LoginModuleActionTest, failedSyncAfterLoginIsShownAndRetried)
+{
+    for (int i = 0; i < 11; ++i)
+        books().queueReply("login.syncUserInfo", ScriptedReply::statusCode(502));
+    moduleLoggedIn("uid=44&m=100&t=e");
+    bridge().loginFinished(Value { { "code", 200 } });
+    ASSERT_TRUE(waitFor([this] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(requestsTo("login.syncUserInfo"), 11u);
+    EXPECT_EQ(shownAlert()->message(), "网络故障，请检查网络");
+    EXPECT_EQ(buttonTitles(*shownAlert()), (std::vector<std::string> { "取消", "重试" }));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleAccount);
+
+    choose("重试");
+    ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
+    EXPECT_EQ(session().user()->passid, 800044);
+}
+
+// Alias and tags of the push service, and one reader-settings row per user.
+TEST_F(LoginModuleActionTest, startUpChoresTagTheUserAndAddOneSettingsRow)
+{
+    struct Case {
+        std::int64_t isAutoRegister, isPayment;
+        std::set<std::string> tags;
+    } cases[] = { { 1, 0, { "Register", "NoPayment" } }, { 0, 1, { "NoRegister", "Payment" } } };
+    for (const auto& c : cases) {
+        auto user = std::make_shared<User>();
+        user->passid = 900001;
+        user->is_auto_register = c.isAutoRegister;
+        user->is_payment = c.isPayment;
+        session().setUser(user);
+        services::PushClient::shared().reset();
+        AppUserDataManager::sharedManager().setTagsAndAlias();
+        ASSERT_EQ(services::PushClient::shared().calls().size(), 1u);
+        const auto& call = services::PushClient::shared().calls().front();
+        EXPECT_EQ(call.alias, std::to_string(c.isAutoRegister) + "_900001");
+        EXPECT_EQ(call.tags, c.tags);
+    }
+
+    std::vector<bool> added;
+    for (int i = 0; i < 2; ++i)
+        AppUserDataManager::sharedManager().initReadingSetting([&added](bool row) { added.push_back(row); });
+    settleStore();
+    ASSERT_TRUE(waitFor([&added] { return added.size() == 2; }));
+    EXPECT_EQ(added, (std::vector<bool> { true, false }));
+    auto rows = records::mainContext().count(store::FetchRequest(Model::kReaderSetting));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, 1u);
+}
+
+// The avatar link: a success with a link keeps it, any other answer clears it.
+TEST_F(LoginModuleActionTest, avatarLinkFollowsTheAccountService)
+{
+    struct Case {
+        accountservice::ScriptedReply reply;
+        std::optional<std::string> avatar;
+    } cases[] = {
+        { { 200, R"({"code":200,"msg":"","data":{"url":"http://127.0.0.1/a.jpg"}})" },
+            "http://127.0.0.1/a.jpg" },
+        { { 200, R"({"code":200,"msg":"","data":{"url":""}})" }, "kept" },
+        { { 200, R"({"code":401,"msg":"登录已过期"})" }, "" },
+        { { 500, "" }, "kept" },
+    };
+    for (const auto& c : cases) {
+        auto user = std::make_shared<User>();
+        user->cookie = "uid=1&m=100&t=f";
+        user->avatarURL = "kept";
+        session().setUser(user);
+        accountService().queueReply("/clientapi/avatar/url.php", c.reply);
+        AppUserDataManager::sharedManager().saveNewAvatarURL();
+        ASSERT_TRUE(waitFor([this] { return !accountService().requests().empty(); }));
+        foundation::RunLoop::drain();
+        waitFor([] { return false; }, 0.2);
+        EXPECT_EQ(user->avatarURL, c.avatar) << c.reply.body;
+        accountService().clearRequests();
+    }
+}
+
+} // namespace

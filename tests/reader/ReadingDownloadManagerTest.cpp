@@ -1,0 +1,402 @@
+#include "bookdata/DUVONetworkAPIClient.h"
+#include "bookdata/DUVOWorkingFolderManager.h"
+#include "bookdata/PersonalityWeightManager.h"
+#include "bookdata/RCBookManager.h"
+#include "bookdata/RCCoreDataManager.h"
+#include "bookdata/WeightActionRecord.h"
+#include "tests/reader/ShopFixture.h"
+#include "tests/support/ShownMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using bookservice::ScriptedReply;
+using foundation::Value;
+
+namespace {
+
+class ReadingDownloadManagerTest : public ShopFixture {
+protected:
+    RCBookManager& books = RCBookManager::defaultManager();
+
+    bool hasText(const std::string& bookId, const std::string& chapterId)
+    {
+        return books.isExistBookTextWithBookID(bookId, chapterId);
+    }
+    // The chapter-text requests that would buy ("1") or only ask the price ("0").
+    std::vector<std::string> contentRequests()
+    {
+        std::vector<std::string> kinds;
+        for (auto& request : requestsOf("book", "getChapterContent"))
+            kinds.push_back(request.param.value("chapter_id", "") + ":" + request.param.value("is_buy", ""));
+        return kinds;
+    }
+};
+
+TEST_F(ReadingDownloadManagerTest, vipChapterWithoutAutomaticPurchaseOnlyAsksThePrice)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 5);
+    ASSERT_TRUE(chapter);
+    PostedNotifications posted({ ReadingDownloadManager::kDidBeginDownloadNotification,
+        ReadingDownloadManager::kDidFinishDownloadNotification,
+        ReadingDownloadManager::kShowPurchaseNotification });
+    bool delivered = false;
+    downloads().chapterContent(
+        chapter, [&](const Value&) { delivered = true; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return posted.posted.size() == 3; }));
+
+    EXPECT_EQ(contentRequests(), std::vector<std::string> { "3000106:0" });
+    EXPECT_EQ(posted.names(),
+        (std::vector<std::string> { "ReadingManagerDidBeginDownload", "ReadingManagerDidFinishDownload",
+            "ShowPurchaseViewController" }));
+    const Value& offer = posted.posted.back().userInfo;
+    EXPECT_EQ(offer.value("chapterID", ""), "3000106");
+    EXPECT_EQ(offer["bookChapterMsg"].value("price", ""), "5");
+    EXPECT_EQ(offer["bookChapterMsg"].value("currency", -1), 100);
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(hasText(kNovel, "3000106"));
+    EXPECT_FALSE(ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading());
+}
+
+TEST_F(ReadingDownloadManagerTest, automaticPurchaseBuysStoresBalanceAndRecordsTheBuyWeight)
+{
+    PersonalityWeightManager::defaultManager().setBuyWeight(3);
+    RCBookInfoManager::createBookInfoWithParams(
+        Value { { "id", 30001 }, { "vip", 1 }, { "autoBuy", 1 }, { "ptag", "12" } });
+    waitForWriters();
+    auto chapter = open(kNovel, BookType::OnlineNovel, 5);
+    std::string text;
+    downloads().chapterContent(
+        chapter, [&](const Value& value) { text = value.get<std::string>(); }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !text.empty(); }));
+    waitForWriters();
+
+    EXPECT_EQ(contentRequests(), std::vector<std::string> { "3000106:1" });
+    EXPECT_NE(text.find("七座岛"), std::string::npos);
+    EXPECT_EQ(books.getBookTextWithBookID(kNovel, "3000106"), text);
+    EXPECT_EQ(balance(), 95);
+    auto rows = RCCoreDataManager::defaultManager().managedObjectContext()->fetch(
+        store::FetchRequest(WeightActionRecord::kEntityName));
+    ASSERT_EQ(rows.value().size(), 1u);
+    EXPECT_EQ(rows.value()[0]->stringValue("chapterID"), "3000106");
+    EXPECT_EQ(rows.value()[0]->integerValue("weight"), 3);
+    EXPECT_FALSE(ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading());
+}
+
+TEST_F(ReadingDownloadManagerTest, printedBookSoldWholeLeadsToThePrintedBookOffer)
+{
+    auto chapter = open(kPrinted, BookType::PrintedBook, 1);
+    ASSERT_TRUE(chapter);
+    PostedNotifications posted({ ReadingDownloadManager::kShowPurchaseNotification });
+    downloads().chapterContent(chapter, nullptr, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !posted.posted.empty(); }));
+
+    const Value& offer = posted.posted.front().userInfo;
+    EXPECT_EQ(offer.value("bookID", ""), kPrinted);
+    EXPECT_FALSE(offer.contains("bookChapterMsg"));
+    EXPECT_EQ(offer["tuShuChapterMsg"]["data"].value("title", ""), "纸墨小记");
+    EXPECT_EQ(offer["tuShuChapterMsg"]["data"].value("has_buy", -1), 0);
+    EXPECT_EQ(requestsOf("tushu", "info").size(), 1u);
+    EXPECT_FALSE(hasText(kPrinted, "4000102"));
+}
+
+TEST_F(ReadingDownloadManagerTest, secondCatalogueDownloadWhileOneRunsIsIgnored)
+{
+    ChapterManager::shareChapterManager().setBookType(BookType::OnlineNovel);
+    service().queueReply("book.getChapter", ScriptedReply::json(Value { { "status", 1 } }).after(0.3));
+    int answered = 0;
+    downloads().downloadBookCatalog(
+        kNovel, [&](const Value&) { ++answered; }, nullptr, false);
+    EXPECT_TRUE(downloads().isDownload());
+    downloads().downloadBookCatalog(
+        kNovel, [&](const Value&) { ++answered; }, nullptr, false);
+    ASSERT_TRUE(waitFor([&] { return !downloads().isDownload(); }));
+    foundation::RunLoop::drain();
+    EXPECT_EQ(requestsOf("book", "getChapter").size(), 1u);
+}
+
+TEST_F(ReadingDownloadManagerTest, emptyCatalogueIsReportedAsAFailure)
+{
+    service().queueReply(
+        "book.getChapter", ScriptedReply::json(Value { { "status", 1 }, { "data", Value::array() } }));
+    PostedNotifications posted({ ReaderStateManager::kCatalogFailedNotification,
+        ReadingDownloadManager::kDidFailDownloadNotification });
+    downloads().downloadBookCatalog(kNovel, nullptr, nullptr, false);
+    ASSERT_TRUE(waitFor([&] { return posted.posted.size() == 2; }));
+    EXPECT_EQ(ReaderStateManager::sharedReaderStateManager().catalogDownloadState(), 3u);
+    EXPECT_EQ(posted.posted.back().userInfo.value("error", ""), "加载失败");
+    EXPECT_FALSE(downloads().isDownload());
+}
+
+TEST_F(ReadingDownloadManagerTest, prefetchAfterTheTenthOfTwelveTouchesOnlyTheLastTwo)
+{
+    // Every chapter free except the eleventh, which the book buys automatically.
+    Value catalogue = Value::array();
+    for (int i = 1; i <= 12; ++i)
+        catalogue.push_back(Value { { "id", 3000100 + i }, { "title", "第" + std::to_string(i) + "章" },
+            { "is_vip", i == 11 ? 1 : 0 }, { "price", i == 11 ? "5" : "0" } });
+    RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, std::string(kNovel));
+    shelve(kNovel, true);
+    auto all = RCChapterInfoManager::getAllChapterInfosByBookID(std::string(kNovel));
+    ASSERT_EQ(all.size(), 12u);
+
+    downloads().offLineDownloadNextFiveChapterWithChapterInfo(all[9], 9);
+    ASSERT_TRUE(waitFor([&] { return hasText(kNovel, "3000111") && hasText(kNovel, "3000112"); }));
+    foundation::RunLoop::drain();
+    // The free twelfth once, the VIP eleventh once (bought), nothing else.
+    auto kinds = contentRequests();
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string> { "3000111:1", "3000112:1" }));
+}
+
+TEST_F(ReadingDownloadManagerTest, buyingWithTooFewCoinsShowsTheServiceMessageAndChangesNothing)
+{
+    setBalance(4);
+    auto chapter = open(kNovel, BookType::OnlineNovel, 5);
+    testsupport::ShownMessages shown;
+    std::optional<std::string> failure;
+    downloads().downloadChapterContent(
+        chapter, [](const Value&) { ADD_FAILURE() << "delivered"; },
+        [&](const std::string& message, const Value&) { failure = message; });
+    ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+
+    EXPECT_EQ(*failure, "您的阅读币余额不足，请先充值");
+    EXPECT_EQ(shown.texts(), (std::vector<std::string> { "加载中...", "您的阅读币余额不足，请先充值" }));
+    EXPECT_EQ(balance(), 100);
+    EXPECT_FALSE(hasText(kNovel, "3000106"));
+    // The service kept the coins too, also across a restart.
+    restart();
+    Value offer;
+    downloads().chapterPurchaseInfo(
+        chapter, [&](const Value& reply) { offer = reply; }, false, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !offer.is_null(); }));
+    EXPECT_EQ(offer.value("currency", -1), 4);
+}
+
+TEST_F(ReadingDownloadManagerTest, doubleTapOnBuySendsOnePurchase)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 5);
+    int delivered = 0;
+    downloads().downloadChapterContent(
+        chapter, [&](const Value&) { ++delivered; }, nullptr);
+    downloads().downloadChapterContent(
+        chapter, [&](const Value&) { ++delivered; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return delivered == 1; }));
+    foundation::RunLoop::drain();
+    EXPECT_EQ(contentRequests(), std::vector<std::string> { "3000106:1" });
+    EXPECT_EQ(balance(), 95);
+}
+
+TEST_F(ReadingDownloadManagerTest, purchaseSurvivesAServiceRestart)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 5);
+    bool bought = false;
+    downloads().downloadChapterContent(
+        chapter, [&](const Value&) { bought = true; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bought; }));
+    restart();
+    Value offer;
+    downloads().chapterPurchaseInfo(
+        chapter, [&](const Value& reply) { offer = reply; }, false, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !offer.is_null(); }));
+    EXPECT_EQ(offer.value("currency", -1), 95);
+    EXPECT_FALSE(offer.value("content", "").empty());
+}
+
+TEST_F(ReadingDownloadManagerTest, cutOffChapterLeavesNoFileAndTheRetrySucceeds)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 1);
+    service().queueReply("book.getChapterContent",
+        ScriptedReply::truncated(R"({"status":1,"content":"渡口的雾在清晨最浓，老周把船推离石阶)"));
+    PostedNotifications posted({ ReadingDownloadManager::kDidFailDownloadNotification });
+    downloads().chapterContent(
+        chapter, [](const Value&) { ADD_FAILURE() << "delivered"; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !posted.posted.empty(); }));
+    EXPECT_EQ(posted.posted.front().userInfo.value("error", ""), "载入失败");
+    EXPECT_FALSE(hasText(kNovel, "3000102"));
+    EXPECT_FALSE(ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading());
+
+    std::string text;
+    downloads().chapterContent(
+        chapter, [&](const Value& value) { text = value.get<std::string>(); }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !text.empty(); }));
+    EXPECT_EQ(books.getBookTextWithBookID(kNovel, "3000102"), text);
+}
+
+TEST_F(ReadingDownloadManagerTest, batchPackageIsReportedOnlyWhenItUnpacked)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 3);
+    struct Case {
+        const char* name;
+        std::optional<ScriptedReply> reply;
+        bool delivered;
+    };
+    const Case cases[] = {
+        { "a package", std::nullopt, true },
+        { "not a zip", ScriptedReply::text("PK not really", "application/zip"), false },
+        { "cut off", ScriptedReply::truncated(std::string(4096, 'x')), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RCBookManager::deleteBookTextWithBookID(kNovel);
+        if (c.reply)
+            service().queueReply("book.getBatchChapterDownload", *c.reply);
+        testsupport::ShownMessages shown;
+        std::optional<bool> outcome;
+        downloads().downloadBatchChapter(
+            chapter, 3, std::nullopt, [&](const Value&) { outcome = true; },
+            [&](const std::string&, const Value&) { outcome = false; });
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, c.delivered);
+        EXPECT_EQ(shown.texts().back(), c.delivered ? "下载章节内容成功" : "下载章节内容失败");
+        for (const char* id : { "3000104", "3000105", "3000106" })
+            EXPECT_EQ(hasText(kNovel, id), c.delivered) << id;
+    }
+    // Only the package that arrived was charged: three chapters of 5 coins.
+    Value offer;
+    downloads().chapterPurchaseInfo(
+        chapter, [&](const Value& reply) { offer = reply; }, false, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !offer.is_null(); }));
+    EXPECT_EQ(offer.value("currency", -1), 85);
+}
+
+TEST_F(ReadingDownloadManagerTest, batchOfferCountsFreeAndBoughtChapters)
+{
+    auto first = open(kNovel, BookType::OnlineNovel, 2);
+    bool bought = false;
+    downloads().downloadChapterContent(
+        RCChapterInfoManager::getChapterInfoByChapterID(std::string("3000105"), std::string(kNovel)),
+        [&](const Value&) { bought = true; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bought; }));
+    Value offer;
+    downloads().batchChapterInfo(
+        first, 10, [&](const Value& reply) { offer = reply; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !offer.is_null(); }));
+    const Value& data = offer["data"];
+    EXPECT_EQ(data.value("total", -1), 10);
+    EXPECT_EQ(data.value("isFree", -1), 1);
+    EXPECT_EQ(data.value("hasBuy", -1), 1);
+    EXPECT_EQ(data.value("currency", -1), 40);
+    EXPECT_EQ(data.value("money", -1), 95);
+    EXPECT_EQ(data.value("over", -1), 55);
+    EXPECT_EQ(data.value("chapter", ""), "第三章 旧账本");
+    EXPECT_EQ(data.value("latest_chapter", ""), "第十二章 远岸");
+}
+
+TEST_F(ReadingDownloadManagerTest, refusedBatchOfferPassesMessageAndReply)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 2);
+    service().queueReply("book.downloadBatchChapters",
+        ScriptedReply::json(Value { { "status", 0 }, { "message", "暂无可下载章节" } }));
+    std::string message;
+    Value reply;
+    downloads().batchChapterInfo(chapter, 50, nullptr, [&](const std::string& text, const Value& whole) {
+        message = text;
+        reply = whole;
+    });
+    ASSERT_TRUE(waitFor([&] { return !message.empty(); }));
+    EXPECT_EQ(message, "暂无可下载章节");
+    EXPECT_EQ(reply.value("status", -1), 0);
+}
+
+TEST_F(ReadingDownloadManagerTest, packageLinksThatAreNotHttpAreNotFetched)
+{
+    auto chapter = open(kNovel, BookType::OnlineNovel, 3);
+    const std::string secret = (home() / "secret.zip").string();
+    for (const std::string& link :
+        std::vector<std::string> { "file://" + secret, "ftp://127.0.0.1/a.zip", "/etc/passwd" }) {
+        SCOPED_TRACE(link);
+        std::optional<bool> outcome;
+        downloads().downloadBatchChapter(
+            chapter, 3, link, [&](const Value&) { outcome = true; },
+            [&](const std::string&, const Value&) { outcome = false; });
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(*outcome);
+    }
+}
+
+TEST_F(ReadingDownloadManagerTest, packageLargerThanTheLimitIsRefused)
+{
+    setenv(
+        foundation::Settings::environmentName(DUVONetworkAPIClient::kDownloadLimitSetting).c_str(), "1", 1);
+    auto chapter = open(kNovel, BookType::OnlineNovel, 3);
+    service().queueReply(
+        "book.getBatchChapterDownload", ScriptedReply::text(std::string(3 << 20, 'z'), "application/zip"));
+    std::optional<bool> outcome;
+    downloads().downloadBatchChapter(
+        chapter, 3, std::nullopt, [&](const Value&) { outcome = true; },
+        [&](const std::string&, const Value&) { outcome = false; });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    unsetenv(foundation::Settings::environmentName(DUVONetworkAPIClient::kDownloadLimitSetting).c_str());
+    EXPECT_FALSE(*outcome);
+    EXPECT_FALSE(std::filesystem::exists(
+        DUVOWorkingFolderManager::defaultManager().bookZipFilePathWithBookID(kNovel)));
+}
+
+TEST_F(ReadingDownloadManagerTest, wholePrintedBookIsBoughtAndUnpacked)
+{
+    auto chapter = open(kPrinted, BookType::PrintedBook, 1);
+    testsupport::ShownMessages shown;
+    bool done = false;
+    downloads().purchaseTushuWithBookID(
+        kPrinted, [&](const Value&) { done = true; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(balance(), 40);
+    EXPECT_EQ(shown.texts(), (std::vector<std::string> { "加载中...", "全本已下载完毕" }));
+    auto whole = books.getNoChaptersTushuBookTextWithBookID(kPrinted);
+    ASSERT_TRUE(whole);
+    EXPECT_NE(whole->find("墨是烧出来的烟"), std::string::npos);
+    EXPECT_TRUE(hasText(kPrinted, "4000102"));
+}
+
+TEST_F(ReadingDownloadManagerTest, refusedPrintedBookPurchaseReportsTheServiceMessage)
+{
+    setBalance(10);
+    open(kPrinted, BookType::PrintedBook, 1);
+    std::optional<std::string> failure;
+    downloads().purchaseTushuWithBookID(
+        kPrinted, [](const Value&) { ADD_FAILURE() << "bought"; },
+        [&](const std::string& message, const Value&) { failure = message; });
+    ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, "您的阅读币余额不足，请先充值");
+    EXPECT_EQ(balance(), 100);
+    EXPECT_FALSE(books.getNoChaptersTushuBookTextWithBookID(kPrinted));
+}
+
+TEST_F(ReadingDownloadManagerTest, addingToTheShelfStoresTheBookOrFails)
+{
+    struct Case {
+        const char* name;
+        std::optional<ScriptedReply> reply;
+        bool added;
+    };
+    const Case cases[] = {
+        { "added", std::nullopt, true },
+        { "refused", ScriptedReply::json(Value { { "status", 0 }, { "message", "书籍已下架" } }), false },
+        { "failed", ScriptedReply::statusCode(500), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RCBookInfoManager::deleteBookByIDs({ kNovel });
+        waitForWriters();
+        if (c.reply)
+            service().queueReply("book.getInfo", *c.reply);
+        PostedNotifications posted({ ReadingDownloadManager::kAddedToShelfNotification });
+        testsupport::ShownMessages shown;
+        std::optional<bool> outcome;
+        downloads().getBookInfo(
+            kNovel, true, 0, [&](const Value&) { outcome = true; },
+            [&](const std::string&, const Value&) { outcome = false; });
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+        waitForWriters();
+        EXPECT_EQ(*outcome, c.added);
+        EXPECT_EQ(shown.texts().back(), c.added ? "添加成功" : "添加失败");
+        EXPECT_EQ(RCBookInfoManager::getBookInfoByBookID(std::string(kNovel)) != nullptr, c.added);
+        ASSERT_EQ(posted.posted.size(), c.added ? 1u : 0u);
+        if (c.added)
+            EXPECT_EQ(posted.posted[0].object.value("bookId", ""), kNovel);
+    }
+}
+
+} // namespace

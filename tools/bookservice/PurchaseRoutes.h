@@ -1,0 +1,57 @@
+#pragma once
+
+// PurchaseShop sells the books under data/purchases/ for reading coins, as the
+// book service does: each user (by pass id) has a balance and a VIP flag,
+// chapters of a VIP novel are free or priced, a printed book is sold only
+// whole (its chapters answer 10010 until it is bought), and batches of
+// chapters are priced and delivered as packages. Buying deducts coins only
+// when the balance covers the price; a refusal changes nothing. Balances and
+// purchases live in a state file (when one is given) written after every
+// change, so a restarted service carries on where it stopped. Requests for
+// any other book are answered from the data folder as before.
+//
+// data/purchases/shop.json: {"default": {"currency", "vip"}, "vip_percent",
+//   "message_short", "message_whole"}; novels/<id>/ and printed/<id>/ as in
+//   the data folder. State file: {"users": {"<passid>": {"currency", "vip",
+//   "chapters": {"<book>": [chapter ids]}, "printed": [book ids]}}}.
+
+#include "tools/bookservice/BookData.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace bookservice {
+
+class PurchaseShop {
+public:
+    PurchaseShop(std::filesystem::path dataFolder, std::filesystem::path stateFile);
+
+    // Registers the routes it answers on `data`.
+    static void addRoutes(BookData& data);
+
+    Answer bookInfo(const RecordedRequest& request);
+    Answer printedInfo(const RecordedRequest& request);
+    Answer catalogue(const RecordedRequest& request);
+    Answer chapterContent(const RecordedRequest& request);
+    Answer printedContent(const RecordedRequest& request);
+    Answer buyPrinted(const RecordedRequest& request);
+    Answer printedPackage(const RecordedRequest& request);
+    Answer batchInfo(const RecordedRequest& request);
+    Answer batchPackage(const RecordedRequest& request);
+
+    // Whether the request names a book this shop sells.
+    bool sellsNovel(const RecordedRequest& request) const;
+    bool sellsPrinted(const RecordedRequest& request) const;
+
+private:
+    struct State;
+
+    std::filesystem::path m_data;
+    std::filesystem::path m_stateFile;
+    BookData m_files;
+    std::mutex m_mutex;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace bookservice

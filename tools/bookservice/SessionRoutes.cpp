@@ -1,0 +1,51 @@
+#include "tools/bookservice/SessionRoutes.h"
+
+#include "tools/bookservice/BookData.h"
+
+#include <string>
+
+using foundation::Value;
+
+namespace bookservice {
+
+namespace {
+
+    // Book-service pass ids of accounts start here; anonymous ones are lower.
+    constexpr long long kAccountPassIdBase = 800000;
+
+    // The account id in an account cookie ("uid=<id>&..."), or -1.
+    long long accountIdOfCookie(const std::string& cookie)
+    {
+        const std::string prefix = "uid=";
+        if (cookie.rfind(prefix, 0) != 0)
+            return -1;
+        const auto end = cookie.find('&');
+        const std::string digits
+            = cookie.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size());
+        if (digits.empty() || digits.size() > 12
+            || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoll(digits);
+    }
+
+    Answer syncUserInfo(const RecordedRequest& request)
+    {
+        const std::string cookie = BookData::paramText(request, "cookie");
+        if (cookie.empty())
+            return BookData::failure(51, "参数为空");
+        const long long account = accountIdOfCookie(cookie);
+        if (account < 0)
+            return BookData::failure(53, "登录已失效，请重新登录");
+        const long long passid = kAccountPassIdBase + account;
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" },
+            { "data",
+                Value { { "passid", passid }, { "is_auto_register", 0 },
+                    { "token", "account-token-" + std::to_string(passid) },
+                    { "nickname", "读者" + std::to_string(passid) }, { "currency_total", 0 } } } });
+    }
+
+} // namespace
+
+void addSessionRoutes(BookData& data) { data.addRoute("login.syncUserInfo", syncUserInfo); }
+
+} // namespace bookservice

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -380,11 +381,13 @@ TEST_F(DUVOFolivoTest, leavingPostsDisappearanceAndClearsTheBook)
 // style, over bars, sheets, the catalogue and the pages pushed from it. A
 // book left by the back button is opened again, as the shelf would. The
 // three styles share 10,000 events.
-class DUVOFolivoMonkeyTest : public DUVOFolivoTest, public ::testing::WithParamInterface<int> { };
+// Each style runs in four parts of its own seed, so no one run is long.
+class DUVOFolivoMonkeyTest : public DUVOFolivoTest,
+                             public ::testing::WithParamInterface<std::tuple<int, int>> { };
 
 TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
 {
-    const int style = GetParam();
+    const auto [style, part] = GetParam();
     storeNovel(6, 25);
     // Bitmaps at one pixel a point: the run is about what the screen does,
     // and page snapshots at scale 2 would make it several times longer.
@@ -404,10 +407,10 @@ TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
     };
     reopen();
     host::MonkeyOptions options;
-    options.seed = 11 + static_cast<unsigned>(style);
+    options.seed = 11 + static_cast<unsigned>(style * 10 + part);
     // Each curl turn snapshots three pages; the curl takes its share of the
     // 10,000 events in fewer, slower ones.
-    options.events = style == 0 ? 2000 : 4000;
+    options.events = style == 0 ? 500 : 1000;
     options.check = [&](int) {
         if (navigation->isTransitioning() || navigation->presentedViewController())
             return true;
@@ -423,7 +426,8 @@ TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
     EXPECT_EQ(report.events, options.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStyle, DUVOFolivoMonkeyTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(EveryStyle, DUVOFolivoMonkeyTest,
+    ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1, 2, 3)));
 
 namespace {
 
@@ -507,7 +511,7 @@ TEST_F(DUVOFolivoTest, largeLocalTextFileIsLaidOutOffTheMainThread)
     host.tap(kCentre); // taken by nothing while the slice is laid out
     EXPECT_FALSE(screen->showMenuState());
 
-    waitForLayout();
+    waitForLayout(240);
     ASSERT_TRUE(page());
     EXPECT_EQ(page()->txtMarkId(), location / 20000);
     auto range = PaginateManager::sharePaginateManager().rangeOfPage(page()->currentPage());

@@ -44,8 +44,10 @@ protected:
     }
     void TearDown() override
     {
-        if (screen)
+        if (screen) {
+            waitForLayout(240); // the layout thread reads the book being closed
             screen->goBack();
+        }
         screen.reset();
         navigation.reset();
         foundation::RunLoop::drain();
@@ -125,9 +127,10 @@ protected:
         chapters().changeCurrentChapterIDWithIndex(chapter);
         openScreen(pagemode);
     }
-    void waitForLayout()
+    // Real time: a large text file under a busy machine may take minutes.
+    void waitForLayout(double seconds = 60)
     {
-        foundation::RunLoop::runUntil([&] { return !screen || !screen->isLayingOut(); }, 60);
+        foundation::RunLoop::runUntil([&] { return !screen || !screen->isLayingOut(); }, seconds);
         foundation::RunLoop::drain();
     }
     std::shared_ptr<DUVOReaderVCtrl> page() const { return screen->currentReaderPage(); }

@@ -266,7 +266,9 @@ bool RCBookManager::writeBookTextWithBookID(
     fs::path path = DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(bookId, chapterId);
     if (path.empty())
         return false;
-    return foundation::AtomicFile::write(path, foundation::Gb18030::encode(text));
+    // A chapter can always be fetched again, so it is not forced to the disk:
+    // an empty file left by a crash reads as missing text and is downloaded anew.
+    return foundation::AtomicFile::write(path, foundation::Gb18030::encode(text), 0600, false);
 }
 
 bool RCBookManager::isExistBookTextWithBookID(const std::string& bookId, const std::string& chapterId)

@@ -5,7 +5,9 @@
 #include "pay/PurchaseVCtrl.h"
 #include "pay/TuShuPurchaseVCtrl.h"
 
+#include "account/DUVOApplication.h"
 #include "platform/ui/Screen.h"
+#include "reader/ReadingDownloadManager.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ void PurchaseSheetFactory::install()
 {
     static PurchaseSheetFactory factory;
     PurchaseSheets::setShared(&factory);
+    // A balance changed by a purchase is kept in the user's record.
+    ReadingDownloadManager::setUserPersister([] { DUVOApplication::sharedApplication().persistentUser(); });
 }
 
 std::shared_ptr<ui::ViewController> PurchaseSheetFactory::makePurchaseSheet(

@@ -147,13 +147,20 @@ void DUVOFolivo::viewWillAppear(bool animated)
 {
     DUVOBaseVCtrl::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
-    if (auto* navigation = navigationController()) {
-        // The book fills the screen and no edge swipe leaves it.
+    // The book fills the screen.
+    if (auto* navigation = navigationController())
         navigation->setNavigationBarHidden(true, false);
-        navigation->interactivePopGestureRecognizer()->setEnabled(false);
-    }
     if (chapters().bookEnterType() == ChapterManager::BookStore)
         updateViewAfterTransitionFinished();
+}
+
+// No edge swipe leaves the book. Switched here and in viewWillDisappear,
+// never while a swipe back to this screen is being tracked.
+void DUVOFolivo::viewDidAppear(bool animated)
+{
+    DUVOBaseVCtrl::viewDidAppear(animated);
+    if (auto* navigation = navigationController())
+        navigation->interactivePopGestureRecognizer()->setEnabled(false);
 }
 
 void DUVOFolivo::viewWillDisappear(bool animated)

@@ -78,6 +78,7 @@ public:
     // ---- Life cycle ----
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     // Opens the book ChapterManager holds: help overlay, cloud position

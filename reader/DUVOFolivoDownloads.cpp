@@ -1,42 +1,80 @@
-// The reading screen's answers to downloads and purchases, and leaving it.
-// These are the plain forms the reading screen needs by itself; the purchase
-// sheets, the offline download and sharing come with the purchases area.
+// The reading screen's answers to downloads and purchases, and leaving it: a
+// chapter text or catalogue arriving, the latest purchase offer and the buy
+// button, the sheets' answers, the offline download, sharing, and the offer to
+// put an unshelved book on the shelf. The sheets come from the purchases
+// module through PurchaseSheets; without it registered no sheet is shown.
 #include "reader/DUVOFolivo.h"
 
+#include "account/DUVOApplication.h"
+#include "bookdata/BookType.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCChapterInfoManager.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SheetPresenter.h"
+#include "platform/ui/Window.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOReaderVCtrl.h"
 #include "reader/PaginateManager.h"
+#include "reader/PurchaseSheets.h"
+#include "reader/ReaderShare.h"
 #include "reader/ReaderStateManager.h"
+#include "reader/ReadingDownloadManager.h"
 #include "stats/VOZivEruva.h"
+
+#include <filesystem>
 
 namespace {
 
+constexpr double kSheetDuration = 0.25;
+constexpr double kBookAlphaUnderSheet = 0.5;
+
 ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 PaginateManager& paginator() { return PaginateManager::sharePaginateManager(); }
+ReadingDownloadManager& downloads() { return ReadingDownloadManager::shareReaderContentManager(); }
+
+void countEvent(const char* eventId)
+{
+    services::Analytics::event(eventId);
+    VOZivEruva::event(eventId);
+}
+
+// How every purchase sheet slides over the book.
+ui::SheetOptions sheetOptions(std::function<void()> onDismissedByTap = nullptr)
+{
+    ui::SheetOptions options;
+    options.duration = kSheetDuration;
+    options.dimAlpha = kBookAlphaUnderSheet;
+    options.onDismissedByTap = std::move(onDismissedByTap);
+    return options;
+}
+
+const foundation::Value* member(const foundation::Value& info, const char* key)
+{
+    return info.is_object() && info.contains(key) ? &info[key] : nullptr;
+}
 
 } // namespace
 
 void DUVOFolivo::contentDownloadSuccess()
 {
-    if (ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading())
-        return;
-    auto page = currentReaderPage();
-    if (!page)
-        return;
-    // The page on screen is filled in place: no turn runs.
-    auto& layout = paginator();
-    layout.paginate();
-    page->setTotalPage(static_cast<int>(layout.pageCount()));
-    page->setCurrentPage(0);
-    page->setTextContent(layout.stringOfPage(0));
-    page->setCurrentChapterId(chapters().chapterId().value_or(""));
-    page->hideLoading();
+    if (!ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading()) {
+        if (auto page = currentReaderPage()) {
+            // The page on screen is filled in place: no turn runs.
+            auto& layout = paginator();
+            layout.paginate();
+            page->setTotalPage(static_cast<int>(layout.pageCount()));
+            page->setCurrentPage(0);
+            page->setTextContent(layout.stringOfPage(0));
+            page->setCurrentChapterId(chapters().chapterId().value_or(""));
+            page->hideLoading();
+        }
+    }
+    downloads().offLineDownloadNextFiveChapterWithChapterInfo(
+        chapters().currentChapterInfo(), chapters().currentChapterIndex());
 }
 
 void DUVOFolivo::chaptersDownloadSuccess() { updateViewAfterTransitionFinished(); }
@@ -47,20 +85,72 @@ void DUVOFolivo::showPurchaseVCtrl(const foundation::Notification& notification)
     m_notiQueue.push_back(notification);
 }
 
-void DUVOFolivo::readerPurchaseButtonDidClick(const foundation::Notification*) { }
+void DUVOFolivo::readerPurchaseButtonDidClick(const foundation::Notification*)
+{
+    auto weak = weakSelf();
+    auto showOffer = [weak] {
+        auto screen = weak.lock();
+        auto* sheets = PurchaseSheets::shared();
+        if (!screen || screen->m_left || screen->m_notiQueue.empty() || !sheets)
+            return;
+        if (screen->m_showMenuState)
+            screen->showMenuViewAnimatedDuration(0);
+        const foundation::Value info = screen->m_notiQueue.back().userInfo;
+        auto& presenter = screen->sheetPresenter();
+        if (const auto* chapterMsg = member(info, ReadingDownloadManager::kBookChapterMsgKey)) {
+            if (auto sheet = sheets->makePurchaseSheet(*chapterMsg))
+                ui::SheetPresenter::present(presenter, sheet, true, nullptr, sheetOptions());
+            return;
+        }
+        const auto* tushuMsg = member(info, ReadingDownloadManager::kTuShuChapterMsgKey);
+        // A printed-book sheet closed by its own buttons counts as gone.
+        if (screen->m_tushuPurchaseVCtrl
+            && !ui::SheetPresenter::isPresentedAsSheet(*screen->m_tushuPurchaseVCtrl))
+            screen->m_tushuPurchaseVCtrl.reset();
+        if (!tushuMsg || screen->m_tushuPurchaseVCtrl)
+            return;
+        auto sheet = sheets->makeTushuPurchaseSheet(*tushuMsg);
+        if (!sheet)
+            return;
+        screen->m_tushuPurchaseVCtrl = sheet;
+        ui::SheetPresenter::present(presenter, sheet, true, nullptr, sheetOptions([weak] {
+            if (auto s = weak.lock())
+                s->m_tushuPurchaseVCtrl.reset();
+        }));
+    };
+    if (!closeOptionSettingViewController(showOffer))
+        showOffer();
+}
 
 void DUVOFolivo::downloadChapterNoti(const foundation::Notification& notification)
 {
     if (m_showMenuState)
         showMenuViewAnimatedDuration(0);
-    const auto& info = notification.userInfo;
-    if (!info.is_object() || !info.contains("Event") || !info["Event"].is_string())
+    const auto* eventValue = member(notification.userInfo, PurchaseSheets::kEventKey);
+    if (!eventValue || !eventValue->is_string())
         return;
-    const auto event = info["Event"].get<std::string>();
-    if (event == "Buy" || event == "BatchBuy") {
+    const auto event = eventValue->get<std::string>();
+    if (event == PurchaseSheets::kBuyEvent || event == PurchaseSheets::kBatchBuyEvent) {
+        // The chapter's file changed, so its text is read afresh.
         paginator().paginate();
         setPageVCtrl(findOffsetInNewPage(
             static_cast<std::uint32_t>(std::max<std::int64_t>(0, chapters().readingOffset()))));
+    } else if (event == PurchaseSheets::kChargeEvent || event == PurchaseSheets::kBatchChargeEvent) {
+        ui::Application::shared().setStatusBarHidden(false, true);
+        DUVOApplication::sharedApplication().setRechargeStyle(DUVOApplication::RechargeFromReader);
+        auto* sheets = PurchaseSheets::shared();
+        auto page = sheets ? sheets->makeRechargePage() : nullptr;
+        auto window = ui::Application::shared().keyWindow();
+        auto root = window ? window->rootViewController() : nullptr;
+        if (page && root)
+            root->presentViewController(page, true);
+    } else if (event == PurchaseSheets::kBatchDowloadEvent) {
+        auto* sheets = PurchaseSheets::shared();
+        const auto* offer = member(notification.userInfo, PurchaseSheets::kDictKey);
+        if (!sheets || !offer)
+            return;
+        if (auto sheet = sheets->makeBatchPurchaseSheet(*offer))
+            ui::SheetPresenter::present(sheetPresenter(), sheet, true, nullptr, sheetOptions());
     }
 }
 
@@ -74,12 +164,30 @@ void DUVOFolivo::offLineDownload()
 {
     if (m_showMenuState)
         showMenuViewAnimatedDuration(0);
+    if (chapters().bookType() == BookType::PrintedBook) {
+        const auto bookId = chapters().bookId();
+        if (!bookId)
+            return;
+        auto weak = weakSelf();
+        downloads().getBookInfo(
+            *bookId,
+            [weak](const foundation::Value&) {
+                if (auto screen = weak.lock())
+                    screen->readerPurchaseButtonDidClick(nullptr);
+            },
+            nullptr);
+        return;
+    }
+    auto* sheets = PurchaseSheets::shared();
+    if (auto sheet = sheets ? sheets->makeOffLinePurchaseSheet() : nullptr)
+        ui::SheetPresenter::present(*this, sheet, true, nullptr, sheetOptions());
 }
 
 void DUVOFolivo::share()
 {
     if (m_showMenuState)
         showMenuViewAnimatedDuration(0);
+    ReaderShare::share(*this);
 }
 
 void DUVOFolivo::syncRecentReadFromServer() { }
@@ -100,7 +208,9 @@ void DUVOFolivo::goBack()
         navigation->setDelegate(std::dynamic_pointer_cast<ui::NavigationControllerDelegate>(
             navigation->viewControllers().front()));
     auto& book = chapters();
-    if (RCBookInfoManager::getBookInfoByBookID(book.bookId())) {
+    // A book without an id (and no record) cannot be offered for the shelf:
+    // it leaves at once rather than keep a closed reader open.
+    if (RCBookInfoManager::getBookInfoByBookID(book.bookId()) || !book.bookId()) {
         if (navigation)
             navigation->popViewController(true);
     } else {
@@ -115,9 +225,11 @@ void DUVOFolivo::goBack()
 
 void DUVOFolivo::showAddToShelfAlertView()
 {
-    if (!chapters().bookId())
+    // Taken now: leaving forgets the open book right after.
+    const auto bookId = chapters().bookId();
+    if (!bookId)
         return;
-    auto alert = ui::AlertController::make("", "建议您添加到书架，方便下次阅读。");
+    const auto bookType = static_cast<unsigned>(chapters().bookType());
     auto weak = weakSelf();
     auto leave = [weak] {
         ui::Application::shared().setStatusBarHidden(false);
@@ -125,7 +237,27 @@ void DUVOFolivo::showAddToShelfAlertView()
             if (auto* navigation = screen->navigationController())
                 navigation->popViewController(true);
     };
-    alert->addAction({ "不添加", ui::AlertActionStyle::Cancel, leave });
-    alert->addAction({ "添加到书架", ui::AlertActionStyle::Default, leave });
+    auto alert = ui::AlertController::make("", "建议您添加到书架，方便下次阅读。");
+    alert->addAction({ "不添加", ui::AlertActionStyle::Cancel, [bookId, leave] {
+                          countEvent("read_dontaddtoshelf");
+                          RCChapterInfoManager::deleteChaptersWithBookIDs({ *bookId });
+                          // Only the book's own folder, never Book/ itself or anything outside it.
+                          auto& folders = DUVOWorkingFolderManager::defaultManager();
+                          const auto folder = folders.bookPathWithBookID(*bookId);
+                          if (!folder.empty() && folder.parent_path() == folders.bookFolderPath()) {
+                              std::error_code ignored;
+                              std::filesystem::remove_all(folder, ignored);
+                          }
+                          leave();
+                      } });
+    alert->addAction({ "添加到书架", ui::AlertActionStyle::Default, [bookId, bookType, leave] {
+                          countEvent("read_addtoshelf");
+                          downloads().getBookInfo(
+                              *bookId, true, bookType, [leave](const foundation::Value&) { leave(); },
+                              [leave](const std::string&, const foundation::Value&) { leave(); });
+                          auto user = DUVOApplication::sharedApplication().user();
+                          if (user && user->is_auto_register == 0)
+                              downloads().uploadToCloudShelfWithBookID(*bookId);
+                      } });
     presentViewController(alert, true);
 }

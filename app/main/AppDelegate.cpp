@@ -10,6 +10,7 @@
 #include "app/main/ProgressHUD.h"
 #include "app/main/RootPages.h"
 #include "app/main/SessionRestore.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -66,6 +67,7 @@ void AppDelegate::resetShared()
 
 bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchOptions)
 {
+    SessionRestore::install();
     AppUpdate::startWithAppKey(
         appsettings::value(appsettings::kUpdateAppKey), kUpdateChannel, kUpdatePriority);
     initMobClick();
@@ -307,7 +309,8 @@ void AppDelegate::showRatingAlert()
     std::weak_ptr<AppDelegate> weak = shared_from_this();
     alert->addAction({ kRatingCancel, ui::AlertActionStyle::Cancel, [] {
                           appevents::send("shelf_closewindow");
-                          services::RatingPrompt::setLastReminded(foundation::RunLoop::now());
+                          services::RatingPrompt::setLastReminded(
+                              foundation::Date::now().timeIntervalSince1970);
                       } });
     alert->addAction({ kRatingLike, ui::AlertActionStyle::Default, [] {
                           appevents::send("shelf_pointlike");
@@ -315,7 +318,8 @@ void AppDelegate::showRatingAlert()
                           ui::Application::shared().openURL(services::RatingPrompt::ratingsURL());
                       } });
     alert->addAction({ kRatingFeedback, ui::AlertActionStyle::Default, [weak] {
-                          services::RatingPrompt::setLastReminded(foundation::RunLoop::now());
+                          services::RatingPrompt::setLastReminded(
+                              foundation::Date::now().timeIntervalSince1970);
                           appevents::send("shelf_feedback");
                           auto self = weak.lock();
                           if (!self || !self->m_sideMenu)

@@ -2,6 +2,7 @@
 
 #include "app/main/AUEncodeDecodeUtil.h"
 #include "app/main/AppSettings.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -324,7 +325,7 @@ void AppUpdateHandler::didDismissAlertWithButtonAtIndex(int index)
         setLastRemindDate(std::nullopt);
         gotoUrl();
     } else if (showRemindButton() && index == remindIndex) {
-        setLastRemindDate(foundation::RunLoop::now());
+        setLastRemindDate(foundation::Date::now().timeIntervalSince1970);
     } else if (showIgnoreButton() && index == 1) {
         setIgnoredVersion(remoteVersion);
         setLastRemindDate(std::nullopt);

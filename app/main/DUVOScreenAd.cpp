@@ -5,9 +5,9 @@
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
@@ -31,11 +31,7 @@ void setString(const char* key, const std::string& value)
     defaults().synchronize();
 }
 
-std::string today()
-{
-    return foundation::DateFormatter::format(
-        foundation::Date::fromTimeIntervalSince1970(foundation::RunLoop::now()), "yyyyMMdd");
-}
+std::string today() { return foundation::DateFormatter::format(foundation::Date::now(), "yyyyMMdd"); }
 
 foundation::Value archiveOf(const AdModel& model)
 {
@@ -110,7 +106,7 @@ void DUVOScreenAd::checkResource()
 
 bool DUVOScreenAd::isDateAvailableWithStart(std::int64_t start, std::int64_t end)
 {
-    auto now = std::int64_t(std::floor(foundation::RunLoop::now()));
+    auto now = std::int64_t(std::floor(foundation::Date::now().timeIntervalSince1970));
     return now > start && now < end;
 }
 

@@ -73,10 +73,8 @@ void RCBookViewController::applicationStartWithSettings()
         picture->setUserInteractionEnabled(false);
         bar->insertSubview(picture, 0);
     }
-    for (const auto& button : bar->buttons()) {
-        button->tint = kTitleSelected;
-        button->unselectedTint = kTitleNormal;
-    }
+    bar->setTintColor(kTitleSelected);
+    bar->setUnselectedItemTintColor(kTitleNormal);
 }
 
 void RCBookViewController::loadView() { setView(std::make_shared<ui::View>(ui::Screen::main().bounds())); }

@@ -1,14 +1,26 @@
 #include "app/main/SessionRestore.h"
 
-#include "platform/foundation/Queue.h"
+#include "account/DUVOApplication.h"
+#include "account/session/AccountSession.h"
+#include "account/session/AppUserDataManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "reader/controls/ReaderSettingManager.h"
 
-// Until the session's restore is part of the app, the root is shown at once,
-// on the main queue after the start-up call returns, as a stored login does.
-void SessionRestore::loginWithBlock(std::function<void()> block)
+void SessionRestore::install()
 {
-    if (!block)
-        return;
-    foundation::Queue::main().async(std::move(block));
+    SessionHooks hooks;
+    // Quitting ends the run loop; the program then closes its window.
+    hooks.quitApplication = [] { foundation::RunLoop::quit(); };
+    hooks.refreshReadingTheme = [] { ReaderSettingManager::shareUserDataManager().refreshReadingTheme(); };
+    AccountSession::install(std::move(hooks));
 }
 
-void SessionRestore::initializationAppData() { }
+void SessionRestore::loginWithBlock(std::function<void()> block)
+{
+    DUVOApplication::sharedApplication().loginWithBlock([block = std::move(block)](bool) {
+        if (block)
+            block();
+    });
+}
+
+void SessionRestore::initializationAppData() { AppUserDataManager::sharedManager().initializationAppData(); }

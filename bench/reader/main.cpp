@@ -1,18 +1,43 @@
-// Measures one frame of the page curl at scale 2 (a 750 x 1334 page turning
-// half over, from the corner and from the middle of the edge), drawn from the
-// two pages' kept bitmaps, against copying one page bitmap onto the whole
-// screen, in the same run.
+// Measures the reading screen at scale 2, each against a baseline in the
+// same run:
+// - one frame of the page curl (a 750 x 1334 page turning half over, from the
+//   corner and from the middle of the edge), drawn from the two pages' kept
+//   bitmaps, against copying one page bitmap onto the whole screen;
+// - a page turn in the style without animation, from the tap to the new page
+//   drawn on screen, against laying out and drawing that page's text alone;
+// - a font-size change, from the notification to the new page drawn, against
+//   paginating the chapter and drawing one page's text.
+#include "account/DUVOApplication.h"
+#include "app/DUVOBaseVCtrl.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCBookManager.h"
+#include "bookdata/RCChapterInfoManager.h"
+#include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageCurl.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "reader/ChapterManager.h"
+#include "reader/DUVOFolivo.h"
+#include "reader/DUVOReaderVCtrl.h"
+#include "reader/DUVOReaderView.h"
+#include "reader/PaginateManager.h"
+#include "reader/controls/OptionViewController.h"
+#include "reader/controls/ReaderSettingManager.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <time.h>
@@ -61,6 +86,147 @@ std::shared_ptr<ui::Image> page(const ui::Color& tint)
     return ui::Renderer::snapshot(*label, 2, true);
 }
 
+// A chapter of about 20,000 characters of our own prose.
+std::string chapterText()
+{
+    static const char* const kLines[] = {
+        "河湾里的灯坊开了三代，门口那盏铜灯从来没有熄过。",
+        "阿岚每天天不亮就起来擦灯罩，一共四十九只，一只也不能漏。",
+        "傍晚的时候，她坐在门槛上剥豆子，看着渡船一趟一趟地来回。",
+        "雨下了整整三天，街上的青石板亮得能照出人影。",
+    };
+    std::string text;
+    for (int i = 0; i < 220; ++i) {
+        text += "<p>　　";
+        for (int j = 0; j < 4; ++j)
+            text += kLines[(i + j) % 4];
+        text += "</p>";
+    }
+    return text;
+}
+
+void waitForStore()
+{
+    bool done = false;
+    RCCoreDataManager::defaultManager().writerQueue().async([&done] { done = true; });
+    foundation::RunLoop::runUntil([&] { return done; }, 60);
+    foundation::RunLoop::drain();
+}
+
+// The reading screen in the style without animation, on one long chapter.
+void measureReadingScreen()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench-reader-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return;
+    foundation::AppHome::setRoot(pattern);
+    foundation::RunLoop::useManualClock();
+    auto user = std::make_shared<User>();
+    user->passid = 1;
+    DUVOApplication::sharedApplication().setUser(user);
+    foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, true);
+    auto& settings = ReaderSettingManager::shareUserDataManager();
+    auto row = settings.readerSetting();
+    row->setPagemode(2);
+    row->setFontsize(18);
+    settings.persistentReaderSetting(row);
+    RCBookInfoManager::createBookInfoWithParams({ { "id", "7" }, { "title", "长河灯影" } });
+    RCChapterInfoManager::createChapterInfoWithCatalogs(
+        foundation::Value::array({ { { "id", "c0" }, { "title", "第1章 铜灯" } } }), 0, "7");
+    waitForStore();
+    RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", chapterText());
+    auto& book = ChapterManager::shareChapterManager();
+    book.setBookType(ChapterManager::OnlineNovel);
+    book.setBookId("7");
+
+    host::HeadlessHost host;
+    auto window = host.keyWindow();
+    auto screen = DUVOFolivo::init();
+    window->setRootViewController(DUVOBaseNavCtrl::make(screen));
+    host.advance(0.5);
+    screen->updateViewAfterTransitionFinished();
+    host.advance(0.1);
+
+    const double scale = ui::Screen::main().scale();
+    const ui::Rect bounds = ui::Screen::main().bounds();
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, int(bounds.width() * scale), int(bounds.height() * scale));
+    auto drawScreen = [&] {
+        window->layoutIfNeeded();
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        ui::Renderer::drawScreen(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    };
+    // A page's text alone: laid out in a page view's text view and drawn.
+    auto drawText = [&](const std::u16string& text) {
+        DUVOReaderView view({ 20, 40, bounds.width() - 40, bounds.height() - 65 });
+        view.setContentText(text);
+        view.renderView();
+        ui::Renderer::snapshot(view, scale, false);
+    };
+    auto& layout = PaginateManager::sharePaginateManager();
+    const auto pages = static_cast<int>(layout.pageCount());
+    std::u16string middle = screen->currentReaderPage()->textContent();
+
+    bool forward = true;
+    auto turn = [&] {
+        auto page = screen->currentReaderPage();
+        if (page->currentPage() >= pages - 2)
+            forward = false;
+        else if (page->currentPage() <= 1)
+            forward = true;
+        host.tap({ forward ? bounds.width() - 30 : 30, bounds.height() / 2 });
+        drawScreen();
+    };
+    for (int i = 0; i < 4; ++i)
+        turn();
+    middle = screen->currentReaderPage()->textContent();
+    const int runs = 40;
+    Timing textAlone = median([&] { drawText(middle); }, runs);
+    Timing turned = median(turn, runs);
+
+    int size = 18;
+    auto changeFont = [&] {
+        size = size == 18 ? 20 : 18;
+        auto r = settings.readerSetting();
+        r->setFontsize(size);
+        settings.persistentReaderSetting(r);
+        foundation::NotificationCenter::defaultCenter().post(
+            OptionViewController::kFontSizeDidChangeNotification);
+        drawScreen();
+    };
+    auto paginateAndDraw = [&] {
+        size = size == 18 ? 20 : 18;
+        auto r = settings.readerSetting();
+        r->setFontsize(size);
+        settings.persistentReaderSetting(r);
+        layout.paginate();
+        drawText(middle);
+    };
+    for (int i = 0; i < 3; ++i)
+        changeFont(), paginateAndDraw();
+    Timing relaid = median(changeFont, 15);
+    Timing baseline = median(paginateAndDraw, 15);
+
+    std::printf("\nreading screen, style without animation, %d pages of one chapter\n", pages);
+    std::printf("                                      wall ms  ratio   cpu ms  ratio\n");
+    auto line = [](const char* name, Timing t, Timing base) {
+        std::printf("  %-34s  %7.3f %5.2fx  %7.3f %5.2fx\n", name, t.wall, t.wall / base.wall, t.cpu,
+            t.cpu / base.cpu);
+    };
+    std::printf("  one page's text drawn (baseline)    %7.3f         %7.3f\n", textAlone.wall, textAlone.cpu);
+    line("tap to the new page drawn", turned, textAlone);
+    std::printf("  paginate + one page (baseline)      %7.3f         %7.3f\n", baseline.wall, baseline.cpu);
+    line("font size to the new page drawn", relaid, baseline);
+    cairo_surface_destroy(surface);
+    screen->goBack();
+    foundation::RunLoop::drain();
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
+}
+
 } // namespace
 
 int main()
@@ -103,5 +269,7 @@ int main()
     line("curl from the corner, half way", corner);
     line("curl from the edge, half way", edge);
     cairo_surface_destroy(out);
+    foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
+    measureReadingScreen();
     return 0;
 }

@@ -26,7 +26,7 @@ namespace {
 
 } // namespace
 
-bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
+bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable)
 {
     if (!createFolders(path.parent_path()))
         return false;
@@ -48,7 +48,7 @@ bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes
         data += written;
         left -= static_cast<size_t>(written);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(temporary.c_str(), path.c_str()) == 0;

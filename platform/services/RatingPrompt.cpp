@@ -1,6 +1,6 @@
 #include "platform/services/RatingPrompt.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/ServiceCalls.h"
@@ -41,7 +41,7 @@ bool RatingPrompt::isDue()
     const auto& config = state().config;
     if (ratedThisVersion())
         return false;
-    double now = foundation::RunLoop::now();
+    double now = foundation::Date::now().timeIntervalSince1970;
     double first = defaults().doubleForKey(kFirstUseKey);
     if (now - first < config.daysUntilPrompt * 86400)
         return false;
@@ -54,7 +54,7 @@ bool RatingPrompt::isDue()
 void RatingPrompt::applicationLaunched()
 {
     if (!defaults().objectForKey(kFirstUseKey))
-        defaults().setDouble(kFirstUseKey, foundation::RunLoop::now());
+        defaults().setDouble(kFirstUseKey, foundation::Date::now().timeIntervalSince1970);
     defaults().setInteger(kUsesKey, defaults().integerForKey(kUsesKey) + 1);
     defaults().synchronize();
     if (isDue() && state().handler)

@@ -33,7 +33,7 @@ public:
     static void configure(const Config& config);
     // Asked before prompting; answering false keeps the kit's own alert away.
     static void setShouldPromptHandler(std::function<bool()> handler);
-    // One use of the app; prompts when due (run loop clock, seconds).
+    // One use of the app; prompts when due (dates in seconds since 1970).
     static void applicationLaunched();
     static bool isDue();
 

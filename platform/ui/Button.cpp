@@ -168,10 +168,16 @@ void Button::layoutSubviews()
         m_imageView->setFrame(
             Rect { x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height }.inset(
                 m_imageInsets));
-    if (m_titleLabel)
-        m_titleLabel->setFrame(Rect {
-            x + imageSize.width, content.midY() - textSize.height / 2, textSize.width, textSize.height }
-                                   .inset(m_titleInsets));
+    // Title insets move the title (half of each side's inset) rather than
+    // shrink it below its text, which would cut the text short.
+    if (m_titleLabel) {
+        const EdgeInsets& t = m_titleInsets;
+        double room = std::max(0.0, content.width() - imageSize.width - t.left - t.right);
+        double width
+            = std::min(textSize.width, room > 0 ? std::max(room, textSize.width - t.left - t.right) : 0.0);
+        m_titleLabel->setFrame({ x + imageSize.width + (t.left - t.right) / 2 + (textSize.width - width) / 2,
+            content.midY() - textSize.height / 2 + (t.top - t.bottom) / 2, width, textSize.height });
+    }
 }
 
 void Button::draw(cairo_t* cr, const Rect& rect)

@@ -239,6 +239,8 @@ void NavigationBar::draw(cairo_t* cr, const Rect&)
     ground.setSource(cr);
     cairo_rectangle(cr, full.x(), full.y(), full.width(), full.height());
     cairo_fill(cr);
+    if (m_backgroundImage)
+        m_backgroundImage->draw(cr, full);
     // The hairline under the bar.
     double h = hairline();
     Color line = m_barTint ? Color::black().withAlpha(0.3) : Color::rgb(178, 178, 178);

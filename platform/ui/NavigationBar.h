@@ -118,6 +118,12 @@ public:
     void setTintColor(const Color& color);
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent) { m_translucent = translucent, setNeedsDisplay(); }
+    // A picture stretched over the bar (and the status bar's strip) instead of its tint.
+    std::shared_ptr<Image> backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(std::shared_ptr<Image> image)
+    {
+        m_backgroundImage = std::move(image), setNeedsDisplay();
+    }
     Font titleFont() const { return m_titleFont; }
     Color titleColor() const { return m_titleColor; }
     void setTitleTextAttributes(const Font& font, const Color& color);
@@ -144,6 +150,7 @@ private:
     std::shared_ptr<Label> m_titleLabel;
     std::vector<NavigationItem*> m_items;
     std::optional<Color> m_barTint;
+    std::shared_ptr<Image> m_backgroundImage;
     Color m_tint = Color::rgb(0, 122, 255);
     bool m_translucent = true;
     Font m_titleFont = Font::boldSystemFont(17);

@@ -290,6 +290,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (!self)
             return;
         self->m_transitioning = false;
+        // The new top page may have hidden the bar meanwhile: its frame follows now.
+        self->view()->setNeedsLayout();
+        self->view()->layoutIfNeeded();
         finish();
         if (auto d = self->delegate())
             d->didShowViewController(*self, *to, animated);

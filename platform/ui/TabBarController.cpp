@@ -99,6 +99,7 @@ void TabBar::setItems(const std::vector<TabBarItem*>& items)
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto button = std::make_shared<TabBarButton>(items[i]);
         button->tint = m_tint;
+        button->unselectedTint = m_unselectedTint;
         button->setSelected(i == m_selected);
         button->addAction(
             [this, i](Control&) {
@@ -125,6 +126,15 @@ void TabBar::setTintColor(const Color& color)
     m_tint = color;
     for (auto& button : m_buttons) {
         button->tint = color;
+        button->setNeedsDisplay();
+    }
+}
+
+void TabBar::setUnselectedItemTintColor(const Color& color)
+{
+    m_unselectedTint = color;
+    for (auto& button : m_buttons) {
+        button->unselectedTint = color;
         button->setNeedsDisplay();
     }
 }

@@ -77,6 +77,9 @@ public:
     void setBarTintColor(std::optional<Color> color) { m_barTint = std::move(color), setNeedsDisplay(); }
     Color tintColor() const { return m_tint; }
     void setTintColor(const Color& color);
+    // The titles' colour of the tabs not selected.
+    Color unselectedItemTintColor() const { return m_unselectedTint; }
+    void setUnselectedItemTintColor(const Color& color);
     const std::vector<std::shared_ptr<TabBarButton>>& buttons() const { return m_buttons; }
     std::function<void(std::size_t)> onSelect;
 
@@ -89,6 +92,7 @@ private:
     std::size_t m_selected = 0;
     std::optional<Color> m_barTint;
     Color m_tint = Color::rgb(0, 122, 255);
+    Color m_unselectedTint = Color::rgb(146, 146, 146);
 };
 
 class TabBarControllerDelegate {

@@ -149,7 +149,10 @@ std::shared_ptr<ReadingTheme> ReadingThemeManager::nightModeTheme() const
     auto theme = std::make_shared<ReadingTheme>();
     theme->topBottomTitleColor = ui::Color::rgb(105, 105, 105);
     theme->articleColor = ui::Color::rgb(105, 105, 105);
-    theme->backgroundImage = backgroundNamed(kNightBackgroundImage);
+    // Decoded once: every page built at night asks for the theme.
+    if (!m_nightBackground)
+        m_nightBackground = backgroundNamed(kNightBackgroundImage);
+    theme->backgroundImage = m_nightBackground;
     theme->batteryImage = ui::Image::named(kNightBatteryImage);
     theme->background = 0;
     theme->theme = 1;

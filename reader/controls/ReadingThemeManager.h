@@ -69,4 +69,5 @@ private:
     std::vector<std::shared_ptr<ReadingTheme>> m_themeArray;
     foundation::Value m_entries = foundation::Value::array();
     std::function<ReaderThemeSettings()> m_settings;
+    mutable std::shared_ptr<ui::Image> m_nightBackground;
 };

@@ -262,16 +262,28 @@ TEST_F(DUVOApplicationLoginTest, restoresThatDoNothingButSay)
     EXPECT_EQ(books().requestCount(), 0u);
 }
 
-// A stored account login without any record (nor a legacy one) registers
-// anonymously in the background while the start-up block runs at once.
-TEST_F(DUVOApplicationLoginTest, accountStyleWithoutRecordFallsBackToAnonymous)
+// A stored login without any record (nor a legacy one) registers anonymously:
+// for an anonymous login the start-up block waits for the registration, for
+// an account login it runs at once while the registration goes on.
+TEST_F(DUVOApplicationLoginTest, storedStyleWithoutRecordFallsBackToAnonymous)
 {
-    session().setUserLoginStyle(DUVOApplication::LoginStyleAccount);
-    auto calls = login();
-    EXPECT_EQ(*calls, 1);
-    ASSERT_TRUE(waitFor([] { return session().userLoginStyle() == DUVOApplication::LoginStyleAnonymous; }));
-    EXPECT_EQ(*calls, 1);
-    EXPECT_EQ(session().user()->passid, 900001);
+    struct Case {
+        std::int64_t style;
+        int callsAtOnce;
+    } cases[] = { { DUVOApplication::LoginStyleAnonymous, 0 }, { DUVOApplication::LoginStyleAccount, 1 } };
+    for (const auto& c : cases) {
+        session().setUser(nullptr);
+        session().setUserLoginStyle(c.style);
+        books().clearRequests();
+        auto calls = login();
+        EXPECT_EQ(*calls, c.callsAtOnce) << c.style;
+        ASSERT_TRUE(waitFor([] { return session().user() != nullptr; }));
+        foundation::RunLoop::drain();
+        EXPECT_EQ(*calls, 1) << c.style;
+        EXPECT_EQ(requestsTo("login.autoRegister"), 1u);
+        EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleAnonymous);
+        EXPECT_EQ(session().user()->passid, 900001);
+    }
 }
 
 // A successful automatic login gives the keychain the reply's token while

@@ -2,7 +2,11 @@
 
 #include "app/APNotificationCenter.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Gb18030.h"
+#include "platform/host/Monkey.h"
 #include "reader/controls/OptionViewController.h"
+#include "tests/support/KilledWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +281,50 @@ TEST_F(DUVOFolivoTest, dragAbandonedAcrossAChapterStartThenForwardShowsTheRightP
     EXPECT_EQ(storedOffset("c1"), PaginateManager::sharePaginateManager().rangeOfPage(1).location);
 }
 
+// After a drag abandoned across a chapter start the chapter model is left on
+// the previous chapter; a re-layout and the chapter buttons must still act on
+// the page shown.
+TEST_F(DUVOFolivoTest, relayoutAndChapterButtonsAfterAnAbandonedDragActOnThePageShown)
+{
+    storeNovel(3, 40);
+    openNovel7(1, 1);
+    auto abandonBackwardDrag = [&] {
+        host.dragWithoutLift({ 100, 400 }, { 160, 400 }, 6, 0.3);
+        host.touchMove({ 100, 400 });
+        advance(0.2);
+        host.touchUp({ 100, 400 });
+        advance(0.6);
+        ASSERT_EQ(chapters().chapterId().value_or(""), "c0");
+    };
+    abandonBackwardDrag();
+    auto row = settings().readerSetting();
+    row->setFontsize(24);
+    settings().persistentReaderSetting(row);
+    foundation::NotificationCenter::defaultCenter().post(
+        OptionViewController::kFontSizeDidChangeNotification);
+    EXPECT_EQ(shown(), "c1:0");
+    abandonBackwardDrag();
+    screen->gotoNextChapter();
+    EXPECT_EQ(shown(), "c2:0");
+}
+
+TEST_F(DUVOFolivoTest, helpOverlayShowsOnceAndGoesAtTheFirstTap)
+{
+    storeNovel(1, 30);
+    foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, false);
+    openNovel7(2, 0);
+    auto overlay = std::dynamic_pointer_cast<ui::ImageView>(screen->view()->subviews().back());
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->image());
+    EXPECT_TRUE(foundation::UserDefaults::standard().boolForKey(DUVOFolivo::kFirstOpenReaderViewKey));
+    tap(kCentre);
+    EXPECT_FALSE(overlay->superview());
+    EXPECT_FALSE(screen->showMenuState()) << "the first tap only takes the help away";
+    screen->updateViewAfterTransitionFinished();
+    EXPECT_NE(screen->view()->subviews().back(), overlay);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ui::ImageView>(screen->view()->subviews().back()));
+}
+
 TEST_F(DUVOFolivoTest, chapterButtonsAndSliderOpenChapterStarts)
 {
     storeNovel(4, 30);
@@ -326,4 +374,144 @@ TEST_F(DUVOFolivoTest, leavingPostsDisappearanceAndClearsTheBook)
     EXPECT_EQ(reading, (std::vector<bool> { true, false }));
     DUVOFolivo::setPushReadingHook(nullptr);
     screen.reset();
+}
+
+// Random taps, drags and swipes on the reading screen in one page-turn
+// style, over bars, sheets, the catalogue and the pages pushed from it. A
+// book left by the back button is opened again, as the shelf would. The
+// three styles share 10,000 events.
+class DUVOFolivoMonkeyTest : public DUVOFolivoTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
+{
+    const int style = GetParam();
+    storeNovel(6, 25);
+    // Bitmaps at one pixel a point: the run is about what the screen does,
+    // and page snapshots at scale 2 would make it several times longer.
+    ui::Screen::main().setScale(1);
+    setPagemode(style);
+    auto root = std::make_shared<ui::ViewController>();
+    navigation = DUVOBaseNavCtrl::make(root);
+    window->setRootViewController(navigation);
+    host::settle(host);
+    auto reopen = [&] {
+        chapters().setBookType(ChapterManager::OnlineNovel);
+        chapters().setBookId("7");
+        screen = DUVOFolivo::init();
+        navigation->pushViewController(screen, false);
+        host::settle(host);
+        screen->updateViewAfterTransitionFinished();
+    };
+    reopen();
+    host::MonkeyOptions options;
+    options.seed = 11 + static_cast<unsigned>(style);
+    // Each curl turn snapshots three pages; the curl takes its share of the
+    // 10,000 events in fewer, slower ones.
+    options.events = style == 0 ? 2000 : 4000;
+    options.check = [&](int) {
+        if (navigation->isTransitioning() || navigation->presentedViewController())
+            return true;
+        if (!chapters().bookId() && navigation->topViewController() == root)
+            reopen();
+        if (!chapters().bookId())
+            return true;
+        auto shown = screen->currentReaderPage();
+        return shown && shown->currentPage() >= 0 && shown->currentPage() < std::max(1, shown->totalPage());
+    };
+    auto report = host::runMonkey(host, options);
+    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_EQ(report.events, options.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStyle, DUVOFolivoMonkeyTest, ::testing::Values(0, 1, 2));
+
+namespace {
+
+constexpr const char* kKillHomeVariable = "READING_SCREEN_KILL_HOME";
+constexpr const char* kKillPipeVariable = "READING_SCREEN_KILL_PIPE";
+
+} // namespace
+
+// Runs only as the child of the test below: turns pages of book "7" in the
+// home it is given, reporting each turn once its position is in the store.
+TEST_F(DUVOFolivoTest, turnsPagesUntilKilled)
+{
+    const char* givenHome = std::getenv(kKillHomeVariable);
+    const int fd = testsupport::killedWriterPipe(kKillPipeVariable);
+    if (!givenHome || fd < 0)
+        GTEST_SKIP() << "started by killedWhileReadingReopensAtTheSamePage";
+    foundation::AppHome::setRoot(givenHome);
+    settings().setReaderSetting(nullptr);
+    openNovel7(2, 0);
+    for (long turn = 1; turn < 25; ++turn) {
+        tap(kTopRight);
+        waitForWriters();
+        if (!testsupport::reportCount(fd, turn))
+            return;
+    }
+}
+
+TEST_F(DUVOFolivoTest, killedWhileReadingReopensAtTheSamePage)
+{
+    storeNovel(1, 200);
+    waitForWriters();
+    const auto run = testsupport::runAndKillWriter("DUVOFolivoTest.turnsPagesUntilKilled",
+        { { kKillHomeVariable, home().string() } }, kKillPipeVariable, 6);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.killed) << "the reader stopped by itself after " << run.reported << " turns";
+
+    foundation::AppHome::setRoot(home()); // the store is opened afresh, as at a restart
+    settings().setReaderSetting(nullptr);
+    chapters().closeBook();
+    openNovel7(2, 0);
+    ASSERT_TRUE(page());
+    // The page of the last reported turn, or of the one under way at the kill.
+    EXPECT_GE(page()->currentPage(), run.reported);
+    EXPECT_LE(page()->currentPage(), run.reported + 1);
+}
+
+// A 50 MB local text file, written here (our own sentences, GB18030): the
+// screen opens at once with the loading indicator and lays the slice out off
+// the main thread, then shows the page holding the stored location.
+TEST_F(DUVOFolivoTest, largeLocalTextFileIsLaidOutOffTheMainThread)
+{
+    const auto folder = documents() / "WiFiBook";
+    std::filesystem::create_directories(folder);
+    {
+        std::string block;
+        for (int i = 0; i < 200; ++i)
+            block += "灯坊门口的铜灯亮了一夜，河上的雾慢慢散开，渡船又开始来回。\r\n";
+        const std::string encoded = foundation::Gb18030::encode(block);
+        std::ofstream out(folder / "big.txt", std::ios::binary);
+        for (std::size_t written = 0; written < 50u * 1024 * 1024; written += encoded.size())
+            out << encoded;
+    }
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName("big.txt");
+    waitForWriters();
+    const std::uint32_t location = 12345678;
+    RCBookInfoManager::updateBookReadingLocation(location, "big.txt");
+    waitForWriters();
+
+    chapters().setBookType(ChapterManager::LocalText);
+    chapters().setTxtBookName("big.txt");
+    setPagemode(0);
+    screen = DUVOFolivo::init();
+    navigation = DUVOBaseNavCtrl::make(screen);
+    window->setRootViewController(navigation);
+    host::settle(host);
+    screen->updateViewAfterTransitionFinished();
+    EXPECT_TRUE(screen->isLayingOut());
+    EXPECT_FALSE(screen->currentReaderPage());
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_EQ(messages.texts().back(), "") << "the loading indicator, without text";
+    host.tap(kCentre); // taken by nothing while the slice is laid out
+    EXPECT_FALSE(screen->showMenuState());
+
+    waitForLayout();
+    ASSERT_TRUE(page());
+    EXPECT_EQ(page()->txtMarkId(), location / 20000);
+    auto range = PaginateManager::sharePaginateManager().rangeOfPage(page()->currentPage());
+    EXPECT_LE(range.location, location % 20000);
+    EXPECT_LT(location % 20000, range.end());
+    EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
 }

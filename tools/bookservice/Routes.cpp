@@ -4,6 +4,8 @@
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
+#include "tools/bookservice/ShelfRoutes.h"
+#include "tools/bookservice/StorePages.h"
 
 namespace bookservice {
 
@@ -12,6 +14,8 @@ void addExtraRoutes(BookData& data)
     addSessionRoutes(data);
     PurchaseShop::addRoutes(data);
     addAppRoutes(data);
+    addShelfRoutes(data);
+    addStorePages(data);
 }
 
 } // namespace bookservice

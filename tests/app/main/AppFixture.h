@@ -3,6 +3,8 @@
 // state before and after each test.
 #pragma once
 
+#include "account/DUVOApplication.h"
+#include "account/session/AccountSession.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/AppUpdate.h"
 #include "app/main/DUVOPushManager.h"
@@ -52,6 +54,8 @@ protected:
         services::ShareClient::reset();
         services::RatingPrompt::reset();
         ui::Application::shared().reset();
+        AccountSession::install({});
+        DUVOApplication::sharedApplication().setUser(nullptr);
     }
 
     // Launches the app as the program does and lets the root appear.
@@ -60,8 +64,15 @@ protected:
         AppDelegate::initialize();
         auto delegate = AppDelegate::shared();
         delegate->didFinishLaunchingWithOptions(foundation::Value());
+        waitForRoot(*delegate);
         settle();
         return delegate;
+    }
+    // The session's restore puts the root in the window once the book service answered.
+    bool waitForRoot(AppDelegate& delegate)
+    {
+        return waitFor(
+            [&] { return delegate.window()->rootViewController() == delegate.rootNavigationController(); });
     }
     // Runs queued work and finishes animations.
     void settle(double seconds = 1.5)

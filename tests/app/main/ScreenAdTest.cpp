@@ -1,5 +1,6 @@
 #include "app/main/DUVOScreenAd.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "tests/app/main/AppFixture.h"
@@ -55,7 +56,7 @@ protected:
         auto view = DUVOScreenAd::sharedInstance().adView();
         return view && view->superview() ? view : nullptr;
     }
-    std::int64_t now() const { return std::int64_t(m_clock->now()); }
+    static std::int64_t now() { return std::int64_t(foundation::Date::now().timeIntervalSince1970); }
 };
 
 } // namespace

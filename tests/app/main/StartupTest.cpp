@@ -26,6 +26,7 @@ TEST_F(StartupTest, launchPageShowsUntilTheSessionBlockPutsTheRootInTheWindow)
     ASSERT_TRUE(delegate->window());
     EXPECT_TRUE(std::dynamic_pointer_cast<DUVOBackgroundVCtrl>(delegate->window()->rootViewController()));
     EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->window());
+    ASSERT_TRUE(waitForRoot(*delegate));
     settle();
     auto root = delegate->window()->rootViewController();
     ASSERT_EQ(root, delegate->rootNavigationController());

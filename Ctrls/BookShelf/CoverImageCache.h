@@ -1,0 +1,51 @@
+// CoverImageCache loads cover pictures from the network into image views and
+// keeps them on disk (Library/Caches/covers/<key>), where a later look-up
+// finds them at once. A view shows its placeholder while its load runs; a
+// newer load or cancel() for the same view drops the older one, so a reused
+// cell never shows the cover of the book it showed before. Downloads land in
+// a temporary file and are moved into place only after a complete reply; a
+// file that does not decode counts as an error. Main thread.
+#pragma once
+
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace net {
+class HttpClient;
+class HttpTask;
+} // namespace net
+
+class CoverImageCache {
+public:
+    static CoverImageCache& shared();
+
+    // The disk store's key for an address.
+    static std::string cacheKey(const std::string& url);
+    std::filesystem::path diskPath(const std::string& url) const;
+    // The picture kept on disk for the address, or nothing.
+    std::shared_ptr<ui::Image> imageFromDiskCache(const std::string& url);
+
+    // Shows `placeholder`, then the picture once loaded; `completion` gets
+    // whether it arrived (not called for a load dropped by a newer one).
+    void setImage(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
+        std::shared_ptr<ui::Image> placeholder, std::function<void(bool ok)> completion = nullptr);
+    void cancel(const ui::ImageView& view);
+
+private:
+    CoverImageCache();
+    bool isCurrent(const ui::ImageView* view, unsigned long long token) const;
+    struct Pending {
+        unsigned long long token = 0;
+        std::shared_ptr<net::HttpTask> task;
+    };
+    std::unique_ptr<net::HttpClient> m_client;
+    std::map<const ui::ImageView*, Pending> m_pending;
+    std::map<std::string, std::weak_ptr<ui::Image>> m_memory;
+    unsigned long long m_nextToken = 1;
+};

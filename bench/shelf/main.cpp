@@ -1,0 +1,145 @@
+// Measures the shelf with 500 books at scale 2: its first frame (read the
+// books from the store, build the grid with its boards, lay it out, draw the
+// whole 750 x 1334 screen) and one scroll frame (move the offset, lay out,
+// reuse cells, draw the screen), each against drawing only the visible
+// covers and titles into the same surface, in the same run.
+#include "Ctrls/BookShelf/DUVOBookshelfViewController.h"
+#include "Ctrls/BookShelf/ShelfLinks.h"
+#include "app/DUVOBaseVCtrl.h"
+#include "bench/support/Median.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextDrawing.h"
+
+#include <cairo.h>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <stdlib.h>
+
+int main()
+{
+    foundation::RunLoop::initialize();
+    foundation::Log::setPrintLevel(foundation::Log::Level::Error);
+    foundation::RunLoop::useManualClock();
+    std::string pattern = (std::filesystem::temp_directory_path() / "shelf-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path home = pattern;
+    foundation::AppHome::setRoot(home);
+    ui::Screen::main().setSize({ 375, 667 });
+    ui::Screen::main().setScale(2);
+    ShelfLinks::shared().reset();
+
+    static const char* titles[] = { "雾港来信", "长夜行舟", "青石巷", "北风之歌", "星河旧梦", "山海拾遗",
+        "白塔镇", "归途", "纸上江湖", "月下书" };
+    foundation::Value books = foundation::Value::array();
+    for (int i = 0; i < 500; ++i)
+        books.push_back({ { "id", 1 + i }, { "url_id", 60000 + i }, { "title", titles[i % 10] },
+            { "image_link", "/pic/common/default_big.jpg" }, { "is_new", i % 5 == 0 ? 1 : 0 } });
+    RCBookInfoManager::createBooksWithParams(books);
+    std::promise<void> stored;
+    RCCoreDataManager::defaultManager().writerQueue().async([&] { stored.set_value(); });
+    stored.get_future().wait();
+    foundation::RunLoop::drain();
+
+    double scale = ui::Screen::main().scale();
+    ui::Size pixels = ui::Screen::main().pixelSize();
+    cairo_surface_t* surface
+        = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pixels.width), int(pixels.height));
+    auto drawScreen = [&] {
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        ui::Renderer::drawScreen(cr);
+        cairo_destroy(cr);
+    };
+
+    host::HeadlessHost host;
+    std::shared_ptr<DUVOBookshelfViewController> shelf;
+    auto open = [&] {
+        shelf = std::make_shared<DUVOBookshelfViewController>();
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({ DUVOBaseNavCtrl::make(shelf) });
+        host.keyWindow()->setRootViewController(tabs);
+        host.keyWindow()->layoutIfNeeded();
+        drawScreen();
+    };
+
+    // The baseline: the covers and titles the shelf shows, drawn alone.
+    open();
+    struct Cover {
+        std::shared_ptr<ui::Image> image;
+        ui::Rect rect;
+        std::string title;
+        ui::TextStyle style;
+        ui::Rect titleRect;
+    };
+    auto visibleCovers = [&] {
+        std::vector<Cover> covers;
+        auto grid = shelf->shelfView()->collectionView();
+        grid->layoutIfNeeded();
+        for (auto& cell : grid->visibleCells()) {
+            auto book = std::static_pointer_cast<BookShelfCell>(cell);
+            auto cover = book->imageView();
+            ui::Rect rect = cover->superview()->convertRectTo(cover->frame(), nullptr);
+            auto label = book->titleLable();
+            ui::Rect titleRect = label->superview()->convertRectTo(label->frame(), nullptr);
+            covers.push_back({ cover->image(), rect, label->text(), label->style(), titleRect });
+        }
+        return covers;
+    };
+    auto first = visibleCovers();
+    auto baseline = [&](const std::vector<Cover>& covers) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        for (const auto& c : covers) {
+            if (c.image)
+                c.image->draw(cr, c.rect);
+            ui::TextDrawing::draw(cr, c.title, c.style, c.titleRect);
+        }
+        cairo_destroy(cr);
+    };
+
+    const int runs = 21;
+    double opening = benchsupport::medianMilliseconds(open, runs);
+    double coversAlone = benchsupport::medianMilliseconds([&] { baseline(first); }, runs);
+    std::printf("shelf of 500 books to its first frame: %.3f ms (median of %d)\n", opening, runs);
+    std::printf("visible covers and titles alone:       %.3f ms\n", coversAlone);
+    std::printf("ratio: %.2fx (goal <= 1.5x)\n", opening / coversAlone);
+
+    // Scrolling: each frame moves the grid a little further down the shelf.
+    auto grid = shelf->shelfView()->collectionView();
+    double y = 0, step = 37;
+    auto frame = [&] {
+        y += step;
+        if (y > grid->contentSize().height - grid->bounds().height())
+            y = 0;
+        grid->setContentOffset({ 0, y });
+        grid->layoutIfNeeded();
+        drawScreen();
+    };
+    for (int i = 0; i < 40; ++i) // every cell made once
+        frame();
+    double scrolling = benchsupport::medianMilliseconds(frame, runs * 3);
+    auto now = visibleCovers();
+    double alone = benchsupport::medianMilliseconds([&] { baseline(now); }, runs * 3);
+    std::printf("scroll frame of the shelf: %.3f ms (median of %d)\n", scrolling, runs * 3);
+    std::printf("visible covers and titles alone: %.3f ms\n", alone);
+    std::printf("ratio: %.2fx (goal <= 1.3x)\n", scrolling / alone);
+
+    shelf.reset();
+    host.keyWindow()->setRootViewController(nullptr);
+    ui::Application::shared().reset();
+    cairo_surface_destroy(surface);
+    std::filesystem::remove_all(home);
+    return 0;
+}

@@ -1,6 +1,6 @@
 // StoreNavigation holds what the web pages open in parts of the app that
 // sit above them or are not built yet (the phone binding screen, the side
-// menu and its pages, the VIP page, the share sheet, the search page). The
+// menu and its pages, the VIP page, the share sheet). The
 // app fills the slots at start; an empty slot does nothing.
 #pragma once
 
@@ -35,8 +35,6 @@ struct StoreNavigation {
     std::function<void(ui::ViewController& page, const ShareContent& content,
         std::function<void(int code, bool hasData)> finished)>
         share;
-    // Pushes the search page onto the page's navigation controller.
-    std::function<void(ui::ViewController& page)> pushSearchPage;
     // The side menu's swipe: on, and whether only from the screen's edge.
     std::function<void(bool enabled, bool fromEdge)> sideMenuPan;
 

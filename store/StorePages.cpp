@@ -6,6 +6,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/NavigationController.h"
 #include "stats/VOZivEruva.h"
+#include "store/DUVOSearchMineVCtrl.h"
 #include "store/StoreNavigation.h"
 
 namespace {
@@ -37,8 +38,14 @@ void openSearch(ui::ViewController& page, std::size_t depth)
     auto* navigation = page.navigationController();
     if (!navigation || navigation->viewControllers().size() > depth)
         return;
-    if (auto push = StoreNavigation::shared().pushSearchPage)
-        push(page);
+    // Results open as a search-result page on the search page's stack.
+    DUVOSearchMineVCtrl::setResultPageOpener(
+        [](ui::NavigationController& stack, const std::string& urlString) {
+            auto results = std::make_shared<DUVOSearchListVCtrl>();
+            results->setUrlString(urlString);
+            stack.pushViewController(results, true);
+        });
+    navigation->pushViewController(DUVOSearchMineVCtrl::make(), false);
 }
 
 foundation::Observation observeLogin(ui::ViewController& page, void (*reload)(ui::ViewController&))

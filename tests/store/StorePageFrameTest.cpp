@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/FakeWebEngine.h"
 #include "reader/ChapterManager.h"
+#include "store/DUVOSearchMineVCtrl.h"
 #include "store/DUVOWebVCtrl.h"
 #include "store/StorePageSupport.h"
 #include "store/StorePages.h"
@@ -281,6 +282,31 @@ TEST_F(StorePageFrameTest, accountPageTableKeepsTheCheckInAndSetsTheBalance)
     EXPECT_EQ(user->currency_total, 120) << "no balance in the message leaves it";
     EXPECT_EQ(send(engine, "jumpToTab", Value::object()), std::nullopt) << "not in this page's table";
     EXPECT_EQ(send(engine, "getLoginInfo", Value::object()), Value(support::loginInfo()).dump());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StorePageFrameTest, searchButtonOpensTheSearchPageOnlyNearTheStackRoot)
+{
+    auto tab = show(std::make_shared<RCBookStoreViewController>());
+    settle();
+    auto* stack = tab->navigationController();
+    ASSERT_TRUE(stack);
+    tab->searchAction();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<DUVOSearchMineVCtrl>(stack->topViewController()));
+
+    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+    auto nested = std::make_shared<DUVOBookDetailVCtrl>();
+    auto root = show(std::make_shared<DUVOBookDetailVCtrl>());
+    root->navigationController()->pushViewController(detail, false);
+    root->navigationController()->pushViewController(nested, false);
+    settle();
+    nested->searchAction(); // three pages on the stack: only the event
+    settle();
+    EXPECT_EQ(root->navigationController()->topViewController(), nested);
 }
 
 } // namespace

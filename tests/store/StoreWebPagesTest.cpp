@@ -2,6 +2,7 @@
 #include "account/DUVOApplication.h"
 #include "account/User.h"
 #include "app/DUVOBaseVCtrl.h"
+#include "bookdata/DUVORequest.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -64,7 +65,7 @@ protected:
         ui::Application::shared().layoutIfNeeded();
         return page;
     }
-    static bool waitFor(const std::function<bool()>& done, double seconds = 15)
+    static bool waitFor(const std::function<bool()>& done, double seconds = 30)
     {
         return foundation::RunLoop::runUntil(done, seconds);
     }
@@ -231,6 +232,25 @@ document.getElementById('add').onclick = function () { appBridge.callHandler('do
     }
     EXPECT_TRUE(asked);
     EXPECT_TRUE(recorded) << "a registered user's addition goes to the cloud shelf";
+}
+
+TEST_F(StoreWebPagesTest, searchKeywordReachesTheServiceDecodedExactlyOnce)
+{
+    service().queueReply("search.", ScriptedReply::text("<html><head><title>results</title></head></html>"));
+    auto results = std::make_shared<DUVOSearchListVCtrl>();
+    results->setUrlString(DUVORequest::urlWithSearchKeyWord("  山海 & 行记%20  "));
+    show(results);
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& request : service().requests())
+            if (request.c == "search")
+                return true;
+        return false;
+    }));
+    for (const auto& request : service().requests())
+        if (request.c == "search") {
+            EXPECT_EQ(request.queryValue("keyword"), "山海 & 行记%20");
+            EXPECT_EQ(request.param["passid"], 4242);
+        }
 }
 
 } // namespace

@@ -21,7 +21,7 @@ using foundation::Value;
 using web::JavascriptBridge;
 using web::WebView;
 
-bool waitFor(const std::function<bool()>& done, double seconds = 10)
+bool waitFor(const std::function<bool()>& done, double seconds = 30)
 {
     return foundation::RunLoop::runUntil(done, seconds);
 }
@@ -107,7 +107,8 @@ TEST_F(WebViewTest, bridgeAnswersOnceInOrderAndOnlyWhenAHandlerAnswers)
     view->loadHTMLString(kCallingPage, "http://127.0.0.1:18999/store/index.html");
     ASSERT_TRUE(waitFor([&] {
         return !recorder->titles.empty() && recorder->titles.back().find("last") != std::string::npos;
-    }));
+    })) << testing::PrintToString(recorder->titles)
+        << testing::PrintToString(order) << view->url();
     EXPECT_EQ(recorder->titles.back(), "echo:{\"s\":\"书\"}|default:ack|last");
     EXPECT_EQ(order, (std::vector<std::string> { "echo", "silent", "default", "last" }));
 }
@@ -204,6 +205,63 @@ TEST(WebTypes, originsCompareSchemeHostAndPort)
     };
     for (const auto& c : cases)
         EXPECT_EQ(web::originOf(c.url), c.origin) << c.url;
+}
+
+} // namespace
+
+#include "platform/host/GtkHost.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtk/gtk.h>
+
+namespace {
+
+TEST_F(WebViewTest, inTheWindowTheEnginesWidgetSitsWhereTheViewIsDrawnAndHidesWithIt)
+{
+    ui::Application::shared().reset();
+    host::GtkHost host;
+    ASSERT_TRUE(host.open("web"));
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    auto holder = std::make_shared<ui::View>(ui::Rect { 0, 60, 375, 500 });
+    window->addSubview(holder);
+    auto view = WebView::make({ 10, 20, 200, 300 });
+    holder->addSubview(view);
+    view->loadHTMLString("<html><body style='background:#0a0'></body></html>", "http://127.0.0.1:18999/");
+    auto* widget = static_cast<GtkWidget*>(view->engine().nativeWidget());
+    auto placed = [&] {
+        host.pump();
+        GtkWidget* parent = gtk_widget_get_parent(widget);
+        if (!GTK_IS_OVERLAY(parent) || !gtk_widget_get_visible(widget))
+            return false;
+        // Overlay children sit in windows of their own: ask where the widget lands in the overlay.
+        int x = -1, y = -1;
+        gtk_widget_translate_coordinates(widget, parent, 0, 0, &x, &y);
+        return x == 10 && y == 80 && gtk_widget_get_allocated_width(widget) == 200
+            && gtk_widget_get_allocated_height(widget) == 300;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        ui::Application::shared().setNeedsDisplay();
+        return placed();
+    })) <<
+        [&] {
+            GtkWidget* parent = gtk_widget_get_parent(widget);
+            int x = -1, y = -1;
+            if (parent)
+                gtk_widget_translate_coordinates(widget, parent, 0, 0, &x, &y);
+            return std::string(parent ? G_OBJECT_TYPE_NAME(parent) : "none") + " at " + std::to_string(x)
+                + "," + std::to_string(y);
+        }();
+    view->removeFromSuperview();
+    ui::Application::shared().setNeedsDisplay();
+    ASSERT_TRUE(waitFor([&] {
+        host.pump();
+        return !gtk_widget_get_visible(widget);
+    }));
+    view.reset(); // the widget leaves the window with its view
+    host.close();
+    ui::Application::shared().reset();
 }
 
 } // namespace

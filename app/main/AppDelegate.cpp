@@ -68,6 +68,11 @@ void AppDelegate::resetShared()
 bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchOptions)
 {
     SessionRestore::install();
+    std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
+    RootPages::connect([weakSelf]() -> std::shared_ptr<ui::SideMenuController> {
+        auto self = weakSelf.lock();
+        return self ? self->m_sideMenu : nullptr;
+    });
     AppUpdate::startWithAppKey(
         appsettings::value(appsettings::kUpdateAppKey), kUpdateChannel, kUpdatePriority);
     initMobClick();

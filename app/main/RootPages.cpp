@@ -1,11 +1,22 @@
 #include "app/main/RootPages.h"
 
+#include "Ctrls/BookShelf/DUVOBookshelfViewController.h"
+#include "Ctrls/BookShelf/RecentRead/RecentReadManager.h"
+#include "Ctrls/BookShelf/ShelfLinks.h"
+#include "account/session/AccountSession.h"
 #include "app/DUVOBaseVCtrl.h"
 #include "app/NavigationLook.h"
+#include "app/main/DUVOPushManager.h"
+#include "pay/PurchaseSheetFactory.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "reader/ChapterManager.h"
+#include "reader/DUVOFolivo.h"
+#include "reader/ReadingDownloadManager.h"
+#include "store/HotWordsFileter.h"
+#include "store/StoreNavigation.h"
+#include "store/StorePages.h"
 
 namespace {
 
@@ -69,29 +80,69 @@ public:
 
 } // namespace
 
+void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()> sideMenu)
+{
+    ReadingDownloadManager::shareReaderContentManager();
+    PurchaseSheetFactory::install();
+
+    auto setPan = [sideMenu](bool enabled, bool fromEdge) {
+        if (auto menu = sideMenu()) {
+            menu->panGestureEnabled = enabled;
+            menu->panFromEdge = fromEdge;
+        }
+    };
+    DUVOFolivo::setPushReadingHook(
+        [](bool reading) { DUVOPushManager::sharedManager().setIsReading(reading); });
+    DUVOFolivo::setSideMenuHook([setPan](bool bookOpen) { setPan(!bookOpen, false); });
+
+    auto& shelf = ShelfLinks::shared();
+    shelf.isAnyReminder = [] { return false; };
+    shelf.presentLeftMenu = [sideMenu] {
+        if (auto menu = sideMenu())
+            menu->presentLeftMenuViewController();
+    };
+    shelf.setSideMenuPan = setPan;
+    shelf.makeDetailPage = [](long urlId) -> std::shared_ptr<ui::ViewController> {
+        auto page = std::make_shared<DUVODetailFreeListVCtrl>();
+        page->setDetailID(static_cast<std::int32_t>(urlId));
+        return page;
+    };
+    StoreNavigation::shared().sideMenuPan = setPan;
+
+    AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
+}
+
 std::shared_ptr<ui::ViewController> RootPages::makeBookshelf()
 {
-    return std::make_shared<PlainPage>("书架", "tab_book_shelf_selected");
+    return std::make_shared<DUVOBookshelfViewController>();
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeBookStore()
 {
-    return std::make_shared<PlainPage>("书城", "tab_book_store_selected");
+    return std::make_shared<RCBookStoreViewController>();
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeBookCategory()
 {
-    return std::make_shared<PlainPage>("分类", "tab_book_category_selected");
+    return std::make_shared<RCBookCategoryViewController>();
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeBookRanking()
 {
-    return std::make_shared<PlainPage>("排行", "tab_book_ranking_selected");
+    return std::make_shared<DUVOBookRankingVCtrl>();
 }
 
-void RootPages::initBookShelfData(ui::ViewController& shelf) { (void)shelf; }
+void RootPages::initBookShelfData(ui::ViewController& shelf)
+{
+    if (auto* bookshelf = dynamic_cast<DUVOBookshelfViewController*>(&shelf))
+        bookshelf->initBookShelfData();
+}
 
-void RootPages::reloadWebView(ui::ViewController& page) { (void)page; }
+void RootPages::reloadWebView(ui::ViewController& page)
+{
+    if (auto* tab = dynamic_cast<RCBookTabWebViewController*>(&page))
+        tab->reloadWebView();
+}
 
 std::shared_ptr<ui::ViewController> RootPages::makeLeftSideMenu()
 {
@@ -100,16 +151,15 @@ std::shared_ptr<ui::ViewController> RootPages::makeLeftSideMenu()
 
 void RootPages::gotoFeedbackAction(ui::ViewController& leftMenu) { (void)leftMenu; }
 
-std::shared_ptr<ui::ViewController> RootPages::makeAdWebPage()
-{
-    return std::make_shared<PlainPage>("活动", "tab_book_store_selected");
-}
+std::shared_ptr<ui::ViewController> RootPages::makeAdWebPage() { return std::make_shared<DUVOAdWebVCtrl>(); }
 
 void RootPages::loadWebView(ui::ViewController& page, const std::string& link, bool withBridge)
 {
-    (void)page;
-    (void)link;
+    // The page's bridge answers only the book service's own origins, which is
+    // the same rule `withBridge` carries.
     (void)withBridge;
+    if (auto* ad = dynamic_cast<DUVOAdWebVCtrl*>(&page))
+        ad->loadWebView(link);
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeRechargePage()
@@ -127,7 +177,7 @@ std::shared_ptr<ui::ViewController> RootPages::makeNoviceAwardPage()
     return std::make_shared<PlainPage>("新手任务", "tab_book_ranking_selected");
 }
 
-void RootPages::syncRecentReadRecord() { }
+void RootPages::syncRecentReadRecord() { RecentReadManager::syncRecentReadRecord(); }
 
 std::string RootPages::currentBookName()
 {

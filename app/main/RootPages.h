@@ -5,13 +5,21 @@
 // wired in here and nowhere else.
 #pragma once
 
+#include "platform/ui/SideMenuController.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class RootPages {
 public:
+    // Starts the reader's download manager and purchase sheets and joins the
+    // screens' links to the root: the push router's reading flag, the side
+    // menu's swipe, the detail page, the daily hot words. `sideMenu` answers
+    // the container once it exists.
+    static void connect(std::function<std::shared_ptr<ui::SideMenuController>()> sideMenu);
+
     static std::shared_ptr<ui::ViewController> makeBookshelf();
     static std::shared_ptr<ui::ViewController> makeBookStore();
     static std::shared_ptr<ui::ViewController> makeBookCategory();

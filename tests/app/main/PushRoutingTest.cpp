@@ -3,6 +3,7 @@
 #include "app/main/RootPages.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
+#include "store/StorePages.h"
 #include "tests/app/main/AppFixture.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST_F(PushRoutingTest, messageRoutesByItsKeyAfterTheUserAgrees)
         auto page = presentedPage();
         if (page && RootPages::isRechargePage(*page))
             opened = "recharge";
-        else if (page && page->title() == "活动")
+        else if (page && std::dynamic_pointer_cast<DUVOAdWebVCtrl>(page))
             opened = "web";
         else if (page && page->title() == "新手任务")
             opened = "novice";

@@ -78,10 +78,12 @@ TEST_F(RootScreensTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
         launch();
         host::MonkeyOptions options;
         options.seed = seed;
-        options.events = 3000;
+        // The tabs hold the shelf and real web pages; each screen has a longer
+        // run of its own.
+        options.events = 1000;
         auto report = host::runMonkey(host, options);
         EXPECT_TRUE(report.ok) << report.failure;
-        EXPECT_EQ(report.events, 3000);
+        EXPECT_EQ(report.events, 1000);
     }
 }
 

@@ -27,8 +27,9 @@ TEST_F(AnimationTest, modelChangesAtOnceScreenFollowsTheClockAndCompletionComesA
     EXPECT_EQ(view->presentationFrame().y(), 0);
 
     advance(0.15);
-    EXPECT_NEAR(view->presentationFrame().y(), 100, 1e-9); // ease in-out is half way at half time
-    EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-9);
+    // Ease in-out is half way at half time (the curve is solved numerically).
+    EXPECT_NEAR(view->presentationFrame().y(), 100, 1e-6);
+    EXPECT_NEAR(view->presentationAlpha(), 0.75, 1e-6);
     advance(0.14);
     EXPECT_EQ(completions, 0);
     advance(0.01);

@@ -1,7 +1,9 @@
 // Cold start of the app to its first tab drawn (headless, a home whose store
 // holds 100 books), against a process that opens the same store file and
-// draws an empty window. Each run is a fresh process of this program; the
-// ratio (app / baseline) of the medians is printed.
+// draws an empty window. The stand-in book service runs in the parent, so
+// the app restores its session as it would at home (the first, unmeasured
+// run registers). Each run is a fresh process of this program; the ratio
+// (app / baseline) of the medians is printed.
 //
 //   bench_startup [--runs N]
 #include "app/main/AppDelegate.h"
@@ -16,6 +18,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "tools/bookservice/BookService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +31,7 @@
 namespace {
 
 constexpr int kBooks = 100;
-// Nothing listens here: the app's requests fail at once and never hold it up.
+// Nothing listens here: statistics requests fail at once and never hold it up.
 constexpr const char* kDeadService = "http://127.0.0.1:9/";
 
 void prepare(const std::filesystem::path& home)
@@ -95,7 +98,6 @@ int main(int argc, char** argv)
 {
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
-    setenv("READER_BOOK_SERVICE_BASE_URL", kDeadService, 1);
     setenv("READER_STATS_SERVICE_BASE_URL", kDeadService, 1);
     setenv("READER_ANALYTICS_PING_BASE_URL", kDeadService, 1);
     if (argc == 4 && std::string(argv[1]) == "--child") {
@@ -105,6 +107,13 @@ int main(int argc, char** argv)
     int runs = 9;
     if (argc == 3 && std::string(argv[1]) == "--runs")
         runs = std::max(1, std::atoi(argv[2]));
+
+    bookservice::BookService service(std::filesystem::path(READER_SOURCE_DIR) / "tools/bookservice/data");
+    if (!service.start()) {
+        std::fprintf(stderr, "the stand-in book service could not start\n");
+        return 1;
+    }
+    setenv("READER_BOOK_SERVICE_BASE_URL", service.baseUrl().c_str(), 1);
 
     auto home = std::filesystem::temp_directory_path() / ("bench-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);

@@ -114,7 +114,9 @@ void AppTour::start(const std::filesystem::path& folder, std::function<void(bool
         = { "06-tab-shelf.png", "07-tab-store.png", "08-tab-category.png", "09-tab-ranking.png" };
     for (int i = 0; i < 4; ++i) {
         add(i == 0 ? 1.8 : 0.2, [host, i] { return host->tap(tabPoint(i)); });
-        add(0.8, [host, folder, name = std::string(names[i])] { return shoot(*host, folder, name); });
+        // A store tab's web page loads in real time; give it a moment.
+        add(i == 0 ? 0.8 : 3.0,
+            [host, folder, name = std::string(names[i])] { return shoot(*host, folder, name); });
     }
     runNext(tour);
 }

@@ -22,8 +22,6 @@ namespace {
 
     constexpr int kWholeBookOnly = 10010;
 
-    long long integer(const Value& value) { return ValueReading::integerValue(value); }
-
     // The package entries as a zip's bytes; entries are GB18030 text as the app stores them.
     std::optional<std::string> zipBytes(const std::vector<std::pair<std::string, std::string>>& entries)
     {

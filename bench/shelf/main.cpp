@@ -2,11 +2,15 @@
 // books from the store, build the grid with its boards, lay it out, draw the
 // whole 750 x 1334 screen) and one scroll frame (move the offset, lay out,
 // reuse cells, draw the screen), each against drawing only the visible
-// covers and titles into the same surface, in the same run.
+// covers and titles into the same surface, in the same run. It also splits
+// the first frame, and times the wooden back wall copied to the screen alone:
+// every frame of the whole screen pays at least that.
 #include "Ctrls/BookShelf/DUVOBookshelfViewController.h"
 #include "Ctrls/BookShelf/ShelfLinks.h"
+#include "Ctrls/BookShelf/ShelfMetrics.h"
 #include "app/DUVOBaseVCtrl.h"
 #include "bench/support/Median.h"
+#include "bookdata/BookModal.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/AppHome.h"
@@ -115,6 +119,58 @@ int main()
     std::printf("shelf of 500 books to its first frame: %.3f ms (median of %d)\n", opening, runs);
     std::printf("visible covers and titles alone:       %.3f ms\n", coversAlone);
     std::printf("ratio: %.2fx (goal <= 1.5x)\n", opening / coversAlone);
+
+    // Where the first frame goes: the books read and modelled, the back wall
+    // read from its file, and the screen drawn once all is made.
+    double reading = benchsupport::medianMilliseconds(
+        [&] {
+            auto stored = RCBookInfoManager::getAllBooks();
+            auto rows = RCBookInfoManager::parseEntityToDictionary(*stored);
+            std::vector<BookModal> models;
+            for (const auto& row : rows)
+                models.push_back(BookModal::initModalWithParams(row));
+        },
+        runs);
+    auto wallFile = [&] {
+        for (const auto& folder : ui::Image::resourceFolders())
+            for (const char* type : { ".jpg", ".png" })
+                if (auto file = folder / (ShelfMetrics::current().backgroundImage + type);
+                    std::filesystem::is_regular_file(file))
+                    return file;
+        return std::filesystem::path {};
+    }();
+    std::shared_ptr<ui::Image> wall;
+    double decoding = benchsupport::medianMilliseconds([&] { wall = ui::Image::fromFile(wallFile); }, runs);
+    double drawing = benchsupport::medianMilliseconds(
+                         [&] {
+                             open();
+                             host.keyWindow()->layoutIfNeeded();
+                         },
+                         runs)
+        - benchsupport::medianMilliseconds(
+            [&] {
+                shelf = std::make_shared<DUVOBookshelfViewController>();
+                auto tabs = std::make_shared<ui::TabBarController>();
+                tabs->setViewControllers({ DUVOBaseNavCtrl::make(shelf) });
+                host.keyWindow()->setRootViewController(tabs);
+                host.keyWindow()->layoutIfNeeded();
+            },
+            runs);
+    std::printf("  of which: 500 books read and modelled %.3f ms, back wall from its file %.3f ms,"
+                " first draw %.3f ms\n",
+        reading, decoding, drawing);
+    // The least any frame of the whole screen costs: the wall copied to it.
+    double wallCopy = benchsupport::medianMilliseconds(
+        [&] {
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            if (wall)
+                wall->draw(cr, { { 0, 64 }, wall->size() });
+            cairo_destroy(cr);
+        },
+        runs);
+    std::printf("back wall copied to the screen alone: %.3f ms (%.2fx the covers and titles)\n", wallCopy,
+        wallCopy / coversAlone);
 
     // Scrolling: each frame moves the grid a little further down the shelf.
     auto grid = shelf->shelfView()->collectionView();

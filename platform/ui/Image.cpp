@@ -2,6 +2,8 @@
 
 #include "platform/ui/Color.h"
 
+#include <algorithm>
+#include <bit>
 #include <cairo.h>
 #include <csetjmp>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <jpeglib.h>
+#include <list>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -19,10 +22,42 @@ namespace ui {
 
 namespace {
 
+    // Named images stay decoded while they are used and, up to a budget, after:
+    // screens made again (the shelf, the reader's bars) find their pictures
+    // without decoding them again. The least recently asked-for go first.
+    constexpr long long kNamedCacheBytes = 32ll * 1024 * 1024;
+
     struct Resources {
         std::vector<std::filesystem::path> folders;
         bool defaultsAdded = false;
         std::map<std::string, std::weak_ptr<Image>> cache;
+        std::list<std::pair<std::string, std::shared_ptr<Image>>> kept; // most recent first
+        long long keptBytes = 0;
+
+        void keep(const std::string& name, const std::shared_ptr<Image>& image)
+        {
+            auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& e) { return e.first == name; });
+            if (it != kept.end()) {
+                kept.splice(kept.begin(), kept, it);
+                return;
+            }
+            long long bytes = static_cast<long long>(cairo_image_surface_get_stride(image->surface()))
+                * image->pixelHeight();
+            kept.emplace_front(name, image);
+            keptBytes += bytes;
+            while (keptBytes > kNamedCacheBytes && kept.size() > 1) {
+                const auto& last = kept.back().second;
+                keptBytes -= static_cast<long long>(cairo_image_surface_get_stride(last->surface()))
+                    * last->pixelHeight();
+                kept.pop_back();
+            }
+        }
+        void clear()
+        {
+            cache.clear();
+            kept.clear();
+            keptBytes = 0;
+        }
     };
 
     Resources& resources()
@@ -147,27 +182,23 @@ namespace {
             jpeg_destroy_decompress(&info);
             return nullptr;
         }
-        info.out_color_space = JCS_RGB;
+        // Cairo's opaque pixels are native-endian 0xXXRRGGBB words: BGRX bytes.
+        static_assert(std::endian::native == std::endian::little);
+        info.out_color_space = JCS_EXT_BGRX;
         jpeg_start_decompress(&info);
         const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
-        if (info.output_components != 3 || !acceptableSize(width, height)
-            || !(surface = createSurface(CAIRO_FORMAT_RGB24, width, height))) {
+        if (info.output_components == 4 && acceptableSize(width, height))
+            surface = createSurface(CAIRO_FORMAT_RGB24, width, height);
+        if (!surface) {
             jpeg_destroy_decompress(&info);
             return nullptr;
         }
         unsigned char* pixels = cairo_image_surface_get_data(surface);
         const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-        JSAMPARRAY row = (*info.mem->alloc_sarray)(
-            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, static_cast<JDIMENSION>(width) * 3, 1);
         while (info.output_scanline < info.output_height) {
-            size_t y = info.output_scanline;
-            if (jpeg_read_scanlines(&info, row, 1) != 1)
+            JSAMPROW row = pixels + info.output_scanline * stride;
+            if (jpeg_read_scanlines(&info, &row, 1) != 1)
                 break;
-            auto* out = reinterpret_cast<uint32_t*>(pixels + y * stride);
-            const unsigned char* in = row[0];
-            for (int x = 0; x < width; ++x)
-                out[x] = 0xff000000u | (uint32_t(in[3 * x]) << 16) | (uint32_t(in[3 * x + 1]) << 8)
-                    | in[3 * x + 2];
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
@@ -192,8 +223,17 @@ namespace {
 
     std::vector<unsigned char> readAll(const std::filesystem::path& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in)
+            return {};
+        auto size = static_cast<std::streamoff>(in.tellg());
+        if (size <= 0)
+            return {};
+        std::vector<unsigned char> data(static_cast<size_t>(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(data.data()), size))
+            return {};
+        return data;
     }
 
 } // namespace
@@ -215,7 +255,7 @@ void Image::addResourceFolder(const std::filesystem::path& folder)
     auto& r = resources();
     addDefaultFolders(r);
     r.folders.insert(r.folders.begin(), folder);
-    r.cache.clear();
+    r.clear();
 }
 
 std::vector<std::filesystem::path> Image::resourceFolders()
@@ -224,7 +264,7 @@ std::vector<std::filesystem::path> Image::resourceFolders()
     return resources().folders;
 }
 
-void Image::clearNamedCache() { resources().cache.clear(); }
+void Image::clearNamedCache() { resources().clear(); }
 
 std::shared_ptr<Image> Image::named(const std::string& name)
 {
@@ -232,8 +272,10 @@ std::shared_ptr<Image> Image::named(const std::string& name)
         return nullptr;
     auto& r = resources();
     addDefaultFolders(r);
-    if (auto cached = r.cache[name].lock())
+    if (auto cached = r.cache[name].lock()) {
+        r.keep(name, cached);
         return cached;
+    }
     for (const auto& folder : r.folders) {
         for (const auto& candidate : { name + "@2x.png", name + ".png", name, name + ".jpg" }) {
             auto path = folder / candidate;
@@ -242,6 +284,7 @@ std::shared_ptr<Image> Image::named(const std::string& name)
                 continue;
             if (auto image = fromFile(path)) {
                 r.cache[name] = image;
+                r.keep(name, image);
                 return image;
             }
         }

@@ -249,6 +249,16 @@ void NavigationBar::draw(cairo_t* cr, const Rect&)
     cairo_fill(cr);
 }
 
+Rect NavigationBar::opaqueArea() const
+{
+    // The ground is opaque unless the bar is the light translucent default.
+    bool opaqueGround = m_barTint ? m_barTint->alpha >= 1 && !m_barTint->pattern : !m_translucent;
+    if (!opaqueGround && !(m_backgroundImage && m_backgroundImage->isOpaque()))
+        return View::opaqueArea();
+    Rect b = bounds();
+    return { b.x(), b.y() - m_topExtension, b.width(), b.height() + m_topExtension };
+}
+
 void NavigationBar::rebuild(bool animated)
 {
     auto old = m_content;

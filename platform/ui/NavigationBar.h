@@ -142,6 +142,7 @@ public:
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
     bool pointInside(Point point) const override;
+    Rect opaqueArea() const override;
 
 private:
     void rebuild(bool animated);

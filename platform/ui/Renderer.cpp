@@ -3,8 +3,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -49,25 +51,111 @@ namespace {
         cairo_restore(cr);
     }
 
+    bool contains(const Rect& outer, const Rect& inner)
+    {
+        return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX()
+            && outer.maxY() >= inner.maxY();
+    }
+
+    using Bands = std::vector<std::pair<double, double>>;
+    bool subviewsCover(
+        const std::vector<std::shared_ptr<View>>& subviews, const Rect& rect, Bands* covered = nullptr);
+
+    bool plainlyPlaced(const View& view)
+    {
+        return !view.isHidden() && view.presentationAlpha() >= 1 && view.presentationTransform().isIdentity()
+            && view.transform3D().isIdentity();
+    }
+
+    // The view's opaque drawing in its superview's coordinates.
+    Rect opaqueFrame(const View& view)
+    {
+        Rect opaque = view.opaqueArea();
+        if (opaque.isEmpty())
+            return opaque;
+        Rect f = view.presentationFrame(), b = view.presentationBounds();
+        return opaque.offsetBy(f.x() - b.x(), f.y() - b.y());
+    }
+
     // Whether `view` (placed in its superview) hides everything under `rect`, a
-    // rectangle of the superview, by itself or through one of its subviews.
+    // rectangle of the superview, by itself or through its subviews.
     bool coversOpaquely(const View& view, const Rect& rect)
     {
-        if (view.isHidden() || view.presentationAlpha() < 1 || !view.presentationTransform().isIdentity()
-            || !view.transform3D().isIdentity())
+        if (!plainlyPlaced(view))
             return false;
-        Rect f = view.presentationFrame();
-        if (f.minX() > rect.minX() || f.minY() > rect.minY() || f.maxX() < rect.maxX()
-            || f.maxY() < rect.maxY())
-            return false;
-        if (view.drawsOpaquely())
+        Rect opaque = opaqueFrame(view);
+        if (!opaque.isEmpty() && contains(opaque, rect))
             return true;
+        Rect f = view.presentationFrame();
+        if (!contains(f, rect))
+            return false;
         Rect b = view.presentationBounds();
-        Rect local = rect.offsetBy(b.x() - f.x(), b.y() - f.y());
-        for (auto it = view.subviews().rbegin(); it != view.subviews().rend(); ++it)
-            if (coversOpaquely(**it, local))
+        return subviewsCover(view.subviews(), rect.offsetBy(b.x() - f.x(), b.y() - f.y()));
+    }
+
+    // Whether the subviews together hide `rect`: one of them alone, or a stack
+    // of full-width pieces (bars over and under a page). Each is asked once.
+    // When it is not hidden, `covered` gets the full-width bands that are, in order.
+    bool subviewsCover(const std::vector<std::shared_ptr<View>>& subviews, const Rect& rect, Bands* covered)
+    {
+        Bands bands;
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+            const View& subview = **it;
+            if (!plainlyPlaced(subview))
+                continue;
+            Rect reach = subview.presentationFrame();
+            if (Rect opaque = opaqueFrame(subview); !opaque.isEmpty())
+                reach = reach.unionWith(opaque);
+            double y0 = std::max(reach.minY(), rect.minY()), y1 = std::min(reach.maxY(), rect.maxY());
+            if (y1 <= y0 || !coversOpaquely(subview, { rect.x(), y0, rect.width(), y1 - y0 }))
+                continue;
+            if (y0 <= rect.minY() && y1 >= rect.maxY())
                 return true;
+            bands.emplace_back(y0, y1);
+        }
+        std::sort(bands.begin(), bands.end());
+        // Two pieces meeting inside a pixel would each cover it only in part,
+        // so only meetings at whole points count as seamless.
+        double reached = rect.minY();
+        bool gap = false;
+        for (const auto& [y0, y1] : bands) {
+            bool seam = y0 > rect.minY() && y0 >= reached && std::abs(y0 - std::round(y0)) > 1e-6;
+            gap = gap || y0 > reached || seam;
+            reached = std::max(reached, y1);
+        }
+        if (!gap && reached >= rect.maxY())
+            return true;
+        if (covered)
+            *covered = std::move(bands);
         return false;
+    }
+
+    // Clips to the parts of `rect` outside the sorted bands, widened to whole
+    // device pixels so that rows the bands cover only in part are kept.
+    void clipOutside(cairo_t* cr, const Rect& rect, const Bands& bands)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy != 0 || m.yx != 0 || m.yy <= 0)
+            return;
+        auto snap = [&](double y, bool down) {
+            double device = m.yy * y + m.y0;
+            device = down ? std::floor(device + 1e-6) : std::ceil(device - 1e-6);
+            return (device - m.y0) / m.yy;
+        };
+        auto keep = [&](double from, double to) {
+            double a = std::max(rect.minY(), snap(from, true)), b = std::min(rect.maxY(), snap(to, false));
+            if (b > a)
+                cairo_rectangle(cr, rect.x(), a, rect.width(), b - a);
+        };
+        double y = rect.minY();
+        for (const auto& [y0, y1] : bands) {
+            if (y0 >= y)
+                keep(y, y0);
+            y = std::max(y, y1);
+        }
+        keep(y, rect.maxY());
+        cairo_clip(cr);
     }
 
     void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
@@ -89,14 +177,21 @@ namespace {
                 first = i;
                 break;
             }
-        bool covered = first > 0 || (!subviews.empty() && coversOpaquely(*subviews[0], visible));
+        // The view's own drawing stays inside its bounds.
+        Rect own = visible.intersection(bounds);
+        Bands hidden;
+        bool covered = first > 0 || own.isEmpty() || subviewsCover(subviews, own, &hidden);
         if (!covered) {
+            cairo_save(cr);
+            if (!hidden.empty())
+                clipOutside(cr, own, hidden);
             if (background && !background->isClear()) {
                 roundedRect(cr, bounds, view.cornerRadius());
                 background->setSource(cr);
                 cairo_fill(cr);
             }
             view.draw(cr, bounds);
+            cairo_restore(cr);
         }
         for (std::size_t i = first; i < subviews.size(); ++i) {
             auto& subview = subviews[i];

@@ -353,6 +353,8 @@ bool View::drawsOpaquely() const
     return background && !background->pattern && background->alpha >= 1 && m_cornerRadius <= 0;
 }
 
+Rect View::opaqueArea() const { return drawsOpaquely() ? presentationBounds() : Rect {}; }
+
 // MARK: coordinates
 
 AffineTransform View::transformToSuperview() const

@@ -147,6 +147,9 @@ public:
     // True when the view's own content fills its bounds with opaque pixels,
     // so what lies under it need not be drawn.
     virtual bool drawsOpaquely() const;
+    // The part, in bounds coordinates, that the view's own drawing fills with
+    // opaque pixels; it may reach past the bounds. Empty when there is none.
+    virtual Rect opaqueArea() const;
 
     // Coordinates.
     Point convertPointTo(Point point, const View* to) const;

@@ -3,8 +3,13 @@
 books stand on, the navigation bar's wood, the default, text-file and add
 covers, the cover shadow, the new-chapter ribbon, the selection marks, the
 personal-centre button and the cloud shelf's pieces. Plain Python (zlib);
-run it from this folder to refresh the PNGs."""
+run it from this folder to refresh the PNGs. The back wall is kept as a JPEG,
+which decodes several times faster than a PNG of its size: pass the path of
+the png_to_jpeg program (tools/artwork, built with the project) to make it."""
 import math
+import os
+import subprocess
+import sys
 
 from png_file import png
 from shapes import circle, rounded_rect, segment, triangle, union, minus, ring
@@ -200,7 +205,12 @@ def cloud_pieces():
 
 
 if __name__ == "__main__":
-    back_wall("wood_bookshelf_bg_4.7@2x.png", 375, 667)
+    # The wall is drawn at the size the shelf shows it (the screen less 64 pt),
+    # so it is copied to the screen, never scaled.
+    if len(sys.argv) > 1:
+        back_wall("wood_bookshelf_bg_4.7@2x.tmp.png", 375, 603)
+        subprocess.run([sys.argv[1], "wood_bookshelf_bg_4.7@2x.tmp.png", "wood_bookshelf_bg_4.7@2x.jpg", "92"], check=True)
+        os.remove("wood_bookshelf_bg_4.7@2x.tmp.png")
     board("book_shelf@2x.png", 355, 16)
     nav_wood("nav_wood_bg@2x.png", 375, 64)
     cover_shadow("book_shadow@2x.png", (103, 135), (94, 130))

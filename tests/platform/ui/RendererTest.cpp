@@ -2,6 +2,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
@@ -294,4 +295,86 @@ TEST_F(RendererTest, disabledButtonDimsItsImageAndTitleAndDisabledSliderFadesAsO
     // The thumb's centre lies over the track: faded as one piece it is plain
     // half white, with none of the blue track showing through.
     EXPECT_EQ(rgbOf(disabled->pixel(int(thumb.x * 2), int(thumb.y * 2))), std::make_tuple(128, 128, 128));
+}
+
+namespace {
+
+// A view that notes where it was asked to draw its own content.
+class GroundView : public View {
+public:
+    using View::View;
+    void draw(cairo_t* cr, const Rect&) override
+    {
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        drawn.push_back({ x0, y0, x1 - x0, y1 - y0 });
+    }
+    std::vector<Rect> drawn;
+};
+
+} // namespace
+
+TEST_F(RendererTest, groundUnderStackedOpaqueBarsIsDrawnOnlyWhereItShows)
+{
+    struct Case {
+        const char* name;
+        double split; // where the bar ends and the page begins, in points
+        double pageTop;
+        bool groundDrawn;
+        double shownFrom, shownTo; // the ground's clip, in points
+    };
+    for (const auto& c : {
+             Case { "bar and page meet", 44, 44, false, 0, 0 },
+             Case { "a gap between them", 44, 50, true, 44, 50 },
+             // Meeting inside a pixel: that row keeps the ground under both edges.
+             Case { "meeting inside a pixel", 44.25, 44.25, true, 44, 44.5 },
+         }) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>();
+        window->makeKeyAndVisible();
+        auto ground = std::make_shared<GroundView>(Rect { 0, 0, 375, 667 });
+        ground->setBackgroundColor(Color::rgb(255, 0, 0));
+        window->addSubview(ground);
+        auto bar = std::make_shared<View>(Rect { 0, 0, 375, c.split });
+        bar->setBackgroundColor(Color::rgb(0, 0, 255));
+        auto page = std::make_shared<View>(Rect { 0, c.pageTop, 375, 667 - c.pageTop });
+        page->setBackgroundColor(Color::rgb(0, 0, 255));
+        ground->addSubview(page);
+        ground->addSubview(bar);
+
+        auto shot = Renderer::snapshotScreen();
+        ASSERT_EQ(!ground->drawn.empty(), c.groundDrawn);
+        if (c.groundDrawn) {
+            EXPECT_DOUBLE_EQ(ground->drawn.back().minY(), c.shownFrom);
+            EXPECT_DOUBLE_EQ(ground->drawn.back().maxY(), c.shownTo);
+        }
+        // The pixel row where the two meet is a blend of blue and the red ground.
+        auto [r, g, b] = rgbOf(shot->pixel(100, int(c.split * 2)));
+        EXPECT_EQ(g, 0);
+        EXPECT_EQ(r + b, 255) << r << " " << b;
+        Application::shared().reset();
+    }
+}
+
+TEST_F(RendererTest, opaqueNavigationBarHidesWhatIsUnderItsStatusBarStrip)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto ground = std::make_shared<GroundView>(Rect { 0, 0, 375, 667 });
+    ground->setBackgroundColor(Color::white(1));
+    window->addSubview(ground);
+    auto page = std::make_shared<View>(Rect { 0, 64, 375, 603 });
+    page->setBackgroundColor(Color::white(1));
+    ground->addSubview(page);
+    auto bar = std::make_shared<NavigationBar>();
+    bar->setFrame({ 0, 20, 375, 44 });
+    bar->setTopExtension(20);
+    ground->addSubview(bar);
+
+    Renderer::snapshotScreen();
+    EXPECT_FALSE(ground->drawn.empty()) << "the light translucent bar shows the ground through";
+    ground->drawn.clear();
+    bar->setTranslucent(false);
+    Renderer::snapshotScreen();
+    EXPECT_TRUE(ground->drawn.empty());
 }

@@ -32,4 +32,5 @@ function(reader_test name)
   # without applying the millions of relocations the sanitizers' tables need.
   target_link_options(${name} PRIVATE -no-pie)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_SOURCE_DIR}/tests/TestCosts.cmake)
 endfunction()

@@ -5,7 +5,7 @@
 foreach(entry IN ITEMS
     "RootScreensTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs=60"
     "ShelfFixture.monkeyOnTheShelfInAndOutOfEditMode=40"
-    "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing=35"
+    "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing=50"
     "StorePagesBrowserTest.everyPageLoadsWithItsStyleAndShowsTheSampleBooks=30"
     "StorePagesBrowserTest.pagesSendTheMessagesOfTheBridgeTable=30"
     "StorePagesBrowserTest.withoutTheBridgeLinksStillNavigateAndButtonsStayQuiet=25"
@@ -13,7 +13,9 @@ foreach(entry IN ITEMS
     "RootScreensTest.screenshotsOfTheLaunchPageTheIntroAndTheTabs=25"
     "ShelfScreenshotTest.shelvesWithNoneThreeAndFortyBooks=25"
     "NavigationTest.monkeyRunsTenThousandEventsOnTheGallery=20"
-    "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue=20")
+    "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue=60"
+    "DUVOFolivoTest.largeLocalTextFileIsLaidOutOffTheMainThread=45"
+    "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35")
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 name)
   list(GET pair 1 seconds)
@@ -22,6 +24,6 @@ endforeach()
 foreach(style 0 1 2)
   foreach(part 0 1 2 3)
     set_tests_properties("EveryStyle/DUVOFolivoMonkeyTest.monkeyRunsOnTheReadingScreen/(${style}, ${part})"
-      PROPERTIES COST 25)
+      PROPERTIES COST 30)
   endforeach()
 endforeach()

@@ -71,6 +71,9 @@ TEST_F(RootScreensTest, screenshotsOfTheLaunchPageTheIntroAndTheTabs)
 
 TEST_F(RootScreensTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
 {
+    // Bitmaps at one pixel a point: the run is about what the screens do, and
+    // each page turn of a book opened from the shelf snapshots its pages.
+    ui::Screen::main().setScale(1);
     for (unsigned seed : { 3u, 11u }) {
         SCOPED_TRACE(seed);
         resetApp();

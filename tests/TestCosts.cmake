@@ -1,0 +1,29 @@
+# Rough seconds of the longest tests, read by CTest after each program's tests
+# are listed. With no timings of its own (a fresh clone) CTest starts the
+# costliest tests first, so a run on few cores does not end on one long test.
+# Names of tests that another program holds are ignored.
+foreach(entry IN ITEMS
+    "RootScreensTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs=60"
+    "ShelfFixture.monkeyOnTheShelfInAndOutOfEditMode=40"
+    "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing=50"
+    "StorePagesBrowserTest.everyPageLoadsWithItsStyleAndShowsTheSampleBooks=30"
+    "StorePagesBrowserTest.pagesSendTheMessagesOfTheBridgeTable=30"
+    "StorePagesBrowserTest.withoutTheBridgeLinksStillNavigateAndButtonsStayQuiet=25"
+    "StorePagesBrowserTest.aSearchKeywordReachesTheServiceDecodedExactlyOnce=20"
+    "RootScreensTest.screenshotsOfTheLaunchPageTheIntroAndTheTabs=25"
+    "ShelfScreenshotTest.shelvesWithNoneThreeAndFortyBooks=25"
+    "NavigationTest.monkeyRunsTenThousandEventsOnTheGallery=20"
+    "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue=60"
+    "DUVOFolivoTest.largeLocalTextFileIsLaidOutOffTheMainThread=45"
+    "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35")
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 seconds)
+  set_tests_properties("${name}" PROPERTIES COST ${seconds})
+endforeach()
+foreach(style 0 1 2)
+  foreach(part 0 1 2 3)
+    set_tests_properties("EveryStyle/DUVOFolivoMonkeyTest.monkeyRunsOnTheReadingScreen/(${style}, ${part})"
+      PROPERTIES COST 30)
+  endforeach()
+endforeach()

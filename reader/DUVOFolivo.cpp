@@ -732,28 +732,18 @@ void DUVOFolivo::showMenuViewAnimatedDuration(float duration)
 
 // ---- Menus and settings ----
 
-void DUVOFolivo::gotoPreviousChapter()
+void DUVOFolivo::gotoPreviousChapter() { moveChapter(false); }
+
+void DUVOFolivo::gotoNextChapter() { moveChapter(true); }
+
+void DUVOFolivo::moveChapter(bool forward)
 {
     returnToPageOnScreen();
-    auto state = chapters().preChapter();
+    auto state = forward ? chapters().nextChapter() : chapters().preChapter();
     if (state == ChapterManager::PastLast) {
         toast(kLastChapterToast);
     } else if (state == ChapterManager::BeforeFirst) {
         toast(kFirstChapterToast);
-    } else {
-        paginator().paginate();
-        setPageVCtrl(0);
-    }
-}
-
-void DUVOFolivo::gotoNextChapter()
-{
-    returnToPageOnScreen();
-    auto state = chapters().nextChapter();
-    if (state == ChapterManager::BeforeFirst) {
-        toast(kFirstChapterToast);
-    } else if (state == ChapterManager::PastLast) {
-        toast(kLastChapterToast);
     } else {
         paginator().paginate();
         setPageVCtrl(0);

@@ -190,6 +190,9 @@ private:
     void returnToPage(const DUVOReaderVCtrl& page);
     // The same for the page on screen, which it answers (nullptr when none).
     std::shared_ptr<DUVOReaderVCtrl> returnToPageOnScreen();
+    // From the page on screen to the next or previous chapter's first page; a
+    // toast at the book's ends.
+    void moveChapter(bool forward);
     // Where the page on screen starts (in the whole file for a text file).
     std::uint32_t positionOnScreen();
     void showFlipped(const std::shared_ptr<DUVOReaderVCtrl>& page, int currentIndex, bool forward);

@@ -32,6 +32,32 @@ void callFail(const ChapterDownloading::Fail& fail, const std::string& message, 
         fail(message, reply);
 }
 
+// What the indicator says when a package is unpacked or not, and for how long.
+struct UnpackTexts {
+    const char* done;
+    const char* failed;
+    double seconds;
+};
+
+// Ends a package download: the indicator's text, then the handler with a null
+// reply or the failure with no message.
+std::function<void(bool unpacked, bool transportError)> reportUnpacking(
+    std::shared_ptr<DownloadIndicator> indicator, UnpackTexts texts, ChapterDownloading::Handler handler,
+    ChapterDownloading::Fail fail)
+{
+    return [indicator = std::move(indicator), texts, handler = std::move(handler), fail = std::move(fail)](
+               bool unpacked, bool) {
+        if (!unpacked) {
+            indicator->finishWithText(texts.failed, texts.seconds);
+            callFail(fail, "");
+            return;
+        }
+        indicator->finishWithText(texts.done, texts.seconds);
+        if (handler)
+            handler(Value());
+    };
+}
+
 } // namespace
 
 void ReadingDownloadManager::downloadAndUnpack(const std::string& bookId,
@@ -148,16 +174,10 @@ void ReadingDownloadManager::purchaseTushuWithBookID(const std::string& bookId, 
                 updateLocalMoney(*currency);
             auto link = data ? foundation::ValueReading::textForKey(*data, "download") : std::nullopt;
             auto request = DUVODownloadRequest::downloadTushuWithBookID(bookId, link);
-            downloadAndUnpack(bookId, request, [indicator, dictHander, fail](bool unpacked, bool) {
-                if (!unpacked) {
-                    indicator->finishWithText(kPurchaseFailedText, kPurchaseTextSeconds);
-                    callFail(fail, "");
-                    return;
-                }
-                indicator->finishWithText(kWholeBookDownloadedText, kPurchaseTextSeconds);
-                if (dictHander)
-                    dictHander(Value());
-            });
+            downloadAndUnpack(bookId, request,
+                reportUnpacking(indicator,
+                    { kWholeBookDownloadedText, kPurchaseFailedText, kPurchaseTextSeconds }, dictHander,
+                    fail));
         });
 }
 
@@ -201,16 +221,8 @@ void ReadingDownloadManager::downloadBatchChapter(const Chapter& chapter, long d
     auto request = DUVODownloadRequest::getBatchChapterDownloadWithBookId(
         bookId, url, chapter->chapterID(), downloadChapterCount);
     downloadAndUnpack(bookId, request,
-        [indicator, hander = std::move(hander), fail = std::move(fail)](bool unpacked, bool) {
-            if (!unpacked) {
-                indicator->finishWithText(kBatchDownloadFailedText, kBatchTextSeconds);
-                callFail(fail, "");
-                return;
-            }
-            indicator->finishWithText(kBatchDownloadedText, kBatchTextSeconds);
-            if (hander)
-                hander(Value());
-        });
+        reportUnpacking(indicator, { kBatchDownloadedText, kBatchDownloadFailedText, kBatchTextSeconds },
+            std::move(hander), std::move(fail)));
 }
 
 // ---- Background chapters ----

@@ -11,6 +11,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "stats/CountedEvent.h"
 
 using foundation::Value;
 using namespace purchaselook;
@@ -151,13 +152,13 @@ void BatchPurchaseVCtrl::purchaseButtonClick()
 {
     const std::string title = m_purchaseButton->titleForState(ui::ControlStateNormal).value_or("");
     if (title != kBuyTitle) {
-        sendEvent("read_buy_batchrecharge");
+        stats::countEvent("read_buy_batchrecharge");
         postEvent(PurchaseSheets::kBatchChargeEvent);
         return;
     }
     if (m_buying)
         return;
-    sendEvent("read_buy_batchbuy");
+    stats::countEvent("read_buy_batchbuy");
     auto chapter = chapters().currentChapterInfo();
     if (!chapter || !m_msg)
         return;
@@ -183,7 +184,7 @@ void BatchPurchaseVCtrl::purchaseButtonClick()
 
 void BatchPurchaseVCtrl::closeBatchaseVCtrl()
 {
-    sendEvent("read_buy_batchcancel");
+    stats::countEvent("read_buy_batchcancel");
     dismissSheet(*this, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "pay/SheetColumn.h"
 
 #include "reader/ChapterManager.h"
+#include "stats/CountedEvent.h"
 
 using namespace purchaselook;
 
@@ -41,7 +42,7 @@ void OffLinePurchaseVCtrl::chapterCountTapped(ui::Button& sender)
     const int index = sender.tag() - kFirstCountTag;
     if (index >= 0 && index < 4) {
         count = kChapterCounts[index];
-        sendEvent("read_buy_downnext" + std::to_string(count));
+        stats::countEvent("read_buy_downnext" + std::to_string(count));
     }
     // Without a chapter (a local text file) there is nothing to offer.
     if (!ChapterManager::shareChapterManager().currentChapterInfo())
@@ -53,6 +54,6 @@ void OffLinePurchaseVCtrl::closeBatchaseVCtrl() { closeCompletion(nullptr); }
 
 void OffLinePurchaseVCtrl::closeCompletion(std::function<void()> completion)
 {
-    sendEvent("read_buy_downcancel");
+    stats::countEvent("read_buy_downcancel");
     dismissSheet(*this, std::move(completion));
 }

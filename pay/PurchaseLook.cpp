@@ -3,10 +3,8 @@
 #include "pay/SheetColumn.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Image.h"
 #include "reader/PurchaseSheets.h"
-#include "stats/VOZivEruva.h"
 
 #include <cctype>
 
@@ -236,12 +234,6 @@ CountButtons countButtons(int firstTag, const ui::Control::Action& tapped)
         counts.buttons.push_back(button);
     }
     return counts;
-}
-
-void sendEvent(const std::string& eventId)
-{
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
 }
 
 void postEvent(const char* event, Value extra)

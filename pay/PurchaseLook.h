@@ -1,8 +1,8 @@
 // PurchaseLook holds what the purchase sheets share: reading amounts from the
 // book service's offers, the price and balance lines with their coloured and
 // struck-through parts, the buy-or-recharge title, the sheets' labels and
-// buttons (the grid of next-chapters buttons among them), their statistics
-// events and their answer to the reading screen.
+// buttons (the grid of next-chapters buttons among them) and their answer to
+// the reading screen.
 #pragma once
 
 #include "platform/foundation/Value.h"
@@ -89,8 +89,6 @@ struct CountButtons {
 };
 CountButtons countButtons(int firstTag, const ui::Control::Action& tapped);
 
-// Counted with the analytics client and the statistics client.
-void sendEvent(const std::string& eventId);
 // Answers the reading screen with "DownloadChapterEventNotification".
 void postEvent(const char* event, foundation::Value extra = foundation::Value::object());
 

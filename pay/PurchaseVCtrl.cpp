@@ -11,6 +11,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "stats/CountedEvent.h"
 
 using foundation::Value;
 using namespace purchaselook;
@@ -136,13 +137,13 @@ void PurchaseVCtrl::buttonClick(ui::Button& sender)
     const int tag = sender.tag();
     if (tag >= kFirstBatchTag && tag < kFirstBatchTag + 4) {
         const long count = kChapterCounts[tag - kFirstBatchTag];
-        sendEvent("read_buy_next" + std::to_string(count));
+        stats::countEvent("read_buy_next" + std::to_string(count));
         askForBatchOffer(*this, count);
         return;
     }
     const std::string title = sender.titleForState(ui::ControlStateNormal).value_or("");
     if (title == kBuyTitle) {
-        sendEvent("read_buy_buy");
+        stats::countEvent("read_buy_buy");
         ReadingDownloadManager::shareReaderContentManager().downloadChapterContent(
             chapters().currentChapterInfo(),
             [weak = weakSheet(*this)](const Value&) {
@@ -152,14 +153,14 @@ void PurchaseVCtrl::buttonClick(ui::Button& sender)
             },
             nullptr);
     } else if (title == kRechargeTitle) {
-        sendEvent("read_buy_recharge");
+        stats::countEvent("read_buy_recharge");
         postEvent(PurchaseSheets::kChargeEvent);
     }
 }
 
 void PurchaseVCtrl::close()
 {
-    sendEvent("read_buy_cancel");
+    stats::countEvent("read_buy_cancel");
     closeCompletion(nullptr);
 }
 

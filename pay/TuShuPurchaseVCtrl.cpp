@@ -14,6 +14,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "stats/CountedEvent.h"
 
 using foundation::Value;
 using namespace purchaselook;
@@ -118,7 +119,7 @@ void TuShuPurchaseVCtrl::buttonClick()
 {
     const std::string title = m_purchaseButton->titleForState(ui::ControlStateNormal).value_or("");
     if (title == kRechargeTitle) {
-        sendEvent("read_buy_booksrecharge");
+        stats::countEvent("read_buy_booksrecharge");
         postEvent(PurchaseSheets::kChargeEvent);
         close();
         return;
@@ -128,7 +129,7 @@ void TuShuPurchaseVCtrl::buttonClick()
     auto bookId = openBookId();
     if (!bookId)
         return;
-    sendEvent("read_buy_books");
+    stats::countEvent("read_buy_books");
     m_buying = true;
     auto weak = weakSheet(*this);
     ReadingDownloadManager::shareReaderContentManager().purchaseTushuWithBookID(

@@ -199,6 +199,9 @@ private:
     // The neighbour after or before page k of the current layout (continued
     // part of the page source); nullptr at the book's ends.
     std::shared_ptr<ui::ViewController> neighbourPage(int k, bool forward);
+    // The page the page view shows after or before `given`: with the curl, a
+    // page's back comes between two faces.
+    std::shared_ptr<ui::ViewController> pageBeside(ui::ViewController& given, bool forward);
     void showThemeBackground();
     void toast(const char* text);
     static void sendEvent(const char* eventId);

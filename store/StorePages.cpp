@@ -3,21 +3,14 @@
 #include "app/NavigationLook.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/NavigationController.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 #include "store/DUVOSearchMineVCtrl.h"
 #include "store/StoreNavigation.h"
 
 namespace {
 
 constexpr const char* kLoginSuccessNotification = "kLoginSuccessNotification";
-
-void sendEvent(const std::string& id)
-{
-    services::Analytics::event(id);
-    VOZivEruva::event(id);
-}
 
 template <class Page> void addSearchButton(Page& page)
 {
@@ -34,7 +27,7 @@ template <class Page> void addSearchButton(Page& page)
 // Opens the search page while the stack holds at most `depth` pages.
 void openSearch(ui::ViewController& page, std::size_t depth)
 {
-    sendEvent("topbar_search");
+    stats::countEvent("topbar_search");
     auto* navigation = page.navigationController();
     if (!navigation || navigation->viewControllers().size() > depth)
         return;
@@ -121,7 +114,7 @@ void DUVOSearchListVCtrl::viewDidLoad()
 void DUVOSearchListVCtrl::viewWillDisappear(bool animated)
 {
     RCBookWebViewBaseViewController::viewWillDisappear(animated);
-    sendEvent("topbar_back");
+    stats::countEvent("topbar_back");
 }
 
 void LoginReloadingWebPage::viewDidLoad()

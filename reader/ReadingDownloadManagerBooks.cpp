@@ -58,6 +58,19 @@ std::function<void(bool unpacked, bool transportError)> reportUnpacking(
     };
 }
 
+// Asks for a chapter's text without a word to the user; `keep` gets the reply
+// when the service gives the text.
+void requestChapterText(
+    const ReadingDownloadManager::Chapter& chapter, std::function<void(const Value& reply)> keep)
+{
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
+        [keep = std::move(keep)](std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() == 1)
+                keep(replyOf(*response));
+        });
+}
+
 } // namespace
 
 void ReadingDownloadManager::downloadAndUnpack(const std::string& bookId,
@@ -245,27 +258,17 @@ void ReadingDownloadManager::offLineDownloadFromNetworkWithChapterInfo(const Cha
 {
     if (!chapter)
         return;
-    DUVONetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
-        [this, chapter](std::shared_ptr<DUVOResponse> response) {
-            if (response->retCode() != 1)
-                return;
-            saveContent(contentOf(replyOf(*response)), chapter);
-        });
+    requestChapterText(
+        chapter, [this, chapter](const Value& reply) { saveContent(contentOf(reply), chapter); });
 }
 
 void ReadingDownloadManager::offLineDownloadOneVipChapterWithChapterInfo(const Chapter& chapter)
 {
     if (!chapter || RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(chapter->bookID()) != 1)
         return;
-    DUVONetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
-        [this, chapter](std::shared_ptr<DUVOResponse> response) {
-            if (response->retCode() != 1)
-                return;
-            // Read by the book's type, so a printed book's bought chapter is kept too.
-            const Value& reply = replyOf(*response);
-            updateLocalMoney(currencyOf(reply));
-            saveContent(contentOf(reply), chapter);
-        });
+    requestChapterText(chapter, [this, chapter](const Value& reply) {
+        // Read by the book's type, so a printed book's bought chapter is kept too.
+        updateLocalMoney(currencyOf(reply));
+        saveContent(contentOf(reply), chapter);
+    });
 }

@@ -140,6 +140,9 @@ public:
 private:
     DUVOApplication();
     std::int64_t integerItem(const char* item, std::int64_t User::*field);
+    // Offline, the login is tried again at once while tries are left, and each
+    // try answers its block; false when the network is there.
+    bool retriedOffline(void (DUVOApplication::*login)(LoginBlock), const LoginBlock& block);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<User> m_user;

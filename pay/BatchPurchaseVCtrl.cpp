@@ -1,18 +1,17 @@
 #include "pay/BatchPurchaseVCtrl.h"
 
 #include "pay/PurchaseLook.h"
-#include "pay/PurchaseVCtrl.h"
+#include "pay/SheetActions.h"
+#include "pay/SheetColumn.h"
 
 #include "bookdata/ChapterInfo.h"
 #include "bookdata/PersonalityWeightManager.h"
 #include "bookdata/RCBookInfoManager.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queue.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/SheetPresenter.h"
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "stats/CountedEvent.h"
 
 using foundation::Value;
 using namespace purchaselook;
@@ -21,8 +20,6 @@ namespace {
 
 // What "%@" shows for a value that is not there.
 constexpr const char* kMissing = "(null)";
-
-double screenWidth() { return ui::Screen::main().bounds().width(); }
 
 ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 
@@ -42,15 +39,6 @@ std::int64_t integerOf(const std::optional<Value>& value)
     return value ? integerValue(amountText(&*value)) : 0;
 }
 
-std::shared_ptr<ui::AttributedLabel> textLabel(const std::string& text, double size, const ui::Color& color)
-{
-    auto label = std::make_shared<ui::AttributedLabel>();
-    label->setFont(ui::Font::systemFont(size));
-    label->setTextColor(color);
-    label->setText(text);
-    return label;
-}
-
 } // namespace
 
 void BatchPurchaseVCtrl::viewDidLoad()
@@ -59,17 +47,8 @@ void BatchPurchaseVCtrl::viewDidLoad()
     view()->setBackgroundColor(ui::Color::white(1));
     initContent();
     layoutContentViews();
-    std::weak_ptr<BatchPurchaseVCtrl> weak = std::static_pointer_cast<BatchPurchaseVCtrl>(shared_from_this());
-    for (const char* name :
-        { PurchaseVCtrl::kRechargeFinishedNotification, PurchaseVCtrl::kLoginSuccessNotification }) {
-        m_observations.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
-            name, [weak](const foundation::Notification&) {
-                foundation::Queue::main().async([weak] {
-                    if (auto self = weak.lock())
-                        self->batchPurchaseVCtrlRechargeSucesss();
-                });
-            }));
-    }
+    m_observations
+        = observeRecharge(whileAlive(*this, &BatchPurchaseVCtrl::batchPurchaseVCtrlRechargeSucesss));
 }
 
 void BatchPurchaseVCtrl::initContent()
@@ -78,15 +57,11 @@ void BatchPurchaseVCtrl::initContent()
     m_chapterCountLabel = textLabel("50章", 17, ui::Color::black());
     root->addSubview(m_chapterCountLabel);
     setPurchaseDetailView();
-    m_payMoneyLable = amountLabel("应付总额：", ui::Color::lightGray());
-    root->addSubview(m_payMoneyLable);
-    m_accountMoenyLable = amountLabel("账户余额：", ui::Color::lightGray());
-    root->addSubview(m_accountMoenyLable);
+    m_amounts = AmountLines::add(*root, "应付总额：", "账户余额：", ui::Color::lightGray());
 
-    std::weak_ptr<BatchPurchaseVCtrl> weak = std::static_pointer_cast<BatchPurchaseVCtrl>(shared_from_this());
     m_purchaseButton = purchaselook::purchaseButton();
     m_purchaseButton->addTarget(
-        weak, [](BatchPurchaseVCtrl& self) { self.purchaseButtonClick(); }, ui::ControlEventTouchUpInside);
+        weakSheet(*this), &BatchPurchaseVCtrl::purchaseButtonClick, ui::ControlEventTouchUpInside);
     root->addSubview(m_purchaseButton);
 
     m_explainLable
@@ -94,9 +69,9 @@ void BatchPurchaseVCtrl::initContent()
     m_explainLable->setNumberOfLines(2);
     root->addSubview(m_explainLable);
 
-    m_closeButton = outlinedButton(kCancelTitle, ui::Font::boldSystemFont(15), cancelColor());
+    m_closeButton = outlinedCancelButton();
     m_closeButton->addTarget(
-        weak, [](BatchPurchaseVCtrl& self) { self.closeBatchaseVCtrl(); }, ui::ControlEventTouchUpInside);
+        weakSheet(*this), &BatchPurchaseVCtrl::closeBatchaseVCtrl, ui::ControlEventTouchUpInside);
     root->addSubview(m_closeButton);
 }
 
@@ -113,24 +88,17 @@ void BatchPurchaseVCtrl::setPurchaseDetailView()
 
 void BatchPurchaseVCtrl::layoutContentViews()
 {
-    const double inner = screenWidth() - 2 * kMargin;
-    double y = 17;
-    m_chapterCountLabel->setFrame({ kMargin, y, inner, 20 });
-    y += 20 + 12;
-    m_detailView->setFrame({ kMargin, y, inner, 62 });
+    const double inner = SheetColumn::innerWidth();
+    SheetColumn column(17);
+    column.add(*m_chapterCountLabel, 20, 12);
+    column.add(*m_detailView, 62, 12);
     m_chapterCountFromLabel->setFrame({ 5, 12, inner - 10, 18 });
     m_chapterCountToLabel->setFrame({ 5, 12 + 18 + 5, inner - 10, 18 });
-    y += 62 + 12;
-    m_payMoneyLable->setFrame({ kMargin, y, inner, 18 });
-    y += 18;
-    m_accountMoenyLable->setFrame({ kMargin, y, inner, 18 });
-    y += 18 + 15;
-    m_purchaseButton->setFrame({ kMargin, y, inner, kButtonHeight });
-    y += kButtonHeight + 15;
+    m_amounts.layOut(column, 0, 15);
+    column.add(*m_purchaseButton, kButtonHeight, 15);
     // Two lines of 14-point CJK text.
-    m_explainLable->setFrame({ kMargin, y, inner, 42 });
-    y += 42 + 15;
-    m_closeButton->setFrame({ kMargin, y, inner, kButtonHeight });
+    column.add(*m_explainLable, 42, 15);
+    column.add(*m_closeButton, kButtonHeight);
 }
 
 void BatchPurchaseVCtrl::setBatchMsg(const Value& batchMsg)
@@ -171,26 +139,26 @@ void BatchPurchaseVCtrl::updateContent(const BatchMsg& msg)
 
 void BatchPurchaseVCtrl::updateContentPayMoney(const std::string& price, const std::string& accountMoney)
 {
-    fillAmounts(*m_payMoneyLable, *m_accountMoenyLable, *m_purchaseButton, price, accountMoney);
+    m_amounts.fill(*m_purchaseButton, price, accountMoney);
 }
 
 void BatchPurchaseVCtrl::updateContentPayMoney(
     const std::string& price, const std::string& vipPrice, const std::string& accountMoney)
 {
-    fillVipAmounts(*m_payMoneyLable, *m_accountMoenyLable, *m_purchaseButton, price, vipPrice, accountMoney);
+    m_amounts.fill(*m_purchaseButton, price, vipPrice, accountMoney);
 }
 
 void BatchPurchaseVCtrl::purchaseButtonClick()
 {
     const std::string title = m_purchaseButton->titleForState(ui::ControlStateNormal).value_or("");
     if (title != kBuyTitle) {
-        sendEvent("read_buy_batchrecharge");
+        stats::countEvent("read_buy_batchrecharge");
         postEvent(PurchaseSheets::kBatchChargeEvent);
         return;
     }
     if (m_buying)
         return;
-    sendEvent("read_buy_batchbuy");
+    stats::countEvent("read_buy_batchbuy");
     auto chapter = chapters().currentChapterInfo();
     if (!chapter || !m_msg)
         return;
@@ -216,8 +184,8 @@ void BatchPurchaseVCtrl::purchaseButtonClick()
 
 void BatchPurchaseVCtrl::closeBatchaseVCtrl()
 {
-    sendEvent("read_buy_batchcancel");
-    ui::SheetPresenter::dismiss(*this, true);
+    stats::countEvent("read_buy_batchcancel");
+    dismissSheet(*this, nullptr);
 }
 
 void BatchPurchaseVCtrl::updateLocalMoney(const Value& money)
@@ -240,7 +208,7 @@ void BatchPurchaseVCtrl::batchPurchaseVCtrlRechargeSucesss()
     auto chapter = chapters().currentChapterInfo();
     auto& downloads = ReadingDownloadManager::shareReaderContentManager();
     downloads.chapterPurchaseInfo(chapter, nullptr, true, nullptr);
-    std::weak_ptr<BatchPurchaseVCtrl> weak = std::static_pointer_cast<BatchPurchaseVCtrl>(shared_from_this());
+    auto weak = weakSheet(*this);
     downloads.batchChapterInfo(
         chapter, static_cast<long>(m_msg ? integerOf(m_msg->total) : 0),
         [weak](const Value& reply) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "pay/BatchMsg.h"
+#include "pay/PurchaseLook.h"
 
 #include "app/DUVOBaseVCtrl.h"
 #include "platform/foundation/Observation.h"
@@ -46,8 +47,8 @@ public:
     std::shared_ptr<ui::AttributedLabel> chapterCountLabel() const { return m_chapterCountLabel; }
     std::shared_ptr<ui::AttributedLabel> chapterCountFromLabel() const { return m_chapterCountFromLabel; }
     std::shared_ptr<ui::AttributedLabel> chapterCountToLabel() const { return m_chapterCountToLabel; }
-    std::shared_ptr<ui::AttributedLabel> payMoneyLable() const { return m_payMoneyLable; }
-    std::shared_ptr<ui::AttributedLabel> accountMoenyLable() const { return m_accountMoenyLable; }
+    std::shared_ptr<ui::AttributedLabel> payMoneyLable() const { return m_amounts.payLine; }
+    std::shared_ptr<ui::AttributedLabel> accountMoenyLable() const { return m_amounts.balanceLine; }
     std::shared_ptr<ui::Button> purchaseButton() const { return m_purchaseButton; }
     std::shared_ptr<ui::AttributedLabel> explainLable() const { return m_explainLable; }
     std::shared_ptr<ui::Button> closeButton() const { return m_closeButton; }
@@ -60,8 +61,7 @@ private:
     std::shared_ptr<ui::View> m_detailView;
     std::shared_ptr<ui::AttributedLabel> m_chapterCountFromLabel;
     std::shared_ptr<ui::AttributedLabel> m_chapterCountToLabel;
-    std::shared_ptr<ui::AttributedLabel> m_payMoneyLable;
-    std::shared_ptr<ui::AttributedLabel> m_accountMoenyLable;
+    purchaselook::AmountLines m_amounts;
     std::shared_ptr<ui::Button> m_purchaseButton;
     std::shared_ptr<ui::AttributedLabel> m_explainLable;
     std::shared_ptr<ui::Button> m_closeButton;

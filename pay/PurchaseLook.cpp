@@ -1,10 +1,10 @@
 #include "pay/PurchaseLook.h"
 
+#include "pay/SheetColumn.h"
+
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Image.h"
 #include "reader/PurchaseSheets.h"
-#include "stats/VOZivEruva.h"
 
 #include <cctype>
 
@@ -112,12 +112,62 @@ void fillVipAmounts(ui::AttributedLabel& payLine, ui::AttributedLabel& balanceLi
     chooseTitle(purchaseButton, vipPrice, balance);
 }
 
-std::shared_ptr<ui::AttributedLabel> amountLabel(const std::string& placeholder, const ui::Color& color)
+AmountLines AmountLines::add(ui::View& root, const std::string& payPlaceholder,
+    const std::string& balancePlaceholder, const ui::Color& color)
+{
+    AmountLines lines { amountLabel(payPlaceholder, color), amountLabel(balancePlaceholder, color) };
+    root.addSubview(lines.payLine);
+    root.addSubview(lines.balanceLine);
+    return lines;
+}
+
+void AmountLines::layOut(SheetColumn& column, double gapBetween, double gapBelow) const
+{
+    column.add(*payLine, 18, gapBetween).add(*balanceLine, 18, gapBelow);
+}
+
+void AmountLines::fill(ui::Button& purchaseButton, const std::string& price, const std::string& balance) const
+{
+    fillAmounts(*payLine, *balanceLine, purchaseButton, price, balance);
+}
+
+void AmountLines::fill(ui::Button& purchaseButton, const std::string& price, const std::string& vipPrice,
+    const std::string& balance) const
+{
+    fillVipAmounts(*payLine, *balanceLine, purchaseButton, price, vipPrice, balance);
+}
+
+std::shared_ptr<ui::AttributedLabel> textLabel(const std::string& text, double size, const ui::Color& color)
 {
     auto label = std::make_shared<ui::AttributedLabel>();
-    label->setFont(ui::Font::systemFont(15));
+    label->setFont(ui::Font::systemFont(size));
     label->setTextColor(color);
-    label->setText(placeholder);
+    label->setText(text);
+    return label;
+}
+
+std::shared_ptr<ui::AttributedLabel> amountLabel(const std::string& placeholder, const ui::Color& color)
+{
+    return textLabel(placeholder, 15, color);
+}
+
+std::shared_ptr<ui::Label> titleLabel(const std::string& title)
+{
+    auto label = std::make_shared<ui::Label>();
+    label->setText(title);
+    label->setFont(ui::Font::boldSystemFont(20));
+    label->setTextColor(titleGrey());
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setBackgroundColor(ui::Color::clear());
+    return label;
+}
+
+std::shared_ptr<ui::Label> noteLabel(const std::string& text, const ui::Color& color)
+{
+    auto label = std::make_shared<ui::Label>();
+    label->setText(text);
+    label->setFont(ui::Font::systemFont(14));
+    label->setTextColor(color);
     return label;
 }
 
@@ -164,10 +214,26 @@ std::shared_ptr<ui::Button> outlinedButton(
     return button;
 }
 
-void sendEvent(const std::string& eventId)
+std::shared_ptr<ui::Button> outlinedCancelButton()
 {
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
+    return outlinedButton(kCancelTitle, ui::Font::boldSystemFont(15), cancelColor());
+}
+
+CountButtons countButtons(int firstTag, const ui::Control::Action& tapped)
+{
+    CountButtons counts { std::make_shared<ui::View>(), {} };
+    counts.grid->setBackgroundColor(ui::Color::clear());
+    const double width = (SheetColumn::sheetWidth() - 50) / 2;
+    for (int i = 0; i < 4; ++i) {
+        const std::string title = "后" + std::to_string(kChapterCounts[i]) + "章";
+        auto button = outlinedButton(title, ui::Font::systemFont(14), ui::Color::black());
+        button->setTag(firstTag + i);
+        button->setFrame({ (i % 2) * (width + kMargin), (i / 2) * 60.0, width, kButtonHeight });
+        button->addAction(tapped, ui::ControlEventTouchUpInside);
+        counts.grid->addSubview(button);
+        counts.buttons.push_back(button);
+    }
+    return counts;
 }
 
 void postEvent(const char* event, Value extra)

@@ -1,17 +1,21 @@
 // PurchaseLook holds what the purchase sheets share: reading amounts from the
 // book service's offers, the price and balance lines with their coloured and
-// struck-through parts, the buy-or-recharge title, the sheets' button styles,
-// their statistics events and their answer to the reading screen.
+// struck-through parts, the buy-or-recharge title, the sheets' labels and
+// buttons (the grid of next-chapters buttons among them) and their answer to
+// the reading screen.
 #pragma once
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Label.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace purchaselook {
 
@@ -20,6 +24,11 @@ inline constexpr const char* kRechargeTitle = "余额不足,前去充值";
 inline constexpr const char* kCancelTitle = "取消";
 inline constexpr double kMargin = 17;
 inline constexpr double kButtonHeight = 44;
+// The next chapters the count buttons offer, in the grid's order.
+inline constexpr long kChapterCounts[] = { 10, 50, 100, 200 };
+inline constexpr double kCountGridHeight = 104;
+
+class SheetColumn;
 
 ui::Color orange();
 ui::Color titleGrey();
@@ -44,14 +53,42 @@ void fillVipAmounts(ui::AttributedLabel& payLine, ui::AttributedLabel& balanceLi
     ui::Button& purchaseButton, const std::string& price, const std::string& vipPrice,
     const std::string& balance);
 
+// The price line over the balance line.
+struct AmountLines {
+    std::shared_ptr<ui::AttributedLabel> payLine;
+    std::shared_ptr<ui::AttributedLabel> balanceLine;
+
+    // Both lines showing their placeholders, added to `root`.
+    static AmountLines add(ui::View& root, const std::string& payPlaceholder,
+        const std::string& balancePlaceholder, const ui::Color& color);
+    void layOut(SheetColumn& column, double gapBetween, double gapBelow) const;
+    // fillAmounts and fillVipAmounts on these lines.
+    void fill(ui::Button& purchaseButton, const std::string& price, const std::string& balance) const;
+    void fill(ui::Button& purchaseButton, const std::string& price, const std::string& vipPrice,
+        const std::string& balance) const;
+};
+
+std::shared_ptr<ui::AttributedLabel> textLabel(const std::string& text, double size, const ui::Color& color);
 std::shared_ptr<ui::AttributedLabel> amountLabel(const std::string& placeholder, const ui::Color& color);
+// The sheet's first line: the chapter's or the book's title, bold and centred.
+std::shared_ptr<ui::Label> titleLabel(const std::string& title);
+// A line of explanation under or over the buttons.
+std::shared_ptr<ui::Label> noteLabel(const std::string& text, const ui::Color& color);
 std::shared_ptr<ui::Button> purchaseButton();
 // The outlined button: cancel, and the next-chapters buttons.
 std::shared_ptr<ui::Button> outlinedButton(
     const std::string& title, const ui::Font& font, const ui::Color& color);
+std::shared_ptr<ui::Button> outlinedCancelButton();
 
-// Counted with the analytics client and the statistics client.
-void sendEvent(const std::string& eventId);
+// The four next-chapters buttons, two by two in a clear view of the column's
+// inner width and kCountGridHeight, tagged from `firstTag` in the order of
+// kChapterCounts; a tap on one sends `tapped`.
+struct CountButtons {
+    std::shared_ptr<ui::View> grid;
+    std::vector<std::shared_ptr<ui::Button>> buttons;
+};
+CountButtons countButtons(int firstTag, const ui::Control::Action& tapped);
+
 // Answers the reading screen with "DownloadChapterEventNotification".
 void postEvent(const char* event, foundation::Value extra = foundation::Value::object());
 

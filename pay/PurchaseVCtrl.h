@@ -8,6 +8,8 @@
 // the sheet weakly: one closed meanwhile is not touched.
 #pragma once
 
+#include "pay/PurchaseLook.h"
+
 #include "app/DUVOBaseVCtrl.h"
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
@@ -48,8 +50,8 @@ public:
     void autoAddBookShelfSuccess();
 
     std::shared_ptr<ui::Label> chapterTitleLabel() const { return m_chapterTitleLabel; }
-    std::shared_ptr<ui::AttributedLabel> payMoneyLable() const { return m_payMoneyLable; }
-    std::shared_ptr<ui::AttributedLabel> accountMoenyLable() const { return m_accountMoenyLable; }
+    std::shared_ptr<ui::AttributedLabel> payMoneyLable() const { return m_amounts.payLine; }
+    std::shared_ptr<ui::AttributedLabel> accountMoenyLable() const { return m_amounts.balanceLine; }
     std::shared_ptr<ui::Button> autoBuyButton() const { return m_autoBuyButton; }
     std::shared_ptr<ui::Button> purchaseButton() const { return m_purchaseButton; }
     std::shared_ptr<ui::Button> batchButton(int index) const { return m_batchButtons.at(index); }
@@ -58,8 +60,7 @@ public:
 private:
     foundation::Value m_chapterMsg;
     std::shared_ptr<ui::Label> m_chapterTitleLabel;
-    std::shared_ptr<ui::AttributedLabel> m_payMoneyLable;
-    std::shared_ptr<ui::AttributedLabel> m_accountMoenyLable;
+    purchaselook::AmountLines m_amounts;
     std::shared_ptr<ui::Button> m_autoBuyButton;
     std::shared_ptr<ui::AttributedLabel> m_autoBuyTipsLable;
     std::shared_ptr<ui::Button> m_purchaseButton;

@@ -1,7 +1,8 @@
 #include "pay/TuShuPurchaseVCtrl.h"
 
 #include "pay/PurchaseLook.h"
-#include "pay/PurchaseVCtrl.h"
+#include "pay/SheetActions.h"
+#include "pay/SheetColumn.h"
 
 #include "account/DUVOApplication.h"
 #include "app/APNotificationCenter.h"
@@ -10,18 +11,15 @@
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queue.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/SheetPresenter.h"
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "stats/CountedEvent.h"
 
 using foundation::Value;
 using namespace purchaselook;
 
 namespace {
-
-double screenWidth() { return ui::Screen::main().bounds().width(); }
 
 ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 
@@ -52,66 +50,35 @@ void TuShuPurchaseVCtrl::viewDidLoad()
     view()->setBackgroundColor(ui::Color::white(1));
     initContentView();
     layoutContentViews();
-    std::weak_ptr<TuShuPurchaseVCtrl> weak = std::static_pointer_cast<TuShuPurchaseVCtrl>(shared_from_this());
-    for (const char* name :
-        { PurchaseVCtrl::kRechargeFinishedNotification, PurchaseVCtrl::kLoginSuccessNotification }) {
-        m_observations.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
-            name, [weak](const foundation::Notification&) {
-                foundation::Queue::main().async([weak] {
-                    if (auto self = weak.lock())
-                        self->purchaseVCtrlRechargeSucesss();
-                });
-            }));
-    }
+    m_observations = observeRecharge(whileAlive(*this, &TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss));
 }
 
 void TuShuPurchaseVCtrl::initContentView()
 {
     auto root = view();
-    m_chapterTitleLabel = std::make_shared<ui::Label>();
-    m_chapterTitleLabel->setText(chapters().currentChapterName().value_or(""));
-    m_chapterTitleLabel->setFont(ui::Font::boldSystemFont(20));
-    m_chapterTitleLabel->setTextColor(ui::Color::rgb(51, 51, 51));
-    m_chapterTitleLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_chapterTitleLabel->setBackgroundColor(ui::Color::clear());
+    m_chapterTitleLabel = titleLabel(chapters().currentChapterName().value_or(""));
     root->addSubview(m_chapterTitleLabel);
-    m_payMoneyLable = amountLabel("应付金额: ", ui::Color::black());
-    root->addSubview(m_payMoneyLable);
-    m_accountMoenyLable = amountLabel("账户余额: ", ui::Color::black());
-    root->addSubview(m_accountMoenyLable);
-    m_tipsLable = std::make_shared<ui::Label>();
-    m_tipsLable->setText("购买后可阅读本书全部内容");
-    m_tipsLable->setFont(ui::Font::systemFont(14));
-    m_tipsLable->setTextColor(ui::Color::rgb(153, 153, 153));
+    m_amounts = AmountLines::add(*root, "应付金额: ", "账户余额: ", ui::Color::black());
+    m_tipsLable = noteLabel("购买后可阅读本书全部内容", noteGrey());
     root->addSubview(m_tipsLable);
 
-    std::weak_ptr<TuShuPurchaseVCtrl> weak = std::static_pointer_cast<TuShuPurchaseVCtrl>(shared_from_this());
     m_purchaseButton = purchaselook::purchaseButton();
     m_purchaseButton->addTarget(
-        weak, [](TuShuPurchaseVCtrl& self) { self.buttonClick(); }, ui::ControlEventTouchUpInside);
+        weakSheet(*this), &TuShuPurchaseVCtrl::buttonClick, ui::ControlEventTouchUpInside);
     root->addSubview(m_purchaseButton);
-    m_cancleButton = outlinedButton(kCancelTitle, ui::Font::boldSystemFont(15), cancelColor());
-    m_cancleButton->addTarget(
-        weak, [](TuShuPurchaseVCtrl& self) { self.close(); }, ui::ControlEventTouchUpInside);
+    m_cancleButton = outlinedCancelButton();
+    m_cancleButton->addTarget(weakSheet(*this), &TuShuPurchaseVCtrl::close, ui::ControlEventTouchUpInside);
     root->addSubview(m_cancleButton);
 }
 
 void TuShuPurchaseVCtrl::layoutContentViews()
 {
-    const double width = screenWidth();
-    const double inner = width - 2 * kMargin;
-    double y = 10;
-    m_chapterTitleLabel->setFrame({ 0, y, width, 24 });
-    y += 24 + 17;
-    m_payMoneyLable->setFrame({ kMargin, y, inner, 18 });
-    y += 18 + 4;
-    m_accountMoenyLable->setFrame({ kMargin, y, inner, 18 });
-    y += 18 + 8;
-    m_tipsLable->setFrame({ kMargin, y, inner, 17 });
-    y += 17 + 15;
-    m_purchaseButton->setFrame({ kMargin, y, inner, kButtonHeight });
-    y += kButtonHeight + 18;
-    m_cancleButton->setFrame({ kMargin, y, inner, kButtonHeight });
+    SheetColumn column(10);
+    column.addAcross(*m_chapterTitleLabel, 24, 17);
+    m_amounts.layOut(column, 4, 8);
+    column.add(*m_tipsLable, 17, 15);
+    column.add(*m_purchaseButton, kButtonHeight, 18);
+    column.add(*m_cancleButton, kButtonHeight);
 }
 
 void TuShuPurchaseVCtrl::setTushuChapterMsg(const Value& tushuChapterMsg)
@@ -139,20 +106,20 @@ void TuShuPurchaseVCtrl::setTushuChapterMsg(const Value& tushuChapterMsg)
 
 void TuShuPurchaseVCtrl::updateContentPayMoney(const std::string& price, const std::string& accountMoney)
 {
-    fillAmounts(*m_payMoneyLable, *m_accountMoenyLable, *m_purchaseButton, price, accountMoney);
+    m_amounts.fill(*m_purchaseButton, price, accountMoney);
 }
 
 void TuShuPurchaseVCtrl::updateContentPayMoney(
     const std::string& price, const std::string& vipPrice, const std::string& accountMoney)
 {
-    fillVipAmounts(*m_payMoneyLable, *m_accountMoenyLable, *m_purchaseButton, price, vipPrice, accountMoney);
+    m_amounts.fill(*m_purchaseButton, price, vipPrice, accountMoney);
 }
 
 void TuShuPurchaseVCtrl::buttonClick()
 {
     const std::string title = m_purchaseButton->titleForState(ui::ControlStateNormal).value_or("");
     if (title == kRechargeTitle) {
-        sendEvent("read_buy_booksrecharge");
+        stats::countEvent("read_buy_booksrecharge");
         postEvent(PurchaseSheets::kChargeEvent);
         close();
         return;
@@ -162,9 +129,9 @@ void TuShuPurchaseVCtrl::buttonClick()
     auto bookId = openBookId();
     if (!bookId)
         return;
-    sendEvent("read_buy_books");
+    stats::countEvent("read_buy_books");
     m_buying = true;
-    std::weak_ptr<TuShuPurchaseVCtrl> weak = std::static_pointer_cast<TuShuPurchaseVCtrl>(shared_from_this());
+    auto weak = weakSheet(*this);
     ReadingDownloadManager::shareReaderContentManager().purchaseTushuWithBookID(
         *bookId,
         [weak](const Value&) {
@@ -184,8 +151,7 @@ void TuShuPurchaseVCtrl::close() { closeCompletion(nullptr); }
 
 void TuShuPurchaseVCtrl::closeCompletion(std::function<void()> completion)
 {
-    if (!ui::SheetPresenter::dismiss(*this, true, completion) && completion)
-        completion();
+    dismissSheet(*this, std::move(completion));
 }
 
 void TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss()
@@ -194,7 +160,7 @@ void TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss()
     if (!bookId)
         return;
     APNotificationCenter::showLoading();
-    std::weak_ptr<TuShuPurchaseVCtrl> weak = std::static_pointer_cast<TuShuPurchaseVCtrl>(shared_from_this());
+    auto weak = weakSheet(*this);
     auto chapter = chapters().currentChapterInfo();
     std::string chapterId = chapter ? chapter->chapterID().value_or("") : "";
     DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::getBookInfoWithBookID(*bookId, 1),

@@ -5,6 +5,8 @@
 // unpacked does the sheet tell the reading screen and close.
 #pragma once
 
+#include "pay/PurchaseLook.h"
+
 #include "app/DUVOBaseVCtrl.h"
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
@@ -34,8 +36,8 @@ public:
     void purchaseVCtrlRechargeSucesss();
 
     std::shared_ptr<ui::Label> chapterTitleLabel() const { return m_chapterTitleLabel; }
-    std::shared_ptr<ui::AttributedLabel> payMoneyLable() const { return m_payMoneyLable; }
-    std::shared_ptr<ui::AttributedLabel> accountMoenyLable() const { return m_accountMoenyLable; }
+    std::shared_ptr<ui::AttributedLabel> payMoneyLable() const { return m_amounts.payLine; }
+    std::shared_ptr<ui::AttributedLabel> accountMoenyLable() const { return m_amounts.balanceLine; }
     std::shared_ptr<ui::Button> purchaseButton() const { return m_purchaseButton; }
     std::shared_ptr<ui::Button> cancleButton() const { return m_cancleButton; }
 
@@ -43,8 +45,7 @@ private:
     foundation::Value m_tushuChapterMsg;
     bool m_buying = false;
     std::shared_ptr<ui::Label> m_chapterTitleLabel;
-    std::shared_ptr<ui::AttributedLabel> m_payMoneyLable;
-    std::shared_ptr<ui::AttributedLabel> m_accountMoenyLable;
+    purchaselook::AmountLines m_amounts;
     std::shared_ptr<ui::Label> m_tipsLable;
     std::shared_ptr<ui::Button> m_purchaseButton;
     std::shared_ptr<ui::Button> m_cancleButton;

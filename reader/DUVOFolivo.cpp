@@ -3,7 +3,6 @@
 #include "app/APNotificationCenter.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -19,7 +18,7 @@
 #include "reader/controls/OptionViewController.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,11 +82,7 @@ int DUVOFolivo::pagemode()
 
 bool DUVOFolivo::isLocalText() const { return chapters().bookType() == ChapterManager::LocalText; }
 
-void DUVOFolivo::sendEvent(const char* eventId)
-{
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
-}
+void DUVOFolivo::sendEvent(const char* eventId) { stats::countEvent(eventId); }
 
 void DUVOFolivo::toast(const char* text) { APNotificationCenter::showMessage(text, kToastSeconds); }
 
@@ -493,27 +488,16 @@ std::shared_ptr<PageBackVCtrl> backPage(int currentPage, int totalPage, ui::View
 std::shared_ptr<ui::ViewController> DUVOFolivo::viewControllerBefore(
     ui::PageViewController&, ui::ViewController& given)
 {
-    if (m_showMenuState || m_layingOut || pagemode() == 2)
-        return nullptr;
-    closeOptionSettingViewController(nullptr);
-    if (auto* front = dynamic_cast<DUVOReaderVCtrl*>(&given)) {
-        returnToPage(*front);
-        const int k = front->currentPage();
-        if (pagemode() == 0) {
-            auto previous = makePage(k - 1);
-            return backPage(k, previous->totalPage(), *previous);
-        }
-        return neighbourPage(k, false);
-    }
-    if (auto* back = dynamic_cast<PageBackVCtrl*>(&given)) {
-        returnToPage(back->currentChapterId, back->txtMarkId);
-        return neighbourPage(back->currentPage, false);
-    }
-    return nullptr;
+    return pageBeside(given, false);
 }
 
 std::shared_ptr<ui::ViewController> DUVOFolivo::viewControllerAfter(
     ui::PageViewController&, ui::ViewController& given)
+{
+    return pageBeside(given, true);
+}
+
+std::shared_ptr<ui::ViewController> DUVOFolivo::pageBeside(ui::ViewController& given, bool forward)
 {
     if (m_showMenuState || m_layingOut || pagemode() == 2)
         return nullptr;
@@ -521,13 +505,16 @@ std::shared_ptr<ui::ViewController> DUVOFolivo::viewControllerAfter(
     if (auto* front = dynamic_cast<DUVOReaderVCtrl*>(&given)) {
         returnToPage(*front);
         const int k = front->currentPage();
-        if (pagemode() == 0)
+        if (pagemode() != 0)
+            return neighbourPage(k, forward);
+        if (forward)
             return backPage(k, static_cast<int>(paginator().pageCount()), given);
-        return neighbourPage(k, true);
+        auto previous = makePage(k - 1);
+        return backPage(k, previous->totalPage(), *previous);
     }
     if (auto* back = dynamic_cast<PageBackVCtrl*>(&given)) {
         returnToPage(back->currentChapterId, back->txtMarkId);
-        return neighbourPage(back->currentPage, true);
+        return neighbourPage(back->currentPage, forward);
     }
     return nullptr;
 }
@@ -732,28 +719,18 @@ void DUVOFolivo::showMenuViewAnimatedDuration(float duration)
 
 // ---- Menus and settings ----
 
-void DUVOFolivo::gotoPreviousChapter()
+void DUVOFolivo::gotoPreviousChapter() { moveChapter(false); }
+
+void DUVOFolivo::gotoNextChapter() { moveChapter(true); }
+
+void DUVOFolivo::moveChapter(bool forward)
 {
     returnToPageOnScreen();
-    auto state = chapters().preChapter();
+    auto state = forward ? chapters().nextChapter() : chapters().preChapter();
     if (state == ChapterManager::PastLast) {
         toast(kLastChapterToast);
     } else if (state == ChapterManager::BeforeFirst) {
         toast(kFirstChapterToast);
-    } else {
-        paginator().paginate();
-        setPageVCtrl(0);
-    }
-}
-
-void DUVOFolivo::gotoNextChapter()
-{
-    returnToPageOnScreen();
-    auto state = chapters().nextChapter();
-    if (state == ChapterManager::BeforeFirst) {
-        toast(kFirstChapterToast);
-    } else if (state == ChapterManager::PastLast) {
-        toast(kLastChapterToast);
     } else {
         paginator().paginate();
         setPageVCtrl(0);

@@ -190,12 +190,18 @@ private:
     void returnToPage(const DUVOReaderVCtrl& page);
     // The same for the page on screen, which it answers (nullptr when none).
     std::shared_ptr<DUVOReaderVCtrl> returnToPageOnScreen();
+    // From the page on screen to the next or previous chapter's first page; a
+    // toast at the book's ends.
+    void moveChapter(bool forward);
     // Where the page on screen starts (in the whole file for a text file).
     std::uint32_t positionOnScreen();
     void showFlipped(const std::shared_ptr<DUVOReaderVCtrl>& page, int currentIndex, bool forward);
     // The neighbour after or before page k of the current layout (continued
     // part of the page source); nullptr at the book's ends.
     std::shared_ptr<ui::ViewController> neighbourPage(int k, bool forward);
+    // The page the page view shows after or before `given`: with the curl, a
+    // page's back comes between two faces.
+    std::shared_ptr<ui::ViewController> pageBeside(ui::ViewController& given, bool forward);
     void showThemeBackground();
     void toast(const char* text);
     static void sendEvent(const char* eventId);

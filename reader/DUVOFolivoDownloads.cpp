@@ -10,7 +10,6 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -23,7 +22,7 @@
 #include "reader/ReaderShare.h"
 #include "reader/ReaderStateManager.h"
 #include "reader/ReadingDownloadManager.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 
 #include <filesystem>
 
@@ -35,12 +34,6 @@ constexpr double kBookAlphaUnderSheet = 0.5;
 ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 PaginateManager& paginator() { return PaginateManager::sharePaginateManager(); }
 ReadingDownloadManager& downloads() { return ReadingDownloadManager::shareReaderContentManager(); }
-
-void countEvent(const char* eventId)
-{
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
-}
 
 // How every purchase sheet slides over the book.
 ui::SheetOptions sheetOptions(std::function<void()> onDismissedByTap = nullptr)
@@ -239,7 +232,7 @@ void DUVOFolivo::showAddToShelfAlertView()
     };
     auto alert = ui::AlertController::make("", "建议您添加到书架，方便下次阅读。");
     alert->addAction({ "不添加", ui::AlertActionStyle::Cancel, [bookId, leave] {
-                          countEvent("read_dontaddtoshelf");
+                          stats::countEvent("read_dontaddtoshelf");
                           RCChapterInfoManager::deleteChaptersWithBookIDs({ *bookId });
                           // Only the book's own folder, never Book/ itself or anything outside it.
                           auto& folders = DUVOWorkingFolderManager::defaultManager();
@@ -251,7 +244,7 @@ void DUVOFolivo::showAddToShelfAlertView()
                           leave();
                       } });
     alert->addAction({ "添加到书架", ui::AlertActionStyle::Default, [bookId, bookType, leave] {
-                          countEvent("read_addtoshelf");
+                          stats::countEvent("read_addtoshelf");
                           downloads().getBookInfo(
                               *bookId, true, bookType, [leave](const foundation::Value&) { leave(); },
                               [leave](const std::string&, const foundation::Value&) { leave(); });

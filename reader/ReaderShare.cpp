@@ -3,26 +3,19 @@
 #include "app/APNotificationCenter.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/net/HttpClient.h"
-#include "platform/services/Analytics.h"
 #include "platform/services/ShareService.h"
 #include "platform/ui/Image.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
+#include "stats/CountedEvent.h"
 #include "stats/RCSettings.h"
-#include "stats/VOZivEruva.h"
 
 #include <filesystem>
 
 using services::SharePlatform;
 
 namespace {
-
-void countEvent(const std::string& eventId)
-{
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
-}
 
 const char* eventFor(SharePlatform platform)
 {
@@ -52,7 +45,7 @@ public:
     void didSelectPlatform(SharePlatform platform) override
     {
         if (const char* event = eventFor(platform))
-            countEvent(event);
+            stats::countEvent(event);
     }
     void didFinishShare(int responseCode, bool hasData) override
     {
@@ -123,7 +116,7 @@ void ReaderShare::share(DUVOFolivo&)
     auto& service = services::ShareService::shared();
     service.hideNotInstalledPlatforms({ SharePlatform::QQ, SharePlatform::Qzone, SharePlatform::WechatSession,
         SharePlatform::WechatTimeline, SharePlatform::WechatFavorite });
-    countEvent("read_share");
+    stats::countEvent("read_share");
     const Texts shared = texts();
     services::ShareSheet sheet;
     sheet.appKey = RCSettings::analyticsAppKey();

@@ -32,6 +32,45 @@ void callFail(const ChapterDownloading::Fail& fail, const std::string& message, 
         fail(message, reply);
 }
 
+// What the indicator says when a package is unpacked or not, and for how long.
+struct UnpackTexts {
+    const char* done;
+    const char* failed;
+    double seconds;
+};
+
+// Ends a package download: the indicator's text, then the handler with a null
+// reply or the failure with no message.
+std::function<void(bool unpacked, bool transportError)> reportUnpacking(
+    std::shared_ptr<DownloadIndicator> indicator, UnpackTexts texts, ChapterDownloading::Handler handler,
+    ChapterDownloading::Fail fail)
+{
+    return [indicator = std::move(indicator), texts, handler = std::move(handler), fail = std::move(fail)](
+               bool unpacked, bool) {
+        if (!unpacked) {
+            indicator->finishWithText(texts.failed, texts.seconds);
+            callFail(fail, "");
+            return;
+        }
+        indicator->finishWithText(texts.done, texts.seconds);
+        if (handler)
+            handler(Value());
+    };
+}
+
+// Asks for a chapter's text without a word to the user; `keep` gets the reply
+// when the service gives the text.
+void requestChapterText(
+    const ReadingDownloadManager::Chapter& chapter, std::function<void(const Value& reply)> keep)
+{
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
+        [keep = std::move(keep)](std::shared_ptr<DUVOResponse> response) {
+            if (response->retCode() == 1)
+                keep(replyOf(*response));
+        });
+}
+
 } // namespace
 
 void ReadingDownloadManager::downloadAndUnpack(const std::string& bookId,
@@ -148,16 +187,10 @@ void ReadingDownloadManager::purchaseTushuWithBookID(const std::string& bookId, 
                 updateLocalMoney(*currency);
             auto link = data ? foundation::ValueReading::textForKey(*data, "download") : std::nullopt;
             auto request = DUVODownloadRequest::downloadTushuWithBookID(bookId, link);
-            downloadAndUnpack(bookId, request, [indicator, dictHander, fail](bool unpacked, bool) {
-                if (!unpacked) {
-                    indicator->finishWithText(kPurchaseFailedText, kPurchaseTextSeconds);
-                    callFail(fail, "");
-                    return;
-                }
-                indicator->finishWithText(kWholeBookDownloadedText, kPurchaseTextSeconds);
-                if (dictHander)
-                    dictHander(Value());
-            });
+            downloadAndUnpack(bookId, request,
+                reportUnpacking(indicator,
+                    { kWholeBookDownloadedText, kPurchaseFailedText, kPurchaseTextSeconds }, dictHander,
+                    fail));
         });
 }
 
@@ -201,16 +234,8 @@ void ReadingDownloadManager::downloadBatchChapter(const Chapter& chapter, long d
     auto request = DUVODownloadRequest::getBatchChapterDownloadWithBookId(
         bookId, url, chapter->chapterID(), downloadChapterCount);
     downloadAndUnpack(bookId, request,
-        [indicator, hander = std::move(hander), fail = std::move(fail)](bool unpacked, bool) {
-            if (!unpacked) {
-                indicator->finishWithText(kBatchDownloadFailedText, kBatchTextSeconds);
-                callFail(fail, "");
-                return;
-            }
-            indicator->finishWithText(kBatchDownloadedText, kBatchTextSeconds);
-            if (hander)
-                hander(Value());
-        });
+        reportUnpacking(indicator, { kBatchDownloadedText, kBatchDownloadFailedText, kBatchTextSeconds },
+            std::move(hander), std::move(fail)));
 }
 
 // ---- Background chapters ----
@@ -233,27 +258,17 @@ void ReadingDownloadManager::offLineDownloadFromNetworkWithChapterInfo(const Cha
 {
     if (!chapter)
         return;
-    DUVONetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
-        [this, chapter](std::shared_ptr<DUVOResponse> response) {
-            if (response->retCode() != 1)
-                return;
-            saveContent(contentOf(replyOf(*response)), chapter);
-        });
+    requestChapterText(
+        chapter, [this, chapter](const Value& reply) { saveContent(contentOf(reply), chapter); });
 }
 
 void ReadingDownloadManager::offLineDownloadOneVipChapterWithChapterInfo(const Chapter& chapter)
 {
     if (!chapter || RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(chapter->bookID()) != 1)
         return;
-    DUVONetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
-        [this, chapter](std::shared_ptr<DUVOResponse> response) {
-            if (response->retCode() != 1)
-                return;
-            // Read by the book's type, so a printed book's bought chapter is kept too.
-            const Value& reply = replyOf(*response);
-            updateLocalMoney(currencyOf(reply));
-            saveContent(contentOf(reply), chapter);
-        });
+    requestChapterText(chapter, [this, chapter](const Value& reply) {
+        // Read by the book's type, so a printed book's bought chapter is kept too.
+        updateLocalMoney(currencyOf(reply));
+        saveContent(contentOf(reply), chapter);
+    });
 }

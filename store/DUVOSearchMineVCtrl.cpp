@@ -10,14 +10,13 @@
 #include "bookdata/DUVOResponse.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 
 using foundation::Value;
 
@@ -27,12 +26,6 @@ DUVOSearchMineVCtrl::ResultPageOpener& opener()
 {
     static DUVOSearchMineVCtrl::ResultPageOpener installed;
     return installed;
-}
-
-void sendEvent(const char* id)
-{
-    services::Analytics::event(id);
-    VOZivEruva::event(id);
 }
 
 std::string trimmedWhitespace(const std::string& text)
@@ -273,21 +266,21 @@ void DUVOSearchMineVCtrl::resignResponder() { m_searchBar->resignFirstResponder(
 
 void DUVOSearchMineVCtrl::popAction()
 {
-    sendEvent(kCancelEvent);
+    stats::countEvent(kCancelEvent);
     if (auto* navigation = navigationController())
         navigation->popViewController(false);
 }
 
 void DUVOSearchMineVCtrl::refreshHotWords()
 {
-    sendEvent(kRefreshEvent);
+    stats::countEvent(kRefreshEvent);
     takeHotWords();
     reloadTable();
 }
 
 void DUVOSearchMineVCtrl::deleteSearchHistory()
 {
-    sendEvent(kClearEvent);
+    stats::countEvent(kClearEvent);
     std::weak_ptr<DUVOSearchMineVCtrl> weak
         = std::static_pointer_cast<DUVOSearchMineVCtrl>(shared_from_this());
     SearchHistoryManager::deleteAllSearchHistoryComplete([weak] {

@@ -3,21 +3,14 @@
 #include "app/NavigationLook.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/NavigationController.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 #include "store/DUVOSearchMineVCtrl.h"
 #include "store/StoreNavigation.h"
 
 namespace {
 
 constexpr const char* kLoginSuccessNotification = "kLoginSuccessNotification";
-
-void sendEvent(const std::string& id)
-{
-    services::Analytics::event(id);
-    VOZivEruva::event(id);
-}
 
 template <class Page> void addSearchButton(Page& page)
 {
@@ -34,7 +27,7 @@ template <class Page> void addSearchButton(Page& page)
 // Opens the search page while the stack holds at most `depth` pages.
 void openSearch(ui::ViewController& page, std::size_t depth)
 {
-    sendEvent("topbar_search");
+    stats::countEvent("topbar_search");
     auto* navigation = page.navigationController();
     if (!navigation || navigation->viewControllers().size() > depth)
         return;
@@ -46,16 +39,6 @@ void openSearch(ui::ViewController& page, std::size_t depth)
             stack.pushViewController(results, true);
         });
     navigation->pushViewController(DUVOSearchMineVCtrl::make(), false);
-}
-
-foundation::Observation observeLogin(ui::ViewController& page, void (*reload)(ui::ViewController&))
-{
-    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
-    return foundation::NotificationCenter::defaultCenter().addObserver(
-        kLoginSuccessNotification, [weak, reload](const foundation::Notification&) {
-            if (auto self = weak.lock())
-                reload(*self);
-        });
 }
 
 } // namespace
@@ -131,32 +114,33 @@ void DUVOSearchListVCtrl::viewDidLoad()
 void DUVOSearchListVCtrl::viewWillDisappear(bool animated)
 {
     RCBookWebViewBaseViewController::viewWillDisappear(animated);
-    sendEvent("topbar_back");
+    stats::countEvent("topbar_back");
 }
 
-void DUVODetailFreeListVCtrl::viewDidLoad()
+void LoginReloadingWebPage::viewDidLoad()
 {
     RCBookWebViewBaseViewController::viewDidLoad();
-    std::string address
-        = StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/" + std::to_string(m_detailID);
-    m_loginObservation = observeLogin(
-        *this, [](ui::ViewController& page) { static_cast<DUVODetailFreeListVCtrl&>(page).reloadPage(); });
-    loadRemotePage(address);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    m_loginObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        kLoginSuccessNotification, [weak](const foundation::Notification&) {
+            if (auto self = std::static_pointer_cast<LoginReloadingWebPage>(weak.lock()))
+                self->reloadPage();
+        });
 }
 
-void DUVODetailFreeListVCtrl::loadRemotePage(const std::string& address)
+void LoginReloadingWebPage::loadAddress(const std::string& address)
 {
     if (auto webView = bookWebView())
         webView->loadURL(address);
 }
 
-void DUVODetailFreeListVCtrl::reloadPage()
+void LoginReloadingWebPage::reloadPage()
 {
     if (auto webView = bookWebView())
         webView->reload();
 }
 
-void DUVODetailFreeListVCtrl::releaseComponent()
+void LoginReloadingWebPage::releaseComponent()
 {
     setBookWebView(nullptr);
     clearBridge();
@@ -167,11 +151,15 @@ void DUVODetailFreeListVCtrl::releaseComponent()
     m_loginObservation = {};
 }
 
+void DUVODetailFreeListVCtrl::viewDidLoad()
+{
+    LoginReloadingWebPage::viewDidLoad();
+    loadRemotePage(StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/" + std::to_string(m_detailID));
+}
+
 void DUVOAdWebVCtrl::viewDidLoad()
 {
-    RCBookWebViewBaseViewController::viewDidLoad();
-    m_loginObservation = observeLogin(
-        *this, [](ui::ViewController& page) { static_cast<DUVOAdWebVCtrl&>(page).reloadPage(); });
+    LoginReloadingWebPage::viewDidLoad();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     if (auto bridge = this->bridge())
         bridge->registerHandler("jumpToPay", [weak](const foundation::Value&, const auto&) {
@@ -180,32 +168,9 @@ void DUVOAdWebVCtrl::viewDidLoad()
         });
 }
 
-void DUVOAdWebVCtrl::loadWebView(const std::string& address)
-{
-    if (auto webView = bookWebView())
-        webView->loadURL(address);
-}
-
-void DUVOAdWebVCtrl::reloadPage()
-{
-    if (auto webView = bookWebView())
-        webView->reload();
-}
-
 void DUVOAdWebVCtrl::toRechargeAction()
 {
     if (auto open = StoreNavigation::shared().openRecharge)
         open();
     dismissViewController(true);
-}
-
-void DUVOAdWebVCtrl::releaseComponent()
-{
-    setBookWebView(nullptr);
-    clearBridge();
-    m_urlId.clear();
-    m_bookId.clear();
-    m_HUD.reset();
-    progressBlock = nullptr;
-    m_loginObservation = {};
 }

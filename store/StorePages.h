@@ -71,30 +71,37 @@ private:
     std::string m_urlString;
 };
 
-class DUVODetailFreeListVCtrl : public RCBookWebViewBaseViewController {
+// The pages that show one address and load it again after a login; releasing
+// them lets go of the web view, the bridge and the login observer.
+class LoginReloadingWebPage : public RCBookWebViewBaseViewController {
+public:
+    void viewDidLoad() override;
+    void reloadPage();
+    void releaseComponent() override;
+
+protected:
+    void loadAddress(const std::string& address);
+
+private:
+    foundation::Observation m_loginObservation;
+};
+
+class DUVODetailFreeListVCtrl : public LoginReloadingWebPage {
 public:
     PageKind pageKind() const override { return PageKind::DetailFreeList; }
     std::int32_t detailID() const { return m_detailID; }
     void setDetailID(std::int32_t id) { m_detailID = id; }
     void viewDidLoad() override;
-    void loadRemotePage(const std::string& address);
-    void reloadPage();
-    void releaseComponent() override;
+    void loadRemotePage(const std::string& address) { loadAddress(address); }
 
 private:
     std::int32_t m_detailID = 0;
-    foundation::Observation m_loginObservation;
 };
 
-class DUVOAdWebVCtrl : public RCBookWebViewBaseViewController {
+class DUVOAdWebVCtrl : public LoginReloadingWebPage {
 public:
     PageKind pageKind() const override { return PageKind::AdWeb; }
     void viewDidLoad() override;
-    void loadWebView(const std::string& address);
-    void reloadPage();
+    void loadWebView(const std::string& address) { loadAddress(address); }
     void toRechargeAction();
-    void releaseComponent() override;
-
-private:
-    foundation::Observation m_loginObservation;
 };

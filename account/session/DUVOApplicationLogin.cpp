@@ -162,16 +162,22 @@ void DUVOApplication::autoRegister(LoginBlock block)
         });
 }
 
+bool DUVOApplication::retriedOffline(void (DUVOApplication::*login)(LoginBlock), const LoginBlock& block)
+{
+    if (Commons::isNetworkReachabilityShowNoMessage())
+        return false;
+    if (m_loginFlag < kMaxRetries) {
+        ++m_loginFlag;
+        (this->*login)(block);
+    }
+    call(block);
+    return true;
+}
+
 void DUVOApplication::autoLogin(LoginBlock block)
 {
-    if (!Commons::isNetworkReachabilityShowNoMessage()) {
-        if (m_loginFlag < kMaxRetries) {
-            ++m_loginFlag;
-            autoLogin(block);
-        }
-        call(block);
+    if (retriedOffline(&DUVOApplication::autoLogin, block))
         return;
-    }
     if (!user())
         setUser(legacyUser());
     if (!user()) {
@@ -201,14 +207,8 @@ void DUVOApplication::autoLogin(LoginBlock block)
 
 void DUVOApplication::userCenterAutoLogin(LoginBlock block)
 {
-    if (!Commons::isNetworkReachabilityShowNoMessage()) {
-        if (m_loginFlag < kMaxRetries) {
-            ++m_loginFlag;
-            userCenterAutoLogin(block);
-        }
-        call(block);
+    if (retriedOffline(&DUVOApplication::userCenterAutoLogin, block))
         return;
-    }
     if (auto current = user()) {
         setFDUserInfo();
         autoLoginFromUserCenterWithCookie(current->cookie);

@@ -2,7 +2,6 @@
 
 #include "account/DUVOApplication.h"
 #include "app/PageHelpers.h"
-#include "app/main/AppEvents.h"
 #include "app/main/AppSettings.h"
 #include "app/main/AppUpdate.h"
 #include "app/main/DUVOBackgroundVCtrl.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "stats/CountedEvent.h"
 #include "stats/RCSettings.h"
 #include "stats/UmengManager.h"
 #include "stats/VOZivEruva.h"
@@ -313,19 +313,19 @@ void AppDelegate::showRatingAlert()
     auto alert = ui::AlertController::make("", kRatingMessage);
     std::weak_ptr<AppDelegate> weak = shared_from_this();
     alert->addAction({ kRatingCancel, ui::AlertActionStyle::Cancel, [] {
-                          appevents::send("shelf_closewindow");
+                          stats::countEvent("shelf_closewindow");
                           services::RatingPrompt::setLastReminded(
                               foundation::Date::now().timeIntervalSince1970);
                       } });
     alert->addAction({ kRatingLike, ui::AlertActionStyle::Default, [] {
-                          appevents::send("shelf_pointlike");
+                          stats::countEvent("shelf_pointlike");
                           services::RatingPrompt::setRatedThisVersion();
                           ui::Application::shared().openURL(services::RatingPrompt::ratingsURL());
                       } });
     alert->addAction({ kRatingFeedback, ui::AlertActionStyle::Default, [weak] {
                           services::RatingPrompt::setLastReminded(
                               foundation::Date::now().timeIntervalSince1970);
-                          appevents::send("shelf_feedback");
+                          stats::countEvent("shelf_feedback");
                           auto self = weak.lock();
                           if (!self || !self->m_sideMenu)
                               return;
@@ -343,7 +343,7 @@ void AppDelegate::showRatingAlert()
 
 void AppDelegate::splashTapped(const AdModel& model)
 {
-    appevents::send("start_in");
+    stats::countEvent("start_in");
     if (!model.link || model.link->empty())
         return;
     auto root = m_window ? m_window->rootViewController() : nullptr;

@@ -1,6 +1,5 @@
 #include "app/main/RCBookViewController.h"
 
-#include "app/main/AppEvents.h"
 #include "app/main/CommonsImages.h"
 #include "app/main/RootPages.h"
 #include "app/main/SessionRestore.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "stats/CountedEvent.h"
 
 namespace {
 const ui::Color kTitleNormal = ui::Color::rgb(153, 153, 153);
@@ -147,7 +147,7 @@ bool RCBookViewController::shouldSelectViewController(
 {
     int tag = controller.tabBarItem().tag();
     if (tag >= 0 && tag < int(tabs().size()))
-        appevents::send(tabs()[std::size_t(tag)].event);
+        stats::countEvent(tabs()[std::size_t(tag)].event);
     // The tab being left (or tapped again) goes back to its root and reloads.
     reloadTabViewControllerWithTag(int(tabBar.selectedIndex()));
     return true;
@@ -189,10 +189,10 @@ void RCBookViewController::finishIntro(unsigned sexType)
     if (m_guide)
         m_guide->hideWithFadeOutDuration(1);
     if (sexType == IntrolView::kBoy)
-        appevents::send("start_boy");
+        stats::countEvent("start_boy");
     else if (sexType == IntrolView::kGirl)
-        appevents::send("start_girl");
-    appevents::send("start_use");
+        stats::countEvent("start_girl");
+    stats::countEvent("start_use");
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setInteger(kFirstUseKey, 1);
     defaults.synchronize();

@@ -1,6 +1,6 @@
 #include "app/main/ScreenAdView.h"
 
-#include "app/main/AppEvents.h"
+#include "stats/CountedEvent.h"
 
 #include <algorithm>
 
@@ -88,7 +88,7 @@ void ScreenAdView::tick()
 
 void ScreenAdView::passButtonClick()
 {
-    appevents::send("start_out");
+    stats::countEvent("start_out");
     auto block = std::move(passBlock);
     passBlock = nullptr;
     if (m_timer) {

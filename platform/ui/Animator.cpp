@@ -5,31 +5,32 @@
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
+
+double ease(AnimationCurve curve, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    switch (curve) {
+    case AnimationCurve::Linear:
+        return t;
+    case AnimationCurve::EaseIn:
+        return t * t;
+    case AnimationCurve::EaseOut:
+        return 1 - (1 - t) * (1 - t);
+    case AnimationCurve::EaseInOut:
+        return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    }
+    return t;
+}
 
 namespace {
 
     // Timers may land a hair before an end computed by another sum of the same
     // seconds; anything this close counts as due.
     constexpr double kTolerance = 1e-6;
-
-    double ease(AnimationCurve curve, double t)
-    {
-        t = std::clamp(t, 0.0, 1.0);
-        switch (curve) {
-        case AnimationCurve::Linear:
-            return t;
-        case AnimationCurve::EaseIn:
-            return t * t;
-        case AnimationCurve::EaseOut:
-            return 1 - (1 - t) * (1 - t);
-        case AnimationCurve::EaseInOut:
-            return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        }
-        return t;
-    }
 
     double lerp(double a, double b, double t) { return a + (b - a) * t; }
 

@@ -21,6 +21,9 @@ namespace ui {
 
 enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
+// How far along the curve is at the fraction `t` of its time (clamped to 0 to 1).
+double ease(AnimationCurve curve, double t);
+
 class Animator {
 public:
     using Value = std::variant<Point, Rect, double, AffineTransform, std::optional<Color>>;

@@ -29,12 +29,7 @@ namespace {
     PangoLayout* makeLayout(const std::string& text, const std::vector<AttributedLabel::Span>& spans,
         const TextStyle& style, double width)
     {
-        PangoContext* context = text::TypefaceContexts::shared().contextFor(style.font.family);
-        PangoLayout* layout = pango_layout_new(context);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        PangoFontDescription* description = style.font.newDescription();
-        pango_layout_set_font_description(layout, description);
-        pango_font_description_free(description);
+        PangoLayout* layout = TextDrawing::newLayout(text, style.font);
         if (width > 0 && std::isfinite(width)) {
             pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
@@ -18,11 +19,7 @@ namespace {
     constexpr double kFrameSeconds = 1.0 / 60;
     constexpr double kShortestTurn = 0.12;
 
-    double easeOut(double t)
-    {
-        t = std::clamp(t, 0.0, 1.0);
-        return 1 - (1 - t) * (1 - t);
-    }
+    double easeOut(double t) { return ease(AnimationCurve::EaseOut, t); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 
@@ -20,11 +21,7 @@ namespace {
     constexpr double kIndicatorInset = 3;
     constexpr double kIndicatorHideDelay = 0.5;
 
-    double easeInOut(double t)
-    {
-        t = std::clamp(t, 0.0, 1.0);
-        return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-    }
+    double easeInOut(double t) { return ease(AnimationCurve::EaseInOut, t); }
 
     // Past an edge the content follows the finger ever more slowly.
     double rubber(double excess, double dimension)

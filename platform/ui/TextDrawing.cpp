@@ -12,12 +12,7 @@ namespace {
     // Builds a layout in the shared context; call with the contexts' lock held.
     PangoLayout* makeLayout(const std::string& text, const TextStyle& style, double width, double height)
     {
-        PangoContext* context = text::TypefaceContexts::shared().contextFor(style.font.family);
-        PangoLayout* layout = pango_layout_new(context);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        PangoFontDescription* description = style.font.newDescription();
-        pango_layout_set_font_description(layout, description);
-        pango_font_description_free(description);
+        PangoLayout* layout = TextDrawing::newLayout(text, style.font);
         if (width > 0 && std::isfinite(width))
             pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
         switch (style.alignment) {
@@ -76,6 +71,16 @@ namespace {
     }
 
 } // namespace
+
+PangoLayout* TextDrawing::newLayout(const std::string& text, const Font& font)
+{
+    PangoLayout* layout = pango_layout_new(text::TypefaceContexts::shared().contextFor(font.family));
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoFontDescription* description = font.newDescription();
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    return layout;
+}
 
 Size TextDrawing::measure(const std::string& text, const TextStyle& style, Size maxSize)
 {

@@ -35,6 +35,9 @@ public:
     // Draws the text in `rect`, centred vertically as a label does.
     static void draw(
         cairo_t* cr, const std::string& text, const TextStyle& style, const Rect& rect, double opacity = 1);
+    // A new layout of the text in the font, in the shared context of the
+    // font's family; call with the contexts' lock held, and unref it.
+    static PangoLayout* newLayout(const std::string& text, const Font& font);
 };
 
 // Keeps the last layout of a view's text, so redrawing an unchanged label

@@ -28,22 +28,6 @@ Transform3D Turn::matrix() const
     return t;
 }
 
-double TurnAnimation::ease(AnimationCurve curve, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    switch (curve) {
-    case AnimationCurve::Linear:
-        return t;
-    case AnimationCurve::EaseIn:
-        return t * t;
-    case AnimationCurve::EaseOut:
-        return 1 - (1 - t) * (1 - t);
-    case AnimationCurve::EaseInOut:
-        return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-    }
-    return t;
-}
-
 Turn TurnAnimation::between(const Turn& from, const Turn& to, double fraction)
 {
     auto lerp = [fraction](double a, double b) { return a + (b - a) * fraction; };

@@ -34,7 +34,6 @@ public:
         std::function<void(bool finished)> completion = nullptr);
     // The turn at a fraction (0 to 1) of the way, after the curve.
     static Turn between(const Turn& from, const Turn& to, double fraction);
-    static double ease(AnimationCurve curve, double t);
 
     ~TurnAnimation();
     // Stops where it is; the completion gets false.

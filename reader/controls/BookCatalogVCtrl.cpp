@@ -1,14 +1,13 @@
 #include "reader/controls/BookCatalogVCtrl.h"
 
 #include "bookdata/RCBookManager.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
 #include "reader/controls/ReaderSettingManager.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -309,11 +308,7 @@ std::shared_ptr<ui::TableViewCell> BookCatalogVCtrl::cellForRow(ui::TableView& t
     return cell;
 }
 
-void BookCatalogVCtrl::sendEvent(const char* id)
-{
-    services::Analytics::event(id);
-    VOZivEruva::event(id);
-}
+void BookCatalogVCtrl::sendEvent(const char* id) { stats::countEvent(id); }
 
 void BookCatalogVCtrl::didSelectRow(ui::TableView&, ui::IndexPath indexPath)
 {

@@ -1,11 +1,10 @@
 #include "reader/controls/MenuBottomView.h"
 
-#include "platform/services/Analytics.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
 #include "reader/controls/ReaderSettingManager.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 
 #include <cstdio>
 
@@ -245,11 +244,7 @@ std::string MenuBottomView::percentText(float fraction)
     return buffer;
 }
 
-void MenuBottomView::sendEvent(const char* eventId)
-{
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
-}
+void MenuBottomView::sendEvent(const char* eventId) { stats::countEvent(eventId); }
 
 void MenuBottomView::showChapterMessageView()
 {

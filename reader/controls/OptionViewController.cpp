@@ -1,11 +1,10 @@
 #include "reader/controls/OptionViewController.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Screen.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
-#include "stats/VOZivEruva.h"
+#include "stats/CountedEvent.h"
 
 namespace {
 
@@ -51,11 +50,7 @@ void post(const char* name, foundation::Value userInfo = {})
 
 double OptionViewController::lineHeight() { return 1.0 / ui::Screen::main().scale(); }
 
-void OptionViewController::sendEvent(const char* eventId)
-{
-    services::Analytics::event(eventId);
-    VOZivEruva::event(eventId);
-}
+void OptionViewController::sendEvent(const char* eventId) { stats::countEvent(eventId); }
 
 void OptionViewController::viewDidLoad()
 {

@@ -1,4 +1,5 @@
 #include "tests/account/AccountServiceTest.h"
+#include "tests/support/EverythingLogged.h"
 
 #include "account/QENUserInfo.h"
 #include "platform/foundation/Crypto.h"
@@ -185,29 +186,9 @@ TEST_F(QENUserCenterSessionTest, avatarGoesAsJpegInTheUploadFilePart)
     EXPECT_EQ(outcome->failed, 1);
 }
 
-// Every file under a folder, read whole.
-std::string filesUnder(const std::filesystem::path& folder)
-{
-    std::string all;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        all += std::string((std::istreambuf_iterator<char>(file)), {});
-    }
-    return all;
-}
-
 TEST_F(QENUserCenterSessionTest, scriptedSessionLeavesNoSecretInLogsOrOutput)
 {
-    std::vector<std::string> logged;
-    auto sink
-        = foundation::Log::addSink([&logged](auto, const std::string& line) { logged.push_back(line); });
-    foundation::Log::setPrintLevel(foundation::Log::Level::Debug);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-
+    testsupport::EverythingLogged logged;
     std::vector<std::string> secrets;
     const std::string phone = "13800000016";
     const std::string newPhone = "13900000016";
@@ -248,12 +229,7 @@ TEST_F(QENUserCenterSessionTest, scriptedSessionLeavesNoSecretInLogsOrOutput)
     secrets.push_back("third-Secret3");
     foundation::Log::crashReport("account session finished");
 
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
-    std::string everything = out + err + filesUnder(library() / "Logs");
-    for (const auto& line : logged)
-        everything += line + "\n";
+    const std::string everything = logged.finish(library() / "Logs");
     ASSERT_NE(everything.find("/clientapi/password.php"), std::string::npos);
     for (const auto& secret : secrets) {
         ASSERT_FALSE(secret.empty());

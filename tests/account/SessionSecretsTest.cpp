@@ -8,10 +8,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/account/SessionFixture.h"
+#include "tests/support/EverythingLogged.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using foundation::Value;
 using Network = QENUserCenterNetwork;
@@ -33,18 +32,6 @@ protected:
     {
         return reply.is_object() ? reply.value("data", Value::object()).value("I", "") : "";
     }
-    static std::string filesUnder(const std::filesystem::path& folder)
-    {
-        std::string all;
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-            if (entry.is_regular_file()) {
-                std::ifstream file(entry.path(), std::ios::binary);
-                all += std::string((std::istreambuf_iterator<char>(file)), {});
-            }
-        }
-        return all;
-    }
 };
 
 // A whole session: anonymous registration, a QQ login through the client with
@@ -54,12 +41,7 @@ protected:
 // Library/Logs or the standard output.
 TEST_F(SessionSecretsTest, scriptedSessionLeavesNoSecretInLogsOrOutput)
 {
-    std::vector<std::string> logged;
-    auto sink
-        = foundation::Log::addSink([&logged](auto, const std::string& line) { logged.push_back(line); });
-    foundation::Log::setPrintLevel(foundation::Log::Level::Debug);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testsupport::EverythingLogged logged;
     std::vector<std::string> secrets;
     const std::string mid = QENUserCenterConfig::kProjectionIDDefault;
 
@@ -128,12 +110,7 @@ TEST_F(SessionSecretsTest, scriptedSessionLeavesNoSecretInLogsOrOutput)
     ASSERT_TRUE(waitFor([this] { return shownAlert() != nullptr; }));
     foundation::Log::crashReport("session finished");
 
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
-    std::string everything = out + err + filesUnder(library() / "Logs");
-    for (const auto& line : logged)
-        everything += line + "\n";
+    const std::string everything = logged.finish(library() / "Logs");
     ASSERT_NE(everything.find("/clientapi/authorize.php"), std::string::npos);
     for (const auto& secret : secrets) {
         ASSERT_GE(secret.size(), 6u);

@@ -18,6 +18,7 @@
 #include "shell/Commons.h"
 #include "store/StorePageSupport.h"
 #include "store/StorePages.h"
+#include "tests/platform/ui/UiTest.h"
 #include "tests/support/BookServiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,7 @@ protected:
     void SetUp() override
     {
         BookServiceFixture::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        testsupport::usePhoneScreen();
         net::Reachability::setOverride(true);
         Commons::setAdvertisingIdentifierProvider(
             [] { return std::string("0123456789abcdef0123456789abcdef"); });

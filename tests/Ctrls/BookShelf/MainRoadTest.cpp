@@ -1,13 +1,12 @@
-#include "Ctrls/BookShelf/DUVOBookshelfViewController.h"
 #include "Ctrls/BookShelf/ShelfLinks.h"
-#include "platform/ui/TabBarController.h"
+#include "tests/Ctrls/BookShelf/ShelfInTabs.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/reader/ReadingScreenFixture.h"
 
 // The main road: the shelf, a book opened with the opening transition, three
 // pages read, back to the shelf with the closing one, and the book opened
 // again at the page reached.
-class MainRoadTest : public ReadingScreenFixture {
+class MainRoadTest : public ReadingScreenFixture, protected ShelfInTabs {
 protected:
     void SetUp() override
     {
@@ -24,16 +23,11 @@ protected:
         screen.reset();
         ShelfLinks::shared().reset();
         ReadingScreenFixture::TearDown();
-        tabs.reset(), nav.reset(), shelf.reset();
+        dropShelf();
     }
     void openShelf()
     {
-        shelf = std::make_shared<DUVOBookshelfViewController>();
-        nav = DUVOBaseNavCtrl::make(shelf);
-        tabs = std::make_shared<ui::TabBarController>();
-        nav->tabBarItem().setTitle("书架");
-        tabs->setViewControllers({ nav });
-        window->setRootViewController(tabs);
+        putShelfInTabs(*window);
         host::settle(host);
         window->layoutIfNeeded();
     }
@@ -68,9 +62,6 @@ protected:
         waitForLayout();
         advance(0.1);
     }
-    std::shared_ptr<DUVOBookshelfViewController> shelf;
-    std::shared_ptr<DUVOBaseNavCtrl> nav;
-    std::shared_ptr<ui::TabBarController> tabs;
 };
 
 TEST_F(MainRoadTest, openReadThreePagesGoBackAndReopenAtTheSamePage)

@@ -15,20 +15,20 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
+#include "tests/Ctrls/BookShelf/ShelfInTabs.h"
 #include "tests/bookdata/BookStoreTest.h"
+#include "tests/platform/ui/UiTest.h"
 #include "tests/support/BookServiceFixture.h"
 
 #include <atomic>
 #include <string>
 
-class ShelfFixture : public testsupport::BookServiceFixture {
+class ShelfFixture : public testsupport::BookServiceFixture, protected ShelfInTabs {
 protected:
     void SetUp() override
     {
         BookServiceFixture::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        testsupport::usePhoneScreen();
         RCCoreDataManager::defaultManager();
         ShelfLinks::shared().reset();
         window = host.keyWindow();
@@ -37,9 +37,7 @@ protected:
     {
         waitForStoreWriters();
         ShelfLinks::shared().reset();
-        tabs.reset();
-        nav.reset();
-        shelf.reset();
+        dropShelf();
         window.reset();
         ui::Application::shared().reset();
         BookServiceFixture::TearDown();
@@ -71,12 +69,7 @@ protected:
     // The shelf in its tab and navigation stack, laid out.
     void openShelf()
     {
-        shelf = std::make_shared<DUVOBookshelfViewController>();
-        nav = DUVOBaseNavCtrl::make(shelf);
-        tabs = std::make_shared<ui::TabBarController>();
-        nav->tabBarItem().setTitle("书架");
-        tabs->setViewControllers({ nav });
-        window->setRootViewController(tabs);
+        putShelfInTabs(*window);
         host.advance(0);
         settle();
     }
@@ -112,7 +105,4 @@ protected:
 
     host::HeadlessHost host;
     std::shared_ptr<ui::Window> window;
-    std::shared_ptr<DUVOBookshelfViewController> shelf;
-    std::shared_ptr<DUVOBaseNavCtrl> nav;
-    std::shared_ptr<ui::TabBarController> tabs;
 };

@@ -14,14 +14,20 @@
 
 namespace testsupport {
 
+// No windows, and the default phone screen: 375 x 667 points at scale 2.
+inline void usePhoneScreen()
+{
+    ui::Application::shared().reset();
+    ui::Screen::main().setSize({ 375, 667 });
+    ui::Screen::main().setScale(2);
+}
+
 class UiTest : public TestHome {
 protected:
     void SetUp() override
     {
         TestHome::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        usePhoneScreen();
     }
     void TearDown() override
     {

@@ -1,12 +1,14 @@
-#include "app/main/AppEvents.h"
+#include "stats/CountedEvent.h"
 
 #include "platform/services/Analytics.h"
 #include "stats/VOZivEruva.h"
 
-namespace appevents {
-void send(const std::string& eventId)
+namespace stats {
+
+void countEvent(const std::string& eventId)
 {
     services::Analytics::event(eventId);
     VOZivEruva::event(eventId);
 }
-} // namespace appevents
+
+} // namespace stats

@@ -31,6 +31,8 @@ function(reader_test name)
   # Every test runs in a process of its own: a position-dependent program starts
   # without applying the millions of relocations the sanitizers' tables need.
   target_link_options(${name} PRIVATE -no-pie)
+  # Test files share their headers: compiled eight to a unit, they are parsed once.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_SOURCE_DIR}/tests/TestCosts.cmake)
 endfunction()

@@ -58,25 +58,24 @@ ui::Rect BookAnimator::targetFrame()
         m.coverSize.height };
 }
 
-void BookAnimator::openBookShadow(ui::View& view)
+namespace {
+
+// The brown shadow a book casts on the wall, softer as it opens.
+void setBookShadow(ui::View& view, double radius, double opacity)
 {
     ui::Shadow shadow;
     shadow.color = ui::Color::rgb(67, 27, 0);
     shadow.offset = { 0, 0 };
-    shadow.radius = 3;
-    shadow.opacity = 0.6;
+    shadow.radius = radius;
+    shadow.opacity = opacity;
     view.setShadow(shadow);
 }
 
-void BookAnimator::closeBookShadow(ui::View& view)
-{
-    ui::Shadow shadow;
-    shadow.color = ui::Color::rgb(67, 27, 0);
-    shadow.offset = { 0, 0 };
-    shadow.radius = 0.5;
-    shadow.opacity = 0.5;
-    view.setShadow(shadow);
-}
+} // namespace
+
+void BookAnimator::openBookShadow(ui::View& view) { setBookShadow(view, 3, 0.6); }
+
+void BookAnimator::closeBookShadow(ui::View& view) { setBookShadow(view, 0.5, 0.5); }
 
 std::shared_ptr<ui::Image> BookAnimator::imageWithView(ui::View& view, bool opaque)
 {

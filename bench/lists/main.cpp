@@ -6,6 +6,7 @@
 // build the list, present it, draw the screen) against reading the same
 // chapters from the store and drawing the visible rows' texts alone.
 #include "bench/support/Median.h"
+#include "bench/support/ScreenSurface.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/AppHome.h"
@@ -33,7 +34,7 @@
 namespace {
 
 // Opening the chapter list of a 5,000-chapter book; prints its line.
-void catalogueOpening(cairo_surface_t* surface, double scale)
+void catalogueOpening(const benchsupport::ScreenSurface& screen)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "lists-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
@@ -62,12 +63,7 @@ void catalogueOpening(cairo_surface_t* surface, double scale)
     auto root = std::make_shared<ui::ViewController>();
     host.keyWindow()->setRootViewController(root);
     host.advance(0);
-    auto drawScreen = [&] {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
-        ui::Renderer::drawScreen(cr);
-        cairo_destroy(cr);
-    };
+    auto drawScreen = [&] { screen.drawScreen(); };
     auto open = [&] {
         root->presentViewController(BookCatalogVCtrl::make(), true);
         drawScreen();
@@ -93,8 +89,7 @@ void catalogueOpening(cairo_surface_t* surface, double scale)
     std::size_t fetched = 0;
     auto baseline = [&] {
         fetched += RCChapterInfoManager::getAllChapterInfosByBookID(book).size();
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
+        cairo_t* cr = screen.context();
         for (std::size_t i = 0; i < titles.size(); ++i) {
             double y = 64 + double(i / 2) * 42;
             ui::Rect r = i % 2 ? ui::Rect { 330, y, 30, 42 } : ui::Rect { 15, y, 310, 42 };
@@ -139,17 +134,11 @@ int main()
     foundation::RunLoop::useManualClock();
     host::Gallery gallery(5000);
     auto table = gallery.table();
-    double scale = ui::Screen::main().scale();
-    ui::Size pixels = ui::Screen::main().pixelSize();
-    cairo_surface_t* surface
-        = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pixels.width), int(pixels.height));
+    benchsupport::ScreenSurface screen;
+    double scale = screen.scale();
+    cairo_surface_t* surface = screen.surface();
 
-    auto drawScreen = [&] {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
-        ui::Renderer::drawScreen(cr);
-        cairo_destroy(cr);
-    };
+    auto drawScreen = [&] { screen.drawScreen(); };
     // One frame: the list moves on by a few points and the screen is drawn.
     double y = 0;
     auto frame = [&] {
@@ -161,8 +150,7 @@ int main()
     };
     // The same rows' texts alone, where the table shows them.
     auto textsOnly = [&] {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
+        cairo_t* cr = screen.context();
         ui::Point origin = table->convertPointTo({ 0, 0 }, nullptr);
         for (auto& cell : table->visibleCells()) {
             ui::Rect f
@@ -184,7 +172,6 @@ int main()
     std::printf("scroll frame of a 5,000-row table: %.3f ms (median of %d)\n", scroll, runs);
     std::printf("visible rows' texts alone:         %.3f ms\n", texts);
     std::printf("ratio: %.2fx (goal <= 1.3x)\n", scroll / texts);
-    catalogueOpening(surface, scale);
-    cairo_surface_destroy(surface);
+    catalogueOpening(screen);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "Ctrls/BookShelf/ShelfMetrics.h"
 #include "app/DUVOBaseVCtrl.h"
 #include "bench/support/Median.h"
+#include "bench/support/ScreenSurface.h"
 #include "bookdata/BookModal.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
@@ -56,16 +57,10 @@ int main()
     stored.get_future().wait();
     foundation::RunLoop::drain();
 
-    double scale = ui::Screen::main().scale();
-    ui::Size pixels = ui::Screen::main().pixelSize();
-    cairo_surface_t* surface
-        = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(pixels.width), int(pixels.height));
-    auto drawScreen = [&] {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
-        ui::Renderer::drawScreen(cr);
-        cairo_destroy(cr);
-    };
+    benchsupport::ScreenSurface screen;
+    double scale = screen.scale();
+    cairo_surface_t* surface = screen.surface();
+    auto drawScreen = [&] { screen.drawScreen(); };
 
     host::HeadlessHost host;
     std::shared_ptr<DUVOBookshelfViewController> shelf;
@@ -103,8 +98,7 @@ int main()
     };
     auto first = visibleCovers();
     auto baseline = [&](const std::vector<Cover>& covers) {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
+        cairo_t* cr = screen.context();
         for (const auto& c : covers) {
             if (c.image)
                 c.image->draw(cr, c.rect);
@@ -162,8 +156,7 @@ int main()
     // The least any frame of the whole screen costs: the wall copied to it.
     double wallCopy = benchsupport::medianMilliseconds(
         [&] {
-            cairo_t* cr = cairo_create(surface);
-            cairo_scale(cr, scale, scale);
+            cairo_t* cr = screen.context();
             if (wall)
                 wall->draw(cr, { { 0, 64 }, wall->size() });
             cairo_destroy(cr);
@@ -195,7 +188,6 @@ int main()
     shelf.reset();
     host.keyWindow()->setRootViewController(nullptr);
     ui::Application::shared().reset();
-    cairo_surface_destroy(surface);
     std::filesystem::remove_all(home);
     return 0;
 }

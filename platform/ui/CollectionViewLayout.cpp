@@ -14,24 +14,30 @@ CollectionViewLayoutAttributes CollectionViewLayoutAttributes::forCell(IndexPath
     return a;
 }
 
+namespace {
+
+    CollectionViewLayoutAttributes forView(
+        CollectionElementCategory category, const std::string& kind, IndexPath indexPath)
+    {
+        CollectionViewLayoutAttributes a;
+        a.category = category;
+        a.elementKind = kind;
+        a.indexPath = indexPath;
+        return a;
+    }
+
+} // namespace
+
 CollectionViewLayoutAttributes CollectionViewLayoutAttributes::forSupplementaryView(
     const std::string& kind, IndexPath indexPath)
 {
-    CollectionViewLayoutAttributes a;
-    a.category = CollectionElementCategory::SupplementaryView;
-    a.elementKind = kind;
-    a.indexPath = indexPath;
-    return a;
+    return forView(CollectionElementCategory::SupplementaryView, kind, indexPath);
 }
 
 CollectionViewLayoutAttributes CollectionViewLayoutAttributes::forDecorationView(
     const std::string& kind, IndexPath indexPath)
 {
-    CollectionViewLayoutAttributes a;
-    a.category = CollectionElementCategory::DecorationView;
-    a.elementKind = kind;
-    a.indexPath = indexPath;
-    return a;
+    return forView(CollectionElementCategory::DecorationView, kind, indexPath);
 }
 
 std::optional<CollectionViewLayout::Attributes> CollectionViewLayout::layoutAttributesForSupplementaryView(

@@ -96,7 +96,8 @@ TEST_F(SessionSecretsTest, scriptedSessionLeavesNoSecretInLogsOrOutput)
     secrets.push_back(*session().folivoToken());
     secrets.push_back(*RCBookManager::access());
 
-    // The next start renews the cookie.
+    // The next start renews the cookie; it reads the user the login stored.
+    settleStore();
     session().setUser(nullptr);
     installHooks();
     session().loginWithBlock(nullptr);

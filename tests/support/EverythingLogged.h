@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,10 +29,12 @@ public:
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
     }
+    // Left early by a failed assertion: hand back what was captured, so the
+    // failure's own message is not swallowed.
     ~EverythingLogged()
     {
         if (!m_finished)
-            finish({});
+            std::fputs(finish({}).c_str(), stderr);
     }
     EverythingLogged(const EverythingLogged&) = delete;
     EverythingLogged& operator=(const EverythingLogged&) = delete;

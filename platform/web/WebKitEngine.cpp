@@ -1,8 +1,11 @@
 #include "platform/web/WebKitEngine.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -285,6 +288,11 @@ struct WebKitEngine::Signals {
             call->done(std::move(json), std::move(message));
     }
 
+    static void parentSet(GtkWidget*, GtkWidget*, gpointer data)
+    {
+        static_cast<WebKitEngine*>(data)->fitToParent();
+    }
+
     static void snapshotDone(GObject* source, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
@@ -333,8 +341,8 @@ WebKitEngine::WebKitEngine()
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();
     m_offscreen = gtk_offscreen_window_new();
-    gtk_widget_set_size_request(m_widget, m_width, m_height);
     gtk_container_add(GTK_CONTAINER(m_offscreen), m_widget);
+    fitToParent();
     gtk_widget_show_all(m_offscreen);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -344,6 +352,7 @@ WebKitEngine::WebKitEngine()
     g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(Signals::tlsFailed), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(Signals::titleChanged), this);
     g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(Signals::progressChanged), this);
+    g_signal_connect(m_view, "parent-set", G_CALLBACK(Signals::parentSet), this);
 }
 
 WebKitEngine::~WebKitEngine()
@@ -483,14 +492,33 @@ void WebKitEngine::setSize(int width, int height)
         return;
     m_width = width;
     m_height = height;
-    gtk_widget_set_size_request(m_widget, width, height);
-    if (gtk_widget_get_parent(m_widget) == m_offscreen)
-        gtk_window_resize(GTK_WINDOW(m_offscreen), width, height);
+    fitToParent();
     requestSnapshot();
+}
+
+void WebKitEngine::fitToParent()
+{
+    // Offscreen, the page is laid out at the view's size in points but drawn
+    // at the screen's pixel density, so its pictures are as sharp as the views
+    // around them; in a window the widget follows the window's own density.
+    const bool offscreen = gtk_widget_get_parent(m_widget) == m_offscreen;
+    const double density = offscreen ? std::clamp(ui::Screen::main().scale(), 1.0, 4.0) : 1.0;
+    const int width = static_cast<int>(std::lround(m_width * density));
+    const int height = static_cast<int>(std::lround(m_height * density));
+    if (density == m_density && width == m_pixelWidth && height == m_pixelHeight)
+        return;
+    m_density = density;
+    m_pixelWidth = width;
+    m_pixelHeight = height;
+    webkit_web_view_set_zoom_level(m_view, density);
+    gtk_widget_set_size_request(m_widget, width, height);
+    if (offscreen)
+        gtk_window_resize(GTK_WINDOW(m_offscreen), width, height);
 }
 
 void WebKitEngine::requestSnapshot()
 {
+    fitToParent();
     if (m_snapshotInFlight) {
         m_snapshotAgain = true;
         return;

@@ -55,6 +55,7 @@ private:
     struct Signals;
     void appStartsNavigation() { m_appNavigation = true; }
     void takeSnapshot();
+    void fitToParent();
 
     GtkWidget* m_offscreen = nullptr;
     GtkWidget* m_widget = nullptr;
@@ -74,6 +75,10 @@ private:
     bool m_failedThisLoad = false;
     int m_width = 375;
     int m_height = 667;
+    // The widget's size in pixels and the page's zoom, at the density it is drawn.
+    int m_pixelWidth = 0;
+    int m_pixelHeight = 0;
+    double m_density = 0;
 };
 
 } // namespace web

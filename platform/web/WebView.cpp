@@ -144,8 +144,8 @@ void WebView::draw(cairo_t* cr, const ui::Rect& rect)
     cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
     cairo_clip(cr);
     cairo_translate(cr, b.x(), b.y());
-    // The picture is of the page at the view's size in points.
-    cairo_scale(cr, b.width() / m_width, b.height() / m_height);
+    // The picture is of the page at the view's size, in the engine's pixels.
+    cairo_scale(cr, b.width() / pw, b.height() / ph);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -206,19 +206,34 @@ namespace {
         return surface;
     }
 
-    bool allOpaque(cairo_surface_t* s)
+    // The rows [first, last) of an ARGB surface whose pixels are all opaque,
+    // when every row between the first and the last such row is: an image
+    // whose only see-through pixels lie in its top and bottom rows (rounded
+    // corners, say) still hides what is under that band. {0, 0} when none.
+    std::pair<int, int> opaqueRows(cairo_surface_t* s)
     {
         cairo_surface_flush(s);
         const unsigned char* data = cairo_image_surface_get_data(s);
         int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
         size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(s));
-        for (int y = 0; y < height; ++y) {
+        auto rowOpaque = [&](int y) {
             auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
             for (int x = 0; x < width; ++x)
                 if ((row[x] >> 24) != 0xff)
                     return false;
-        }
-        return true;
+            return true;
+        };
+        int first = 0, last = height;
+        while (first < height && !rowOpaque(first))
+            ++first;
+        if (first == height)
+            return { 0, 0 };
+        while (last > first && !rowOpaque(last - 1))
+            --last;
+        for (int y = first + 1; y < last - 1; ++y)
+            if (!rowOpaque(y))
+                return { 0, 0 };
+        return { first, last };
     }
 
     std::vector<unsigned char> readAll(const std::filesystem::path& path)
@@ -312,8 +327,12 @@ std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data
         return nullptr;
     }
     cairo_format_t format = cairo_image_surface_get_format(s);
-    if (format == CAIRO_FORMAT_ARGB32 && allOpaque(s))
-        format = CAIRO_FORMAT_RGB24;
+    std::pair<int, int> opaque { 0, 0 };
+    if (format == CAIRO_FORMAT_ARGB32) {
+        opaque = opaqueRows(s);
+        if (opaque == std::pair { 0, cairo_image_surface_get_height(s) })
+            format = CAIRO_FORMAT_RGB24;
+    }
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
         format = CAIRO_FORMAT_ARGB32;
     if (format != cairo_image_surface_get_format(s)) {
@@ -332,7 +351,9 @@ std::shared_ptr<Image> Image::fromPngData(const std::vector<unsigned char>& data
         cairo_surface_destroy(s);
         s = converted;
     }
-    return std::make_shared<Image>(s, scale);
+    auto image = std::make_shared<Image>(s, scale);
+    image->m_opaqueRows = opaque;
+    return image;
 }
 
 std::shared_ptr<Image> Image::fromJpegData(const std::vector<unsigned char>& data, double scale)
@@ -369,6 +390,17 @@ std::shared_ptr<Image> Image::resizable(const EdgeInsets& capInsets) const
 }
 
 bool Image::isOpaque() const { return cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_RGB24; }
+
+std::pair<double, double> Image::opaqueBand() const
+{
+    if (isOpaque())
+        return { 0, size().height };
+    // A row short at each end: drawn scaled, the filter blends in the see-through row beside.
+    int first = m_opaqueRows.first + 1, last = m_opaqueRows.second - 1;
+    if (m_capInsets != EdgeInsets {} || last <= first)
+        return { 0, 0 };
+    return { first / m_scale, last / m_scale };
+}
 
 Size Image::size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
 int Image::pixelWidth() const { return cairo_image_surface_get_width(m_surface); }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -57,6 +58,10 @@ public:
     double scale() const { return m_scale; }
     // No alpha: every pixel is opaque, and drawing it is a plain copy.
     bool isOpaque() const;
+    // The band of whole rows, top to bottom in points, that hides what is
+    // under it: all of an opaque image, the rows between a decoded PNG's
+    // see-through top and bottom edges, or nothing ({0, 0}).
+    std::pair<double, double> opaqueBand() const;
     const EdgeInsets& capInsets() const { return m_capInsets; }
     cairo_surface_t* surface() const { return m_surface; }
 
@@ -70,6 +75,7 @@ private:
     cairo_surface_t* m_surface;
     double m_scale;
     EdgeInsets m_capInsets;
+    std::pair<int, int> m_opaqueRows { 0, 0 }; // pixel rows [first, last)
 };
 
 } // namespace ui

@@ -70,16 +70,37 @@ Rect ImageView::placeImage(Size s, const Rect& b, ContentMode mode)
     return b;
 }
 
+std::shared_ptr<Image> ImageView::shownImage() const
+{
+    return m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;
+}
+
 bool ImageView::drawsOpaquely() const
 {
-    auto image = m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;
+    auto image = shownImage();
     bool fills = contentMode() == ContentMode::ScaleToFill && cornerRadius() <= 0;
     return View::drawsOpaquely() || (image && image->isOpaque() && fills);
 }
 
+Rect ImageView::opaqueArea() const
+{
+    if (drawsOpaquely())
+        return View::opaqueArea();
+    auto image = shownImage();
+    if (!image || contentMode() != ContentMode::ScaleToFill || cornerRadius() > 0)
+        return {};
+    auto [top, bottom] = image->opaqueBand();
+    double height = image->size().height;
+    if (bottom <= top || height <= 0)
+        return {};
+    Rect b = presentationBounds();
+    double y0 = b.y() + b.height() * top / height, y1 = b.y() + b.height() * bottom / height;
+    return { b.x(), y0, b.width(), y1 - y0 };
+}
+
 void ImageView::draw(cairo_t* cr, const Rect& rect)
 {
-    auto image = m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;
+    auto image = shownImage();
     if (!image)
         return;
     cairo_save(cr);

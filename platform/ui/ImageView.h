@@ -24,11 +24,15 @@ public:
     Size intrinsicContentSize() const override;
     void draw(cairo_t* cr, const Rect& rect) override;
     bool drawsOpaquely() const override;
+    // Also the band an image with see-through edges hides when it fills the view.
+    Rect opaqueArea() const override;
 
     // Where an image of `imageSize` goes inside `bounds` under `mode`.
     static Rect placeImage(Size imageSize, const Rect& bounds, ContentMode mode);
 
 private:
+    std::shared_ptr<Image> shownImage() const;
+
     std::shared_ptr<Image> m_image;
     std::shared_ptr<Image> m_highlightedImage;
     bool m_highlighted = false;

@@ -158,6 +158,62 @@ namespace {
         cairo_clip(cr);
     }
 
+    // The largest opaque piece a later sibling lays over subviews[i], in the
+    // superview's coordinates, when it hides at least a quarter of its frame
+    // (a smaller one does not pay for the clip); else an empty rectangle.
+    Rect hiddenByLaterSibling(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i)
+    {
+        const View& under = *subviews[i];
+        if (!plainlyPlaced(under))
+            return {};
+        Rect reach = under.presentationFrame();
+        auto area = [](const Rect& r) { return r.isEmpty() ? 0.0 : r.width() * r.height(); };
+        Rect largest;
+        double largestArea = area(reach) / 4;
+        for (std::size_t j = i + 1; j < subviews.size(); ++j) {
+            if (!plainlyPlaced(*subviews[j]))
+                continue;
+            Rect opaque = opaqueFrame(*subviews[j]);
+            if (double a = area(opaque.intersection(reach)); a > largestArea) {
+                largest = opaque;
+                largestArea = a;
+            }
+        }
+        return largest;
+    }
+
+    // Clips `outside` to all but `hole`; the hole shrinks to whole device
+    // pixels, so that pixels it covers only in part are still drawn under it.
+    // Four plain boxes keep Cairo on its fast, unmasked path.
+    void clipAround(cairo_t* cr, const Rect& outside, const Rect& hole)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+            return;
+        auto snap = [](double v, double scale, double offset, bool inward_up) {
+            double device = scale * v + offset;
+            device = inward_up ? std::ceil(device - 1e-6) : std::floor(device + 1e-6);
+            return (device - offset) / scale;
+        };
+        double x0 = snap(hole.minX(), m.xx, m.x0, true), x1 = snap(hole.maxX(), m.xx, m.x0, false);
+        double y0 = snap(hole.minY(), m.yy, m.y0, true), y1 = snap(hole.maxY(), m.yy, m.y0, false);
+        double ox0 = snap(outside.minX(), m.xx, m.x0, false), ox1 = snap(outside.maxX(), m.xx, m.x0, true);
+        double oy0 = snap(outside.minY(), m.yy, m.y0, false), oy1 = snap(outside.maxY(), m.yy, m.y0, true);
+        x0 = std::max(x0, ox0), x1 = std::min(x1, ox1), y0 = std::max(y0, oy0), y1 = std::min(y1, oy1);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        auto box = [cr](double a, double b, double c, double d) {
+            if (c > a && d > b)
+                cairo_rectangle(cr, a, b, c - a, d - b);
+        };
+        box(ox0, oy0, ox1, y0); // above
+        box(ox0, y1, ox1, oy1); // below
+        box(ox0, y0, x0, y1); // left
+        box(x1, y0, ox1, y1); // right
+        cairo_clip(cr);
+    }
+
     void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
     {
         cairo_save(cr);
@@ -201,6 +257,14 @@ namespace {
                 && !subview->presentationFrame().insetBy(-4, -4).intersects(visible)
                 && subview->shadow().opacity <= 0)
                 continue;
+            // What an opaque later sibling lays over it is not drawn (a cover over its shadow).
+            if (Rect hole = hiddenByLaterSibling(subviews, i); !hole.isEmpty()) {
+                cairo_save(cr);
+                clipAround(cr, visible, hole);
+                Renderer::drawTree(cr, *subview);
+                cairo_restore(cr);
+                continue;
+            }
             Renderer::drawTree(cr, *subview);
         }
         cairo_restore(cr);

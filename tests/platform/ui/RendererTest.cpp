@@ -8,7 +8,9 @@
 #include "tests/platform/ui/UiTest.h"
 
 #include <cairo.h>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -377,4 +379,111 @@ TEST_F(RendererTest, opaqueNavigationBarHidesWhatIsUnderItsStatusBarStrip)
     bar->setTranslucent(false);
     Renderer::snapshotScreen();
     EXPECT_TRUE(ground->drawn.empty());
+}
+
+namespace {
+
+// A view that notes whether its middle could be painted.
+class ProbedView : public View {
+public:
+    using View::View;
+    void draw(cairo_t* cr, const Rect& rect) override
+    {
+        middleDrawn = cairo_in_clip(cr, rect.midX(), rect.midY());
+    }
+    bool middleDrawn = false;
+};
+
+} // namespace
+
+// A cover over its shadow: what an opaque later sibling hides is not painted
+// under it, and the screen is the same, pixel for pixel, as when the cover is
+// wrapped in a see-through view and everything under it is painted.
+TEST_F(RendererTest, whatAnOpaqueLaterSiblingHidesIsNotPaintedUnderIt)
+{
+    // A cover whose only see-through pixels are its rounded corners.
+    auto drawn = Image::blank({ 40, 60 }, 2);
+    cairo_t* cr = cairo_create(drawn->surface());
+    cairo_scale(cr, 2, 2);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_arc(cr, 2, 2, 2, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, 38, 2, 2, 1.5 * M_PI, 2 * M_PI);
+    cairo_arc(cr, 38, 58, 2, 0, 0.5 * M_PI);
+    cairo_arc(cr, 2, 58, 2, 0.5 * M_PI, M_PI);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_TRUE(drawn->writePng(home() / "cover@2x.png"));
+    auto cover = Image::fromFile(home() / "cover@2x.png");
+    ASSERT_TRUE(cover && !cover->isOpaque());
+    auto [top, bottom] = cover->opaqueBand();
+    EXPECT_GT(top, 0);
+    EXPECT_LE(top, 2.5); // the rounded rows and one more
+    EXPECT_GE(bottom, 57.5);
+    EXPECT_LT(bottom, 60);
+
+    const Rect frame { 10.25, 10.25, 70, 105 }; // scaled, and off the pixel grid
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> make;
+        bool hides;
+    };
+    const Case cases[] = {
+        { "opaque colour",
+            [&] {
+                auto v = std::make_shared<View>(frame);
+                v->setBackgroundColor(Color::rgb(0, 0, 255));
+                return v;
+            },
+            true },
+        { "image with see-through corners",
+            [&] {
+                auto v = std::make_shared<ImageView>(frame);
+                v->setImage(cover);
+                return std::static_pointer_cast<View>(v);
+            },
+            true },
+        { "the same image fitted, leaving bands free",
+            [&] {
+                auto v = std::make_shared<ImageView>(frame);
+                v->setImage(cover);
+                v->setContentMode(ContentMode::ScaleAspectFit);
+                return std::static_pointer_cast<View>(v);
+            },
+            false },
+        { "half transparent",
+            [&] {
+                auto v = std::make_shared<View>(frame);
+                v->setBackgroundColor(Color::rgb(0, 0, 255));
+                v->setAlpha(0.5);
+                return v;
+            },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Image> shots[2];
+        for (bool wrapped : { false, true }) {
+            auto window = std::make_shared<Window>();
+            window->setBackgroundColor(Color::white(1));
+            window->makeKeyAndVisible();
+            auto shadow = std::make_shared<ProbedView>(Rect { 0, 0, 100, 140 });
+            shadow->setBackgroundColor(Color::rgb(255, 0, 0));
+            window->addSubview(shadow);
+            auto top = c.make();
+            if (wrapped) {
+                auto wrapper = std::make_shared<View>(window->bounds());
+                wrapper->addSubview(top);
+                top = wrapper;
+            }
+            window->addSubview(top);
+            shots[wrapped] = Renderer::snapshotScreen();
+            EXPECT_EQ(shadow->middleDrawn, wrapped || !c.hides) << "wrapped " << wrapped;
+            Application::shared().reset();
+        }
+        int differing = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 220; ++x)
+                differing += shots[0]->pixel(x, y) != shots[1]->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }

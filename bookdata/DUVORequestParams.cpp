@@ -21,6 +21,11 @@ Session currentSession()
     return session;
 }
 
+foundation::Value numberIds(const Session& session)
+{
+    return foundation::Value { { "passid", session.passid }, { "is_auto_register", session.isAutoRegister } };
+}
+
 foundation::Value text(const DUVORequest::OptionalText& value)
 {
     return value ? foundation::Value(*value) : foundation::Value();

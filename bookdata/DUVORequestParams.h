@@ -21,6 +21,8 @@ struct Session {
 
 // The current user's values; zeros and no phone while there is no user.
 Session currentSession();
+// The user's numbers as a parameter dictionary: "passid" and "is_auto_register".
+foundation::Value numberIds(const Session& session);
 
 // A text argument as JSON: the text, or null when it was left out.
 foundation::Value text(const DUVORequest::OptionalText& value);

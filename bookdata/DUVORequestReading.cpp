@@ -14,11 +14,6 @@ namespace {
 constexpr long kOnlineNovel = 0;
 constexpr long kPrintedBook = 1;
 
-Value numberIds(const Session& session)
-{
-    return Value { { "passid", session.passid }, { "is_auto_register", session.isAutoRegister } };
-}
-
 // The chapter-text request of the current book type, buying ("1") or only asking the price ("0").
 DUVORequest::Pointer chapterContent(
     const DUVORequest::OptionalText& bookId, const DUVORequest::OptionalText& chapterId, const char* buy)

@@ -11,11 +11,6 @@ using namespace DUVORequestParams;
 
 namespace {
 
-Value numberIds(const Session& session)
-{
-    return Value { { "passid", session.passid }, { "is_auto_register", session.isAutoRegister } };
-}
-
 Value pageParams()
 {
     Value params = numberIds(currentSession());

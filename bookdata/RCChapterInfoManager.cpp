@@ -19,14 +19,14 @@ using records::now;
 using records::present;
 using records::write;
 
-store::FetchRequest request(const char* format, std::vector<Value> arguments)
+store::FetchRequest chapterRequest(const char* format, std::vector<Value> arguments)
 {
     return records::request(ChapterInfo::kEntityName, format, std::move(arguments));
 }
 
 store::FetchRequest ofBook(const Id& bookId, std::optional<bool> ascendingIndex = std::nullopt)
 {
-    auto fetch = request("bookID = %@", { argument(bookId) });
+    auto fetch = chapterRequest("bookID = %@", { argument(bookId) });
     if (ascendingIndex)
         fetch.sortDescriptor = store::SortDescriptor { ChapterInfo::kIndexID, *ascendingIndex };
     return fetch;
@@ -37,7 +37,7 @@ Chapters fetchChapters(store::Context& context, const store::FetchRequest& fetch
     return records::fetchAll<ChapterInfo>(context, fetch);
 }
 
-std::shared_ptr<ChapterInfo> first(store::Context& context, store::FetchRequest fetch)
+std::shared_ptr<ChapterInfo> firstChapter(store::Context& context, store::FetchRequest fetch)
 {
     return records::first<ChapterInfo>(context, std::move(fetch));
 }
@@ -46,7 +46,7 @@ std::shared_ptr<ChapterInfo> first(store::Context& context, store::FetchRequest 
 std::unordered_map<std::string, std::pair<Value, Value>> readingPositions(
     store::Context& context, const Id& bookId)
 {
-    auto fetch = request("bookID = %@ and read_time != nil", { argument(bookId) });
+    auto fetch = chapterRequest("bookID = %@ and read_time != nil", { argument(bookId) });
     fetch.resultType = store::FetchRequest::ResultType::Dictionaries;
     fetch.propertiesToFetch = { ChapterInfo::kChapterID, ChapterInfo::kOffset, ChapterInfo::kReadTime };
     std::unordered_map<std::string, std::pair<Value, Value>> positions;
@@ -171,10 +171,10 @@ void RCChapterInfoManager::deleteChaptersWithBookIDs(const std::vector<std::stri
 {
     if (bookIds.empty())
         return;
-    records::writeDeletion(request(" bookID IN  %@", { Value(bookIds) }));
+    records::writeDeletion(chapterRequest(" bookID IN  %@", { Value(bookIds) }));
 }
 
-void RCChapterInfoManager::deleteAllChapters() { records::writeDeletion(request(nullptr, {})); }
+void RCChapterInfoManager::deleteAllChapters() { records::writeDeletion(chapterRequest(nullptr, {})); }
 
 std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(
     const Id& chapterId, const Id& bookId)
@@ -185,8 +185,8 @@ std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(
 std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByChapterID(
     const Id& chapterId, const Id& bookId, store::Context& context)
 {
-    return first(
-        context, request("bookID = %@ AND chapterID = %@", { argument(bookId), argument(chapterId) }));
+    return firstChapter(
+        context, chapterRequest("bookID = %@ AND chapterID = %@", { argument(bookId), argument(chapterId) }));
 }
 
 Chapters RCChapterInfoManager::getAllChapterInfosByBookID(const Id& bookId)
@@ -207,26 +207,26 @@ int RCChapterInfoManager::getAllChapterCountByBookID(const Id& bookId)
 
 std::shared_ptr<ChapterInfo> RCChapterInfoManager::getChapterInfoByBookID(const Id& bookId)
 {
-    return first(mainContext(), ofBook(bookId, false));
+    return firstChapter(mainContext(), ofBook(bookId, false));
 }
 
 std::shared_ptr<ChapterInfo> RCChapterInfoManager::getFirstChapterInfoByBookID(const Id& bookId)
 {
-    return first(mainContext(), ofBook(bookId, true));
+    return firstChapter(mainContext(), ofBook(bookId, true));
 }
 
 std::shared_ptr<ChapterInfo> RCChapterInfoManager::getReadingChapterInfoByBookID(const Id& bookId)
 {
-    auto fetch = request("bookID = %@ and read_time != null", { argument(bookId) });
+    auto fetch = chapterRequest("bookID = %@ and read_time != null", { argument(bookId) });
     fetch.sortDescriptor = store::SortDescriptor { ChapterInfo::kReadTime, false };
-    if (auto chapter = first(mainContext(), fetch))
+    if (auto chapter = firstChapter(mainContext(), fetch))
         return chapter;
     return getFirstChapterInfoByBookID(bookId);
 }
 
 bool RCChapterInfoManager::hasVipChapter(const Id& bookId)
 {
-    auto count = mainContext().count(request("bookID = %@ and is_vip = 1", { argument(bookId) }));
+    auto count = mainContext().count(chapterRequest("bookID = %@ and is_vip = 1", { argument(bookId) }));
     return count && *count > 0;
 }
 

@@ -16,6 +16,17 @@ function(reader_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  reader_unity_library(${name})
+endfunction()
+
+# reader_unity_library(NAME): with READER_UNITY_LIBRARIES on (the sanitize preset,
+# which CI builds from scratch) the library compiles eight files to a unit, so
+# the shared headers are parsed once per unit. The other presets still compile
+# file by file, where a missing include shows.
+function(reader_unity_library name)
+  if(READER_UNITY_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # reader_test(NAME [DEPS ...]): one GoogleTest executable made of every .cpp in

@@ -11,6 +11,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "reader/SharedManagers.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -20,8 +21,6 @@ namespace {
 
 // What "%@" shows for a value that is not there.
 constexpr const char* kMissing = "(null)";
-
-ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 
 std::string shown(const std::optional<Value>& value)
 {

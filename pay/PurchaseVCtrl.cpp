@@ -11,6 +11,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "reader/SharedManagers.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -19,8 +20,6 @@ using namespace purchaselook;
 namespace {
 
 const char* const kAutoBuyTips = "下次自动购买 在我的设置中可取消自动购买";
-
-ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 
 } // namespace
 

@@ -14,14 +14,13 @@
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
+#include "reader/SharedManagers.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
 using namespace purchaselook;
 
 namespace {
-
-ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 
 // The open book's id: the current chapter's, else the book's when it is read as one text.
 std::optional<std::string> openBookId()

@@ -13,6 +13,7 @@
 #include "reader/PageBackVCtrl.h"
 #include "reader/PaginateManager.h"
 #include "reader/ReaderStateManager.h"
+#include "reader/SharedManagers.h"
 #include "reader/controls/FlipStyleVCtrl.h"
 #include "reader/controls/MoreSettingVCtrl.h"
 #include "reader/controls/OptionViewController.h"
@@ -25,9 +26,6 @@
 #include <cstdlib>
 
 namespace {
-
-ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
-PaginateManager& paginator() { return PaginateManager::sharePaginateManager(); }
 
 // A stored position as a 32-bit offset; nothing stored (or a negative value) is 0.
 std::uint32_t offset32(std::int64_t offset) { return offset < 0 ? 0 : static_cast<std::uint32_t>(offset); }

@@ -22,6 +22,7 @@
 #include "reader/ReaderShare.h"
 #include "reader/ReaderStateManager.h"
 #include "reader/ReadingDownloadManager.h"
+#include "reader/SharedManagers.h"
 #include "stats/CountedEvent.h"
 
 #include <filesystem>
@@ -31,8 +32,6 @@ namespace {
 constexpr double kSheetDuration = 0.25;
 constexpr double kBookAlphaUnderSheet = 0.5;
 
-ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
-PaginateManager& paginator() { return PaginateManager::sharePaginateManager(); }
 ReadingDownloadManager& downloads() { return ReadingDownloadManager::shareReaderContentManager(); }
 
 // How every purchase sheet slides over the book.

@@ -12,6 +12,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/PaginateManager.h"
 #include "reader/ReaderStateManager.h"
+#include "reader/SharedManagers.h"
 #include "reader/controls/ReadingThemeManager.h"
 #include "stats/VOZivEruva.h"
 
@@ -25,7 +26,6 @@ constexpr const char* kTimeFormat = "HH:mm";
 const ui::Color kTipsColor = ui::Color::rgb(51, 51, 51); // #333333
 constexpr double kFooterFontSize = 12;
 
-ChapterManager& chapters() { return ChapterManager::shareChapterManager(); }
 ReaderStateManager& readerState() { return ReaderStateManager::sharedReaderStateManager(); }
 
 std::shared_ptr<ReadingTheme> currentTheme()

@@ -11,7 +11,7 @@ namespace {
 // The platform's text for a missing object in a formatted string.
 constexpr const char* kMissingObjectText = "(null)";
 
-net::HttpClient& session()
+net::HttpClient& reportingSession()
 {
     static auto* client = new net::HttpClient();
     return *client;
@@ -42,5 +42,5 @@ void UmengManager::initUmengTrack()
 {
     net::HttpRequest request;
     request.url = trackURL();
-    session().start(std::move(request), [](net::HttpResponse) {});
+    reportingSession().start(std::move(request), [](net::HttpResponse) {});
 }

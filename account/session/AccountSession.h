@@ -39,4 +39,8 @@ public:
         std::function<void()> action;
     };
     static void showAlert(const std::string& message, std::vector<Button> buttons);
+    // Texts of the alerts for a failed network call.
+    static constexpr const char* kNetworkFailure = "网络故障，";
+    static constexpr const char* kCheckNetwork = "请检查网络";
+    static constexpr const char* kRetry = "重试";
 };

@@ -23,16 +23,13 @@ using foundation::ValueReading;
 namespace {
 
 constexpr const char* kNoNetworkQuit = "无网络连接，请设置网络重新打开";
-constexpr const char* kNetworkFailure = "网络故障，";
 constexpr const char* kCheckNetworkAndRetry = "请检查网络并重试";
-constexpr const char* kCheckNetwork = "请检查网络";
 constexpr const char* kIllegalOperation = "非法操作";
 constexpr const char* kEmptyParameter = "参数为空";
 constexpr const char* kBadParameter = "参数格式错误";
 constexpr const char* kUpgradeFailed = "升级失败，请重新登录";
 constexpr const char* kAutoLoginFailed = "自动登录失败，请重新登录";
 constexpr const char* kOK = "确定";
-constexpr const char* kRetry = "重试";
 constexpr const char* kQuit = "退出";
 
 // Server errors the automatic logins tell apart.
@@ -148,8 +145,8 @@ void DUVOApplication::autoRegister(LoginBlock block)
             // rather than down, so the person decides at once.
             if (response->error() && response->error()->code == net::kErrorTimedOut) {
                 AccountSession::showAlert(
-                    kNetworkFailure + descText(*response).value_or(kCheckNetworkAndRetry),
-                    { { kRetry, retry } });
+                    AccountSession::kNetworkFailure + descText(*response).value_or(kCheckNetworkAndRetry),
+                    { { AccountSession::kRetry, retry } });
                 return;
             }
             if (m_registerFlag < kMaxRetries) {
@@ -157,8 +154,9 @@ void DUVOApplication::autoRegister(LoginBlock block)
                 autoRegister(block);
                 return;
             }
-            AccountSession::showAlert(kNetworkFailure + descText(*response).value_or(kCheckNetwork),
-                { { kQuit, [] { AccountSession::quit(); } }, { kRetry, retry } });
+            AccountSession::showAlert(
+                AccountSession::kNetworkFailure + descText(*response).value_or(AccountSession::kCheckNetwork),
+                { { kQuit, [] { AccountSession::quit(); } }, { AccountSession::kRetry, retry } });
         });
 }
 

@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr const char* kSyncFailed = "网络故障，";
-constexpr const char* kCheckNetwork = "请检查网络";
 constexpr const char* kCancel = "取消";
-constexpr const char* kRetry = "重试";
 
 } // namespace
 
@@ -172,11 +169,12 @@ void LoginModuleAction::syncResponse(const DUVOResponse& response)
         syncAccount();
         return;
     }
-    std::string reason = kCheckNetwork;
+    std::string reason = AccountSession::kCheckNetwork;
     if (response.desc() && response.desc()->is_string() && !response.desc()->get<std::string>().empty())
         reason = response.desc()->get<std::string>();
-    AccountSession::showAlert(kSyncFailed + reason, { { kCancel, nullptr }, { kRetry, [this] {
-                                                                                 m_syncFlag = 0;
-                                                                                 syncAccount();
-                                                                             } } });
+    AccountSession::showAlert(
+        AccountSession::kNetworkFailure + reason, { { kCancel, nullptr }, { AccountSession::kRetry, [this] {
+                                                                               m_syncFlag = 0;
+                                                                               syncAccount();
+                                                                           } } });
 }

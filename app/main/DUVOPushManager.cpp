@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string textOf(const foundation::Value& payload, const char* key)
+std::string payloadText(const foundation::Value& payload, const char* key)
 {
     if (!payload.is_object())
         return {};
@@ -56,7 +56,7 @@ DUVOPushManager& DUVOPushManager::sharedManager()
 void DUVOPushManager::recievedApplication(ApplicationState state, const foundation::Value& payload)
 {
     std::string message = alertOf(payload);
-    std::string key = textOf(payload, "key");
+    std::string key = payloadText(payload, "key");
     auto top = PageHelpers::currentViewController();
     if (!top || isPresented(top) || m_isReading)
         return;
@@ -74,10 +74,10 @@ void DUVOPushManager::recievedApplication(ApplicationState state, const foundati
 void DUVOPushManager::loadWebViewWithInfo(const foundation::Value& payload, ApplicationState state)
 {
     (void)state;
-    std::string key = textOf(payload, "key");
+    std::string key = payloadText(payload, "key");
     auto root = rootViewController ? rootViewController() : nullptr;
     if (key == "huodong" || key == "detailed" || key == "classify") {
-        std::string value = textOf(payload, "value");
+        std::string value = payloadText(payload, "value");
         if (value.empty())
             return;
         auto page = RootPages::makeAdWebPage();

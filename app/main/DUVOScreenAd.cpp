@@ -17,18 +17,16 @@
 
 namespace {
 
-foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard(); }
-
 void setBool(const char* key, bool value)
 {
-    defaults().setBool(key, value);
-    defaults().synchronize();
+    foundation::UserDefaults::standard().setBool(key, value);
+    foundation::UserDefaults::standard().synchronize();
 }
 
 void setString(const char* key, const std::string& value)
 {
-    defaults().setString(key, value);
-    defaults().synchronize();
+    foundation::UserDefaults::standard().setString(key, value);
+    foundation::UserDefaults::standard().synchronize();
 }
 
 std::string today() { return foundation::DateFormatter::format(foundation::Date::now(), "yyyyMMdd"); }
@@ -66,7 +64,7 @@ std::filesystem::path DUVOScreenAd::imagePath() const
 void DUVOScreenAd::getStartWithTouchBlock(TouchBlock block)
 {
     m_touchADModelBlock = std::move(block);
-    if (defaults().integerForKey(RCBookViewController::kFirstUseKey) == 1)
+    if (foundation::UserDefaults::standard().integerForKey(RCBookViewController::kFirstUseKey) == 1)
         checkResource();
     requestAD();
 }
@@ -87,7 +85,7 @@ std::optional<AdModel> DUVOScreenAd::readArchive(std::shared_ptr<ui::Image>* ima
 
 void DUVOScreenAd::checkResource()
 {
-    bool exists = defaults().boolForKey(kImageExistKey);
+    bool exists = foundation::UserDefaults::standard().boolForKey(kImageExistKey);
     std::error_code error;
     if (!std::filesystem::exists(path(), error) || !exists)
         return;
@@ -97,7 +95,8 @@ void DUVOScreenAd::checkResource()
         return;
     m_model = model;
     m_image = image;
-    if (model->frequency == 1 && defaults().stringForKey(kTodayKey).value_or("") == today())
+    if (model->frequency == 1
+        && foundation::UserDefaults::standard().stringForKey(kTodayKey).value_or("") == today())
         return;
     if (!isDateAvailableWithStart(model->online, model->offline))
         return;
@@ -159,7 +158,10 @@ bool DUVOScreenAd::saveModel(const AdModel& model)
     return ok;
 }
 
-std::optional<std::string> DUVOScreenAd::lastModified() { return defaults().stringForKey(kLastModifiedKey); }
+std::optional<std::string> DUVOScreenAd::lastModified()
+{
+    return foundation::UserDefaults::standard().stringForKey(kLastModifiedKey);
+}
 
 void DUVOScreenAd::storeLastModified(const std::optional<std::string>& modified)
 {

@@ -1,5 +1,7 @@
 #include "platform/foundation/DateFormatter.h"
 
+#include "platform/foundation/IcuString.h"
+
 #include <memory>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -9,21 +11,16 @@ namespace foundation {
 
 namespace {
 
-    icu::UnicodeString unicode(std::string_view utf8)
-    {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    }
-
     std::unique_ptr<icu::SimpleDateFormat> makeFormatter(
         std::string_view pattern, std::string_view timeZoneId)
     {
         UErrorCode status = U_ZERO_ERROR;
         auto formatter
-            = std::make_unique<icu::SimpleDateFormat>(unicode(pattern), icu::Locale("en_US_POSIX"), status);
+            = std::make_unique<icu::SimpleDateFormat>(icuString(pattern), icu::Locale("en_US_POSIX"), status);
         if (U_FAILURE(status))
             return nullptr;
         if (!timeZoneId.empty())
-            formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(timeZoneId)));
+            formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icuString(timeZoneId)));
         formatter->setLenient(false);
         return formatter;
     }
@@ -37,9 +34,7 @@ std::string DateFormatter::format(const Date& date, std::string_view pattern, st
         return {};
     icu::UnicodeString text;
     formatter->format(static_cast<UDate>(date.timeIntervalSince1970 * 1000.0), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return utf8String(text);
 }
 
 std::optional<Date> DateFormatter::parse(
@@ -48,7 +43,7 @@ std::optional<Date> DateFormatter::parse(
     auto formatter = makeFormatter(pattern, timeZoneId);
     if (!formatter)
         return std::nullopt;
-    icu::UnicodeString input = unicode(text);
+    icu::UnicodeString input = icuString(text);
     icu::ParsePosition position(0);
     UDate value = formatter->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())

@@ -7,18 +7,13 @@
 
 namespace foundation {
 
-namespace {
-
+struct NotificationCenter::Registry {
     struct Observer {
         std::string name;
         const void* sender;
         NotificationCenter::Handler handler;
         std::atomic<bool> active { true };
     };
-
-} // namespace
-
-struct NotificationCenter::Registry {
     std::mutex mutex;
     std::map<unsigned long long, std::shared_ptr<Observer>> observers; // ordered by registration
     unsigned long long nextId = 1;
@@ -39,7 +34,7 @@ NotificationCenter& NotificationCenter::defaultCenter()
 
 Observation NotificationCenter::addObserver(std::string name, const void* sender, Handler handler)
 {
-    auto observer = std::make_shared<Observer>();
+    auto observer = std::make_shared<Registry::Observer>();
     observer->name = std::move(name);
     observer->sender = sender;
     observer->handler = std::move(handler);
@@ -53,7 +48,7 @@ Observation NotificationCenter::addObserver(std::string name, const void* sender
     return Observation([weakRegistry, id, observer] {
         observer->active = false; // a post already under way skips it from now on
         if (auto registry = weakRegistry.lock()) {
-            std::shared_ptr<Observer> removed;
+            std::shared_ptr<Registry::Observer> removed;
             std::lock_guard lock(registry->mutex);
             auto it = registry->observers.find(id);
             if (it != registry->observers.end()) {
@@ -66,7 +61,7 @@ Observation NotificationCenter::addObserver(std::string name, const void* sender
 
 void NotificationCenter::post(const Notification& notification)
 {
-    std::vector<std::shared_ptr<Observer>> matching;
+    std::vector<std::shared_ptr<Registry::Observer>> matching;
     {
         std::lock_guard lock(m_registry->mutex);
         for (auto& [id, observer] : m_registry->observers) {

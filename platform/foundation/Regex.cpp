@@ -1,5 +1,7 @@
 #include "platform/foundation/Regex.h"
 
+#include "platform/foundation/IcuString.h"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -7,24 +9,12 @@ namespace foundation {
 
 namespace {
 
-    icu::UnicodeString unicode(std::string_view utf8)
-    {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    }
-
-    std::string utf8(const icu::UnicodeString& text)
-    {
-        std::string out;
-        text.toUTF8String(out);
-        return out;
-    }
-
     // A matcher over its own copy of the text; ICU keeps a pointer to the input,
     // so the two live and die together and never move.
     class Matching {
     public:
         Matching(const icu::RegexPattern& pattern, std::string_view text)
-            : m_input(unicode(text))
+            : m_input(icuString(text))
         {
             UErrorCode status = U_ZERO_ERROR;
             m_matcher.reset(pattern.matcher(m_input, status));
@@ -60,7 +50,7 @@ std::optional<Regex> Regex::make(std::string_view pattern, int options)
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(unicode(pattern), flags, parseError, status));
+        icu::RegexPattern::compile(icuString(pattern), flags, parseError, status));
     if (U_FAILURE(status) || !compiled)
         return std::nullopt;
     auto holder = std::make_shared<Compiled>();
@@ -103,7 +93,7 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
     for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
         status = U_ZERO_ERROR;
         icu::UnicodeString value = matcher->group(group, status);
-        groups.push_back(U_SUCCESS(status) ? utf8(value) : std::string());
+        groups.push_back(U_SUCCESS(status) ? utf8String(value) : std::string());
     }
     return groups;
 }
@@ -115,10 +105,10 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
     if (!matcher)
         return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = matcher->replaceAll(unicode(replacement), status);
+    icu::UnicodeString result = matcher->replaceAll(icuString(replacement), status);
     if (U_FAILURE(status))
         return std::string(text);
-    return utf8(result);
+    return utf8String(result);
 }
 
 int Regex::matchCount(std::string_view text) const

@@ -129,4 +129,12 @@ bool Unicode::isAllDecimalDigits(std::string_view utf8)
     return true;
 }
 
+bool Unicode::equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
 } // namespace foundation

@@ -24,6 +24,8 @@ public:
     static std::optional<std::string> decodeUtf16(std::string_view bytes, bool littleEndian = false);
     // True when every character is a decimal digit of any script; true for "".
     static bool isAllDecimalDigits(std::string_view utf8);
+    // Equal but for the case of ASCII letters, as header names and HTTP tokens compare.
+    static bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 };
 
 } // namespace foundation

@@ -1,5 +1,7 @@
 #include "platform/net/HttpConnection.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +13,6 @@ namespace net {
 namespace {
 
     constexpr const char* kIndexName = "index.htm";
-
-    bool equalsIgnoringCase(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            return lower(x) == lower(y);
-        });
-    }
 
     // Plain names only: no hidden files, no climbing, no separators.
     bool isServableComponent(std::string_view name)
@@ -48,7 +42,7 @@ HttpServerResponse HttpServerResponse::text(int status, std::string body)
 std::optional<std::string> HttpConnection::headerValue(std::string_view name) const
 {
     for (const auto& [key, value] : m_headers) {
-        if (equalsIgnoringCase(key, name))
+        if (foundation::Unicode::equalsIgnoringAsciiCase(key, name))
             return value;
     }
     return std::nullopt;
@@ -135,7 +129,8 @@ std::string HttpConnection::contentTypeForName(const std::string& name)
     for (const auto& [extension, type] : types) {
         std::string_view suffix(extension);
         if (name.size() > suffix.size()
-            && equalsIgnoringCase(std::string_view(name).substr(name.size() - suffix.size()), suffix))
+            && foundation::Unicode::equalsIgnoringAsciiCase(
+                std::string_view(name).substr(name.size() - suffix.size()), suffix))
             return type;
     }
     return "application/octet-stream";

@@ -1,5 +1,7 @@
 #include "platform/net/MultipartParser.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,14 +21,6 @@ namespace {
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
             text.remove_suffix(1);
         return text;
-    }
-
-    bool equalsIgnoringCase(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            return lower(x) == lower(y);
-        });
     }
 
     std::size_t find(std::string_view haystack, std::string_view needle)
@@ -203,7 +197,8 @@ std::optional<std::string> MultipartParser::boundaryFromContentType(std::string_
 {
     std::size_t semicolon = contentType.find(';');
     if (semicolon == std::string_view::npos
-        || !equalsIgnoringCase(trim(contentType.substr(0, semicolon)), "multipart/form-data"))
+        || !foundation::Unicode::equalsIgnoringAsciiCase(
+            trim(contentType.substr(0, semicolon)), "multipart/form-data"))
         return std::nullopt;
     std::string_view rest = contentType.substr(semicolon + 1);
     while (!rest.empty()) {
@@ -212,7 +207,7 @@ std::optional<std::string> MultipartParser::boundaryFromContentType(std::string_
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         std::size_t equals = piece.find('=');
         if (equals == std::string_view::npos
-            || !equalsIgnoringCase(trim(piece.substr(0, equals)), "boundary"))
+            || !foundation::Unicode::equalsIgnoringAsciiCase(trim(piece.substr(0, equals)), "boundary"))
             continue;
         std::string_view value = trim(piece.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -259,7 +254,7 @@ std::optional<std::string> MultipartParser::dispositionParameter(
             value = trim(
                 disposition.substr(valueStart, next == std::string_view::npos ? next : next - valueStart));
         }
-        if (equalsIgnoringCase(parameter, name))
+        if (foundation::Unicode::equalsIgnoringAsciiCase(parameter, name))
             return std::string(value);
         position = next;
     }
@@ -269,7 +264,7 @@ std::optional<std::string> MultipartParser::dispositionParameter(
 std::optional<std::string> MultipartParser::header(const Headers& headers, std::string_view name)
 {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name))
+        if (foundation::Unicode::equalsIgnoringAsciiCase(key, name))
             return value;
     }
     return std::nullopt;

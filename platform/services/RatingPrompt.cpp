@@ -8,13 +8,13 @@
 namespace services {
 
 namespace {
-    struct State {
+    struct PromptState {
         RatingPrompt::Config config;
         std::function<bool()> handler;
     };
-    State& state()
+    PromptState& promptState()
     {
-        static State s;
+        static PromptState s;
         return s;
     }
     foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard(); }
@@ -22,7 +22,7 @@ namespace {
 
 void RatingPrompt::configure(const Config& config)
 {
-    state().config = config;
+    promptState().config = config;
     ServiceCalls::record({ "rating", "configure",
         { { "bundleIdentifier", config.bundleIdentifier }, { "appStoreId", config.appStoreId },
             { "onlyPromptIfLatestVersion", config.onlyPromptIfLatestVersion ? "1" : "0" },
@@ -33,12 +33,12 @@ void RatingPrompt::configure(const Config& config)
 
 void RatingPrompt::setShouldPromptHandler(std::function<bool()> handler)
 {
-    state().handler = std::move(handler);
+    promptState().handler = std::move(handler);
 }
 
 bool RatingPrompt::isDue()
 {
-    const auto& config = state().config;
+    const auto& config = promptState().config;
     if (ratedThisVersion())
         return false;
     double now = foundation::Date::now().timeIntervalSince1970;
@@ -57,8 +57,8 @@ void RatingPrompt::applicationLaunched()
         defaults().setDouble(kFirstUseKey, foundation::Date::now().timeIntervalSince1970);
     defaults().setInteger(kUsesKey, defaults().integerForKey(kUsesKey) + 1);
     defaults().synchronize();
-    if (isDue() && state().handler)
-        state().handler();
+    if (isDue() && promptState().handler)
+        promptState().handler();
 }
 
 void RatingPrompt::setLastReminded(double time)
@@ -69,14 +69,14 @@ void RatingPrompt::setLastReminded(double time)
 
 void RatingPrompt::setRatedThisVersion()
 {
-    defaults().setString(kRatedVersionKey, state().config.appVersion);
+    defaults().setString(kRatedVersionKey, promptState().config.appVersion);
     defaults().synchronize();
 }
 
 bool RatingPrompt::ratedThisVersion()
 {
     auto rated = defaults().stringForKey(kRatedVersionKey);
-    return rated && *rated == state().config.appVersion;
+    return rated && *rated == promptState().config.appVersion;
 }
 
 std::string RatingPrompt::ratingsURL()
@@ -84,10 +84,10 @@ std::string RatingPrompt::ratingsURL()
     std::string pattern = foundation::Settings::shared().string(kRatingsPageSetting, kRatingsPageDefault);
     auto at = pattern.find("%s");
     if (at != std::string::npos)
-        pattern.replace(at, 2, state().config.appStoreId);
+        pattern.replace(at, 2, promptState().config.appStoreId);
     return pattern;
 }
 
-void RatingPrompt::reset() { state() = {}; }
+void RatingPrompt::reset() { promptState() = {}; }
 
 } // namespace services

@@ -9,7 +9,7 @@ namespace text {
 namespace {
     // Pango units are 1/1024 point; rounding in the sums must not push out a
     // line that exactly fills the rectangle.
-    constexpr double fitTolerance = 0.01;
+    constexpr double lineFitTolerance = 0.01;
 }
 
 Frame::Frame(
@@ -25,7 +25,7 @@ Frame::Frame(
     double y = 0;
     for (auto i = static_cast<std::size_t>(index); i < laidLines.size(); ++i) {
         const LaidLine& laid = laidLines[i];
-        if (y + laid.height > rect.height + fitTolerance)
+        if (y + laid.height > rect.height + lineFitTolerance)
             break;
         m_lines.push_back({ { laid.range.location + offsetShift, laid.range.length }, y, y + laid.ascent,
             laid.height, &laid });

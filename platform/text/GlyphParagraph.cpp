@@ -1,5 +1,6 @@
 #include "platform/text/GlyphParagraph.h"
 
+#include "platform/text/ParagraphStyle.h"
 #include "platform/text/TypefaceContexts.h"
 
 #include <pango/pangocairo.h>
@@ -13,8 +14,7 @@ namespace text {
 
 namespace {
 
-    constexpr double tabInterval = 28;
-    constexpr double fitTolerance = 0.001;
+    constexpr double glyphFitTolerance = 0.001;
 
     enum class BreakClass { Space, Ideograph, Open, Close, Dash, Word, Hyphen };
 
@@ -108,7 +108,7 @@ const LoadedFont& GlyphParagraph::loadedFont(const Font& font)
 
 double GlyphParagraph::tabAdvance(double x) const
 {
-    double stop = (std::floor(x / tabInterval + fitTolerance) + 1) * tabInterval;
+    double stop = (std::floor(x / tabInterval + glyphFitTolerance) + 1) * tabInterval;
     return stop - x;
 }
 
@@ -230,7 +230,7 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
                 x += advance;
                 continue;
             }
-            if (x + advance > width + fitTolerance && k > lineStart) {
+            if (x + advance > width + glyphFitTolerance && k > lineStart) {
                 overflow = true;
                 break;
             }

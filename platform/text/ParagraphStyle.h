@@ -4,6 +4,9 @@
 
 namespace text {
 
+// Tab stops fall every this many points, in every paragraph.
+inline constexpr double tabInterval = 28;
+
 enum class TextAlignment { Natural, Justified };
 
 struct ParagraphStyle {

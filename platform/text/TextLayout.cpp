@@ -1,5 +1,6 @@
 #include "platform/text/TextLayout.h"
 
+#include "platform/text/ParagraphStyle.h"
 #include "platform/text/TypefaceContexts.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 namespace text {
 
 namespace {
-    constexpr double tabInterval = 28;
 
     PangoAttrList* attributeList(
         const AttributedString& string, const Utf8Text& utf8, std::int64_t start, std::int64_t end)

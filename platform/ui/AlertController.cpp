@@ -17,8 +17,6 @@ namespace {
     constexpr double kCorner = 13;
     constexpr double kSheetMargin = 10;
 
-    double hairline() { return 1 / std::max(1.0, Screen::main().scale()); }
-
     std::shared_ptr<View> line()
     {
         auto v = std::make_shared<View>();
@@ -228,7 +226,7 @@ void AlertController::build()
         // Two buttons share a row, the cancel one at the left.
         std::vector<std::size_t> pair = cancel ? std::vector<std::size_t> { *cancel, order[0] } : order;
         auto top = line();
-        top->setFrame({ 0, y, width, hairline() });
+        top->setFrame({ 0, y, width, Screen::main().hairline() });
         m_box->addSubview(top);
         for (std::size_t k = 0; k < 2; ++k) {
             auto button = makeButton(pair[k]);
@@ -236,7 +234,7 @@ void AlertController::build()
             m_box->addSubview(button);
         }
         auto middle = line();
-        middle->setFrame({ width / 2, y, hairline(), buttonHeight });
+        middle->setFrame({ width / 2, y, Screen::main().hairline(), buttonHeight });
         m_box->addSubview(middle);
         y += buttonHeight;
     } else {
@@ -245,7 +243,7 @@ void AlertController::build()
         for (std::size_t index : order) {
             if (y > 0) {
                 auto separator = line();
-                separator->setFrame({ 0, y, width, hairline() });
+                separator->setFrame({ 0, y, width, Screen::main().hairline() });
                 m_box->addSubview(separator);
             }
             auto button = makeButton(index);

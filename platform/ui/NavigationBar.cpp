@@ -35,8 +35,6 @@ namespace {
         }
     };
 
-    double hairline() { return 1 / std::max(1.0, Screen::main().scale()); }
-
 } // namespace
 
 // MARK: BarButtonItem
@@ -242,7 +240,7 @@ void NavigationBar::draw(cairo_t* cr, const Rect&)
     if (m_backgroundImage)
         m_backgroundImage->draw(cr, full);
     // The hairline under the bar.
-    double h = hairline();
+    double h = Screen::main().hairline();
     Color line = m_barTint ? Color::black().withAlpha(0.3) : Color::rgb(178, 178, 178);
     line.setSource(cr);
     cairo_rectangle(cr, b.x(), b.maxY(), b.width(), h);

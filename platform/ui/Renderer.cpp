@@ -57,9 +57,9 @@ namespace {
             && outer.maxY() >= inner.maxY();
     }
 
-    using Bands = std::vector<std::pair<double, double>>;
-    bool subviewsCover(
-        const std::vector<std::shared_ptr<View>>& subviews, const Rect& rect, Bands* covered = nullptr);
+    using CoveredBands = std::vector<std::pair<double, double>>;
+    bool subviewsCover(const std::vector<std::shared_ptr<View>>& subviews, const Rect& rect,
+        CoveredBands* covered = nullptr);
 
     bool plainlyPlaced(const View& view)
     {
@@ -96,9 +96,10 @@ namespace {
     // Whether the subviews together hide `rect`: one of them alone, or a stack
     // of full-width pieces (bars over and under a page). Each is asked once.
     // When it is not hidden, `covered` gets the full-width bands that are, in order.
-    bool subviewsCover(const std::vector<std::shared_ptr<View>>& subviews, const Rect& rect, Bands* covered)
+    bool subviewsCover(
+        const std::vector<std::shared_ptr<View>>& subviews, const Rect& rect, CoveredBands* covered)
     {
-        Bands bands;
+        CoveredBands bands;
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
             const View& subview = **it;
             if (!plainlyPlaced(subview))
@@ -132,7 +133,7 @@ namespace {
 
     // Clips to the parts of `rect` outside the sorted bands, widened to whole
     // device pixels so that rows the bands cover only in part are kept.
-    void clipOutside(cairo_t* cr, const Rect& rect, const Bands& bands)
+    void clipOutside(cairo_t* cr, const Rect& rect, const CoveredBands& bands)
     {
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);
@@ -235,7 +236,7 @@ namespace {
             }
         // The view's own drawing stays inside its bounds.
         Rect own = visible.intersection(bounds);
-        Bands hidden;
+        CoveredBands hidden;
         bool covered = first > 0 || own.isEmpty() || subviewsCover(subviews, own, &hidden);
         if (!covered) {
             cairo_save(cr);

@@ -4,6 +4,8 @@
 
 #include "platform/ui/Geometry.h"
 
+#include <algorithm>
+
 namespace ui {
 
 class Screen {
@@ -12,6 +14,8 @@ public:
 
     Rect bounds() const { return { 0, 0, m_size.width, m_size.height }; }
     double scale() const { return m_scale; }
+    // The thinnest line drawn: one pixel, and no wider than a point.
+    double hairline() const { return 1 / std::max(1.0, m_scale); }
     // The current mode's size in pixels.
     Size pixelSize() const { return { m_size.width * m_scale, m_size.height * m_scale }; }
     // The current mode's size in pixels.

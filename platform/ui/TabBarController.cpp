@@ -14,8 +14,6 @@ namespace {
     constexpr double kImageSide = 30;
     const Color kBadgeRed = Color::rgb(255, 59, 48);
 
-    double hairline() { return 1 / std::max(1.0, Screen::main().scale()); }
-
 } // namespace
 
 // MARK: ViewController's tab parts
@@ -156,7 +154,7 @@ void TabBar::draw(cairo_t* cr, const Rect&)
     cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
     cairo_fill(cr);
     Color::rgb(178, 178, 178).setSource(cr);
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), hairline());
+    cairo_rectangle(cr, b.x(), b.y(), b.width(), Screen::main().hairline());
     cairo_fill(cr);
 }
 

@@ -94,8 +94,6 @@ namespace {
         }
     };
 
-    double hairline() { return 1 / std::max(1.0, Screen::main().scale()); }
-
 } // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
@@ -334,7 +332,7 @@ void TableViewCell::layoutSubviews()
         break;
     }
     }
-    double h = hairline();
+    double h = Screen::main().hairline();
     double sepLeft = m_separatorInset.left + (m_editing ? kEditControlWidth : 0);
     m_separator->setHidden(!m_showsSeparator);
     m_separator->setFrame({ sepLeft, b.height() - h, b.width() - sepLeft - m_separatorInset.right, h });

@@ -52,12 +52,6 @@ namespace {
         return layout;
     }
 
-    // The byte offset in UTF-8 of a UTF-16 position.
-    int byteOffset(const std::u16string& text, std::size_t position)
-    {
-        return static_cast<int>(foundation::Unicode::toUtf8(text.substr(0, position)).size());
-    }
-
 } // namespace
 
 TextField::TextField(const Rect& frame)
@@ -301,7 +295,7 @@ Rect TextField::caretRectInWindow() const
     std::u16string text = shown();
     PangoLayout* layout = lineLayout(cr, foundation::Unicode::toUtf8(text), m_font);
     PangoRectangle pos;
-    pango_layout_index_to_pos(layout, byteOffset(text, m_editor.selection().end()), &pos);
+    pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().end()), &pos);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -353,7 +347,7 @@ void TextField::draw(cairo_t* cr, const Rect&)
         x = r.maxX() - w;
     // Keep the caret in view: a long text scrolls left while editing.
     PangoRectangle caret;
-    pango_layout_index_to_pos(layout, byteOffset(text, m_editor.selection().end()), &caret);
+    pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().end()), &caret);
     double caretX = x + pango_units_to_double(caret.x);
     if (m_editing && caretX > r.maxX() - 2)
         x -= caretX - (r.maxX() - 2);
@@ -362,16 +356,16 @@ void TextField::draw(cairo_t* cr, const Rect&)
         if (auto marked = m_editor.markedRange()) {
             PangoAttrList* attrs = pango_attr_list_new();
             PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-            underline->start_index = byteOffset(text, marked->location);
-            underline->end_index = byteOffset(text, marked->end());
+            underline->start_index = utf8ByteOffset(text, marked->location);
+            underline->end_index = utf8ByteOffset(text, marked->end());
             pango_attr_list_insert(attrs, underline);
             pango_layout_set_attributes(layout, attrs);
             pango_attr_list_unref(attrs);
         }
         if (m_editing && m_editor.selection().length > 0) {
             PangoRectangle a, z;
-            pango_layout_index_to_pos(layout, byteOffset(text, m_editor.selection().location), &a);
-            pango_layout_index_to_pos(layout, byteOffset(text, m_editor.selection().end()), &z);
+            pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().location), &a);
+            pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().end()), &z);
             m_tint.setSource(cr, 0.25);
             cairo_rectangle(cr, x + pango_units_to_double(a.x), y, pango_units_to_double(z.x - a.x), h);
             cairo_fill(cr);

@@ -85,4 +85,9 @@ bool keyboardTypes(KeyboardType type, char32_t c)
     }
 }
 
+int utf8ByteOffset(const std::u16string& text, std::size_t position)
+{
+    return static_cast<int>(foundation::Unicode::toUtf8(text.substr(0, position)).size());
+}
+
 } // namespace ui

@@ -20,6 +20,9 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
+// The byte offset in UTF-8 (as Pango counts) of a UTF-16 position in `text`.
+int utf8ByteOffset(const std::u16string& text, std::size_t position);
+
 enum class KeyboardType { Default, ASCIICapable, NumberPad, PhonePad, DecimalPad, EmailAddress, URL };
 enum class ReturnKeyType { Default, Go, Next, Done, Send, Search, Join };
 

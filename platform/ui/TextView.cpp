@@ -11,11 +11,6 @@ namespace ui {
 
 namespace {
 
-    int byteOffset(const std::u16string& text, std::size_t position)
-    {
-        return static_cast<int>(foundation::Unicode::toUtf8(text.substr(0, position)).size());
-    }
-
     // A wrapped layout of the text in a throwaway context when `cr` is null.
     struct Layout {
         cairo_surface_t* surface = nullptr;
@@ -195,7 +190,7 @@ Rect TextView::caretRect() const
     Rect b = bounds();
     Layout l(nullptr, m_editor.utf8(), m_font, b.width() - m_inset.left - m_inset.right);
     PangoRectangle pos;
-    pango_layout_index_to_pos(l.layout, byteOffset(m_editor.text(), m_editor.selection().end()), &pos);
+    pango_layout_index_to_pos(l.layout, utf8ByteOffset(m_editor.text(), m_editor.selection().end()), &pos);
     double h = std::max(pango_units_to_double(pos.height), m_font.lineHeight());
     return { m_inset.left + pango_units_to_double(pos.x), m_inset.top + pango_units_to_double(pos.y), 2, h };
 }
@@ -210,8 +205,8 @@ void TextView::draw(cairo_t* cr, const Rect&)
     if (auto marked = m_editor.markedRange()) {
         PangoAttrList* attrs = pango_attr_list_new();
         PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        underline->start_index = byteOffset(text, marked->location);
-        underline->end_index = byteOffset(text, marked->end());
+        underline->start_index = utf8ByteOffset(text, marked->location);
+        underline->end_index = utf8ByteOffset(text, marked->end());
         pango_attr_list_insert(attrs, underline);
         pango_layout_set_attributes(l.layout, attrs);
         pango_attr_list_unref(attrs);
@@ -222,7 +217,7 @@ void TextView::draw(cairo_t* cr, const Rect&)
     pango_cairo_show_layout(cr, l.layout);
     if (m_editing) {
         PangoRectangle pos;
-        pango_layout_index_to_pos(l.layout, byteOffset(text, m_editor.selection().end()), &pos);
+        pango_layout_index_to_pos(l.layout, utf8ByteOffset(text, m_editor.selection().end()), &pos);
         double h = std::max(pango_units_to_double(pos.height), m_font.lineHeight());
         m_tint.setSource(cr);
         cairo_rectangle(cr, m_inset.left + pango_units_to_double(pos.x),

@@ -3,20 +3,18 @@
 #include "app/NavigationLook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Analytics.h"
+#include "reader/SharedManagers.h"
+#include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "stats/VOZivEruva.h"
 
 namespace {
 
-const ui::Color kTitleColor = ui::Color::rgb(51, 51, 51);
 const ui::Color kCheckTint = ui::Color::rgb(255, 159, 81);
-const ui::Color kTableColor = ui::Color::rgb(240, 240, 240);
 const char* const kRowTitles[] = { "仿真", "无" };
 const char* const kRowEvents[] = { "read_more_emulate", "read_more_none" };
 // What each row stores; the scrolling style shares the second row.
 const int kRowStyles[] = { ReaderSetting::Curl, ReaderSetting::NoAnimation };
-
-ReaderSettingManager& settings() { return ReaderSettingManager::shareUserDataManager(); }
 
 int checkedRow() { return settings().readerSetting()->pagemode() == ReaderSetting::Curl ? 0 : 1; }
 
@@ -31,7 +29,7 @@ void FlipStyleVCtrl::viewDidLoad()
     auto self = std::dynamic_pointer_cast<FlipStyleVCtrl>(shared_from_this());
     m_tableView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
     m_tableView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    m_tableView->setBackgroundColor(kTableColor);
+    m_tableView->setBackgroundColor(kSettingsTableColor);
     view()->addSubview(m_tableView);
     setExtraCellLineHidden(*m_tableView);
 }
@@ -55,7 +53,7 @@ std::shared_ptr<ui::TableViewCell> FlipStyleVCtrl::cellForRow(ui::TableView&, ui
     auto cell = ui::TableViewCell::make(ui::TableViewCellStyle::Default, "Cell");
     int row = indexPath.row == 0 ? 0 : 1;
     cell->textLabel()->setText(kRowTitles[row]);
-    cell->textLabel()->setTextColor(kTitleColor);
+    cell->textLabel()->setTextColor(kSettingsTitleColor);
     cell->textLabel()->setFont(ui::Font::systemFont(16));
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     cell->setTintColor(kCheckTint);

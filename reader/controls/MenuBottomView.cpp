@@ -3,6 +3,7 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
+#include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "stats/CountedEvent.h"
 
@@ -10,10 +11,8 @@
 
 namespace {
 
-const ui::Color kBarColor = ui::Color::rgb(38, 38, 38);
 const ui::Color kSeparatorColor = ui::Color::rgb(55, 55, 55);
 const ui::Color kCaptionColor = ui::Color::rgb(92, 92, 92);
-const ui::Color kSliderTint = ui::Color::rgb(237, 148, 75);
 constexpr double kMenuButtonSide = 45;
 
 bool isLocalText() { return ChapterManager::shareChapterManager().bookType() == ChapterManager::LocalText; }
@@ -92,7 +91,7 @@ void MenuBottomView::configUI()
     m_slider->setMinimumValue(0);
     m_slider->setMaximumValue(1);
     m_slider->setThumbImage(ui::Image::named("read_btn_brightness"), ui::ControlStateNormal);
-    m_slider->setMinimumTrackTintColor(kSliderTint);
+    m_slider->setMinimumTrackTintColor(kMenuSliderTint);
     m_slider->addTarget(
         self,
         [](MenuBottomView& bar, ui::Control& s) {
@@ -127,7 +126,7 @@ void MenuBottomView::configUI()
 
 void MenuBottomView::configureLayout()
 {
-    setBackgroundColor(kBarColor);
+    setBackgroundColor(kMenuBarColor);
     setAlpha(1);
     ui::Shadow shadow;
     shadow.color = ui::Color::black();
@@ -177,7 +176,7 @@ void MenuBottomView::setTheme(int theme)
     m_lightMode.button->setImage(
         ui::Image::named(day ? "read_turn_off" : "read_turn_on"), ui::ControlStateNormal);
     m_lightMode.label->setText(day ? kLightOffCaption : kLightOnCaption);
-    setBackgroundColor(kBarColor);
+    setBackgroundColor(kMenuBarColor);
     m_separateView->setBackgroundColor(kSeparatorColor);
     setNeedsLayout();
 }

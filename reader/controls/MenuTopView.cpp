@@ -2,14 +2,14 @@
 
 #include "platform/services/Analytics.h"
 #include "reader/ChapterManager.h"
+#include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "stats/VOZivEruva.h"
 
 namespace {
 
-const ui::Color kTitleColor = ui::Color::rgb(92, 92, 92); // #5C5C5C
+const ui::Color kOfflineButtonColor = ui::Color::rgb(92, 92, 92); // #5C5C5C
 const ui::Color kPressedColor = ui::Color::rgb(49, 49, 49); // #313131
-const ui::Color kBarColor = ui::Color::rgb(38, 38, 38); // #262626
 constexpr double kRowCentre = 40; // the back tap area's centre: top 20, height 40
 
 } // namespace
@@ -96,11 +96,11 @@ void MenuTopView::layoutSubviews()
 void MenuTopView::setTheme(int)
 {
     // Day and night look alike.
-    m_offLineDownButton->setTitleColor(kTitleColor, ui::ControlStateNormal);
+    m_offLineDownButton->setTitleColor(kOfflineButtonColor, ui::ControlStateNormal);
     m_offLineDownButton->setTitleColor(kPressedColor, ui::ControlStateHighlighted);
     m_offLineDownButton->setTitleColor(kPressedColor, ui::ControlStateDisabled);
-    m_offLineDownButton->setBorderColor(kTitleColor);
-    setBackgroundColor(kBarColor);
+    m_offLineDownButton->setBorderColor(kOfflineButtonColor);
+    setBackgroundColor(kMenuBarColor);
     if (ChapterManager::shareChapterManager().bookType() == ChapterManager::LocalText)
         m_offLineDownButton->setHidden(true);
 }
@@ -137,7 +137,7 @@ void MenuTopView::backToFront()
 
 void MenuTopView::offlineDowload(ui::Control& sender)
 {
-    sender.setBorderColor(kTitleColor);
+    sender.setBorderColor(kOfflineButtonColor);
     services::Analytics::event(kBatchDownloadEvent);
     VOZivEruva::event(kBatchDownloadEvent);
     if (auto d = delegate())
@@ -146,7 +146,7 @@ void MenuTopView::offlineDowload(ui::Control& sender)
 
 void MenuTopView::offlineTouchDown(ui::Control& sender) { sender.setBorderColor(kPressedColor); }
 
-void MenuTopView::offlineDragExit(ui::Control& sender) { sender.setBorderColor(kTitleColor); }
+void MenuTopView::offlineDragExit(ui::Control& sender) { sender.setBorderColor(kOfflineButtonColor); }
 
 void MenuTopView::share()
 {

@@ -6,20 +6,18 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "reader/ChapterManager.h"
+#include "reader/SharedManagers.h"
 #include "reader/controls/FlipStyleVCtrl.h"
+#include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "stats/VOZivEruva.h"
 
 namespace {
 
-const ui::Color kTitleColor = ui::Color::rgb(51, 51, 51);
 const ui::Color kFlipColor = ui::Color::rgb(92, 92, 92);
 const ui::Color kSwitchTint = ui::Color::rgb(255, 159, 81);
-const ui::Color kTableColor = ui::Color::rgb(240, 240, 240);
 constexpr double kMargin = 20;
 const char* const kTitles[] = { "翻页方式", "屏幕常亮", "自动购买" };
-
-ReaderSettingManager& settings() { return ReaderSettingManager::shareUserDataManager(); }
 
 // The open book's automatic purchase can only be stored for a VIP book on the shelf.
 bool autoPurchaseApplies(const std::optional<std::string>& bookId)
@@ -48,7 +46,7 @@ void MoreSettingCell::initViews(int type)
 {
     m_titleLable = std::make_shared<ui::Label>();
     m_titleLable->setFont(ui::Font::systemFont(16));
-    m_titleLable->setTextColor(kTitleColor);
+    m_titleLable->setTextColor(kSettingsTitleColor);
     if (type >= FlipStyle && type <= AutoPurchase)
         m_titleLable->setText(kTitles[type]);
     contentView()->addSubview(m_titleLable);
@@ -105,7 +103,7 @@ void MoreSettingVCtrl::viewDidLoad()
     auto self = std::dynamic_pointer_cast<MoreSettingVCtrl>(shared_from_this());
     m_tableView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
     m_tableView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    m_tableView->setBackgroundColor(kTableColor);
+    m_tableView->setBackgroundColor(kSettingsTableColor);
     view()->addSubview(m_tableView);
 }
 

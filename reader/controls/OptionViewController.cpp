@@ -2,20 +2,20 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Screen.h"
+#include "reader/SharedManagers.h"
+#include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
 #include "stats/CountedEvent.h"
 
 namespace {
 
-const ui::Color kPanelColor = ui::Color::rgb(38, 38, 38);
 const ui::Color kLineColor = ui::Color::rgb(55, 55, 55);
-const ui::Color kSliderTint = ui::Color::rgb(237, 148, 75);
 const ui::Color kNormalBorder = ui::Color::rgb(128, 128, 128);
 const ui::Color kSelectedBorder = ui::Color::rgb(237, 148, 75);
 const ui::Color kDisabledDayBorder = ui::Color::rgb(179, 179, 179);
 const ui::Color kDisabledNightBorder = ui::Color::rgb(85, 85, 85);
-constexpr double kMargin = 20;
+constexpr double kPanelMargin = 20;
 constexpr double kIconGap = 14;
 constexpr double kBackgroundSide = 33;
 constexpr double kButtonHeight = 39;
@@ -24,8 +24,6 @@ const char* const kBackgroundEvents[] = { "read_setting_sheepskin", "read_settin
 const char* const kSpacingEvents[] = { "read_setting_lineS", "read_setting_lineM", "read_setting_lineL" };
 const char* const kSpacingImages[]
     = { "read_lineheight_3_night", "read_lineheight_2_night", "read_lineheight_1_night" };
-
-ReaderSettingManager& settings() { return ReaderSettingManager::shareUserDataManager(); }
 
 double screenWidth() { return ui::Screen::main().bounds().width(); }
 
@@ -102,7 +100,7 @@ void OptionViewController::setSliderView()
         },
         ui::ControlEventValueChanged);
     m_slider->setThumbImage(ui::Image::named("read_btn_brightness"), ui::ControlStateNormal);
-    m_slider->setMinimumTrackTintColor(kSliderTint);
+    m_slider->setMinimumTrackTintColor(kMenuSliderTint);
     // Full brightness is the right end: the slider shows the light, the row stores the dimming.
     m_slider->setValue(
         static_cast<float>(ReaderSetting::kMaxBrightness - settings().readerSetting()->brightness()));
@@ -186,7 +184,7 @@ void OptionViewController::setTypeSettingView()
 
 void OptionViewController::setTheme(int)
 {
-    m_brightnessView->setBackgroundColor(kPanelColor);
+    m_brightnessView->setBackgroundColor(kMenuBarColor);
     for (auto* line : { &m_separateLineView1, &m_separateLineView2, &m_separateLineView3 })
         (*line)->setBackgroundColor(kLineColor);
     m_imageDark->setImage(ui::Image::named("read_brightness_low_night"));
@@ -247,9 +245,9 @@ void OptionViewController::layoutRows()
     auto centredY = [](ui::Size size) { return (kRowHeight - size.height) / 2; };
     ui::Size dark = m_imageDark->sizeThatFits({});
     ui::Size bright = m_imageBright->sizeThatFits({});
-    m_imageDark->setFrame({ kMargin, centredY(dark), dark.width, dark.height });
+    m_imageDark->setFrame({ kPanelMargin, centredY(dark), dark.width, dark.height });
     m_imageBright->setFrame(
-        { width - kMargin - bright.width, centredY(bright), bright.width, bright.height });
+        { width - kPanelMargin - bright.width, centredY(bright), bright.width, bright.height });
     double sliderX = m_imageDark->frame().maxX() + kIconGap;
     double sliderHeight = m_slider->sizeThatFits({}).height;
     m_slider->setFrame({ sliderX, centredY({ 0, sliderHeight }),
@@ -257,8 +255,8 @@ void OptionViewController::layoutRows()
 
     auto count = static_cast<double>(m_backGroundButtonArray.size());
     if (count >= 2) {
-        double gap = (width - kBackgroundSide * count - 2 * kMargin) / (count - 1);
-        double x = kMargin;
+        double gap = (width - kBackgroundSide * count - 2 * kPanelMargin) / (count - 1);
+        double x = kPanelMargin;
         for (auto& button : m_backGroundButtonArray) {
             button->setFrame({ x, centredY({ 0, kBackgroundSide }), kBackgroundSide, kBackgroundSide });
             x += kBackgroundSide + gap;
@@ -267,15 +265,15 @@ void OptionViewController::layoutRows()
     placeSelectionMark(m_selectedIndex);
 
     double fontWidth = (width - 50) / 2;
-    m_decreaseButton->setFrame({ kMargin, centredY({ 0, kButtonHeight }), fontWidth, kButtonHeight });
+    m_decreaseButton->setFrame({ kPanelMargin, centredY({ 0, kButtonHeight }), fontWidth, kButtonHeight });
     m_increaseButton->setFrame(
-        { width - kMargin - fontWidth, centredY({ 0, kButtonHeight }), fontWidth, kButtonHeight });
+        { width - kPanelMargin - fontWidth, centredY({ 0, kButtonHeight }), fontWidth, kButtonHeight });
 
     double typeWidth = (width - 60) / 3;
     double typeY = centredY({ 0, kButtonHeight });
-    m_typeButtons[0]->setFrame({ kMargin, typeY, typeWidth, kButtonHeight });
+    m_typeButtons[0]->setFrame({ kPanelMargin, typeY, typeWidth, kButtonHeight });
     m_typeButtons[1]->setFrame({ m_typeButtons[0]->frame().maxX() + 10, typeY, typeWidth, kButtonHeight });
-    m_typeButtons[2]->setFrame({ width - kMargin - typeWidth, typeY, typeWidth, kButtonHeight });
+    m_typeButtons[2]->setFrame({ width - kPanelMargin - typeWidth, typeY, typeWidth, kButtonHeight });
 }
 
 void OptionViewController::placeSelectionMark(int index)

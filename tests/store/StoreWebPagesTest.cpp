@@ -132,7 +132,8 @@ TEST_F(StoreWebPagesTest, storeTabShowsThePageTitleAndTheBridgeAnswersTheLoginIn
     EXPECT_EQ(requests.front().param["passid"], 4242);
     EXPECT_NE(
         requests.front().header("User-Agent").find(" ioskavoreader webviewversion/"), std::string::npos);
-    EXPECT_EQ(tab->progress(), 1.0f);
+    // The title can come before the load ends, and the progress with it.
+    EXPECT_TRUE(waitFor([&] { return tab->progress() == 1.0f; })) << tab->progress();
     saveShot("store-tab.png", webView);
 }
 
@@ -195,7 +196,7 @@ TEST_F(StoreWebPagesTest, backAddressGoesBackAndReloadRecoversFromTheFailurePage
     service().stop();
     webView->loadURL(origin() + "/c.html");
     ASSERT_TRUE(waitFor([&] { return webView->title() == "加载失败"; }));
-    EXPECT_EQ(detail->progress(), 1.0f);
+    EXPECT_TRUE(waitFor([&] { return detail->progress() == 1.0f; })) << detail->progress();
     saveShot("store-failure-page.png", webView);
     ASSERT_EQ(service().start(port), port);
     service().queueReply("/c.html", ScriptedReply::text("<html><head><title>page C</title></head></html>"));

@@ -135,8 +135,6 @@ int main()
     host::Gallery gallery(5000);
     auto table = gallery.table();
     benchsupport::ScreenSurface screen;
-    double scale = screen.scale();
-    cairo_surface_t* surface = screen.surface();
 
     auto drawScreen = [&] { screen.drawScreen(); };
     // One frame: the list moves on by a few points and the screen is drawn.

@@ -58,8 +58,6 @@ int main()
     foundation::RunLoop::drain();
 
     benchsupport::ScreenSurface screen;
-    double scale = screen.scale();
-    cairo_surface_t* surface = screen.surface();
     auto drawScreen = [&] { screen.drawScreen(); };
 
     host::HeadlessHost host;

@@ -98,6 +98,14 @@ Rect ImageView::opaqueArea() const
     return { b.x(), y0, b.width(), y1 - y0 };
 }
 
+Rect ImageView::drawingArea(const Rect& bounds) const
+{
+    auto image = shownImage();
+    if (!image || clipsToBounds())
+        return bounds;
+    return bounds.unionWith(placeImage(image->size(), bounds, contentMode()));
+}
+
 void ImageView::draw(cairo_t* cr, const Rect& rect)
 {
     auto image = shownImage();

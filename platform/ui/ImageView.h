@@ -26,6 +26,7 @@ public:
     bool drawsOpaquely() const override;
     // Also the band an image with see-through edges hides when it fills the view.
     Rect opaqueArea() const override;
+    Rect drawingArea(const Rect& bounds) const override;
 
     // Where an image of `imageSize` goes inside `bounds` under `mode`.
     static Rect placeImage(Size imageSize, const Rect& bounds, ContentMode mode);

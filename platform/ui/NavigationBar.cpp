@@ -257,6 +257,11 @@ Rect NavigationBar::opaqueArea() const
     return { b.x(), b.y() - m_topExtension, b.width(), b.height() + m_topExtension };
 }
 
+Rect NavigationBar::drawingArea(const Rect& b) const
+{
+    return { b.x(), b.y() - m_topExtension, b.width(), b.height() + m_topExtension };
+}
+
 void NavigationBar::rebuild(bool animated)
 {
     auto old = m_content;

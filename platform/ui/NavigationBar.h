@@ -143,6 +143,7 @@ public:
     void draw(cairo_t* cr, const Rect& rect) override;
     bool pointInside(Point point) const override;
     Rect opaqueArea() const override;
+    Rect drawingArea(const Rect& bounds) const override;
 
 private:
     void rebuild(bool animated);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -311,6 +312,32 @@ namespace {
         return image;
     }
 
+    // Where the view and its subviews can draw, in its own coordinates; none
+    // when a transformed subview makes that hard to say.
+    std::optional<Rect> drawnExtent(const View& view, const Rect& bounds)
+    {
+        Rect extent = view.clipsToBounds() ? bounds : view.drawingArea(bounds);
+        if (!view.clipsToBounds())
+            for (const auto& subview : view.subviews()) {
+                if (subview->isHidden())
+                    continue;
+                if (!subview->presentationTransform().isIdentity() || !subview->transform3D().isIdentity())
+                    return std::nullopt;
+                Rect f = subview->presentationFrame(), sb = subview->presentationBounds();
+                auto inner = drawnExtent(*subview, sb);
+                if (!inner)
+                    return std::nullopt;
+                extent = extent.unionWith(inner->offsetBy(f.x() - sb.x(), f.y() - sb.y()));
+            }
+        if (const Shadow& s = view.shadow(); s.opacity > 0) {
+            double spread = s.radius + std::abs(s.offset.width) + std::abs(s.offset.height);
+            extent = extent.unionWith(bounds.insetBy(-spread, -spread));
+        }
+        // Two whole points around it, for strokes on the edge and part-covered pixels.
+        double x0 = std::floor(extent.minX()) - 2, y0 = std::floor(extent.minY()) - 2;
+        return Rect { x0, y0, std::ceil(extent.maxX()) + 2 - x0, std::ceil(extent.maxY()) + 2 - y0 };
+    }
+
 } // namespace
 
 bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
@@ -415,9 +442,11 @@ void Renderer::drawTree(cairo_t* cr, View& view)
     drawShadow(cr, view, b);
     bool group = alpha < 1;
     if (group) {
-        // A group as large as the clip; a clipping view needs no more than its bounds.
-        if (view.clipsToBounds()) {
-            cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+        // The group needs to be no larger than what the view draws: a
+        // screen-sized group for a small translucent bar costs a whole
+        // screen's bitmap and blend every frame.
+        if (auto extent = drawnExtent(view, b)) {
+            cairo_rectangle(cr, extent->x(), extent->y(), extent->width(), extent->height());
             cairo_clip(cr);
         }
         cairo_push_group(cr);

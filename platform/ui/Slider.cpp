@@ -127,6 +127,8 @@ void Slider::endTracking(const Touch&)
 
 Size Slider::sizeThatFits(Size size) const { return { size.width, std::max(31.0, thumbSize().height) }; }
 
+Rect Slider::drawingArea(const Rect& bounds) const { return bounds.unionWith(thumbRect()); }
+
 void Slider::draw(cairo_t* cr, const Rect&)
 {
     // Disabled, the slider fades as one piece: drawn whole, then painted

@@ -38,6 +38,7 @@ public:
 
     Rect trackRect() const;
     Rect thumbRect() const;
+    Rect drawingArea(const Rect& bounds) const override;
     // The point in the slider where the thumb's centre sits for a value.
     Point thumbCenterFor(float value) const;
 

@@ -150,6 +150,9 @@ public:
     // The part, in bounds coordinates, that the view's own drawing fills with
     // opaque pixels; it may reach past the bounds. Empty when there is none.
     virtual Rect opaqueArea() const;
+    // Where the view's own drawing may paint, in bounds coordinates, given its
+    // bounds as presented: the bounds unless it draws past them.
+    virtual Rect drawingArea(const Rect& bounds) const { return bounds; }
 
     // Coordinates.
     Point convertPointTo(Point point, const View* to) const;

@@ -487,3 +487,41 @@ TEST_F(RendererTest, whatAnOpaqueLaterSiblingHidesIsNotPaintedUnderIt)
         EXPECT_EQ(differing, 0);
     }
 }
+
+// A translucent view is drawn into a group no larger than what it draws; what
+// it and its subviews paint past its bounds must still reach the screen.
+TEST_F(RendererTest, translucentViewsKeepWhatTheyPaintPastTheirBounds)
+{
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Color::white(1));
+    window->makeKeyAndVisible();
+    auto veil = std::make_shared<View>(Rect { 100, 100, 50, 50 });
+    veil->setBackgroundColor(Color::rgb(255, 0, 0));
+    veil->setAlpha(0.5);
+    auto outside = std::make_shared<View>(Rect { 60, 0, 20, 20 });
+    outside->setBackgroundColor(Color::rgb(0, 0, 255));
+    veil->addSubview(outside);
+    window->addSubview(veil);
+    auto icon = std::make_shared<ImageView>(Rect { 100, 300, 20, 20 });
+    icon->setImage(Image::filled(Color::rgb(255, 0, 0), { 60, 60 }));
+    icon->setContentMode(ContentMode::Center);
+    icon->setAlpha(0.5);
+    window->addSubview(icon);
+    auto bar = std::make_shared<NavigationBar>();
+    bar->setFrame({ 0, 20, 375, 44 });
+    bar->setTopExtension(20);
+    bar->setBarTintColor(Color::rgb(255, 0, 0));
+    bar->setAlpha(0.5);
+    window->addSubview(bar);
+
+    auto shot = Renderer::snapshotScreen();
+    testsupport::expectProbes(*shot,
+        {
+            { "the veil", 120, 130, { 255, 128, 128 } },
+            { "its subview past its right edge", 170, 110, { 128, 128, 255 } },
+            { "the centred image past the icon's left edge", 85, 310, { 255, 128, 128 } },
+            { "the bar's status-bar strip above its frame", 10, 5, { 255, 128, 128 } },
+            { "the page beside them", 250, 400, { 255, 255, 255 } },
+        },
+        2, 3);
+}

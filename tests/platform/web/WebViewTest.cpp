@@ -115,14 +115,14 @@ TEST_F(WebViewTest, bridgeAnswersOnceInOrderAndOnlyWhenAHandlerAnswers)
 
 TEST_F(WebViewTest, pagesOfOtherOriginsAndSubFramesCannotReachTheApp)
 {
-    const char* probe
-        = R"(<html><body><iframe srcdoc="<script>parent.document.title='frame:'+(typeof appBridge)</script>"></iframe>
-<script>
+    // The sub-frame reports to the page, which writes the title once both
+    // have looked, so the two never race for it.
+    const char* probe = R"(<html><body><script>
 var r = [typeof window.appBridge, (window.webkit && window.webkit.messageHandlers) ? 'handlers' : 'none'];
 try { window.webkit.messageHandlers.appBridge.postMessage({handler:'echo', data:{}}); r.push('posted'); } catch (e) { r.push('refused'); }
 document.dispatchEvent(new CustomEvent('appbridge:send', {detail: JSON.stringify({handler:'echo', data:{}, id:1})}));
-setTimeout(function(){ document.title = r.join(','); }, 300);
-</script></body></html>)";
+function frameSaw(what) { r.push('frame:' + what); setTimeout(function(){ document.title = r.join(','); }, 300); }
+</script><iframe srcdoc="<script>parent.frameSaw(typeof appBridge)</script>"></iframe></body></html>)";
     for (const char* base :
         { "http://127.0.0.2:18999/", "http://127.0.0.1:18998/", "https://127.0.0.1:18999/" }) {
         SCOPED_TRACE(base);
@@ -134,7 +134,7 @@ setTimeout(function(){ document.title = r.join(','); }, 300);
         view->setDelegate(recorder);
         view->loadHTMLString(probe, base);
         ASSERT_TRUE(waitFor([&] { return view->title().find("undefined,") == 0; }));
-        EXPECT_EQ(view->title(), "undefined,none,refused");
+        EXPECT_EQ(view->title(), "undefined,none,refused,frame:undefined");
         foundation::RunLoop::runUntil([] { return false; }, 0.2);
         EXPECT_EQ(calls, 0);
     }

@@ -1,6 +1,6 @@
 #include "reader/DUVOFolivo.h"
 
-#include "app/APNotificationCenter.h"
+#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"

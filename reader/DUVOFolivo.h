@@ -14,7 +14,7 @@
 // screen takes no gesture.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/GestureRecognizer.h"

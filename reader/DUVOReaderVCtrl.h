@@ -7,7 +7,7 @@
 // screen makes one per page shown; everything runs on the main thread.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"

@@ -1,6 +1,6 @@
 #include "reader/DownloadIndicator.h"
 
-#include "app/APNotificationCenter.h"
+#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"

@@ -4,7 +4,7 @@
 // bookkeeping (page, page count, chapter, text slice) to find the neighbours.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"

@@ -1,6 +1,6 @@
 #include "reader/ReaderShare.h"
 
-#include "app/APNotificationCenter.h"
+#include "shellui/APNotificationCenter.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ShareService.h"

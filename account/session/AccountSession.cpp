@@ -2,7 +2,7 @@
 
 #include "account/DUVOApplication.h"
 #include "account/session/UserInfoManager.h"
-#include "app/PageHelpers.h"
+#include "shellui/PageHelpers.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
 

@@ -8,7 +8,7 @@
 // - a font-size change, from the notification to the new page drawn, against
 //   paginating the chapter and drawing one page's text.
 #include "account/DUVOApplication.h"
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"

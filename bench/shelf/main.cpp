@@ -5,10 +5,10 @@
 // covers and titles into the same surface, in the same run. It also splits
 // the first frame, and times the wooden back wall copied to the screen alone:
 // every frame of the whole screen pays at least that.
-#include "Ctrls/BookShelf/DUVOBookshelfViewController.h"
-#include "Ctrls/BookShelf/ShelfLinks.h"
-#include "Ctrls/BookShelf/ShelfMetrics.h"
-#include "app/DUVOBaseVCtrl.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/ShelfLinks.h"
+#include "shelf/ShelfMetrics.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "bench/support/Median.h"
 #include "bench/support/ScreenSurface.h"
 #include "bookdata/BookModal.h"

@@ -6,8 +6,8 @@
 // (app / baseline) of the medians is printed.
 //
 //   bench_startup [--runs N]
-#include "app/main/AppDelegate.h"
-#include "app/main/RCBookViewController.h"
+#include "app/AppDelegate.h"
+#include "app/RCBookViewController.h"
 #include "bench/support/Median.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"

@@ -2,7 +2,7 @@
 // (HttpServer with DUVOWiFiHTTPConnection: multipart parsing, file, shelf
 // book) and through a bare libmicrohttpd sink that writes the raw body to a
 // file, with the same client, and prints throughputs and their ratio.
-#include "Ctrls/WifiTransfer/DUVOWiFiHTTPConnection.h"
+#include "wifitransfer/DUVOWiFiHTTPConnection.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 

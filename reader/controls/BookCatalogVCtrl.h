@@ -5,7 +5,7 @@
 // Tapping another chapter hands it to the delegate before the list closes.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/ChapterInfo.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

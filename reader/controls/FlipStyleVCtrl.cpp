@@ -1,6 +1,6 @@
 #include "reader/controls/FlipStyleVCtrl.h"
 
-#include "app/NavigationLook.h"
+#include "shellui/NavigationLook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Analytics.h"
 #include "reader/SharedManagers.h"

@@ -4,7 +4,7 @@
 // its pages; touching the checked row changes nothing.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "reader/controls/MoreSettingVCtrl.h"
 
-#include "app/NavigationLook.h"
+#include "shellui/NavigationLook.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"

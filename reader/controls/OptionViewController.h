@@ -5,7 +5,7 @@
 // observes nothing: it shows the settings as they were when it was built.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Slider.h"

@@ -1,6 +1,6 @@
 #include "tests/reader/ReadingScreenFixture.h"
 
-#include "app/APNotificationCenter.h"
+#include "shellui/APNotificationCenter.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Gb18030.h"

@@ -1,4 +1,4 @@
-#include "app/NavigationLook.h"
+#include "shellui/NavigationLook.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/host/Driving.h"

@@ -4,7 +4,7 @@
 // pushes it. The help overlay counts as seen unless a test says otherwise.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/UserDefaults.h"

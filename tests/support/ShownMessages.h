@@ -3,7 +3,7 @@
 // user was told.
 #pragma once
 
-#include "app/APNotificationCenter.h"
+#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <memory>

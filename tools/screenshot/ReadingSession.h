@@ -4,7 +4,7 @@
 // app's home, and pushes the reading screen at the book's reading chapter.
 #pragma once
 
-#include "app/DUVOBaseVCtrl.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Window.h"
 #include "reader/DUVOFolivo.h"
 #include "tools/bookservice/BookService.h"

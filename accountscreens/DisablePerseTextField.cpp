@@ -1,0 +1,15 @@
+#include "accountscreens/DisablePerseTextField.h"
+
+bool DisablePerseTextField::canPerformAction(EditAction action) const
+{
+    switch (action) {
+    case EditAction::Paste:
+    case EditAction::Select:
+    case EditAction::SelectAll:
+        return false;
+    case EditAction::Cut:
+    case EditAction::Copy:
+        return selectedRange().length > 0;
+    }
+    return false;
+}

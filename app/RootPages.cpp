@@ -1,0 +1,190 @@
+#include "app/RootPages.h"
+
+#include "shelf/DUVOBookshelfViewController.h"
+#include "readinghistory/RecentReadManager.h"
+#include "shelf/ShelfLinks.h"
+#include "account/session/AccountSession.h"
+#include "shellui/DUVOBaseVCtrl.h"
+#include "shellui/NavigationLook.h"
+#include "app/DUVOPushManager.h"
+#include "purchases/PurchaseSheetFactory.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "reader/ChapterManager.h"
+#include "reader/DUVOFolivo.h"
+#include "reader/ReadingDownloadManager.h"
+#include "storepages/HotWordsFileter.h"
+#include "storepages/StoreNavigation.h"
+#include "storepages/StorePages.h"
+
+namespace {
+
+// A plain page with its title in the bar and its picture in the middle; it
+// stands for a screen that the root opens until that screen is wired in.
+class PlainPage : public DUVOBaseVCtrl {
+public:
+    PlainPage(std::string title, std::string image)
+        : m_image(std::move(image))
+    {
+        setTitle(std::move(title));
+    }
+    void viewDidLoad() override
+    {
+        DUVOBaseVCtrl::viewDidLoad();
+        view()->setBackgroundColor(ui::Color::rgb(246, 246, 246));
+        NavigationLook::customNavigationTitle(*this, title());
+        double w = view()->bounds().width(), h = view()->bounds().height();
+        auto picture = std::make_shared<ui::ImageView>(ui::Image::named(m_image));
+        picture->setContentMode(ui::ContentMode::ScaleAspectFit);
+        picture->setFrame({ (w - 64) / 2, h / 2 - 96, 64, 64 });
+        picture->setAlpha(0.35);
+        view()->addSubview(picture);
+        auto label = std::make_shared<ui::Label>();
+        label->setText(title());
+        label->setFont(ui::Font::systemFont(15));
+        label->setTextColor(ui::Color::rgb(170, 170, 170));
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setFrame({ 0, h / 2 - 20, w, 22 });
+        view()->addSubview(label);
+    }
+
+    void viewWillAppear(bool animated) override
+    {
+        DUVOBaseVCtrl::viewWillAppear(animated);
+        if (auto nav = navigationController())
+            nav->navigationBar()->setBarTintColor(NavigationLook::barColor());
+    }
+
+private:
+    std::string m_image;
+};
+
+// The side menu's place until its screen is wired in: empty.
+class EmptyMenuPage : public DUVOBaseVCtrl {
+public:
+    void viewDidLoad() override
+    {
+        DUVOBaseVCtrl::viewDidLoad();
+        view()->setBackgroundColor(ui::Color::clear());
+    }
+};
+
+class RechargePlainPage : public PlainPage {
+public:
+    RechargePlainPage()
+        : PlainPage("充值", "tab_book_store_selected")
+    {
+    }
+};
+
+} // namespace
+
+void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()> sideMenu)
+{
+    ReadingDownloadManager::shareReaderContentManager();
+    PurchaseSheetFactory::install();
+
+    auto setPan = [sideMenu](bool enabled, bool fromEdge) {
+        if (auto menu = sideMenu()) {
+            menu->panGestureEnabled = enabled;
+            menu->panFromEdge = fromEdge;
+        }
+    };
+    DUVOFolivo::setPushReadingHook(
+        [](bool reading) { DUVOPushManager::sharedManager().setIsReading(reading); });
+    DUVOFolivo::setSideMenuHook([setPan](bool bookOpen) { setPan(!bookOpen, false); });
+
+    auto& shelf = ShelfLinks::shared();
+    shelf.isAnyReminder = [] { return false; };
+    shelf.presentLeftMenu = [sideMenu] {
+        if (auto menu = sideMenu())
+            menu->presentLeftMenuViewController();
+    };
+    shelf.setSideMenuPan = setPan;
+    shelf.makeDetailPage = [](long urlId) -> std::shared_ptr<ui::ViewController> {
+        auto page = std::make_shared<DUVODetailFreeListVCtrl>();
+        page->setDetailID(static_cast<std::int32_t>(urlId));
+        return page;
+    };
+    StoreNavigation::shared().sideMenuPan = setPan;
+
+    AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeBookshelf()
+{
+    return std::make_shared<DUVOBookshelfViewController>();
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeBookStore()
+{
+    return std::make_shared<RCBookStoreViewController>();
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeBookCategory()
+{
+    return std::make_shared<RCBookCategoryViewController>();
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeBookRanking()
+{
+    return std::make_shared<DUVOBookRankingVCtrl>();
+}
+
+void RootPages::initBookShelfData(ui::ViewController& shelf)
+{
+    if (auto* bookshelf = dynamic_cast<DUVOBookshelfViewController*>(&shelf))
+        bookshelf->initBookShelfData();
+}
+
+void RootPages::reloadWebView(ui::ViewController& page)
+{
+    if (auto* tab = dynamic_cast<RCBookTabWebViewController*>(&page))
+        tab->reloadWebView();
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeLeftSideMenu()
+{
+    return std::make_shared<EmptyMenuPage>();
+}
+
+void RootPages::gotoFeedbackAction(ui::ViewController& leftMenu) { (void)leftMenu; }
+
+std::shared_ptr<ui::ViewController> RootPages::makeAdWebPage() { return std::make_shared<DUVOAdWebVCtrl>(); }
+
+void RootPages::loadWebView(ui::ViewController& page, const std::string& link, bool withBridge)
+{
+    // The page's bridge answers only the book service's own origins, which is
+    // the same rule `withBridge` carries.
+    (void)withBridge;
+    if (auto* ad = dynamic_cast<DUVOAdWebVCtrl*>(&page))
+        ad->loadWebView(link);
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeRechargePage()
+{
+    return std::make_shared<RechargePlainPage>();
+}
+
+bool RootPages::isRechargePage(const ui::ViewController& page)
+{
+    return dynamic_cast<const RechargePlainPage*>(&page) != nullptr;
+}
+
+std::shared_ptr<ui::ViewController> RootPages::makeNoviceAwardPage()
+{
+    return std::make_shared<PlainPage>("新手任务", "tab_book_ranking_selected");
+}
+
+void RootPages::syncRecentReadRecord() { RecentReadManager::syncRecentReadRecord(); }
+
+std::string RootPages::currentBookName()
+{
+    return ChapterManager::shareChapterManager().currentBookName().value_or("");
+}
+
+std::string RootPages::currentChapterName()
+{
+    return ChapterManager::shareChapterManager().currentChapterName().value_or("");
+}

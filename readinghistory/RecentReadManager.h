@@ -1,0 +1,65 @@
+// RecentReadManager keeps the reading history in step with the book service.
+// The service is used only while the session's sync switch is on and the
+// user is not anonymous; otherwise the local store alone is used. A record
+// sent in a batch is marked uploaded only if it still holds what was sent.
+// The switch is the session's unless a provider stands in; the open book
+// comes through a provider the shelf installs from the reader's model (the
+// reader sits above this library). Main thread.
+#pragma once
+
+#include "readinghistory/RecentReadModel.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the reader has open, as the history records it.
+struct CurrentReading {
+    long bookType = 0; // 0 online novel
+    std::optional<std::string> bookId;
+    std::optional<std::string> chapterId;
+    std::optional<std::string> urlId;
+    std::optional<std::string> bookName;
+};
+
+class RecentReadManager {
+public:
+    static constexpr const char* kHistoryUploadEvent = "history_upload";
+    using ListHandler = std::function<void(bool success, long pageCount, bool fromLocal)>;
+    using ServerRecordHandler = std::function<void(bool success, std::optional<RecentReadModel> record)>;
+
+    // nullptr takes a provider away.
+    static void setSyncSwitchProvider(std::function<bool()> provider);
+    static void setCurrentReadingProvider(std::function<CurrentReading()> provider);
+    static bool syncRecentRead();
+    // The switch on and the user not anonymous.
+    static bool serverUse();
+
+    static void syncRecentReadRecord();
+    static void storeRecentReadRecordWithBookID(const std::string& bookID, const std::string& chapterID,
+        const std::string& urlID, const std::string& bookName, double timestamp);
+    static void uploadRecentReadRecordWithBookID(const std::string& bookID, const std::string& chapterID,
+        const std::string& urlID, const std::string& bookName, double timestamp);
+    // An empty text sends nothing and never calls the handler.
+    static void uploadRecentReadHistory(const std::string& history, std::function<void(bool)> handler);
+    static void uploadLastReadRecord();
+    static void uploadAutoRegisterAccountReadRecord() { uploadLastReadRecord(); }
+    static std::optional<RecentReadModel> getCurrentLocalReadLocationWithBookID(const std::string& bookID);
+    static void getCurrentServeReadLocationWithBookID(const std::string& bookID, ServerRecordHandler handler);
+    static void deleteRecentReadRecord(std::function<void(bool)> handler);
+
+    // The rows of the recent-reads page, appended page by page.
+    void getListWithPage(long page, ListHandler handler);
+    void readCoreDataContent();
+    void clearRecentReadList() { m_recentReadList->clear(); }
+    const std::vector<RecentReadModel>& recentReadList() const { return *m_recentReadList; }
+    void setRecentReadList(std::vector<RecentReadModel> list) { *m_recentReadList = std::move(list); }
+
+private:
+    static void appendLocalHistory(std::vector<RecentReadModel>& list);
+    // Shared with replies in flight, which drop their rows once the page is gone.
+    std::shared_ptr<std::vector<RecentReadModel>> m_recentReadList
+        = std::make_shared<std::vector<RecentReadModel>>();
+};

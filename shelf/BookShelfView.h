@@ -1,0 +1,86 @@
+// BookShelfView is the shelf grid: a collection view that shows each shelf
+// book as a cover standing on a wooden board, followed by one add cell. It
+// turns the data source's shelf dictionaries into BookModal objects, keeps
+// the selection of edit mode (index paths in the order they were chosen),
+// animates deletions, and reports taps and long presses to its delegate.
+// Every reload from the data source clears the selection.
+#pragma once
+
+#include "shelf/BookShelfCell.h"
+#include "shelf/BookShelfViewLayout.h"
+#include "shelf/ShelfMetrics.h"
+#include "bookdata/BookModal.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/CollectionView.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BookShelfView;
+
+class BookShelfViewDataSource {
+public:
+    virtual ~BookShelfViewDataSource() = default;
+    virtual foundation::Value booksFromBookShelfView(BookShelfView&) = 0;
+};
+
+class BookShelfViewDelegate {
+public:
+    enum EditStyle : unsigned { OpenBook = 0, AddBook = 1, ToggleSelection = 2 };
+    virtual ~BookShelfViewDelegate() = default;
+    virtual void didClickBookAtIndexPath(
+        BookShelfView&, ui::IndexPath indexPath, std::shared_ptr<BookShelfCell> cell, unsigned editStyle)
+    {
+        (void)indexPath, (void)cell, (void)editStyle;
+    }
+    virtual void longPressEditAtIndexPath(BookShelfView&, ui::IndexPath indexPath) { (void)indexPath; }
+};
+
+class BookShelfView : public ui::View {
+public:
+    static constexpr const char* kCellIdentifier = "cell";
+
+    static std::shared_ptr<BookShelfView> make(const ui::Rect& frame = {});
+    explicit BookShelfView(const ui::Rect& frame);
+    ~BookShelfView() override;
+
+    std::shared_ptr<ui::CollectionView> collectionView() const { return m_collectionView; }
+    std::shared_ptr<BookShelfViewLayout> layout() const { return m_layout; }
+    void setDataSource(std::weak_ptr<BookShelfViewDataSource> dataSource)
+    {
+        m_dataSource = std::move(dataSource);
+    }
+    void setDelegate(std::weak_ptr<BookShelfViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    bool enableMultipleSelection() const { return m_enableMultipleSelection; }
+    void setEnableMultipleSelection(bool enabled) { m_enableMultipleSelection = enabled; }
+    const std::vector<BookModal>& bookArray() const { return m_bookArray; }
+
+    void reloadBookShelfData();
+    void reloadBookShelfView();
+    void reloadBookShelfAtIndexPath(const std::vector<ui::IndexPath>& indexPaths, bool animation);
+    void scrollToTop();
+    std::vector<ui::IndexPath> indexPathsForSelectedBooks() const { return m_seletedBookArray; }
+    void selectBookItemAtIndexPath(std::optional<ui::IndexPath> indexPath);
+    void selecteAllBooks();
+    void deselectAllBooks() { m_seletedBookArray.clear(); }
+    void deleteBooksAtIndexPaths(
+        const std::vector<ui::IndexPath>& indexPaths, std::function<void()> completion);
+
+private:
+    class Bridge;
+    friend class Bridge;
+    void build();
+    bool isSelected(ui::IndexPath indexPath) const;
+
+    ShelfMetrics m_metrics;
+    std::shared_ptr<BookShelfViewLayout> m_layout;
+    std::shared_ptr<ui::CollectionView> m_collectionView;
+    std::shared_ptr<Bridge> m_bridge;
+    std::weak_ptr<BookShelfViewDataSource> m_dataSource;
+    std::weak_ptr<BookShelfViewDelegate> m_delegate;
+    bool m_enableMultipleSelection = false;
+    std::vector<BookModal> m_bookArray;
+    std::vector<ui::IndexPath> m_seletedBookArray;
+};

@@ -1,0 +1,119 @@
+#include "shelf/CoverImageCache.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Queue.h"
+#include "platform/net/HttpClient.h"
+
+#include <system_error>
+
+CoverImageCache& CoverImageCache::shared()
+{
+    static CoverImageCache cache;
+    return cache;
+}
+
+CoverImageCache::CoverImageCache()
+    : m_client(std::make_unique<net::HttpClient>())
+{
+}
+
+std::string CoverImageCache::cacheKey(const std::string& url) { return foundation::Crypto::md5Hex(url); }
+
+std::filesystem::path CoverImageCache::diskPath(const std::string& url) const
+{
+    return foundation::AppHome::library() / "Caches" / "covers" / cacheKey(url);
+}
+
+std::shared_ptr<ui::Image> CoverImageCache::imageFromDiskCache(const std::string& url)
+{
+    auto path = diskPath(url);
+    std::string memoryKey = path.string();
+    if (auto it = m_memory.find(memoryKey); it != m_memory.end())
+        if (auto image = it->second.lock())
+            return image;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return nullptr;
+    auto image = ui::Image::fromFile(path);
+    if (image)
+        m_memory[memoryKey] = image;
+    return image;
+}
+
+bool CoverImageCache::isCurrent(const ui::ImageView* view, unsigned long long token) const
+{
+    auto it = m_pending.find(view);
+    return it != m_pending.end() && it->second.token == token;
+}
+
+void CoverImageCache::cancel(const ui::ImageView& view)
+{
+    auto it = m_pending.find(&view);
+    if (it == m_pending.end())
+        return;
+    auto task = std::move(it->second.task);
+    m_pending.erase(it);
+    if (task)
+        task->cancel();
+}
+
+void CoverImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
+    std::shared_ptr<ui::Image> placeholder, std::function<void(bool)> completion)
+{
+    if (!view)
+        return;
+    cancel(*view);
+    if (auto cached = imageFromDiskCache(url)) {
+        view->setImage(cached);
+        if (completion)
+            completion(true);
+        return;
+    }
+    view->setImage(std::move(placeholder));
+    auto path = diskPath(url);
+    if (!foundation::AppHome::makePrivateFolders(path.parent_path())) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    unsigned long long token = m_nextToken++;
+    net::HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = 60;
+    request.downloadTarget = path;
+    std::weak_ptr<ui::ImageView> weakView = view;
+    const ui::ImageView* key = view.get();
+    auto task = m_client->start(
+        request, [this, weakView, key, token, path, completion](net::HttpResponse response) {
+            if (!isCurrent(key, token))
+                return; // dropped by a newer load or a cancel
+            if (response.error || !response.isSuccessStatus()) {
+                m_pending.erase(key);
+                if (completion)
+                    completion(false);
+                return;
+            }
+            // Decoding is blocking work; the answer comes back on the main queue.
+            foundation::Queue::global().async([this, weakView, key, token, path, completion] {
+                auto image = ui::Image::fromFile(path);
+                if (!image) {
+                    std::error_code error;
+                    std::filesystem::remove(path, error); // a damaged file is not kept
+                }
+                foundation::Queue::main().async([this, weakView, key, token, image, path, completion] {
+                    if (image)
+                        m_memory[path.string()] = image;
+                    if (!isCurrent(key, token))
+                        return;
+                    m_pending.erase(key);
+                    auto view = weakView.lock();
+                    if (view && image)
+                        view->setImage(image);
+                    if (completion && view)
+                        completion(image != nullptr);
+                });
+            });
+        });
+    m_pending[key] = { token, task };
+}

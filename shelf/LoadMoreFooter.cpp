@@ -1,0 +1,58 @@
+#include "shelf/LoadMoreFooter.h"
+
+std::shared_ptr<LoadMoreFooter> LoadMoreFooter::make(double width, std::function<void()> trigger)
+{
+    auto footer = std::make_shared<LoadMoreFooter>(ui::Rect { 0, 0, width, kHeight });
+    footer->m_trigger = std::move(trigger);
+    footer->m_label = std::make_shared<ui::Label>(ui::Rect { 0, 0, width, kHeight });
+    footer->m_label->setText(kIdleText);
+    footer->m_label->setFont(ui::Font::systemFont(13));
+    footer->m_label->setTextColor(ui::Color::rgb(153, 153, 153));
+    footer->m_label->setTextAlignment(ui::TextAlignment::Center);
+    footer->addSubview(footer->m_label);
+    footer->m_indicator = std::make_shared<ui::ActivityIndicator>();
+    footer->m_indicator->setFrame({ width / 2 - 60, (kHeight - 20) / 2, 20, 20 });
+    footer->m_indicator->setHidden(true);
+    footer->addSubview(footer->m_indicator);
+    return footer;
+}
+
+LoadMoreFooter::LoadMoreFooter(const ui::Rect& frame)
+    : ui::View(frame)
+{
+}
+
+void LoadMoreFooter::beginRefreshing()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    m_label->setText(kLoadingText);
+    m_indicator->setHidden(false);
+    m_indicator->startAnimating();
+    if (m_trigger)
+        m_trigger();
+}
+
+void LoadMoreFooter::endRefreshing()
+{
+    m_refreshing = false;
+    m_label->setText(kIdleText);
+    m_indicator->stopAnimating();
+    m_indicator->setHidden(true);
+}
+
+void LoadMoreFooter::scrollViewDidEndDragging(ui::ScrollView& list)
+{
+    if (!superview() || m_refreshing)
+        return;
+    double beyond = list.contentOffset().y + list.bounds().height() - list.contentSize().height;
+    if (beyond > kPullDistance)
+        beginRefreshing();
+}
+
+void LoadMoreFooter::touchesEnded(const ui::Touches& touches)
+{
+    (void)touches;
+    beginRefreshing();
+}

@@ -1,7 +1,0 @@
-#include "store/StoreNavigation.h"
-
-StoreNavigation& StoreNavigation::shared()
-{
-    static StoreNavigation navigation;
-    return navigation;
-}

@@ -1,0 +1,7 @@
+#include "storepages/StoreNavigation.h"
+
+StoreNavigation& StoreNavigation::shared()
+{
+    static StoreNavigation navigation;
+    return navigation;
+}

@@ -1,0 +1,241 @@
+#include "storepages/StorePageSupport.h"
+
+#include "account/DUVOApplication.h"
+#include "account/User.h"
+#include "bookdata/DUVONetworkAPIClient.h"
+#include "bookdata/RCBookManager.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
+#include "shell/Commons.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using foundation::Value;
+
+namespace StorePageSupport {
+
+Value pageParameters()
+{
+    Value params = Value::object();
+    if (auto user = DUVOApplication::sharedApplication().user()) {
+        params["passid"] = user->passid;
+        params["is_auto_register"] = user->is_auto_register;
+    }
+    std::string uuid = Commons::idfaString();
+    if (!uuid.empty())
+        params["uuid"] = uuid;
+    return params;
+}
+
+std::string hostRoot()
+{
+    std::string base = DUVONetworkAPIClient::baseURL();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+web::WebRequest loadWebURL(const std::string& path)
+{
+    web::WebRequest request;
+    request.url = hostRoot() + path
+        + "&param=" + RCBookManager::defaultManager().getPostDataWithParams(pageParameters());
+    return request;
+}
+
+std::string loginInfo()
+{
+    return RCBookManager::defaultManager().getPostDataNotURLWithParams(pageParameters());
+}
+
+bool isSafePagePath(const std::string& path)
+{
+    if (path.size() < 1 || path[0] != '/' || (path.size() > 1 && path[1] == '/'))
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f || c == '@' || c == '\\')
+            return false;
+    return web::originOf(hostRoot() + path) == web::originOf(hostRoot());
+}
+
+std::optional<std::string> pageId(const Value& value)
+{
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        auto number = foundation::checkedInteger<std::uint64_t>(value);
+        if (!number)
+            return std::nullopt;
+        return std::to_string(*number);
+    }
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.empty() || text.size() > kMaxIdDigits)
+            return std::nullopt;
+        if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
+std::string textOf(const Value& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return {};
+    return value.dump();
+}
+
+std::string shareToSnsNamesWith(long number)
+{
+    static const char* names[]
+        = { "wxsession", "wxtimeline", "qzone", "qq", "sina", "sms", "email", "wxfavorite" };
+    if (number < 1 || number > 8)
+        return {};
+    return names[number - 1];
+}
+
+namespace {
+
+    fs::path webResources()
+    {
+        if (const char* resources = std::getenv("READER_RESOURCES"))
+            return fs::path(resources) / "web";
+        std::error_code error;
+        auto folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+        for (; !error && !folder.empty(); folder = folder.parent_path()) {
+            if (fs::is_directory(folder / "resources" / "web"))
+                return folder / "resources" / "web";
+            if (folder == folder.root_path())
+                break;
+        }
+        return {};
+    }
+
+} // namespace
+
+std::string failurePageHTML()
+{
+    std::ifstream in(webResources() / (std::string(kFailurePageName) + ".htm"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string pathOf(const std::string& url)
+{
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    auto start = url.find('/', scheme + 3);
+    if (start == std::string::npos)
+        return "/";
+    auto end = url.find_first_of("?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string hostOf(const std::string& url)
+{
+    std::string origin = web::originOf(url);
+    auto start = origin.find("://");
+    if (start == std::string::npos)
+        return {};
+    std::string host = origin.substr(start + 3);
+    auto colon = host.rfind(':');
+    if (colon != std::string::npos && host.find(']', colon) == std::string::npos)
+        host.resize(colon);
+    return host;
+}
+
+std::string completionScript(const std::string& pageURL)
+{
+    std::string origin = web::originOf(pageURL);
+    // The origin only holds scheme, host and port characters; quote it anyway.
+    std::string address = Value(origin + kCompletionPath).dump();
+    return "window.addEventListener('load',function() { var iframe = document.createElement('iframe'); "
+           "iframe.style.display = 'none'; iframe.src = "
+        + address + "; document.body.appendChild(iframe);  }, false);";
+}
+
+void fetchSharePicture(const std::string& url, std::function<void(std::shared_ptr<ui::Image>)> done)
+{
+    static constexpr std::uintmax_t kMaxBytes = 2 * 1024 * 1024;
+    std::string origin = web::originOf(url);
+    if (origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) {
+        foundation::Queue::main().async([done] { done(nullptr); });
+        return;
+    }
+    static net::HttpClient client;
+    fs::path folder = foundation::AppHome::library() / "Caches";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    static unsigned counter = 0;
+    fs::path target = folder / ("share-picture-" + std::to_string(++counter));
+    net::HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = 10;
+    request.downloadTarget = target;
+    client.start(request, [target, done](net::HttpResponse response) {
+        std::shared_ptr<ui::Image> image;
+        std::error_code error;
+        if (!response.error && response.isSuccessStatus() && fs::file_size(target, error) <= kMaxBytes
+            && !error) {
+            image = ui::Image::fromFile(target);
+        }
+        fs::remove(target, error);
+        done(image);
+    });
+}
+
+void Progress::startProgress()
+{
+    if (m_progress < kStart)
+        setProgress(kStart);
+}
+
+void Progress::incrementProgress()
+{
+    float ceiling = m_interactive ? kInteractive : kBeforeInteractive;
+    float share = m_maxLoadCount ? float(m_loadingCount) / float(m_maxLoadCount) : 0.f;
+    float value = std::min(ceiling, m_progress + (ceiling - m_progress) * share);
+    setProgress(value);
+}
+
+void Progress::setProgress(float value)
+{
+    if (!(value > m_progress || value == 0))
+        return;
+    m_progress = value;
+    if (changed)
+        changed(value);
+}
+
+void Progress::reset()
+{
+    m_loadingCount = 0;
+    m_maxLoadCount = 0;
+    m_interactive = false;
+    setProgress(0);
+}
+
+void Progress::loadStarted()
+{
+    ++m_loadingCount;
+    m_maxLoadCount = std::max(m_maxLoadCount, m_loadingCount);
+    startProgress();
+}
+
+void Progress::loadEnded()
+{
+    if (m_loadingCount > 0)
+        --m_loadingCount;
+    incrementProgress();
+}
+
+} // namespace StorePageSupport

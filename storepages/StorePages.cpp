@@ -1,0 +1,176 @@
+#include "storepages/StorePages.h"
+
+#include "shellui/NavigationLook.h"
+#include "bookdata/DUVORequest.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "stats/CountedEvent.h"
+#include "storepages/DUVOSearchMineVCtrl.h"
+#include "storepages/StoreNavigation.h"
+
+namespace {
+
+constexpr const char* kLoginSuccessNotification = "kLoginSuccessNotification";
+
+template <class Page> void addSearchButton(Page& page)
+{
+    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
+    NavigationLook::customNavigationBackButton(
+        page, "search_bookshop_normal", "search_bookshop_highlight",
+        [weak] {
+            if (auto self = std::dynamic_pointer_cast<Page>(weak.lock()))
+                self->searchAction();
+        },
+        1, "", 16, "#252525", "#9dbae3");
+}
+
+// Opens the search page while the stack holds at most `depth` pages.
+void openSearch(ui::ViewController& page, std::size_t depth)
+{
+    stats::countEvent("topbar_search");
+    auto* navigation = page.navigationController();
+    if (!navigation || navigation->viewControllers().size() > depth)
+        return;
+    // Results open as a search-result page on the search page's stack.
+    DUVOSearchMineVCtrl::setResultPageOpener(
+        [](ui::NavigationController& stack, const std::string& urlString) {
+            auto results = std::make_shared<DUVOSearchListVCtrl>();
+            results->setUrlString(urlString);
+            stack.pushViewController(results, true);
+        });
+    navigation->pushViewController(DUVOSearchMineVCtrl::make(), false);
+}
+
+} // namespace
+
+void RCBookTabWebViewController::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    NavigationLook::customNavigationTitle(*this, tabTitle(), 18, "#EBEBEB");
+    loadTabRequest();
+    addSearchButton(*this);
+}
+
+void RCBookTabWebViewController::loadTabRequest()
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(tabRequest().url);
+}
+
+void RCBookTabWebViewController::reloadWebView()
+{
+    if (auto old = bookWebView()) {
+        old->cleanForDealloc();
+        setBookWebView(nullptr);
+    }
+    clearBridge();
+    auto root = view();
+    auto subviews = root->subviews();
+    for (const auto& subview : subviews)
+        if (auto left = std::dynamic_pointer_cast<RCBookWebView>(subview))
+            left->cleanForDealloc();
+    makeWebView();
+    loadTabRequest();
+    registerHandler();
+    reloadSetProgressEstimate();
+}
+
+void RCBookTabWebViewController::searchAction() { openSearch(*this, 1); }
+
+net::HttpRequest RCBookStoreViewController::tabRequest() const { return DUVORequest::bookStoreRequset(); }
+net::HttpRequest RCBookCategoryViewController::tabRequest() const
+{
+    return DUVORequest::bookCategoryRequset();
+}
+net::HttpRequest DUVOBookRankingVCtrl::tabRequest() const { return DUVORequest::bookRankRequset(); }
+
+void DUVOBookDetailVCtrl::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    if (!m_link.empty())
+        loadWebView(m_link);
+    addSearchButton(*this);
+}
+
+void DUVOBookDetailVCtrl::loadWebView(const std::string& address)
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(address);
+}
+
+void DUVOBookDetailVCtrl::searchAction() { openSearch(*this, 2); }
+
+void DUVOSearchListVCtrl::viewDidLoad()
+{
+    if (auto* navigation = navigationController())
+        navigation->setNavigationBarHidden(false);
+    RCBookWebViewBaseViewController::viewDidLoad();
+    // The builder escaped the keyword as a query value; escaping the address
+    // again would make the service read "%E4..." instead of the keyword.
+    if (auto webView = bookWebView(); webView && !m_urlString.empty())
+        webView->loadURL(m_urlString);
+}
+
+void DUVOSearchListVCtrl::viewWillDisappear(bool animated)
+{
+    RCBookWebViewBaseViewController::viewWillDisappear(animated);
+    stats::countEvent("topbar_back");
+}
+
+void LoginReloadingWebPage::viewDidLoad()
+{
+    RCBookWebViewBaseViewController::viewDidLoad();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    m_loginObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        kLoginSuccessNotification, [weak](const foundation::Notification&) {
+            if (auto self = std::static_pointer_cast<LoginReloadingWebPage>(weak.lock()))
+                self->reloadPage();
+        });
+}
+
+void LoginReloadingWebPage::loadAddress(const std::string& address)
+{
+    if (auto webView = bookWebView())
+        webView->loadURL(address);
+}
+
+void LoginReloadingWebPage::reloadPage()
+{
+    if (auto webView = bookWebView())
+        webView->reload();
+}
+
+void LoginReloadingWebPage::releaseComponent()
+{
+    setBookWebView(nullptr);
+    clearBridge();
+    m_urlId.clear();
+    m_bookId.clear();
+    m_HUD.reset();
+    progressBlock = nullptr;
+    m_loginObservation = {};
+}
+
+void DUVODetailFreeListVCtrl::viewDidLoad()
+{
+    LoginReloadingWebPage::viewDidLoad();
+    loadRemotePage(StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/" + std::to_string(m_detailID));
+}
+
+void DUVOAdWebVCtrl::viewDidLoad()
+{
+    LoginReloadingWebPage::viewDidLoad();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    if (auto bridge = this->bridge())
+        bridge->registerHandler("jumpToPay", [weak](const foundation::Value&, const auto&) {
+            if (auto self = std::dynamic_pointer_cast<DUVOAdWebVCtrl>(weak.lock()))
+                self->toRechargeAction();
+        });
+}
+
+void DUVOAdWebVCtrl::toRechargeAction()
+{
+    if (auto open = StoreNavigation::shared().openRecharge)
+        open();
+    dismissViewController(true);
+}

@@ -1,0 +1,363 @@
+#include "storepages/WebPageFrame.h"
+
+#include "account/DUVOApplication.h"
+#include "account/QENUserInfo.h"
+#include "account/User.h"
+#include "account/session/LoginModuleAction.h"
+#include "shellui/APNotificationCenter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "storepages/StoreNavigation.h"
+
+#include <sstream>
+
+using foundation::Value;
+namespace support = StorePageSupport;
+
+namespace {
+
+bool isLoadableScheme(const std::string& url)
+{
+    for (const char* scheme : { "http:", "https:", "file:" })
+        if (url.rfind(scheme, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void WebPageFrame::attach(ui::ViewController& controller)
+{
+    m_page = controller.weak_from_this();
+    m_progress.changed = [this](float value) {
+        if (m_progressView) {
+            // The bar moves to the value.
+            ui::Rect frame = m_progressView->frame();
+            if (auto bar
+                = m_progressView->subviews().empty() ? nullptr : m_progressView->subviews().front()) {
+                ui::View::animate(0.25, [&] {
+                    bar->setFrame({ 0, 0, frame.width() * value, frame.height() });
+                });
+                bar->setHidden(value <= 0 || value >= 1);
+            }
+        }
+        if (progressBlock)
+            progressBlock(value);
+    };
+}
+
+void WebPageFrame::makeWebView()
+{
+    auto& controller = page();
+    auto view = controller.view();
+    auto webView = RCBookWebView::make(view->bounds());
+    auto self = controller.shared_from_this();
+    webView->setDelegate(
+        std::shared_ptr<web::WebViewDelegate>(self, static_cast<web::WebViewDelegate*>(this)));
+    webView->setBookDelegate(
+        std::shared_ptr<RCBookWebViewDelegate>(self, static_cast<RCBookWebViewDelegate*>(this)));
+    view->addSubview(webView);
+    m_bookWebView = webView;
+}
+
+void WebPageFrame::makeProgressView()
+{
+    auto* navigation = page().navigationController();
+    double barWidth = 375, barHeight = 44;
+    if (navigation) {
+        auto bar = navigation->navigationBar();
+        barWidth = bar->bounds().width();
+        barHeight = bar->bounds().height();
+    }
+    m_progressView = std::make_shared<ui::View>(ui::Rect { 0, barHeight - 1, barWidth, 2 });
+    m_progressView->setUserInteractionEnabled(false);
+    auto fill = std::make_shared<ui::View>(ui::Rect { 0, 0, 0, 2 });
+    fill->setBackgroundColor(ui::Color::rgb(255, 159, 81));
+    fill->setHidden(true);
+    m_progressView->addSubview(fill);
+}
+
+void WebPageFrame::showProgressView()
+{
+    auto* navigation = page().navigationController();
+    if (!navigation || !m_progressView)
+        return;
+    auto bar = navigation->navigationBar();
+    m_progressView->setFrame({ 0, bar->bounds().height() - 1, bar->bounds().width(), 2 });
+    bar->addSubview(m_progressView);
+}
+
+void WebPageFrame::hideProgressView()
+{
+    if (m_progressView)
+        m_progressView->removeFromSuperview();
+}
+
+std::shared_ptr<web::JavascriptBridge> WebPageFrame::makeBridge()
+{
+    web::JavascriptBridge::enableLogging();
+    m_bridge = web::JavascriptBridge::bridgeForWebView(
+        m_bookWebView, [](const Value&, const web::JavascriptBridge::ResponseCallback& respond) {
+            respond(kDefaultAcknowledgement);
+        });
+    return m_bridge;
+}
+
+bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::NavigationAction& action)
+{
+    // The user agent is stored when a web view is made; without it the request
+    // goes again once, then passes.
+    if (!foundation::UserDefaults::standard().stringForKey(RCBookWebView::kUserAgentDefault)) {
+        if (m_userAgentRetryURL != action.url) {
+            m_userAgentRetryURL = action.url;
+            webView.loadURL(action.url);
+            return false;
+        }
+    }
+    if (action.url == support::kBackAddress) {
+        if (webView.canGoBack())
+            webView.goBack();
+        return false;
+    }
+    if (action.url == support::kReloadAddress) {
+        // On the failure page, reloading asks for the page it stands in for.
+        if (!m_failurePageBase.empty() && webView.url() == m_failurePageBase)
+            webView.loadURL(m_failurePageBase);
+        else
+            webView.reload();
+        return false;
+    }
+    if (support::pathOf(action.url) == support::kCompletionPath) {
+        completeProgress();
+        return false;
+    }
+    std::string current = webView.url();
+    auto hash = action.url.find('#');
+    bool fragmentJump
+        = hash != std::string::npos && action.url.substr(0, hash) == current.substr(0, current.find('#'));
+    bool topLevel = action.mainFrame && action.mainDocumentURL == action.url;
+    if (topLevel && isLoadableScheme(action.url) && !fragmentJump) {
+        m_currentURL = action.url;
+        reset();
+    }
+    return true;
+}
+
+void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted(); }
+
+void WebPageFrame::webViewDidFinishLoad(web::WebView&) { finishLoadSteps(true); }
+
+void WebPageFrame::finishLoadSteps(bool styleScripts)
+{
+    if (!m_bookWebView)
+        return;
+    if (styleScripts) {
+        m_bookWebView->evaluateJavaScript("document.documentElement.style.webkitUserSelect='none';");
+        m_bookWebView->evaluateJavaScript("document.documentElement.style.webkitTouchCallout='none';");
+    }
+    pageDidFinishLoad();
+    m_progress.loadEnded();
+    readyStateSteps();
+}
+
+void WebPageFrame::readyStateSteps()
+{
+    std::weak_ptr<ui::ViewController> weakPage = m_page;
+    std::weak_ptr<RCBookWebView> weakView = m_bookWebView;
+    m_bookWebView->evaluateJavaScript(
+        "document.readyState", [this, weakPage, weakView](auto json, std::string) {
+            auto keep = weakPage.lock();
+            auto view = weakView.lock();
+            if (!keep || !view || view != m_bookWebView || !json)
+                return;
+            Value state = Value::parse(*json, nullptr, false);
+            std::string readyState = state.is_string() ? state.get<std::string>() : "";
+            if (readyState == "interactive") {
+                m_progress.setInteractive();
+                view->evaluateJavaScript(support::completionScript(view->url()));
+            }
+            if (!m_currentURL.empty() && m_currentURL == view->url() && readyState == "complete")
+                completeProgress();
+        });
+}
+
+void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError& error)
+{
+    using web::WebError;
+    foundation::Log::info(
+        "web page failed (" + std::to_string(error.code) + "): " + web::withoutQuery(error.failingURL));
+    if (error.code == WebError::kCannotShowURL || error.code == WebError::kFrameLoadInterrupted
+        || error.code == WebError::kCancelled) {
+        // nothing is shown
+    } else if (error.code == WebError::kServerCertificateUntrusted) {
+        // The one configured outside host reloads once; no certificate is ever accepted.
+        std::string host = foundation::Settings::shared().string(support::kCertificateRetryHostSetting, "");
+        if (!host.empty() && support::hostOf(error.failingURL) == host
+            && m_certificateRetryURL != error.failingURL) {
+            m_certificateRetryURL = error.failingURL;
+            webView.reload();
+        }
+    } else if (webView.estimatedProgress() < 0.3 || error.code == WebError::kCannotFindHost) {
+        if (m_bookWebView) {
+            // The failed address stands as the page's address, so reloading asks for it again.
+            std::string base = error.failingURL.empty() ? m_bookWebView->mainFrameURL() : error.failingURL;
+            m_failurePageBase = base;
+            m_bookWebView->loadHTMLString(support::failurePageHTML(), base);
+        }
+    }
+    m_progress.loadEnded();
+    if (m_bookWebView)
+        readyStateSteps();
+    completeProgress();
+}
+
+void WebPageFrame::showToast(const Value& data, const web::JavascriptBridge::ResponseCallback& respond)
+{
+    respond(kHandlerAcknowledgement);
+    std::string message = data.is_object() && data.contains("msg") ? support::textOf(data["msg"]) : "";
+    auto alert = ui::AlertController::make("提示", message);
+    alert->addAction({ "确定", ui::AlertActionStyle::Cancel, nullptr });
+    page().presentViewController(alert, true);
+}
+
+void WebPageFrame::getLoginInfo(const web::JavascriptBridge::ResponseCallback& respond)
+{
+    respond(support::loginInfo());
+}
+
+void WebPageFrame::shareAction(const Value& data, bool listMissingApps)
+{
+    (void)listMissingApps; // the share client decides which apps it lists
+    if (!data.is_object() || !data.contains("data") || !data["data"].is_object())
+        return;
+    const Value& share = data["data"];
+    auto field
+        = [&](const char* key) { return share.contains(key) ? support::textOf(share[key]) : std::string(); };
+    ShareContent content { field("link"), field("content"), field("title"), {}, field("image") };
+    std::stringstream ids(field("showid"));
+    std::string part;
+    while (std::getline(ids, part, ',')) {
+        char* end = nullptr;
+        long number = std::strtol(part.c_str(), &end, 10);
+        std::string name = end != part.c_str() ? support::shareToSnsNamesWith(number) : std::string();
+        if (!name.empty())
+            content.platforms.push_back(name);
+    }
+    auto& navigation = StoreNavigation::shared();
+    if (!navigation.share) {
+        foundation::Log::info("store page: no share sheet");
+        return;
+    }
+    std::weak_ptr<ui::ViewController> weakPage = m_page;
+    support::fetchSharePicture(content.imageURL, [weakPage, content](std::shared_ptr<ui::Image>) {
+        auto keep = weakPage.lock();
+        if (!keep || !StoreNavigation::shared().share)
+            return;
+        StoreNavigation::shared().share(*keep, content, [](int code, bool hasData) {
+            if (code == 200 || (code == 5050 && !hasData))
+                return;
+            APNotificationCenter::showMessage("分享失败");
+        });
+    });
+}
+
+void WebPageFrame::bindingWithData(const Value& data)
+{
+    if (!data.is_object())
+        return;
+    std::int64_t type
+        = data.contains("type") ? foundation::checkedInteger<std::int64_t>(data["type"]).value_or(-1) : 0;
+    if (data.contains("type") && data["type"].is_string())
+        type = std::atoll(data["type"].get<std::string>().c_str());
+    if (type != 0)
+        return;
+    std::string path = data.contains("url") ? support::textOf(data["url"]) : "";
+    auto alert = ui::AlertController::make("提示", "为保障安全，请先将您的帐号绑定手机");
+    alert->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
+    std::weak_ptr<ui::ViewController> weakPage = m_page;
+    alert->addAction({ "去绑定", ui::AlertActionStyle::Default, [this, weakPage, path] {
+                          auto keep = weakPage.lock();
+                          if (keep && !path.empty())
+                              gotoBindPhoneVCtrlWithURL(path);
+                      } });
+    page().presentViewController(alert, true);
+}
+
+void WebPageFrame::gotoBindPhoneVCtrlWithURL(const std::string& path)
+{
+    if (!support::isSafePagePath(path)) {
+        foundation::Log::info("store page: binding path refused");
+        return;
+    }
+    m_bindingURLString = path;
+    auto& navigation = StoreNavigation::shared();
+    if (!navigation.bindPhone) {
+        foundation::Log::info("store page: no phone binding screen");
+        return;
+    }
+    std::weak_ptr<ui::ViewController> weakPage = m_page;
+    navigation.bindPhone(page(), [this, weakPage](const std::string& phone, std::function<void()> dismiss) {
+        if (auto keep = weakPage.lock())
+            bondSucceedWithResult(phone, dismiss);
+    });
+}
+
+void WebPageFrame::bondSucceedWithResult(const std::string& phone, const std::function<void()>& dismiss)
+{
+    if (phone.empty())
+        return;
+    if (auto user = DUVOApplication::sharedApplication().user())
+        user->phone = phone;
+    QENUserInfo::sharedInstance().phone = phone;
+    DUVOApplication::sharedApplication().persistentUser();
+    if (dismiss)
+        dismiss();
+    if (m_bookWebView && !m_bindingURLString.empty())
+        m_bookWebView->loadRequest(loadWebURL(m_bindingURLString));
+}
+
+void WebPageFrame::updateCurrency(const Value& data)
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    if (!user || !data.is_object())
+        return;
+    if (data.contains("checkin") && foundation::checkedInteger<std::int64_t>(data["checkin"]) == 1)
+        user->checkin = 1;
+    // A message without a balance leaves the stored one as it was.
+    if (data.contains("currency")) {
+        std::optional<std::int64_t> currency = foundation::checkedInteger<std::int64_t>(data["currency"]);
+        if (!currency && data["currency"].is_string()) {
+            const auto& text = data["currency"].get_ref<const std::string&>();
+            if (!text.empty() && text.size() < 19
+                && text.find_first_not_of("0123456789") == std::string::npos)
+                currency = std::stoll(text);
+        }
+        if (currency)
+            user->currency_total = *currency;
+    }
+    DUVOApplication::sharedApplication().persistentUser();
+}
+
+void WebPageFrame::presentLogin(
+    int style, const std::shared_ptr<ui::NavigationController>& navigation, std::function<void()> done)
+{
+    DUVOApplication::sharedApplication().setSelectLoginStyle(style);
+    auto handle = [done](bool success) {
+        if (success && done)
+            done();
+    };
+    auto& action = LoginModuleAction::sharedAction();
+    auto base = page().shared_from_this();
+    if (style == 0 && navigation) {
+        action.loginOrRegisterWithBaseNavigationController(navigation, base, true, handle);
+        return;
+    }
+    std::shared_ptr<ui::ViewController> root;
+    if (auto window = ui::Application::shared().keyWindow())
+        root = window->rootViewController();
+    action.loginOrRegisterWithBaseViewController(root ? root : base, true, true, handle);
+}

@@ -1,0 +1,83 @@
+#include "account/DUVOApplication.h"
+#include "accountscreens/QENBaseViewController.h"
+#include "accountscreens/QENButton.h"
+#include "account/QENUserCenterConfig.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QENSharedViewsTest : public testsupport::TestHome { };
+
+// Style 0 a white bar with hairlines, 1 filled and inset, anything else plain.
+TEST_F(QENSharedViewsTest, buttonStylesShapeTheInnerButton)
+{
+    DUVOApplication::sharedApplication(); // the app's configuration
+    struct Case {
+        int style;
+        bool backgrounds;
+        ui::Rect innerFrame;
+        bool hairlines;
+    } cases[] = { { 0, true, { 0, 0, 300, 44 }, true }, { 1, true, { 15, 0, 270, 44 }, false },
+        { 2, false, {}, false } };
+    for (const auto& c : cases) {
+        int taps = 0;
+        auto view = QENButton::initWithSytle(c.style, "登录", 16, [&taps] { ++taps; });
+        view->setFrame({ 0, 0, 300, 44 });
+        view->layoutSubviews();
+        auto inner = view->button();
+        EXPECT_EQ(inner->backgroundImageForState(ui::ControlStateNormal) != nullptr, c.backgrounds)
+            << c.style;
+        EXPECT_EQ(inner->frame(), c.innerFrame) << c.style;
+        EXPECT_EQ(inner->superview() != nullptr, true);
+        EXPECT_EQ(view->line1()->superview().get() == inner.get(), c.hairlines) << c.style;
+        inner->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        EXPECT_EQ(taps, 1);
+        view->setEnabled(false);
+        EXPECT_FALSE(view->enabled());
+        EXPECT_FALSE(inner->isEnabled());
+    }
+}
+
+TEST_F(QENSharedViewsTest, messageStaysOneSecondPerTenCharactersMore)
+{
+    const std::pair<std::string, double> cases[] = { { "123456789", 1 }, { "1234567890", 2 },
+        { std::string(25, 'x'), 3 }, { "请输入正确的手机号", 1 } };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(QENBaseViewController::hudSecondsForText(text), seconds) << text;
+}
+
+// The module's back button pops a pushed screen and dismisses a presented one.
+TEST_F(QENSharedViewsTest, backPopsOrDismisses)
+{
+    auto root = std::make_shared<ui::ViewController>();
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    auto first = std::make_shared<QENBaseViewController>();
+    auto navigation = ui::NavigationController::make(first);
+    root->presentViewController(navigation, false);
+    auto& config = QENUserCenterConfig::sharedInstance();
+    for (bool titled : { true, false }) {
+        config.showNavBackTitle = titled;
+        auto pushed = std::make_shared<QENBaseViewController>();
+        navigation->pushViewController(pushed, false);
+        advance(1);
+        EXPECT_EQ(
+            pushed->navigationItem().leftBarButtonItem()->customView()->displayText(), titled ? "返回" : "");
+        pushed->back();
+        advance(1);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
+    first->back();
+    advance(1);
+    EXPECT_FALSE(root->presentedViewController());
+    ui::Application::shared().reset();
+}
+
+} // namespace

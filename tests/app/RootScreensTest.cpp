@@ -1,0 +1,128 @@
+#include "app/ProgressHUD.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/host/Driving.h"
+#include "platform/host/Monkey.h"
+#include "tests/app/AppFixture.h"
+#include "tests/platform/ui/UiTest.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class RootScreensTest : public AppFixture {
+protected:
+    // Saves the screen into the home, and into $READER_SCREENSHOT_DIR when set.
+    std::shared_ptr<ui::Image> shoot(const std::string& name)
+    {
+        ui::Application::shared().layoutIfNeeded();
+        auto shot = host.screenshot();
+        shot->writePng(home() / name);
+        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
+            shot->writePng(std::filesystem::path(folder) / name);
+        return shot;
+    }
+};
+
+} // namespace
+
+TEST_F(RootScreensTest, screenshotsOfTheLaunchPageTheIntroAndTheTabs)
+{
+    AppDelegate::initialize();
+    AppDelegate::shared()->didFinishLaunchingWithOptions(foundation::Value());
+    auto launchShot = shoot("start-launch.png");
+    expectProbes(*launchShot,
+        { { "paper", 20, 20, { 255, 249, 241 } }, { "book", 140, 290, { 255, 159, 81 } } }, 2, 12);
+    settle();
+    auto page = AppDelegate::shared()->bookViewController();
+    expectProbes(*shoot("start-intro-1.png"), { { "evening sky", 20, 20, { 255, 178, 110 } } }, 2, 12);
+    page->guidViewOwn()->scrollToPage(2, false);
+    settle(0.3);
+    ASSERT_TRUE(host.tap(*page->introlView()->femaleButton));
+    auto choice = shoot("start-intro-choice.png");
+    // The chosen button is filled orange, the other is only outlined.
+    auto button = page->introlView()->femaleButton->frame();
+    auto other = page->introlView()->maleButton->frame();
+    expectProbes(*choice,
+        { { "chosen", int(button.x() + 10), int(button.midY()), { 255, 159, 81 } },
+            { "not chosen", int(other.x() + 10), int(other.midY()), { 114, 72, 239 } } },
+        2, 24);
+    ASSERT_TRUE(host.tap(*page->introlView()->experienceButton));
+    ASSERT_TRUE(waitForRequest("preference", "apiChooseType"));
+    settle();
+    const char* names[]
+        = { "start-tab-shelf.png", "start-tab-store.png", "start-tab-category.png", "start-tab-ranking.png" };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(host::tapTab(host, RCBookViewController::tabs()[std::size_t(i)].title));
+        settle(0.5);
+        auto shot = shoot(names[i]);
+        double x = 375.0 / 8 * (2 * i + 1);
+        // The selected tab's title is orange; the bar is white.
+        EXPECT_GT(inkedPixels(*shot, { x - 20, 667 - 16, 40, 14 }, 2,
+                      [](int r, int g, int b) { return r > 200 && g > 120 && g < 180 && b < 120; }),
+            10);
+        expectProbes(*shot, { { "bar", 2, 667 - 30, { 255, 255, 255 } } }, 2, 6);
+    }
+}
+
+TEST_F(RootScreensTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
+{
+    // Bitmaps at one pixel a point: the run is about what the screens do, and
+    // each page turn of a book opened from the shelf snapshots its pages.
+    ui::Screen::main().setScale(1);
+    for (unsigned seed : { 3u, 11u }) {
+        SCOPED_TRACE(seed);
+        resetApp();
+        foundation::UserDefaults::standard().removeObjectForKey(RCBookViewController::kFirstUseKey);
+        launch();
+        host::MonkeyOptions options;
+        options.seed = seed;
+        // The tabs hold the shelf and real web pages; each screen has a longer
+        // run of its own.
+        options.events = 1000;
+        auto report = host::runMonkey(host, options);
+        EXPECT_TRUE(report.ok) << report.failure;
+        EXPECT_EQ(report.events, 1000);
+    }
+}
+
+TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)
+{
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+    launch();
+    int unlocks = 0;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ProgressHUD::kUnlockOrientationNotification, [&](const foundation::Notification&) { ++unlocks; });
+    auto hud = ProgressHUD::shared();
+    EXPECT_EQ(hud->window(), AppDelegate::shared()->window());
+    ProgressHUD::dismiss(); // hidden: nothing
+    EXPECT_EQ(hud->alpha(), 0);
+    ProgressHUD::show();
+    settle(0.2);
+    ASSERT_TRUE(hud->hud());
+    EXPECT_EQ(hud->hud()->superview(), AppDelegate::shared()->window());
+    EXPECT_EQ(hud->hud()->center(), (ui::Point { 187.5, 499.5 })); // portrait: (W/2, floor(H/2) * 1.5)
+    EXPECT_EQ(hud->button()->center(), (ui::Point { 25, 25 }));
+
+    auto& defaults = foundation::UserDefaults::standard();
+    ASSERT_TRUE(host.tap(*hud->button()));
+    EXPECT_TRUE(defaults.boolForKey(ProgressHUD::kLockScreenKey));
+    EXPECT_EQ(unlocks, 0);
+    ASSERT_TRUE(host.tap(*hud->button()));
+    EXPECT_FALSE(defaults.boolForKey(ProgressHUD::kLockScreenKey));
+    EXPECT_EQ(unlocks, 1); // only the tap that unlocks posts
+
+    // A second show restarts the two seconds; then it fades and takes itself apart.
+    advance(1.5);
+    ProgressHUD::show();
+    advance(1.5);
+    EXPECT_TRUE(hud->hud());
+    advance(0.7);
+    settle(0.3);
+    EXPECT_FALSE(hud->hud());
+    EXPECT_EQ(hud->alpha(), 0);
+}

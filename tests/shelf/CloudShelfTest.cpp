@@ -1,0 +1,84 @@
+#include "shelf/DUVOCloudBookManagerViewController.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/AlertController.h"
+#include "tools/bookservice/BookData.h"
+
+#include "tests/shelf/ShelfFixture.h"
+#include <algorithm>
+
+class CloudShelfTest : public ShelfFixture {
+protected:
+    void SetUp() override
+    {
+        ShelfFixture::SetUp();
+        net::Reachability::setOverride(true);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        net::Reachability::reset();
+        ShelfFixture::TearDown();
+    }
+    void openPage()
+    {
+        page = std::make_shared<DUVOCloudBookManagerViewController>();
+        window->setRootViewController(DUVOBaseNavCtrl::make(page));
+        host.advance(0);
+        ASSERT_TRUE(waitFor([&] { return !page->booksArray().empty(); }));
+        settle();
+    }
+    std::shared_ptr<CloudBookManagerCell> row(int index)
+    {
+        page->tableView()->layoutIfNeeded();
+        return std::dynamic_pointer_cast<CloudBookManagerCell>(page->tableView()->cellForRow({ 0, index }));
+    }
+    std::shared_ptr<DUVOCloudBookManagerViewController> page;
+};
+
+TEST_F(CloudShelfTest, importingABookMarksItImported)
+{
+    // The import stores the service's book, as the download manager does.
+    ShelfLinks::shared().importCloudBook = [this](const std::string& id, long) {
+        RCBookInfoManager::createBooksWithParams(foundation::Value::array({ book(std::stoi(id), "导入") }));
+    };
+    storeBooks(foundation::Value::array({ book(10002, "夜航") }));
+    openPage();
+    ASSERT_GE(page->booksArray().size(), 3u);
+    ASSERT_EQ(page->booksArray()[0].bookId, std::optional<std::string>("10001"));
+    EXPECT_EQ(row(0)->importButton()->currentTitle(), "导入");
+    EXPECT_EQ(row(1)->importButton()->currentTitle(), "已导入") << "already on the device";
+    EXPECT_TRUE(page->booksArray().back().isTushu) << "printed books come after the novels";
+
+    host.tap(*row(0)->importButton());
+    waitForStoreWriters();
+    settle();
+    EXPECT_EQ(row(0)->importButton()->currentTitle(), "已导入");
+    EXPECT_FALSE(row(0)->importButton()->isEnabled());
+}
+
+TEST_F(CloudShelfTest, deletingSendsNovelsByUrlIdAndPrintedBooksById)
+{
+    openPage();
+    std::size_t before = page->booksArray().size();
+    std::string novel = *page->booksArray().front().url_id, printed = *page->booksArray().back().bookId;
+    page->edit();
+    EXPECT_FALSE(page->editButton()->isEnabled());
+    host.tap(*row(0));
+    host.tap(*row(static_cast<int>(before) - 1));
+    EXPECT_TRUE(page->editButton()->isEnabled());
+    page->edit(); // "删除"
+    settle(0.5);
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "删除所选2本作品");
+    ASSERT_TRUE(alert->chooseAction("删除"));
+    ASSERT_TRUE(waitFor([&] {
+        host.advance(0.05); // the alert leaves first
+        return page->booksArray().size() == before - 2;
+    }));
+    auto sent = service().requests();
+    auto it = std::find_if(sent.begin(), sent.end(), [](auto& r) { return r.a == "delete"; });
+    ASSERT_NE(it, sent.end());
+    EXPECT_EQ(bookservice::BookData::paramText(*it, "url_id"), novel);
+    EXPECT_EQ(bookservice::BookData::paramText(*it, "tushu_id"), printed);
+}

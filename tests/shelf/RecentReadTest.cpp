@@ -1,0 +1,156 @@
+#include "shelf/DUVORecentReadVCtrl.h"
+#include "readinghistory/RecentReadDataHelper.h"
+#include "readinghistory/RecentReadManager.h"
+#include "shellui/PageHelpers.h"
+#include "tests/shelf/ShelfFixture.h"
+
+class RecentReadTest : public ShelfFixture {
+protected:
+    void SetUp() override
+    {
+        ShelfFixture::SetUp();
+        RecentReadManager::setSyncSwitchProvider([this] { return syncOn; });
+    }
+    void TearDown() override
+    {
+        page.reset();
+        RecentReadManager::setSyncSwitchProvider(nullptr);
+        ShelfFixture::TearDown();
+    }
+    // `count` books read on the service's side, oldest first.
+    void uploadHistory(int count)
+    {
+        std::string history;
+        for (int i = 0; i < count; ++i)
+            history += (i ? "|" : "") + std::to_string(500 + i) + "-c1-" + std::to_string(1700000000 + i);
+        bool done = false;
+        RecentReadManager::uploadRecentReadHistory(history, [&](bool ok) { done = ok; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+    void openPage()
+    {
+        page = std::make_shared<DUVORecentReadVCtrl>();
+        auto navigation = DUVOBaseNavCtrl::make(page);
+        window->setRootViewController(navigation);
+        host.advance(0);
+        waitFor([&] { return page->page() > 1; });
+        settle();
+    }
+    void pullMore()
+    {
+        long before = page->page();
+        ASSERT_TRUE(page->footer());
+        page->footer()->beginRefreshing();
+        ASSERT_TRUE(waitFor([&] { return page->page() > before; }));
+        settle();
+    }
+    int rows() { return page->tableView()->numberOfRows(0); }
+    std::string tip()
+    {
+        auto label = PageHelpers::kTipsLable(*page);
+        return label && !label->isHidden() ? label->text() : "";
+    }
+
+    bool syncOn = true;
+    std::shared_ptr<DUVORecentReadVCtrl> page;
+};
+
+TEST_F(RecentReadTest, serverHistoryPagesWithTheLoadMoreFooterUntilTheLastPage)
+{
+    uploadHistory(45); // three pages of 20
+    openPage();
+    EXPECT_EQ(rows(), 20);
+    EXPECT_EQ(page->recentReadManager().recentReadList().front().bookID, std::optional<std::string>("544"))
+        << "newest first";
+    ASSERT_TRUE(page->footer());
+    pullMore();
+    EXPECT_EQ(rows(), 40);
+    EXPECT_TRUE(page->footer());
+    pullMore();
+    EXPECT_EQ(rows(), 45);
+    EXPECT_FALSE(page->footer()) << "no more pages after the last";
+}
+
+TEST_F(RecentReadTest, anEmptyHistoryShowsTheTipAndTheLocalHistoryComesAtOnce)
+{
+    syncOn = false;
+    openPage();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(tip(), "暂无阅读记录");
+    EXPECT_FALSE(page->footer());
+    page.reset();
+
+    RecentReadManager::storeRecentReadRecordWithBookID("1", "c1", "601", "雾港来信", 100);
+    RecentReadManager::storeRecentReadRecordWithBookID("2", "c9", "602", "长夜行舟", 200);
+    waitForStoreWriters();
+    openPage();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(page->recentReadManager().recentReadList()[0].bookName, std::optional<std::string>("长夜行舟"));
+    EXPECT_FALSE(page->footer());
+}
+
+// A failed later page keeps the rows shown and adds no local history after them.
+TEST_F(RecentReadTest, aLaterPageThatFailsKeepsTheRowsShown)
+{
+    RecentReadManager::storeRecentReadRecordWithBookID("1", "c1", "601", "本地书", 100);
+    waitForStoreWriters();
+    uploadHistory(25);
+    openPage();
+    ASSERT_EQ(rows(), 20);
+    service().queueReply("history.download", bookservice::ScriptedReply::truncated("{\"status\":1"));
+    pullMore();
+    EXPECT_EQ(rows(), 20);
+    for (const auto& row : page->recentReadManager().recentReadList())
+        EXPECT_NE(row.bookName, std::optional<std::string>("本地书"));
+}
+
+// A record stored again while a batch upload was on its way stays pending.
+TEST_F(RecentReadTest, aRecordRewrittenDuringABatchUploadStaysPending)
+{
+    syncOn = false;
+    RecentReadManager::storeRecentReadRecordWithBookID("1", "c1", "601", "雾港来信", 100);
+    RecentReadManager::storeRecentReadRecordWithBookID("2", "c1", "602", "长夜行舟", 100);
+    waitForStoreWriters();
+    syncOn = true;
+    service().queueReply(
+        "history.upload", bookservice::ScriptedReply::json(foundation::Value { { "status", 1 } }).after(0.3));
+    RecentReadManager::uploadLastReadRecord();
+    RecentReadManager::storeRecentReadRecordWithBookID(
+        "2", "c5", "602", "长夜行舟", 300); // read on meanwhile
+    waitForStoreWriters();
+    ASSERT_TRUE(waitFor([&] {
+        waitForStoreWriters();
+        auto one = RecentReadDataHelper::fetchRecentReadListWithBookID("1");
+        return one && one->integerValue("upload").value_or(0) == 1;
+    }));
+    auto two = RecentReadDataHelper::fetchRecentReadListWithBookID("2");
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->integerValue("upload").value_or(-1), 0);
+    EXPECT_EQ(two->stringValue("chapterID"), std::optional<std::string>("c5"));
+}
+
+TEST_F(RecentReadTest, theServerRecordOfAnEmptyBookIdAnswersFailure)
+{
+    std::optional<bool> answer;
+    RecentReadManager::getCurrentServeReadLocationWithBookID("", [&](bool ok, auto) { answer = ok; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+    syncOn = false;
+    answer.reset();
+    RecentReadManager::getCurrentServeReadLocationWithBookID("", [&](bool ok, auto) { answer = ok; });
+    EXPECT_EQ(answer, std::optional<bool>(true)) << "switch off: at once, without a request";
+}
+
+TEST_F(RecentReadTest, theStoreKeepsOneRecordPerBookAndAtMost201)
+{
+    for (int i = 0; i < 202; ++i)
+        RecentReadDataHelper::insertRecentReadRecordWithBookID(
+            std::to_string(i), "c1", "1", "书", false, 1000 + i);
+    RecentReadDataHelper::insertRecentReadRecordWithBookID("201", "c2", "1", "书", false, 5000);
+    waitForStoreWriters();
+    auto all = RecentReadDataHelper::fetchAllRecentReadRecordList();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 200u) << "two oldest went: one at the 202nd book, one at the update after it";
+    EXPECT_EQ(all->front()->stringValue("chapterID"), std::optional<std::string>("c2"));
+    EXPECT_FALSE(RecentReadDataHelper::fetchRecentReadListWithBookID("0"));
+}

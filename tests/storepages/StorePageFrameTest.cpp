@@ -1,0 +1,312 @@
+// The store page frame's rules on the fake engine: progress, navigation,
+// failures, the user agent, the bridge tables and what pages may send.
+#include "account/DUVOApplication.h"
+#include "account/User.h"
+#include "shellui/DUVOBaseVCtrl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/FakeWebEngine.h"
+#include "reader/ChapterManager.h"
+#include "storepages/DUVOSearchMineVCtrl.h"
+#include "storepages/DUVOWebVCtrl.h"
+#include "storepages/StorePageSupport.h"
+#include "storepages/StorePages.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Value;
+using web::FakeWebEngine;
+namespace support = StorePageSupport;
+
+namespace {
+
+constexpr const char* kPage = "http://127.0.0.1:8360/app/index.php/c/detail/id/1";
+
+class StorePageFrameTest : public testsupport::TestHome {
+protected:
+    void SetUp() override
+    {
+        TestHome::SetUp();
+        ui::Application::shared().reset();
+        ui::Screen::main().setSize({ 375, 667 });
+        web::WebView::setEngineFactory(FakeWebEngine::factory());
+        auto user = std::make_shared<User>();
+        user->passid = 7;
+        DUVOApplication::sharedApplication().setUser(user);
+        window = host.keyWindow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ui::Application::shared().reset();
+        web::WebView::setEngineFactory(nullptr);
+        DUVOApplication::sharedApplication().setUser(nullptr);
+        foundation::RunLoop::drain();
+        TestHome::TearDown();
+    }
+    template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
+    {
+        window->setRootViewController(DUVOBaseNavCtrl::make(page));
+        ui::Application::shared().layoutIfNeeded();
+        return page;
+    }
+    static FakeWebEngine& engineOf(const std::shared_ptr<RCBookWebView>& view)
+    {
+        return static_cast<FakeWebEngine&>(view->engine());
+    }
+    static void settle() { foundation::RunLoop::drain(); }
+    // A page message; answers the page's answer, or nothing.
+    static std::optional<std::string> send(FakeWebEngine& engine, const Value& handler, const Value& data)
+    {
+        std::optional<std::string> answer;
+        bool called = false;
+        Value message { { "handler", handler }, { "data", data } };
+        engine.postMessage(
+            web::JavascriptBridge::kChannel, message.dump(), [&](std::optional<std::string> json) {
+                called = true;
+                answer = json;
+            });
+        settle();
+        return called ? answer : std::nullopt;
+    }
+
+    host::HeadlessHost host;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST(StoreProgress, risesInShrinkingStepsUnderItsCeilingsAndOnlyResetGoesDown)
+{
+    support::Progress progress;
+    std::vector<float> seen;
+    progress.changed = [&](float value) { seen.push_back(value); };
+    for (int i = 0; i < 4; ++i)
+        progress.loadStarted(); // four frames load
+    progress.loadEnded(); // 3 of 4 still running
+    progress.loadEnded(); // 2 of 4
+    progress.setProgress(0.2f); // lower values are ignored
+    progress.setInteractive();
+    progress.loadEnded(); // 1 of 4, ceiling now 0.9
+    progress.loadEnded(); // none running: no step
+    progress.completeProgress();
+    progress.reset();
+    std::vector<float> expected { 0.1f, 0.1f + 0.4f * 0.75f, 0.4f + 0.1f * 0.5f, 0.45f + 0.45f * 0.25f, 1.0f,
+        0.0f };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_NEAR(seen[i], expected[i], 1e-5) << i;
+    EXPECT_EQ(progress.loadingCount(), 0u);
+    EXPECT_FALSE(progress.interactive());
+}
+
+TEST(StorePageInput, pathsAndIdsFromPagesAreChecked)
+{
+    struct PathCase {
+        const char* path;
+        bool safe;
+    } paths[] = {
+        { "/app/index.php?c=vip&a=index", true },
+        { "/a/b", true },
+        { "", false },
+        { "app/index.php", false },
+        { "//evil.example/x", false },
+        { "/x@evil.example", false },
+        { "/x\\y", false },
+        { "/x\ny", false },
+        { "http://evil.example/", false },
+    };
+    for (const auto& c : paths)
+        EXPECT_EQ(support::isSafePagePath(c.path), c.safe) << c.path;
+
+    struct IdCase {
+        Value value;
+        std::optional<std::string> id;
+    } ids[] = {
+        { 10001, "10001" },
+        { "10001", "10001" },
+        { -3, std::nullopt },
+        { 1.5, std::nullopt },
+        { "10/../x", std::nullopt },
+        { "", std::nullopt },
+        { "123456789012345678901", std::nullopt },
+        { Value(), std::nullopt },
+        { Value::object(), std::nullopt },
+    };
+    for (const auto& c : ids)
+        EXPECT_EQ(support::pageId(c.value), c.id) << c.value.dump();
+}
+
+TEST_F(StorePageFrameTest, pseudoAddressesCompletionFramesAndFragmentsFollowTheirRules)
+{
+    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+    detail->setLink(kPage);
+    show(detail);
+    settle();
+    auto webView = detail->bookWebView();
+    auto& engine = engineOf(webView);
+    EXPECT_EQ(detail->currentURL(), kPage);
+    EXPECT_FALSE(engine.canGoBack());
+    EXPECT_FALSE(
+        engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
+    EXPECT_EQ(engine.loadedURLs().size(), 1u) << "nothing to go back to";
+
+    std::string second = "http://127.0.0.1:8360/second";
+    EXPECT_TRUE(engine.pageNavigates({ second, second, true, web::NavigationType::LinkClicked }));
+    settle();
+    EXPECT_EQ(detail->currentURL(), second);
+    EXPECT_FALSE(
+        engine.pageNavigates({ "http://reload/", "http://reload/", true, web::NavigationType::LinkClicked }));
+    settle();
+    EXPECT_EQ(engine.loadedURLs().back(), second);
+    EXPECT_EQ(engine.loadedURLs().size(), 3u);
+    EXPECT_FALSE(
+        engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
+    settle();
+    EXPECT_EQ(webView->url(), kPage);
+
+    // A fragment jump, a sub-frame and a mail link keep the estimate; the completion frame completes it.
+    detail->setProgress(0.3f);
+    std::string fragment = std::string(kPage) + "#top";
+    EXPECT_TRUE(engine.pageNavigates({ fragment, fragment, true, web::NavigationType::LinkClicked }));
+    EXPECT_TRUE(
+        engine.pageNavigates({ "http://127.0.0.1:8360/ad", kPage, false, web::NavigationType::Other }));
+    EXPECT_FALSE(engine.pageNavigates(
+        { "file:///etc/passwd", "file:///etc/passwd", true, web::NavigationType::LinkClicked }));
+    EXPECT_FLOAT_EQ(detail->progress(), 0.3f);
+    std::string completion = std::string("http://127.0.0.1:8360") + support::kCompletionPath;
+    EXPECT_FALSE(engine.pageNavigates({ completion, kPage, false, web::NavigationType::Other }));
+    EXPECT_FLOAT_EQ(detail->progress(), 1.0f);
+}
+
+TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)
+{
+    setenv("READER_CERTIFICATE_RETRY_HOST", "pay.example.test", 1);
+    struct Case {
+        const char* url;
+        int code;
+        bool failurePage;
+        std::size_t loads; // engine loads in all, the failure page's included
+    } cases[] = {
+        { "http://127.0.0.1:8360/a", web::WebError::kCannotConnectToHost, true, 2 },
+        { "http://127.0.0.1:8360/b", web::WebError::kCannotFindHost, true, 2 },
+        { "http://127.0.0.1:8360/c", web::WebError::kCancelled, false, 1 },
+        { "http://127.0.0.1:8360/d", web::WebError::kFrameLoadInterrupted, false, 1 },
+        { "http://127.0.0.1:8360/e", web::WebError::kCannotShowURL, false, 1 },
+        { "https://other.example.test/f", web::WebError::kServerCertificateUntrusted, false, 1 },
+        // The configured host reloads once; the second failure stays.
+        { "https://pay.example.test/g", web::WebError::kServerCertificateUntrusted, false, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+        show(detail);
+        auto& engine = engineOf(detail->bookWebView());
+        engine.setFailure(c.url, c.code);
+        detail->loadWebView(c.url);
+        settle();
+        settle();
+        EXPECT_EQ(engine.loadedHTML().size() == 1, c.failurePage);
+        EXPECT_EQ(engine.loadedURLs().size(), c.loads);
+        EXPECT_FLOAT_EQ(detail->progress(), 1.0f) << "a failure ends the progress";
+    }
+    unsetenv("READER_CERTIFICATE_RETRY_HOST");
+}
+
+TEST_F(StorePageFrameTest, firstWebViewStoresTheEngineUserAgentAndEveryViewAddsTheAppsPart)
+{
+    auto& defaults = foundation::UserDefaults::standard();
+    ASSERT_FALSE(defaults.stringForKey(RCBookWebView::kUserAgentDefault));
+    auto first = RCBookWebView::make({ 0, 0, 10, 10 });
+    EXPECT_EQ(defaults.stringForKey(RCBookWebView::kUserAgentDefault),
+        std::optional<std::string>("FakeEngine/1.0"));
+    EXPECT_EQ(first->customUserAgent(), "FakeEngine/1.0 ioskavoreader webviewversion/100");
+    defaults.setString(RCBookWebView::kUserAgentDefault, "Stored/2");
+    auto second = RCBookWebView::make({ 0, 0, 10, 10 });
+    EXPECT_EQ(second->customUserAgent(), "Stored/2 ioskavoreader webviewversion/100");
+}
+
+TEST_F(StorePageFrameTest, storeTableAnswersAsItsRowsSay)
+{
+    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+    detail->setLink(kPage);
+    show(detail);
+    settle();
+    auto& engine = engineOf(detail->bookWebView());
+    EXPECT_EQ(send(engine, nullptr, Value::object()), Value(WebPageFrame::kDefaultAcknowledgement).dump());
+    EXPECT_EQ(
+        send(engine, "jumpToTab", Value::object()), Value(WebPageFrame::kHandlerAcknowledgement).dump());
+    EXPECT_EQ(send(engine, "noSuchHandler", Value::object()), std::nullopt);
+    EXPECT_EQ(send(engine, "hasBookId", Value { { "urlId", "12" } }), std::nullopt);
+    EXPECT_EQ(detail->urlId(), "12");
+    EXPECT_EQ(send(engine, "showToast", Value { { "msg", 5 } }),
+        Value(WebPageFrame::kHandlerAcknowledgement).dump());
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(detail->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), "5");
+    ASSERT_TRUE(alert->chooseAction("确定"));
+    settle();
+
+    // A reader message with ids that are not ids does nothing.
+    ChapterManager::shareChapterManager().setBookId(std::string("kept"));
+    send(engine, "freeRead", Value { { "bookId", "1/../2" }, { "chapterId", 3 } });
+    EXPECT_EQ(ChapterManager::shareChapterManager().bookId(), std::optional<std::string>("kept"));
+    send(engine, "downloadToShelf", Value { { "bookId", "../x" } });
+    EXPECT_TRUE(detail->bookId().empty());
+}
+
+TEST_F(StorePageFrameTest, accountPageTableKeepsTheCheckInAndSetsTheBalance)
+{
+    struct AccountPage : DUVOWebVCtrl {
+        void viewDidLoad() override
+        {
+            DUVOWebVCtrl::viewDidLoad();
+            bookWebView()->loadURL(kPage);
+        }
+    };
+    auto page = show(std::make_shared<AccountPage>());
+    settle();
+    auto& engine = engineOf(page->bookWebView());
+    auto user = DUVOApplication::sharedApplication().user();
+    user->checkin = 0;
+    user->currency_total = 5;
+    send(engine, "updateCurrency", Value { { "checkin", 0 }, { "currency", 120 } });
+    EXPECT_EQ(user->checkin, 0);
+    EXPECT_EQ(user->currency_total, 120);
+    send(engine, "updateCurrency", Value { { "checkin", 1 } });
+    EXPECT_EQ(user->checkin, 1);
+    EXPECT_EQ(user->currency_total, 120) << "no balance in the message leaves it";
+    EXPECT_EQ(send(engine, "jumpToTab", Value::object()), std::nullopt) << "not in this page's table";
+    EXPECT_EQ(send(engine, "getLoginInfo", Value::object()), Value(support::loginInfo()).dump());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StorePageFrameTest, searchButtonOpensTheSearchPageOnlyNearTheStackRoot)
+{
+    auto tab = show(std::make_shared<RCBookStoreViewController>());
+    settle();
+    auto* stack = tab->navigationController();
+    ASSERT_TRUE(stack);
+    tab->searchAction();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<DUVOSearchMineVCtrl>(stack->topViewController()));
+
+    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+    auto nested = std::make_shared<DUVOBookDetailVCtrl>();
+    auto root = show(std::make_shared<DUVOBookDetailVCtrl>());
+    root->navigationController()->pushViewController(detail, false);
+    root->navigationController()->pushViewController(nested, false);
+    settle();
+    nested->searchAction(); // three pages on the stack: only the event
+    settle();
+    EXPECT_EQ(root->navigationController()->topViewController(), nested);
+}
+
+} // namespace

@@ -358,7 +358,7 @@ void CollectionView::tile()
             m_visible[key] = view;
             changed = true;
         } else if (!m_animatingUpdate && !isApplied(*a)) {
-            View::performWithoutAnimation([&] { applyAttributes(*it->second, *a); });
+            View::performWithoutAnimation([&, &a = a] { applyAttributes(*it->second, *a); });
         }
     }
     if (changed)
@@ -590,7 +590,7 @@ void CollectionView::performBatchUpdates(
             else if (auto from = movedFrom.find(a.indexPath); from != movedFrom.end())
                 start = from->second;
         }
-        View::performWithoutAnimation([&] { applyAttributes(*view, start.value_or(a)); });
+        View::performWithoutAnimation([&, &a = a] { applyAttributes(*view, start.value_or(a)); });
     }
     // Elements that stay in the map but left the visible part still move to
     // their new place, then go at the end.
@@ -628,7 +628,7 @@ void CollectionView::performBatchUpdates(
             if (view) {
                 view->m_animatingUpdate = false;
                 for (auto& [leaver, end] : leaving) {
-                    View::performWithoutAnimation([&] {
+                    View::performWithoutAnimation([&leaver = leaver] {
                         leaver->setAlpha(1);
                         leaver->setTransform(AffineTransform::identity());
                     });

@@ -788,8 +788,8 @@ void TableView::applyUpdate(const std::function<std::optional<IndexPath>(IndexPa
         for (auto& [path, cell] : m_visible) {
             if (before.count(path) || !inserted.count(path))
                 continue;
-            performWithoutAnimation([&] { cell->setAlpha(0); });
-            View::animate(kRowAnimationDuration, [&] { cell->setAlpha(1); });
+            performWithoutAnimation([&cell = cell] { cell->setAlpha(0); });
+            View::animate(kRowAnimationDuration, [&cell = cell] { cell->setAlpha(1); });
         }
     }
 }

@@ -407,7 +407,7 @@ TEST_F(CatalogAnimatorTest, directionsPresentFromOneSideAndDismissTowardsAnother
         host.advance(0);
         EXPECT_EQ(run.completed, 1);
         EXPECT_EQ(run.modal->view()->frame(), ui::Rect(0, 0, 320, 480));
-        EXPECT_EQ(run.page->view()->frame().origin, ui::Point(0, 0));
+        EXPECT_EQ(run.page->view()->frame().origin, (ui::Point { 0, 0 }));
 
         animator.setType(Animator::Dismissal);
         animator.animateTransition(run.context(false));

@@ -1,8 +1,8 @@
 #include "accountscreens/QENBaseViewController.h"
 
+#include "account/QENUserCenterConfig.h"
 #include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENNavigationItem.h"
-#include "account/QENUserCenterConfig.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
 

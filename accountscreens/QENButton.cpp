@@ -1,7 +1,7 @@
 #include "accountscreens/QENButton.h"
 
-#include "accountscreens/QENImageHelper.h"
 #include "account/QENUserCenterConfig.h"
+#include "accountscreens/QENImageHelper.h"
 #include "platform/ui/Screen.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "account/DUVOApplication.h"
-#include "shellui/PageHelpers.h"
 #include "app/AppSettings.h"
 #include "app/AppUpdate.h"
 #include "app/DUVOBackgroundVCtrl.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "shellui/PageHelpers.h"
 #include "stats/CountedEvent.h"
 #include "stats/RCSettings.h"
 #include "stats/UmengManager.h"

@@ -6,13 +6,13 @@
 // Main thread only.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "app/DUVOPushManager.h"
 #include "app/RCBookViewController.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/SideMenuController.h"
 #include "platform/ui/Window.h"
 #include "shell/AdModel.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 // while the session restores itself.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/ImageView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 class DUVOBackgroundVCtrl : public DUVOBaseVCtrl {
 public:

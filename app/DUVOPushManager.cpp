@@ -1,11 +1,11 @@
 #include "app/DUVOPushManager.h"
 
 #include "account/DUVOApplication.h"
-#include "shellui/DUVOBaseVCtrl.h"
-#include "shellui/PageHelpers.h"
 #include "app/AppSettings.h"
 #include "app/RootPages.h"
 #include "platform/ui/AlertController.h"
+#include "shellui/DUVOBaseVCtrl.h"
+#include "shellui/PageHelpers.h"
 
 namespace {
 

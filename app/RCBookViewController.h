@@ -7,11 +7,11 @@
 // the store tab.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "app/IntrolView.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/IntroPagesView.h"
 #include "platform/ui/TabBarController.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <functional>
 #include <memory>

@@ -10,10 +10,10 @@
 #include "purchases/BatchMsg.h"
 #include "purchases/PurchaseLook.h"
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 #include <optional>

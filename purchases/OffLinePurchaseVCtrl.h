@@ -4,9 +4,9 @@
 // the reading screen, which opens the batch purchase sheet. It buys nothing.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <functional>
 #include <memory>

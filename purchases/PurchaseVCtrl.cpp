@@ -4,7 +4,6 @@
 #include "purchases/SheetActions.h"
 #include "purchases/SheetColumn.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/Queue.h"
 #include "platform/ui/Image.h"
@@ -12,6 +11,7 @@
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
+#include "shellui/APNotificationCenter.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;

@@ -5,7 +5,6 @@
 #include "purchases/SheetColumn.h"
 
 #include "account/DUVOApplication.h"
-#include "shellui/APNotificationCenter.h"
 #include "bookdata/ChapterInfo.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
@@ -15,6 +14,7 @@
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
+#include "shellui/APNotificationCenter.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;

@@ -7,12 +7,12 @@
 
 #include "purchases/PurchaseLook.h"
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <functional>
 #include <memory>

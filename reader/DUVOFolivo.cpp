@@ -1,6 +1,5 @@
 #include "reader/DUVOFolivo.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -19,6 +18,7 @@
 #include "reader/controls/OptionViewController.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
+#include "shellui/APNotificationCenter.h"
 #include "stats/CountedEvent.h"
 
 #include <algorithm>

@@ -14,7 +14,6 @@
 // screen takes no gesture.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -25,6 +24,7 @@
 #include "reader/controls/BookCatalogVCtrl.h"
 #include "reader/controls/MenuBottomView.h"
 #include "reader/controls/MenuTopView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,6 @@
 // screen makes one per page shown; everything runs on the main thread.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "reader/DUVOReaderView.h"
 #include "reader/controls/BrightnessView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "reader/DownloadIndicator.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "shellui/APNotificationCenter.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // bookkeeping (page, page count, chapter, text slice) to find the neighbours.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 #include <string>

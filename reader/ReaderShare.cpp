@@ -1,6 +1,5 @@
 #include "reader/ReaderShare.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ShareService.h"
@@ -8,6 +7,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
+#include "shellui/APNotificationCenter.h"
 #include "stats/CountedEvent.h"
 #include "stats/RCSettings.h"
 

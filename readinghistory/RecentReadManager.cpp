@@ -1,6 +1,5 @@
 #include "readinghistory/RecentReadManager.h"
 
-#include "readinghistory/RecentReadDataHelper.h"
 #include "account/DUVOApplication.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
@@ -8,6 +7,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Queue.h"
 #include "platform/services/Analytics.h"
+#include "readinghistory/RecentReadDataHelper.h"
 #include "stats/VOZivEruva.h"
 
 #include <cmath>

@@ -1,8 +1,5 @@
 #include "shelf/BookAnimator.h"
 
-#include "shelf/BookShelfCell.h"
-#include "shelf/DUVOBookshelfViewController.h"
-#include "shelf/ShelfMetrics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
@@ -11,6 +8,9 @@
 #include "platform/ui/TurnAnimation.h"
 #include "platform/ui/Window.h"
 #include "reader/controls/ReadingThemeManager.h"
+#include "shelf/BookShelfCell.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/ShelfMetrics.h"
 
 #include <cairo.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "shelf/BookShelfCell.h"
 
-#include "shelf/CoverImageCache.h"
 #include "reader/ChapterManager.h"
+#include "shelf/CoverImageCache.h"
 
 std::shared_ptr<BookShelfCell> BookShelfCell::make(const ui::Rect& frame)
 {

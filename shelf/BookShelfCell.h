@@ -4,11 +4,11 @@
 // BookShelfReusableView is the wooden board under a row of books.
 #pragma once
 
-#include "shelf/ShelfMetrics.h"
 #include "bookdata/BookModal.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "shelf/ShelfMetrics.h"
 
 #include <memory>
 #include <optional>

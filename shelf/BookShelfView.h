@@ -6,12 +6,12 @@
 // Every reload from the data source clears the selection.
 #pragma once
 
-#include "shelf/BookShelfCell.h"
-#include "shelf/BookShelfViewLayout.h"
-#include "shelf/ShelfMetrics.h"
 #include "bookdata/BookModal.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
+#include "shelf/BookShelfCell.h"
+#include "shelf/BookShelfViewLayout.h"
+#include "shelf/ShelfMetrics.h"
 
 #include <functional>
 #include <memory>

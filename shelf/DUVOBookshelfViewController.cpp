@@ -1,7 +1,5 @@
 #include "shelf/DUVOBookshelfViewController.h"
 
-#include "shelf/ShelfLinks.h"
-#include "shellui/NavigationLook.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
@@ -19,6 +17,8 @@
 #include "platform/ui/Window.h"
 #include "reader/ChapterManager.h"
 #include "reader/ReaderStateManager.h"
+#include "shelf/ShelfLinks.h"
+#include "shellui/NavigationLook.h"
 #include "stats/VOZivEruva.h"
 
 #include <cairo.h>

@@ -7,13 +7,13 @@
 // deletion and the add-book sheet are in DUVOBookshelfViewControllerEditing.cpp.
 #pragma once
 
+#include "platform/foundation/Observation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "shelf/BookAnimator.h"
 #include "shelf/BookShelfView.h"
 #include "shelf/EditShelfViewController.h"
 #include "shellui/DUVOBaseVCtrl.h"
-#include "platform/foundation/Observation.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,6 @@
 // Edit mode, deletion and the add-book sheet of the shelf screen.
 #include "shelf/DUVOBookshelfViewController.h"
 
-#include "shelf/DUVOCloudBookManagerViewController.h"
-#include "shelf/DUVORecentReadVCtrl.h"
-#include "shelf/ShelfLinks.h"
-#include "wifitransfer/DUVOWifiTransferVCtrl.h"
-#include "shellui/NavigationLook.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
@@ -13,6 +8,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "shelf/DUVOCloudBookManagerViewController.h"
+#include "shelf/DUVORecentReadVCtrl.h"
+#include "shelf/ShelfLinks.h"
+#include "shellui/NavigationLook.h"
+#include "wifitransfer/DUVOWifiTransferVCtrl.h"
 
 #include <algorithm>
 #include <set>

@@ -1,11 +1,5 @@
 #include "shelf/DUVOCloudBookManagerViewController.h"
 
-#include "shelf/BookShelfCell.h"
-#include "shelf/CoverImageCache.h"
-#include "shelf/DUVOBookshelfViewController.h"
-#include "shelf/ShelfLinks.h"
-#include "shellui/NavigationLook.h"
-#include "shellui/PageHelpers.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVOResponse.h"
@@ -18,7 +12,13 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "shelf/BookShelfCell.h"
+#include "shelf/CoverImageCache.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/ShelfLinks.h"
 #include "shell/Commons.h"
+#include "shellui/NavigationLook.h"
+#include "shellui/PageHelpers.h"
 
 using foundation::Value;
 

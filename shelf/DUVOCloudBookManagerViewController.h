@@ -5,13 +5,13 @@
 // The list is loaded once; an import only refreshes the imported marks.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/BookModal.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 #include <set>

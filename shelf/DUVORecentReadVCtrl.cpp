@@ -1,16 +1,16 @@
 #include "shelf/DUVORecentReadVCtrl.h"
 
-#include "shelf/DUVOBookshelfViewController.h"
-#include "shelf/ShelfLinks.h"
-#include "shellui/APNotificationCenter.h"
-#include "shellui/NavigationLook.h"
-#include "shellui/PageHelpers.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/ShelfLinks.h"
+#include "shellui/APNotificationCenter.h"
+#include "shellui/NavigationLook.h"
+#include "shellui/PageHelpers.h"
 
 #include <charconv>
 

@@ -4,10 +4,10 @@
 // detail page; the bar's delete item clears the whole history.
 #pragma once
 
-#include "shelf/LoadMoreFooter.h"
-#include "readinghistory/RecentReadManager.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/TableView.h"
+#include "readinghistory/RecentReadManager.h"
+#include "shelf/LoadMoreFooter.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 

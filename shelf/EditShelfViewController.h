@@ -4,8 +4,8 @@
 // reports taps; the shelf decides.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Button.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "shelf/ShelfLinks.h"
 
-#include "readinghistory/RecentReadManager.h"
 #include "account/session/AccountSession.h"
 #include "account/session/LoginModuleAction.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
+#include "readinghistory/RecentReadManager.h"
 
 namespace {
 

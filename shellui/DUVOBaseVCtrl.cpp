@@ -1,8 +1,8 @@
 #include "shellui/DUVOBaseVCtrl.h"
 
-#include "shellui/NavigationLook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shellui/NavigationLook.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shellui/NoNetworkToast.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "shell/Commons.h"
+#include "shellui/APNotificationCenter.h"
 
 void NoNetworkToast::show()
 {

@@ -5,12 +5,12 @@
 // the search-result page and records the word.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Object.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "account/DUVOApplication.h"
 #include "account/session/LoginModuleAction.h"
-#include "shellui/NavigationLook.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/NavigationLook.h"
 #include "storepages/StoreNavigation.h"
 
 using foundation::Value;

@@ -1,9 +1,9 @@
 #include "storepages/RCBookWebViewBaseViewController.h"
 
-#include "shellui/NavigationLook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "shellui/NavigationLook.h"
 #include "storepages/StoreNavigation.h"
 
 bool RCBookWebViewBaseViewController::isPushedPage() const

@@ -5,9 +5,9 @@
 // actions of the pages live here too.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/NavigationBar.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/WebPageFrame.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "storepages/StorePages.h"
 
-#include "shellui/NavigationLook.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/NavigationLook.h"
 #include "stats/CountedEvent.h"
 #include "storepages/DUVOSearchMineVCtrl.h"
 #include "storepages/StoreNavigation.h"

@@ -4,13 +4,13 @@
 #include "account/QENUserInfo.h"
 #include "account/User.h"
 #include "account/session/LoginModuleAction.h"
-#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/APNotificationCenter.h"
 #include "storepages/StoreNavigation.h"
 
 #include <sstream>

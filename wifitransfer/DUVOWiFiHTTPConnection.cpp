@@ -1,8 +1,8 @@
 #include "wifitransfer/DUVOWiFiHTTPConnection.h"
 
+#include "bookdata/DUVOWorkingFolderManager.h"
 #include "wifitransfer/WifiBookName.h"
 #include "wifitransfer/WifiBookShelf.h"
-#include "bookdata/DUVOWorkingFolderManager.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"

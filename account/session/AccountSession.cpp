@@ -2,9 +2,9 @@
 
 #include "account/DUVOApplication.h"
 #include "account/session/UserInfoManager.h"
-#include "shellui/PageHelpers.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
+#include "shellui/PageHelpers.h"
 
 #include <cstdlib>
 

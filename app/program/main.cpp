@@ -2,7 +2,6 @@
 // Opens the app's window and runs until it is closed. With --tour it walks
 // through the launch page, the intro and the tabs, saving a screenshot of
 // each into DIR, and quits. Without a display it says so and exits with 3.
-#include "shellui/NoNetworkToast.h"
 #include "app/AppDelegate.h"
 #include "app/AppTour.h"
 #include "platform/foundation/AppHome.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/GtkHost.h"
 #include "platform/ui/Application.h"
+#include "shellui/NoNetworkToast.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -8,7 +8,6 @@
 // - a font-size change, from the notification to the new page drawn, against
 //   paginating the chapter and drawing one page's text.
 #include "account/DUVOApplication.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
@@ -32,6 +31,7 @@
 #include "reader/PaginateManager.h"
 #include "reader/controls/OptionViewController.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <algorithm>
 #include <cairo.h>

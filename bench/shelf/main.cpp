@@ -5,10 +5,6 @@
 // covers and titles into the same surface, in the same run. It also splits
 // the first frame, and times the wooden back wall copied to the screen alone:
 // every frame of the whole screen pays at least that.
-#include "shelf/DUVOBookshelfViewController.h"
-#include "shelf/ShelfLinks.h"
-#include "shelf/ShelfMetrics.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bench/support/Median.h"
 #include "bench/support/ScreenSurface.h"
 #include "bookdata/BookModal.h"
@@ -24,6 +20,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextDrawing.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/ShelfLinks.h"
+#include "shelf/ShelfMetrics.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <cairo.h>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // (HttpServer with DUVOWiFiHTTPConnection: multipart parsing, file, shelf
 // book) and through a bare libmicrohttpd sink that writes the raw body to a
 // file, with the same client, and prints throughputs and their ratio.
-#include "wifitransfer/DUVOWiFiHTTPConnection.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "wifitransfer/DUVOWiFiHTTPConnection.h"
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"

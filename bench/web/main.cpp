@@ -3,7 +3,6 @@
 // empty script-message round trip in a bare view.
 #include "account/DUVOApplication.h"
 #include "account/User.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bench/support/Median.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/AppHome.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/web/JavascriptBridge.h"
 #include "platform/web/WebKitEngine.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/StorePages.h"
 #include "tools/bookservice/BookService.h"
 

@@ -5,7 +5,6 @@
 // Tapping another chapter hands it to the delegate before the list closes.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/ChapterInfo.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "reader/controls/Animator.h"
 #include "reader/controls/BrightnessView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 #include <vector>

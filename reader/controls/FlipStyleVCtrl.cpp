@@ -1,11 +1,11 @@
 #include "reader/controls/FlipStyleVCtrl.h"
 
-#include "shellui/NavigationLook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Analytics.h"
 #include "reader/SharedManagers.h"
 #include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/NavigationLook.h"
 #include "stats/VOZivEruva.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // its pages; touching the checked row changes nothing.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/TableView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 

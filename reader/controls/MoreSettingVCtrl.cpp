@@ -1,6 +1,5 @@
 #include "reader/controls/MoreSettingVCtrl.h"
 
-#include "shellui/NavigationLook.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
@@ -10,6 +9,7 @@
 #include "reader/controls/FlipStyleVCtrl.h"
 #include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/NavigationLook.h"
 #include "stats/VOZivEruva.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // the stored values on every appearance; it keeps nothing of its own.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 

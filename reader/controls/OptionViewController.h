@@ -5,11 +5,11 @@
 // observes nothing: it shows the settings as they were when it was built.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Slider.h"
 #include "reader/controls/BrightnessView.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "account/DUVOApplication.h"
+#include "account/QENUserCenterConfig.h"
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
-#include "account/QENUserCenterConfig.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"

@@ -3,11 +3,11 @@
 // reader's settings row, and recorders of the sheets' answers and events.
 #pragma once
 
-#include "purchases/PurchaseSheetFactory.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "purchases/PurchaseSheetFactory.h"
 #include "reader/PurchaseSheets.h"
 #include "tests/reader/ShopFixture.h"
 

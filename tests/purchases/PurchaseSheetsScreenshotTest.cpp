@@ -1,11 +1,11 @@
-#include "purchases/PurchaseVCtrl.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SheetPresenter.h"
+#include "purchases/PurchaseVCtrl.h"
 #include "reader/DUVOReaderView.h"
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
-#include "tests/purchases/PayFixture.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/purchases/PayFixture.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "tests/reader/ReadingScreenFixture.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/host/Monkey.h"
 #include "reader/controls/OptionViewController.h"
+#include "shellui/APNotificationCenter.h"
 #include "tests/support/KilledWriter.h"
 
 #include <gtest/gtest.h>

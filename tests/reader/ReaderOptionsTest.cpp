@@ -1,4 +1,3 @@
-#include "shellui/NavigationLook.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/host/Driving.h"
@@ -9,6 +8,7 @@
 #include "reader/controls/MoreSettingVCtrl.h"
 #include "reader/controls/OptionViewController.h"
 #include "reader/controls/ReadingThemeManager.h"
+#include "shellui/NavigationLook.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/reader/ReaderBarsFixture.h"
 

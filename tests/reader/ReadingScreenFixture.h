@@ -4,7 +4,6 @@
 // pushes it. The help overlay counts as seen unless a test says otherwise.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -16,6 +15,7 @@
 #include "reader/PaginateManager.h"
 #include "reader/ReaderStateManager.h"
 #include "reader/controls/ReadingThemeManager.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "tests/reader/ReaderBarsFixture.h"
 #include "tests/support/ShownMessages.h"
 

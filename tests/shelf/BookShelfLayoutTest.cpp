@@ -1,5 +1,5 @@
-#include "shelf/BookShelfView.h"
 #include "platform/ui/ImageView.h"
+#include "shelf/BookShelfView.h"
 #include "tests/shelf/ShelfFixture.h"
 
 // The shelf layout on its own grid, with the shelf's sizes for this screen.

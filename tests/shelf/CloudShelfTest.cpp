@@ -1,6 +1,6 @@
-#include "shelf/DUVOCloudBookManagerViewController.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertController.h"
+#include "shelf/DUVOCloudBookManagerViewController.h"
 #include "tools/bookservice/BookData.h"
 
 #include "tests/shelf/ShelfFixture.h"

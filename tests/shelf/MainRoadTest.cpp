@@ -1,7 +1,7 @@
 #include "shelf/ShelfLinks.h"
-#include "tests/shelf/ShelfInTabs.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/reader/ReadingScreenFixture.h"
+#include "tests/shelf/ShelfInTabs.h"
 
 // The main road: the shelf, a book opened with the opening transition, three
 // pages read, back to the shelf with the closing one, and the book opened

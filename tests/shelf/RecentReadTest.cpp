@@ -1,6 +1,6 @@
-#include "shelf/DUVORecentReadVCtrl.h"
 #include "readinghistory/RecentReadDataHelper.h"
 #include "readinghistory/RecentReadManager.h"
+#include "shelf/DUVORecentReadVCtrl.h"
 #include "shellui/PageHelpers.h"
 #include "tests/shelf/ShelfFixture.h"
 

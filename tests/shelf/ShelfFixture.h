@@ -3,9 +3,6 @@
 // controller inside a tab bar controller in the headless host's key window.
 #pragma once
 
-#include "shelf/DUVOBookshelfViewController.h"
-#include "shelf/ShelfLinks.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -15,9 +12,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
-#include "tests/shelf/ShelfInTabs.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/ShelfLinks.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "tests/bookdata/BookStoreTest.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/shelf/ShelfInTabs.h"
 #include "tests/support/BookServiceFixture.h"
 
 #include <atomic>

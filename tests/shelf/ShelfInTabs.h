@@ -2,10 +2,10 @@
 // app's root screen holds it, for fixtures that show the shelf in a window.
 #pragma once
 
-#include "shelf/DUVOBookshelfViewController.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
 

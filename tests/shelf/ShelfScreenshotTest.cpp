@@ -1,7 +1,7 @@
-#include "shelf/CoverImageCache.h"
 #include "platform/ui/AlertController.h"
-#include "tests/shelf/ShelfFixture.h"
+#include "shelf/CoverImageCache.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/shelf/ShelfFixture.h"
 
 // Screenshots of the shelf, opened and looked at, with a few pixel probes
 // where the look matters: the wood, a drawn cover, the edit panel.

@@ -1,6 +1,3 @@
-#include "shellui/DUVOBaseVCtrl.h"
-#include "shellui/NavigationLook.h"
-#include "shellui/PageHelpers.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -8,6 +5,9 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "shellui/DUVOBaseVCtrl.h"
+#include "shellui/NavigationLook.h"
+#include "shellui/PageHelpers.h"
 #include "tests/platform/ui/UiTest.h"
 
 #include <cstdlib>

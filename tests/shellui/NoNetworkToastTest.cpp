@@ -1,9 +1,9 @@
 #include "shellui/NoNetworkToast.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Window.h"
 #include "shell/Commons.h"
+#include "shellui/APNotificationCenter.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/support/ShownMessages.h"
 

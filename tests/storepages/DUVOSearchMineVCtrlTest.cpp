@@ -4,7 +4,6 @@
 #include "storepages/SearchHistoryManager.h"
 #include "tests/storepages/StoreFixture.h"
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "shellui/DUVOBaseVCtrl.h"
 
 #include <cstdlib>
 

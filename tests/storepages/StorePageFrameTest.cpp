@@ -2,7 +2,6 @@
 // failures, the user agent, the bridge tables and what pages may send.
 #include "account/DUVOApplication.h"
 #include "account/User.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/FakeWebEngine.h"
 #include "reader/ChapterManager.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/DUVOSearchMineVCtrl.h"
 #include "storepages/DUVOWebVCtrl.h"
 #include "storepages/StorePageSupport.h"

@@ -1,8 +1,8 @@
 // The stand-in's store pages in a real browser engine (Debian's headless
 // Chromium): every page loads with its style and script and shows the sample
 // books, and the pages send the bridge messages of the app's handler table.
-#include "tests/support/HeadlessChromium.h"
 #include "tests/storepages/StoreFixture.h"
+#include "tests/support/HeadlessChromium.h"
 
 #include "bookdata/DUVORequest.h"
 

@@ -1,7 +1,6 @@
 // Store pages on the real engine (under Xvfb) against the stand-in book service.
 #include "account/DUVOApplication.h"
 #include "account/User.h"
-#include "shellui/DUVOBaseVCtrl.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "reader/ChapterManager.h"
 #include "shell/Commons.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/StorePageSupport.h"
 #include "storepages/StorePages.h"
 #include "tests/platform/ui/UiTest.h"

@@ -3,8 +3,8 @@
 // user was told.
 #pragma once
 
-#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "shellui/APNotificationCenter.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "tests/wifitransfer/WifiTransferFixture.h"
 
-#include "wifitransfer/DUVOWiFiHTTPConnection.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "wifitransfer/DUVOWiFiHTTPConnection.h"
 
 #include <sys/resource.h>
 

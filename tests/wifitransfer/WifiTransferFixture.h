@@ -4,8 +4,6 @@
 // for the page's counts.
 #pragma once
 
-#include "wifitransfer/DUVOWifiTransferVCtrl.h"
-#include "wifitransfer/WifiTransferSettings.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/Screen.h"
 #include "tests/bookdata/BookStoreTest.h"
 #include "tests/platform/net/RawHttp.h"
+#include "wifitransfer/DUVOWifiTransferVCtrl.h"
+#include "wifitransfer/WifiTransferSettings.h"
 
 #include <cstdlib>
 #include <filesystem>

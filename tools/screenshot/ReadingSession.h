@@ -4,9 +4,9 @@
 // app's home, and pushes the reading screen at the book's reading chapter.
 #pragma once
 
-#include "shellui/DUVOBaseVCtrl.h"
 #include "platform/ui/Window.h"
 #include "reader/DUVOFolivo.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "tools/bookservice/BookService.h"
 
 #include <filesystem>

@@ -1,12 +1,12 @@
 #include "tools/screenshot/ScriptRunner.h"
 
-#include "shellui/APNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "reader/controls/OptionViewController.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/APNotificationCenter.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,11 +1,11 @@
 // screenshot: plays a script on the app's views without a window and writes
 // the screenshots and tree dumps it asks for. See README.md.
 #include "account/DUVOApplication.h"
-#include "shellui/NoNetworkToast.h"
 #include "bookdata/Model.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "shellui/NoNetworkToast.h"
 #include "tools/screenshot/ScriptRunner.h"
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/Settings.h"
 #include "stats/RCSettings.h"
 
@@ -57,7 +58,7 @@ std::string updateBaseURL()
     std::string configured = value(kUpdateBaseURL);
     if (!configured.empty())
         return configured;
-    return foundation::Settings::shared().string(foundation::Settings::kBookServiceBaseURL);
+    return BookServiceSettings::baseURL();
 }
 
 bool isBookServiceURL(std::string_view url)
@@ -80,8 +81,7 @@ bool isBookServiceURL(std::string_view url)
         pos = comma + 1;
     }
     if (hosts.empty())
-        hosts.push_back(
-            hostOf(foundation::Settings::shared().string(foundation::Settings::kBookServiceBaseURL)));
+        hosts.push_back(hostOf(BookServiceSettings::baseURL()));
     return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
 }
 

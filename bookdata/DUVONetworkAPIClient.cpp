@@ -1,5 +1,6 @@
 #include "bookdata/DUVONetworkAPIClient.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
@@ -65,7 +66,7 @@ DUVONetworkAPIClient& DUVONetworkAPIClient::sharedClient()
 
 std::string DUVONetworkAPIClient::baseURL()
 {
-    std::string base = foundation::Settings::shared().string(foundation::Settings::kBookServiceBaseURL);
+    std::string base = BookServiceSettings::baseURL();
     if (base.empty() || base.back() != '/')
         base.push_back('/');
     return base;

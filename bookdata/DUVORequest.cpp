@@ -1,6 +1,7 @@
 #include "bookdata/DUVORequest.h"
 
 #include "platform/foundation/Settings.h"
+#include "shell/BuildNumber.h"
 
 DUVORequest::DUVORequest(std::string path, const foundation::Value& paramDic, std::string method)
     : m_path(std::move(path))
@@ -38,8 +39,7 @@ DUVORequest::Pointer DUVORequest::postRequestWithPath(
 
 std::string DUVORequest::defaultUserAgent()
 {
-    return std::string(kUserAgentProduct) + " webviewversion/"
-        + foundation::Settings::shared().string(foundation::Settings::kBuildNumber);
+    return std::string(kUserAgentProduct) + " webviewversion/" + BuildNumber::current();
 }
 
 std::string DUVORequest::userAgent()

@@ -5,6 +5,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
+#include "shell/BuildNumber.h"
 
 #include <cmath>
 
@@ -53,9 +54,6 @@ std::string queryComponent(const std::string& value)
     return foundation::PercentEscape::escape(value, foundation::PercentEscape::kQueryValueReserved);
 }
 
-std::string buildNumber()
-{
-    return foundation::Settings::shared().string(foundation::Settings::kBuildNumber);
-}
+std::string buildNumber() { return BuildNumber::current(); }
 
 } // namespace DUVORequestParams

@@ -1,6 +1,7 @@
 #include "bookdata/RCBookManager.h"
 
 #include "account/DUVOApplication.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVOJSON.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
@@ -32,7 +33,7 @@ RCBookManager& RCBookManager::defaultManager()
 
 std::string RCBookManager::xorKey()
 {
-    return Crypto::md5Hex(Settings::shared().string(Settings::kParamKeyText));
+    return Crypto::md5Hex(Settings::shared().string(BookServiceSettings::kParamKeyText));
 }
 
 std::string RCBookManager::encodeDataNotURLWithSrc(std::string_view src, std::string_view key)
@@ -80,5 +81,5 @@ std::optional<std::string> RCBookManager::access()
     auto token = DUVOApplication::sharedApplication().folivoToken();
     if (!token)
         return std::nullopt;
-    return Crypto::md5Hex(*token + Settings::shared().string(Settings::kAccessSigningKey));
+    return Crypto::md5Hex(*token + Settings::shared().string(BookServiceSettings::kAccessSigningKey));
 }

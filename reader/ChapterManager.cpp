@@ -1,6 +1,7 @@
 #include "reader/ChapterManager.h"
 
 #include "bookdata/BookInfo.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/ChapterInfo.h"
 #include "bookdata/CurrentBookContext.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
@@ -471,7 +472,7 @@ std::optional<std::string> ChapterManager::currentBookAuthor()
 
 std::string ChapterManager::coverImageBaseAddress()
 {
-    std::string service = foundation::Settings::shared().string(foundation::Settings::kBookServiceBaseURL);
+    std::string service = BookServiceSettings::baseURL();
     if (service.empty() || service.back() != '/')
         service += '/';
     return foundation::Settings::shared().string(kCoverImageBaseSetting, service + kCoverImagePath);

@@ -1,6 +1,7 @@
 #include "stats/RCSettings.h"
 
 #include "platform/foundation/Settings.h"
+#include "shell/BuildNumber.h"
 
 namespace {
 
@@ -32,8 +33,5 @@ std::string RCSettings::appKey() { return setting(kAppKey, kAppKeyDefault); }
 std::string RCSettings::defaultKey() { return setting(kDefaultKey, kDefaultKeyDefault); }
 std::string RCSettings::analyticsAppKey() { return setting(kAnalyticsAppKey, kAnalyticsAppKeyDefault); }
 std::string RCSettings::appVersion() { return setting(kAppVersion, kAppVersionDefault); }
-std::string RCSettings::buildVersion()
-{
-    return foundation::Settings::shared().string(foundation::Settings::kBuildNumber);
-}
+std::string RCSettings::buildVersion() { return BuildNumber::current(); }
 std::string RCSettings::bundleIdentifier() { return setting(kBundleIdentifier, kBundleIdentifierDefault); }

@@ -1,8 +1,11 @@
 #include "storepages/RCBookWebView.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
+#include "platform/web/JavascriptBridge.h"
+#include "shell/BuildNumber.h"
 
 std::shared_ptr<RCBookWebView> RCBookWebView::make(const ui::Rect& frame)
 {
@@ -15,6 +18,9 @@ std::shared_ptr<RCBookWebView> RCBookWebView::make(const ui::Rect& frame)
 RCBookWebView::RCBookWebView(std::unique_ptr<web::WebEngine> engine)
     : WebView(std::move(engine))
 {
+    // The store's and the account's pages come from the book service's origin:
+    // they get the bridge unless the setting names other origins.
+    web::JavascriptBridge::setDefaultOrigins([] { return BookServiceSettings::baseURL(); });
     if (auto tile = ui::Image::named("multiWin_bg"))
         setBackgroundColor(ui::Color::withPattern(tile));
     switchUA();
@@ -34,7 +40,7 @@ void RCBookWebView::switchUA()
     }
     if (!stored)
         return;
-    std::string build = foundation::Settings::shared().string(foundation::Settings::kBuildNumber);
+    std::string build = BuildNumber::current();
     setCustomUserAgent(*stored + kUserAgentFormat + build);
 }
 

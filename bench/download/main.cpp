@@ -6,6 +6,7 @@
 // Both sides alternate, and the ratio of their medians is printed.
 #include "account/DUVOApplication.h"
 #include "bench/support/Median.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/RCBookManager.h"
@@ -77,7 +78,7 @@ int main()
         std::fprintf(stderr, "cannot start the stand-in\n");
         return 1;
     }
-    setenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str(),
+    setenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str(),
         service.baseUrl().c_str(), 1);
     auto user = std::make_shared<User>();
     user->passid = 7;

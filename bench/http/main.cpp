@@ -3,6 +3,7 @@
 // prints the ratio. Both sides wait for each reply before the next request.
 // The two run in alternating rounds, so a change in the machine's load
 // touches both alike; the median of the rounds' ratios is printed too.
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -95,7 +96,7 @@ int main()
         std::fprintf(stderr, "cannot start the stand-in\n");
         return 1;
     }
-    setenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str(),
+    setenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str(),
         service.baseUrl().c_str(), 1);
     const std::string url = service.baseUrl() + "app/index.php?c=preference&a=getScore";
 

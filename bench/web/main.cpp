@@ -4,6 +4,7 @@
 #include "account/DUVOApplication.h"
 #include "account/User.h"
 #include "bench/support/Median.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -165,7 +166,7 @@ int main()
         return 1;
     }
     g_service = &service;
-    setenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str(),
+    setenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str(),
         service.baseUrl().c_str(), 1);
     auto user = std::make_shared<User>();
     user->passid = 4242;

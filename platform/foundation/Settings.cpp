@@ -6,24 +6,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <map>
 
 namespace foundation {
-
-namespace {
-
-    const std::map<std::string, std::string, std::less<>>& builtInDefaults()
-    {
-        static const std::map<std::string, std::string, std::less<>> defaults {
-            { Settings::kBookServiceBaseURL, "http://127.0.0.1:8360/" },
-            { Settings::kParamKeyText, "{K4M72Q83-WXZT-5j61-RVNP-47H26F93C58B}" },
-            { Settings::kAccessSigningKey, "7d3f0a9c41e8b25f6c0d93a7e1b4f852" },
-            { Settings::kBuildNumber, "100" },
-        };
-        return defaults;
-    }
-
-} // namespace
 
 Settings& Settings::shared()
 {
@@ -37,13 +21,6 @@ std::string Settings::environmentName(std::string_view key)
     for (char c : key)
         name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     return name;
-}
-
-std::string Settings::string(std::string_view key)
-{
-    auto found = builtInDefaults().find(key);
-    return string(
-        key, found == builtInDefaults().end() ? std::string_view() : std::string_view(found->second));
 }
 
 std::string Settings::string(std::string_view key, std::string_view defaultValue)

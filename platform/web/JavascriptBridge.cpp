@@ -12,6 +12,12 @@ namespace {
 
     std::atomic<bool> g_logging { false };
 
+    std::function<std::string()>& defaultOrigins()
+    {
+        static std::function<std::string()> origins;
+        return origins;
+    }
+
     void log(const std::string& text)
     {
         if (g_logging)
@@ -57,11 +63,15 @@ namespace {
 
 void JavascriptBridge::enableLogging(bool enabled) { g_logging = enabled; }
 
+void JavascriptBridge::setDefaultOrigins(std::function<std::string()> origins)
+{
+    defaultOrigins() = std::move(origins);
+}
+
 std::vector<std::string> JavascriptBridge::allowedOrigins()
 {
-    auto& settings = foundation::Settings::shared();
-    std::string fallback = originOf(settings.string(foundation::Settings::kBookServiceBaseURL));
-    std::string list = settings.string(kOriginsSetting, fallback);
+    std::string fallback = defaultOrigins() ? defaultOrigins()() : std::string();
+    std::string list = foundation::Settings::shared().string(kOriginsSetting, fallback);
     std::vector<std::string> origins;
     std::stringstream stream(list);
     std::string item;

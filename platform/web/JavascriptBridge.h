@@ -4,8 +4,8 @@
 // app calls the page by evaluating script.
 //
 // Only the top frame of a page on one of the allowed origins (the setting
-// "web_bridge_origins", comma-separated; by default the book service's
-// origin) can reach the app: the page's API is injected at document start
+// "web_bridge_origins", comma-separated; by default what the app installed
+// with setDefaultOrigins) can reach the app: the page's API is injected at document start
 // only there, the message channel lives in an isolated script world, and a
 // message arriving while the view shows another origin is dropped.
 //
@@ -48,6 +48,9 @@ public:
     void evaluate(const std::string& script, WebView::ScriptResult done = nullptr);
 
     std::shared_ptr<WebView> webView() const { return m_webView.lock(); }
+    // The origins allowed when the setting names none, asked for at each use
+    // (the app installs its own service's address). Main thread.
+    static void setDefaultOrigins(std::function<std::string()> origins);
     static std::vector<std::string> allowedOrigins();
     static bool isAllowedOrigin(const std::string& url);
 

@@ -5,6 +5,7 @@
 
 #include "account/DUVOApplication.h"
 #include "account/session/AccountSession.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/RecordAccess.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -118,7 +119,7 @@ protected:
 private:
     static std::string bookServiceVariable()
     {
-        return foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL);
+        return foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     }
     std::unique_ptr<bookservice::BookService> m_books;
 };

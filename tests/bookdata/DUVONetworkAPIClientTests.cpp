@@ -1,5 +1,6 @@
 #include "bookdata/DUVONetworkAPIClient.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -84,7 +85,7 @@ TEST_F(DUVONetworkAPIClientTest, aRefusedConnectionEndsInAFailedResponse)
 {
     const int port = service().port();
     service().stop();
-    setenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str(),
+    setenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str(),
         ("http://127.0.0.1:" + std::to_string(port) + "/").c_str(), 1);
     auto reply = send(DUVORequest::getDefaultData());
     ASSERT_TRUE(reply);

@@ -1,6 +1,7 @@
 #include "bookdata/RCBookManager.h"
 
 #include "account/DUVOApplication.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVOJSON.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Keychain.h"
@@ -26,6 +27,16 @@ protected:
 TEST_F(RCBookManagerTest, xorKeyIsMd5HexOfTheKeyText)
 {
     EXPECT_EQ(RCBookManager::xorKey(), "5c2fe75252129698cc659353a7734e26");
+}
+
+TEST_F(RCBookManagerTest, bookServiceSettingsDefaultToTheShippedValues)
+{
+    EXPECT_EQ(BookServiceSettings::baseURL(), "http://127.0.0.1:8360/");
+    std::string key = foundation::Settings::shared().string(BookServiceSettings::kAccessSigningKey);
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key),
+        "READER_BOOK_SERVICE_BASE_URL");
 }
 
 TEST_F(RCBookManagerTest, emptyDictionaryEncodesToFourBase64Characters)

@@ -1,3 +1,4 @@
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Unicode.h"
@@ -50,7 +51,7 @@ protected:
     }
     static std::string variable()
     {
-        return foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL);
+        return foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     }
     bookservice::BookService& service() { return *m_service; }
     static bool waitFor(const std::function<bool()>& done, double seconds = 10)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "account/DUVOApplication.h"
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/ChapterInfo.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
@@ -127,7 +128,7 @@ protected:
 private:
     static std::string baseUrlVariable()
     {
-        return foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL);
+        return foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     }
     std::unique_ptr<bookservice::BookService> m_service;
 };

@@ -1,5 +1,6 @@
 #include "tests/support/BookServiceFixture.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
@@ -12,7 +13,7 @@ void BookServiceFixture::SetUp()
     TestHome::SetUp();
     m_service = std::make_unique<bookservice::BookService>(sampleData());
     ASSERT_NE(m_service->start(), 0);
-    const std::string name = foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL);
+    const std::string name = foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     setenv(name.c_str(), m_service->baseUrl().c_str(), 1);
 }
 
@@ -21,7 +22,7 @@ void BookServiceFixture::TearDown()
     // Requests still running end before the service goes away.
     m_service->stop();
     foundation::RunLoop::drain();
-    unsetenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str());
+    unsetenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str());
     m_service.reset();
     TestHome::TearDown();
 }

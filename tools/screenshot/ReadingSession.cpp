@@ -1,5 +1,6 @@
 #include "tools/screenshot/ReadingSession.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/RCBookInfoManager.h"
@@ -55,7 +56,7 @@ ReadingSession::~ReadingSession()
     if (m_service) {
         m_service->stop();
         foundation::RunLoop::drain();
-        unsetenv(foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL).c_str());
+        unsetenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str());
     }
 }
 
@@ -73,7 +74,7 @@ std::optional<std::string> ReadingSession::startService()
     m_service = std::make_unique<bookservice::BookService>(dataFolder());
     if (m_service->start() == 0)
         return "the book stand-in could not start";
-    const std::string name = foundation::Settings::environmentName(foundation::Settings::kBookServiceBaseURL);
+    const std::string name = foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     setenv(name.c_str(), m_service->baseUrl().c_str(), 1);
     return std::nullopt;
 }

@@ -258,7 +258,8 @@ struct WebKitEngine::Signals {
         if (it == self->m_handlers.end() || !it->second)
             return TRUE; // dropping `pending` answers nothing
         auto handler = it->second;
-        handler(json, [pending](std::optional<std::string> answer) { pending->answer(answer); });
+        // Bound rather than captured: a closure here, inline in Signals, may not hold a file-local type.
+        handler(json, std::bind_front(&PendingReply::answer, pending));
         return TRUE;
     }
 

@@ -57,8 +57,6 @@ protected:
     std::shared_ptr<ui::Window> window;
 };
 
-} // namespace
-
 TEST_F(AppUpdateTest, versionsCompareAsIntegersWithMissingPartsAsZero)
 {
     struct Case {
@@ -214,3 +212,5 @@ TEST_F(AppUpdateTest, checkWhileOneRunsSendsNothingMore)
     ASSERT_TRUE(host::topAlert(host));
     EXPECT_EQ(host::topAlert(host)->title(), "当前已是最新版本");
 }
+
+} // namespace

@@ -38,8 +38,6 @@ protected:
     std::shared_ptr<AppDelegate> delegate;
 };
 
-} // namespace
-
 TEST_F(PushRoutingTest, messageRoutesByItsKeyAfterTheUserAgrees)
 {
     struct Case {
@@ -81,9 +79,10 @@ TEST_F(PushRoutingTest, messageRoutesByItsKeyAfterTheUserAgrees)
         else if (!page && delegate->bookViewController()->tabBarController()->selectedIndex() == 1)
             opened = "store tab";
         EXPECT_EQ(opened, c.opens);
-        if (opened == "recharge")
+        if (opened == "recharge") {
             EXPECT_EQ(
                 DUVOApplication::sharedApplication().rechargeStyle(), DUVOApplication::RechargeFromPush);
+        }
         if (auto presented = delegate->window()->rootViewController()->presentedViewController())
             presented->dismissViewController(false);
         settle();
@@ -156,3 +155,5 @@ TEST_F(PushRoutingTest, onlyTheBookServiceOwnPagesGetTheBridge)
         EXPECT_EQ(appsettings::isBookServiceURL(c.url), c.trusted);
     }
 }
+
+} // namespace

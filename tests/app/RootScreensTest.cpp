@@ -27,8 +27,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RootScreensTest, screenshotsOfTheLaunchPageTheIntroAndTheTabs)
 {
     AppDelegate::initialize();
@@ -126,3 +124,5 @@ TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)
     EXPECT_FALSE(hud->hud());
     EXPECT_EQ(hud->alpha(), 0);
 }
+
+} // namespace

@@ -59,8 +59,6 @@ protected:
     static std::int64_t now() { return std::int64_t(foundation::Date::now().timeIntervalSince1970); }
 };
 
-} // namespace
-
 TEST_F(ScreenAdTest, savedAdShowsForItsTimeWithItsCountdownThenCloses)
 {
     struct Case {
@@ -190,3 +188,5 @@ TEST_F(ScreenAdTest, firstLaunchFetchesAndSavesWithoutShowing)
     EXPECT_TRUE(std::filesystem::exists(ad.path()));
     EXPECT_EQ(requestsTo("version", "screen").back().queryValue("modified"), "1765000000");
 }
+
+} // namespace

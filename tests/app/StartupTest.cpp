@@ -16,8 +16,6 @@ namespace {
 
 class StartupTest : public AppFixture { };
 
-} // namespace
-
 TEST_F(StartupTest, launchPageShowsUntilTheSessionBlockPutsTheRootInTheWindow)
 {
     AppDelegate::initialize();
@@ -66,10 +64,12 @@ TEST_F(StartupTest, firstLaunchShowsTheIntroAndTheChoiceIsSentBeforeTheShelfLoad
         settle(0.5);
         auto introl = page->introlView();
         ASSERT_TRUE(introl);
-        if (c.tapPicture == 1)
+        if (c.tapPicture == 1) {
             EXPECT_TRUE(host.tap(*introl->maleImageView));
-        if (c.tapPicture == 2)
+        }
+        if (c.tapPicture == 2) {
             EXPECT_TRUE(host.tap(*introl->femaleImageView));
+        }
         EXPECT_EQ(introl->sexType(), unsigned(c.tapPicture));
         ASSERT_TRUE(host.tap(*introl->experienceButton));
 
@@ -246,3 +246,5 @@ TEST_F(StartupTest, lifeCycleClearsTheBadgeAndChecksForUpdatesOnBecomingActive)
         checks += r.path == "/ios.php";
     EXPECT_EQ(checks, 1);
 }
+
+} // namespace

@@ -63,8 +63,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PersonalityWeightManagerTest, acceptedUploadSendsSumsPerTagAndDeletesThem)
 {
     recordFiveAndThree();
@@ -245,3 +243,5 @@ TEST_F(PersonalityWeightManagerTest, scoresSetTheWeightsOnlyFromNumbers)
     EXPECT_EQ(manager.readingWeight(), 2);
     EXPECT_EQ(manager.buyWeight(), 8);
 }
+
+} // namespace

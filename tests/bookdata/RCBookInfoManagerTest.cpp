@@ -36,8 +36,6 @@ protected:
     foundation::Observation m_observation;
 };
 
-} // namespace
-
 TEST_F(RCBookInfoManagerTest, idsSentAsNumberOrTextUpdateOneRecord)
 {
     // No wait between the writes: each one finds what the one before wrote.
@@ -216,3 +214,5 @@ TEST_F(RCBookInfoManagerTest, printedBooksRewriteTheirAlwaysWrittenKeys)
     waitForWriters();
     EXPECT_EQ(RCBookInfoManager::getAllBooksCount(), 0);
 }
+
+} // namespace

@@ -89,8 +89,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RCBookManagerTextStore, chapterTextIsStoredAsGb18030)
 {
     // The writer makes the book's folder, private, and leaves no temporary file.
@@ -248,3 +246,5 @@ TEST_F(RCBookManagerTextStore, deletingEverythingRemovesRecordsAndTheBookFolder)
     EXPECT_FALSE(fs::exists(documents() / "Book"));
     EXPECT_TRUE(fs::exists(documents() / "keep.txt"));
 }
+
+} // namespace

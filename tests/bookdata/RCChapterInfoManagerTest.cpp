@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RCChapterInfoManagerTest, mergingKeepsStoredChaptersAndNumbersFromTheBeginIndex)
 {
     writeCatalogue(Value::array({ chapter(1, "one"), chapter(2, "two"), chapter(3, "three") }), 0);
@@ -184,3 +182,5 @@ TEST_F(RCChapterInfoManagerTest, deletingByBookLeavesOtherBooks)
     waitForWriters();
     EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID(std::string("other")), 0);
 }
+
+} // namespace

@@ -112,8 +112,6 @@ protected:
     std::unique_ptr<testsupport::TempDir> m_ownHome;
 };
 
-} // namespace
-
 TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileThroughTheCascade)
 {
     auto& manager = RCCoreDataManager::defaultManager();
@@ -346,3 +344,5 @@ TEST_F(RCCoreDataManagerTest, defaultDataImportedIsReadFromTheStoreMetadata)
     EXPECT_TRUE(
         manager.isDefaultDataAlreadyImportedForStoreWithURL(documents() / "missing.sqlite", "SQLite"));
 }
+
+} // namespace

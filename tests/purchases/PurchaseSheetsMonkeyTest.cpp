@@ -28,7 +28,7 @@ TEST_F(PurchaseSheetsMonkeyTest, randomTouchesOnEverySheetKeepTheBalanceSound)
     for (const auto& make : makers) {
         auto root = std::make_shared<ui::ViewController>();
         window->setRootViewController(root);
-        ui::SheetPresenter::present(*root, make(), true, nullptr, { 0.25, 0.5 });
+        ui::SheetPresenter::present(*root, make(), true, nullptr, { 0.25, 0.5, true, {} });
         host.advance(0.3);
         long long lowest = balance();
         host::MonkeyOptions options;

@@ -62,7 +62,7 @@ protected:
         const std::shared_ptr<ui::ViewController>& sheet, int theme, const std::string& name)
     {
         auto root = page(theme);
-        ui::SheetPresenter::present(*root, sheet, true, nullptr, { 0.25, 0.5 });
+        ui::SheetPresenter::present(*root, sheet, true, nullptr, { 0.25, 0.5, true, {} });
         host.advance(0.3);
         auto shot = host.screenshot();
         const std::string file = name + (theme ? "-night.png" : "-day.png");

@@ -56,8 +56,9 @@ TEST(PurchaseLookTest, amountLinesColourPricesAndChooseBuyOrRecharge)
         EXPECT_EQ(button->titleForState(ui::ControlStateNormal), c.buttonTitle);
         EXPECT_EQ(balance.text(), "账户余额：" + c.balance + " 阅读币");
         const auto orange = purchaselook::orange();
-        if (!c.balance.empty())
+        if (!c.balance.empty()) {
             EXPECT_EQ(balance.colorAt(5), orange);
+        }
         EXPECT_NE(balance.colorAt(static_cast<std::int64_t>(5 + c.balance.size())), orange);
         const auto p = static_cast<std::int64_t>(c.price.size());
         if (c.vipPrice.empty()) {
@@ -265,7 +266,7 @@ TEST_F(PurchaseSheetsTest, offlinePanelOffersTheChaptersAfterOneOnTheDeviceOnceI
     EXPECT_EQ(panel->view()->frame().height(), PurchaseSheets::kOffLineHeight);
     EXPECT_EQ(panel->countButton(1)->frame().width(), (375 - 50) / 2.0);
     EXPECT_EQ(panel->countButton(1)->frame().x(), (375 - 50) / 2.0 + 17);
-    ui::SheetPresenter::present(*root, panel, true, nullptr, { 0.25, 0.5 });
+    ui::SheetPresenter::present(*root, panel, true, nullptr, { 0.25, 0.5, true, {} });
     host.advance(0.3);
     RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000112", "远岸");
 

@@ -54,8 +54,6 @@ public:
     }
 };
 
-} // namespace
-
 class BookCatalogTest : public ReaderBarsFixture {
 protected:
     void SetUp() override
@@ -145,8 +143,9 @@ TEST_F(BookCatalogTest, theFastScrollHandleComesFromAHundredChapters)
         openBook(c.chapters, 0);
         auto catalog = open();
         EXPECT_EQ(catalog->fastRollingCatalogButton()->superview() != nullptr, c.handle) << c.chapters;
-        if (c.handle)
+        if (c.handle) {
             EXPECT_EQ(catalog->fastRollingCatalogButton()->frame(), ui::Rect(375 - 44, 64, 44, 50));
+        }
         host.tap(*catalog->backButton());
         host::settle(host);
     }
@@ -331,8 +330,9 @@ TEST_F(BookCatalogTest, screenshotsDayAndNight)
         auto orange = [theme](int r, int g, int b) {
             return theme ? (r > 70 && r > b + 30) : (r > 200 && g < 170 && b < 120);
         };
-        if (!theme)
+        if (!theme) {
             EXPECT_GT(testsupport::inkedPixels(*shot, { 100, 20, 175, 43 }, 2, light), 50);
+        }
         EXPECT_GT(testsupport::inkedPixels(*shot, { 375 - 45, 64 + 4 * 42, 30, 42 }, 2, orange), 20);
         host.tap(*catalog->backButton());
         host::settle(host);
@@ -420,3 +420,5 @@ TEST_F(CatalogAnimatorTest, directionsPresentFromOneSideAndDismissTowardsAnother
         EXPECT_FALSE(animator.coverView()->superview());
     }
 }
+
+} // namespace

@@ -105,8 +105,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ChapterManagerTest, normalisesChapterAndLocalTexts)
 {
     struct Case {
@@ -504,3 +502,5 @@ TEST_F(ChapterManagerTest, lateRepliesForAClosedBookChangeNothing)
     EXPECT_TRUE(manager.hasChapters());
     EXPECT_EQ(catalogues, 0);
 }
+
+} // namespace

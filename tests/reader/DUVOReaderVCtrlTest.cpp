@@ -133,8 +133,6 @@ protected:
     std::vector<std::shared_ptr<DUVOReaderVCtrl>> pages;
 };
 
-} // namespace
-
 TEST_F(DUVOReaderVCtrlTest, counterReadsThePageOfTheChapterOrThePercentOfTheFile)
 {
     struct Case {
@@ -255,8 +253,6 @@ TEST_F(DUVOReaderVCtrlTest, statusAreaFollowsDownloadsAndTheCatalogue)
     EXPECT_TRUE(offline->purchaseButton()->isHidden());
 }
 
-namespace {
-
 // Answers every chapter request at once with a stored text.
 class InstantDownloads : public ChapterDownloading {
 public:
@@ -269,8 +265,6 @@ public:
     void getBookInfo(const std::string&, Handler, Fail) override { }
     int requests = 0;
 };
-
-} // namespace
 
 TEST_F(DUVOReaderVCtrlTest, buyButtonPostsOnlyWhenItOffersToBuy)
 {
@@ -347,3 +341,5 @@ TEST_F(DUVOReaderVCtrlTest, pagesLookFinishedInEveryTheme)
     testsupport::expectProbes(*shot, { { "button", 155, 334, { 239, 103, 71 } } }, 2, 30);
     EXPECT_EQ(page->tipsLable()->text(), "需要购买后阅读");
 }
+
+} // namespace

@@ -81,8 +81,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DUVOReaderViewTest, firstPageDrawsTheTitleInTheTitleFont)
 {
     unsigned darkest = 0;
@@ -104,3 +102,5 @@ TEST_F(DUVOReaderViewTest, otherPagesAndLocalTextsUseTheBodyFontThroughout)
         EXPECT_NEAR(bands[0].height(), bands[1].height(), bands[1].height() * 0.2);
     }
 }
+
+} // namespace

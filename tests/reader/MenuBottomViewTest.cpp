@@ -27,8 +27,6 @@ struct BottomDelegate : MenuBottomViewDelegate {
     void callShoreMore() override { calls.push_back("more"); }
 };
 
-} // namespace
-
 class MenuBottomViewTest : public ReaderBarsFixture {
 protected:
     std::shared_ptr<MenuBottomView> makeBar()
@@ -215,3 +213,5 @@ TEST_F(MenuBottomViewTest, releasingTheBarWhileAFingerIsOnItsSliderReadsNoFreedM
     host.touchUp({ start.x + 40, start.y });
     EXPECT_TRUE(delegate->calls.empty());
 }
+
+} // namespace

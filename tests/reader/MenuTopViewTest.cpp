@@ -12,8 +12,6 @@ struct TopDelegate : MenuTopViewDelegate {
     void share() override { calls.push_back("share"); }
 };
 
-} // namespace
-
 class MenuTopViewTest : public ReaderBarsFixture {
 protected:
     void SetUp() override
@@ -101,3 +99,5 @@ TEST_F(MenuTopViewTest, localTextFileHidesTheOfflineButtonOnly)
     EXPECT_FALSE(txtBar->backContrl()->isHidden());
     EXPECT_FALSE(bar->offLineDownButton()->isHidden());
 }
+
+} // namespace

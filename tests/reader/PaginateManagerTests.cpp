@@ -67,8 +67,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
 {
     const std::u16string cjk = u"第一章 开端\n"
@@ -245,3 +243,5 @@ TEST_F(PaginateManagerTest, pageQueriesDoNotReadTheChapterAgain)
     }
     EXPECT_EQ(source.reads, readsOfPagination);
 }
+
+} // namespace

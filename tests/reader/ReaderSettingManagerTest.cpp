@@ -35,8 +35,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ReaderSettingManagerTest, eachPassIdGetsOneRowWithDefaultsInRange)
 {
     auto& manager = ReaderSettingManager::shareUserDataManager();
@@ -97,3 +95,5 @@ TEST_F(ReaderSettingManagerTest, dayNightSwitchIsSavedAndAnnounced)
     const foundation::Value expected = { { "type", "readerSettingManager" } };
     EXPECT_EQ(posted, (std::vector<foundation::Value> { expected, expected }));
 }
+
+} // namespace

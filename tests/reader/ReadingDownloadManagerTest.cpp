@@ -394,8 +394,9 @@ TEST_F(ReadingDownloadManagerTest, addingToTheShelfStoresTheBookOrFails)
         EXPECT_EQ(shown.texts().back(), c.added ? "添加成功" : "添加失败");
         EXPECT_EQ(RCBookInfoManager::getBookInfoByBookID(std::string(kNovel)) != nullptr, c.added);
         ASSERT_EQ(posted.posted.size(), c.added ? 1u : 0u);
-        if (c.added)
+        if (c.added) {
             EXPECT_EQ(posted.posted[0].object.value("bookId", ""), kNovel);
+        }
     }
 }
 

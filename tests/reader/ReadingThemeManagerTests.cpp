@@ -28,8 +28,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ReadingThemeManagerTest, themeListHoldsFiveDayThemesInOrder)
 {
     const auto& themes = manager.themeArray();
@@ -150,3 +148,5 @@ TEST_F(ReadingThemeManagerTest, damagedTextInTheThemeListIsSkippedInsteadOfAbort
     EXPECT_NO_THROW(fromBinary.dump());
     EXPECT_EQ(logged.size(), 3u);
 }
+
+} // namespace

@@ -39,8 +39,6 @@ std::shared_ptr<View> customViewOf(const std::vector<std::shared_ptr<BarButtonIt
     return items.size() == 2 ? items[1]->customView() : nullptr;
 }
 
-} // namespace
-
 TEST_F(BaseControllersTest, pushedPageGetsTheDarkBarAndItsBackButtonPops)
 {
     auto root = std::make_shared<DUVOVCtrl>();
@@ -207,3 +205,5 @@ TEST_F(BaseControllersTest, pushedPageLooksLikeTheAppsBar)
     EXPECT_GT(
         testsupport::inkedPixels(*shot, { 330, 20, 45, 44 }, 2, [](int r, int, int) { return r > 180; }), 40);
 }
+
+} // namespace

@@ -55,8 +55,6 @@ protected:
     static constexpr const char* kStyle = "store/assets/store.css";
 };
 
-} // namespace
-
 TEST_F(CustomURLCacheTest, aStoredPageServesLaterLookupsUntilItsLifetimeEnds)
 {
     auto cache = makeCache(60);
@@ -171,3 +169,5 @@ TEST_F(CustomURLCacheTest, digestsNameFilesFromEveryUtf8Byte)
     }
     EXPECT_EQ(CustomURLCache::cacheRequestOtherInfoFileName("abc"), Util::md5Hash("abc-otherInfo"));
 }
+
+} // namespace

@@ -81,8 +81,6 @@ protected:
     std::vector<std::string> opened;
 };
 
-} // namespace
-
 TEST_F(SearchPageTest, historyModeShowsTheFetchedHotWordsAndTheRecentSearches)
 {
     record("山海行记");
@@ -246,3 +244,5 @@ TEST_F(SearchPageTest, monkeyRunsOnThePageWithoutFailing)
     EXPECT_TRUE(report.ok) << report.failure;
     EXPECT_EQ(report.events, 3000);
 }
+
+} // namespace

@@ -30,8 +30,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(HotWordsFileterTest, dailyCheckRefreshesOnlyWhenThePreviousCheckIsADayOld)
 {
     struct Step {
@@ -50,8 +48,9 @@ TEST_F(HotWordsFileterTest, dailyCheckRefreshesOnlyWhenThePreviousCheckIsADayOld
         advance(step.hoursLater * 3600);
         HotWordsFileter().refreshHotWordsEveryDay();
         expected += step.refreshes;
-        if (step.refreshes)
+        if (step.refreshes) {
             ASSERT_TRUE(waitFor([&] { return requestsFor("search", "hotWords") == expected; }));
+        }
         foundation::RunLoop::drain();
         EXPECT_EQ(requestsFor("search", "hotWords"), expected);
         auto checked = foundation::UserDefaults::standard().dateForKey(HotWordsFileter::kRefreshTimeKey);
@@ -105,8 +104,9 @@ TEST_F(HotWordsFileterTest, randomOrderIsAPermutationAndNeighbourColoursDiffer)
         ASSERT_EQ(colors.size(), words.size());
         for (std::size_t i = 0; i < colors.size(); ++i) {
             EXPECT_NE(std::find(palette.begin(), palette.end(), colors[i]), palette.end());
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_FALSE(colors[i] == colors[i - 1]);
+            }
         }
     }
     store({ "一" });
@@ -114,3 +114,5 @@ TEST_F(HotWordsFileterTest, randomOrderIsAPermutationAndNeighbourColoursDiffer)
     store({});
     EXPECT_TRUE(HotWordsFileter().randomHotWords().empty());
 }
+
+} // namespace

@@ -32,8 +32,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(SearchHistoryManagerTest, keepsTheNewestTwentyTitlesOneRowPerTitle)
 {
     for (int i = 1; i <= 25; ++i)
@@ -72,9 +70,10 @@ TEST_F(SearchHistoryManagerTest, recordingAWordAgainRedatesItsOneRecord)
         auto again = SearchHistoryManager::getSearchHistoryByTitle(c.first);
         ASSERT_TRUE(again);
         // The first word's record carries the second recording's date when they are one.
-        if (c.rows == 1)
+        if (c.rows == 1) {
             EXPECT_DOUBLE_EQ(*again->doubleValue(SearchHistoryManager::kCreateDate),
                 foundation::Date::now().timeIntervalSince1970 - 1);
+        }
 
         auto cleared = std::make_shared<std::atomic<bool>>(false);
         SearchHistoryManager::deleteAllSearchHistoryComplete([cleared] { *cleared = true; });
@@ -92,3 +91,5 @@ TEST_F(SearchHistoryManagerTest, clearingAnEmptyHistoryReportsNothing)
     EXPECT_FALSE(*called);
     EXPECT_TRUE(SearchHistoryManager::getAllSearchHistory().empty());
 }
+
+} // namespace

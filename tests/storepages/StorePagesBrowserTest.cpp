@@ -67,8 +67,6 @@ protected:
     std::string session;
 };
 
-} // namespace
-
 TEST_F(StorePagesBrowserTest, everyPageLoadsWithItsStyleAndShowsTheSampleBooks)
 {
     const std::string base = service().baseUrl();
@@ -209,3 +207,5 @@ TEST_F(StorePagesBrowserTest, aSearchKeywordReachesTheServiceDecodedExactlyOnce)
     }
     EXPECT_TRUE(seen);
 }
+
+} // namespace

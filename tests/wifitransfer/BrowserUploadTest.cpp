@@ -37,8 +37,6 @@ protected:
 const std::string kGbText = "第一章 山雨\n\n山路上起了雾，他把书卷收进了行囊。\n";
 const std::string kUtf8Text = "序章\n\n城里的灯一盏一盏亮了起来，她仍在等那封信。\n";
 
-} // namespace
-
 TEST_F(BrowserUploadTest, chromiumUploadsTwoTextFilesThroughThePageForm)
 {
     ASSERT_TRUE(HeadlessChromium::executable()) << "Chromium is missing: scripts/setup installs it";
@@ -96,3 +94,5 @@ TEST_F(BrowserUploadTest, chromiumUploadsTwoTextFilesThroughThePageForm)
         std::u16string::npos)
         << foundation::Unicode::toUtf8(utf8);
 }
+
+} // namespace

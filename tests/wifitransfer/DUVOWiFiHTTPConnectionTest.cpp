@@ -38,8 +38,6 @@ private:
     foundation::Observation m_observation;
 };
 
-} // namespace
-
 TEST_F(DUVOWiFiHTTPConnectionTest, anUploadBecomesAShelfBookAndItsDuplicateIsRefusedAfterTheAlert)
 {
     openPage();
@@ -190,3 +188,5 @@ TEST_F(DUVOWiFiHTTPConnectionTest, filesAndBodiesOverTheLimitsAreRefusedWith413)
     EXPECT_EQ(page->failNum(), 1); // refused before any part was read
     EXPECT_EQ(wifiFiles(), (std::map<std::string, std::string> { { "small.txt", std::string(1000, 's') } }));
 }
+
+} // namespace

@@ -13,8 +13,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DUVOWifiTransferVCtrlTest, theRunningPageShowsTheAddressItListensOn)
 {
     openPage();
@@ -89,3 +87,5 @@ TEST_F(DUVOWifiTransferVCtrlTest, theServerStopsWhenThePageGoesAway)
     page.reset();
     EXPECT_FALSE(rawhttp::Socket(serverPort).connected());
 }
+
+} // namespace

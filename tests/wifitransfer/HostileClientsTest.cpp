@@ -40,8 +40,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
 {
     bool etcHadX = fs::exists("/etc/x"), etcHadY = fs::exists("/etc/y");
@@ -67,8 +65,9 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
         EXPECT_EQ(rawhttp::status(upload({ { c.sent, "text of " + c.sent } })), 200);
         (c.storedAs ? success : fail) += 1;
         ASSERT_TRUE(waitForCounts(success, fail)) << c.sent;
-        if (c.storedAs)
+        if (c.storedAs) {
             EXPECT_EQ(wifiFiles()[c.storedAs], "text of " + c.sent);
+        }
     }
     // "/etc/x" becomes "x", which the shelf already holds: a duplicate.
     upload({ { "/etc/x", "again" } });
@@ -143,3 +142,5 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
     EXPECT_EQ(fs::exists("/etc/y"), etcHadY);
     EXPECT_EQ(rawhttp::status(rawhttp::reply(port(), rawhttp::get("/"))), 200);
 }
+
+} // namespace

@@ -21,8 +21,6 @@ mode_t modeOf(const fs::path& path)
     return info.st_mode & 07777;
 }
 
-} // namespace
-
 TEST_F(AppHomeTest, givenHomeKeepsItsModeAndStickyBit)
 {
     const fs::path shared = home() / "shared";
@@ -57,3 +55,5 @@ TEST_F(AppHomeTest, foldersTheAppCreatesArePrivate)
     EXPECT_EQ(modeOf(open / "Documents" / "a" / "b"), 0700u);
     foundation::AppHome::setRoot(home());
 }
+
+} // namespace

@@ -25,8 +25,9 @@ TEST(CryptoTest, base64RoundTripsAnyBytes)
     };
     for (const auto& c : cases) {
         std::string encoded = Crypto::base64Encode(c.bytes);
-        if (c.text.find('?') == std::string::npos)
+        if (c.text.find('?') == std::string::npos) {
             EXPECT_EQ(encoded, c.text);
+        }
         EXPECT_EQ(encoded.find('\n'), std::string::npos);
         EXPECT_EQ(Crypto::base64Decode(encoded), c.bytes);
     }

@@ -50,8 +50,6 @@ protected:
     std::shared_ptr<NavigationController> nav;
 };
 
-} // namespace
-
 TEST_F(NavigationTest, pushSlidesInOnTheClockAndBackButtonPops)
 {
     auto page = std::make_shared<Page>("B", &log);
@@ -207,8 +205,6 @@ TEST_F(NavigationTest, sheetKeepsItsHeightAndATouchOutsideDismissesIt)
     EXPECT_FALSE(panel->view()->window());
 }
 
-namespace {
-
 class RefusingTabs : public TabBarControllerDelegate {
 public:
     bool shouldSelectViewController(TabBarController& tabs, ViewController& c) override
@@ -216,8 +212,6 @@ public:
         return &c != tabs.viewControllers()[1].get();
     }
 };
-
-} // namespace
 
 TEST_F(NavigationTest, tabsSelectUnlessTheDelegateRefusesAndPushedPagesHideTheBar)
 {
@@ -268,3 +262,5 @@ TEST_F(NavigationTest, monkeyRunsTenThousandEventsOnTheGallery)
     EXPECT_GT(report.swipes, 500);
     EXPECT_FALSE(gallery.log().empty());
 }
+
+} // namespace

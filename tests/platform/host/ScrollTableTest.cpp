@@ -72,8 +72,6 @@ protected:
     std::shared_ptr<Rows> source;
 };
 
-} // namespace
-
 TEST_F(ScrollTableTest, flingOnALongTableDeceleratesOnTheClockAndStops)
 {
     auto table = makeTable(5000);
@@ -219,3 +217,5 @@ TEST_F(ScrollTableTest, swipeRevealsDeleteAndEditModeSelectsSeveral)
     table->setEditing(false, false);
     EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
 }
+
+} // namespace

@@ -68,8 +68,6 @@ protected:
     std::shared_ptr<Form> form;
 };
 
-} // namespace
-
 TEST_F(TextFieldTest, numberPadWithAnElevenDigitVetoKeepsEleven)
 {
     ASSERT_TRUE(host.tapText("请输入您的手机号码"));
@@ -171,3 +169,5 @@ TEST_F(TextFieldTest, committedChineseFromTheInputMethodReachesTheFieldInTheGtkW
     EXPECT_EQ(form->events.back(), "change 0+0 中文输入");
     gtk.close();
 }
+
+} // namespace

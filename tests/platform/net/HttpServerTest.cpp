@@ -38,8 +38,6 @@ protected:
     fs::path root;
 };
 
-} // namespace
-
 TEST_F(HttpServerTest, servesOnlyRegularFilesInsideTheDocumentRoot)
 {
     auto server = start();
@@ -93,3 +91,5 @@ TEST_F(HttpServerTest, listensOnlyOnItsAddress)
     server->stop();
     EXPECT_FALSE(server->isRunning());
 }
+
+} // namespace

@@ -35,8 +35,6 @@ protected:
     int asked = 0;
 };
 
-} // namespace
-
 TEST_F(RatingPromptTest, asksOnlyAfterTheDaysAndUsesAndThenAfterEachRemindPeriod)
 {
     for (int i = 0; i < 12; ++i)
@@ -60,3 +58,5 @@ TEST_F(RatingPromptTest, asksOnlyAfterTheDaysAndUsesAndThenAfterEachRemindPeriod
     EXPECT_EQ(asked, 2); // rated: never again for this version
     EXPECT_EQ(RatingPrompt::ratingsURL(), "https://apps.invalid/app/id42?action=write-review");
 }
+
+} // namespace

@@ -32,8 +32,6 @@ protected:
 
 using Names = std::vector<std::string>;
 
-} // namespace
-
 TEST_F(FetchTest, predicatesSelectTheRowsTheySay)
 {
     struct Case {
@@ -128,3 +126,5 @@ TEST_F(FetchTest, groupedSumsComeAsDictionaries)
     request.expressions = { { "total", "drop:", "rank" } };
     EXPECT_FALSE(m_main->fetchDictionaries(request));
 }
+
+} // namespace

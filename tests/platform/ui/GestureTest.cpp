@@ -27,8 +27,6 @@ struct Refusing : GestureRecognizerDelegate {
     bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return begin; }
 };
 
-} // namespace
-
 class GestureTest : public testsupport::UiTest {
 protected:
     void SetUp() override
@@ -200,3 +198,5 @@ TEST_F(GestureTest, recognizerOfAViewDestroyedMidTouchIsLeftHarmless)
     window->sendTouch(TouchPhase::Ended, { 50, 120 });
     EXPECT_EQ(pans, 2); // began and ended, with no view left to ask
 }
+
+} // namespace

@@ -120,8 +120,6 @@ struct Source : PageViewControllerDataSource, PageViewControllerDelegate {
     }
 };
 
-} // namespace
-
 class PageViewControllerTest : public testsupport::UiTest {
 protected:
     void makeHost(PageViewController::TransitionStyle style, int startPage = 0)
@@ -312,3 +310,5 @@ TEST_F(PageViewControllerTest, heldCurlLooksLikePaperTurning)
     host.touchCancel();
     advance(PageViewController::kTurnSeconds);
 }
+
+} // namespace

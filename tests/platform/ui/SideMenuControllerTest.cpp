@@ -34,8 +34,6 @@ protected:
     std::shared_ptr<SideMenuController> container;
 };
 
-} // namespace
-
 TEST_F(SideMenuControllerTest, swipeOpensOnlyWhileEnabledAndATapOnTheContentCloses)
 {
     container->panGestureEnabled = false;
@@ -64,3 +62,5 @@ TEST_F(SideMenuControllerTest, swipeOpensOnlyWhileEnabledAndATapOnTheContentClos
     swipe(5, 300);
     EXPECT_TRUE(container->isMenuVisible());
 }
+
+} // namespace

@@ -455,6 +455,22 @@ void Image::draw(cairo_t* cr, const Rect& rect, double opacity) const
     double dx[4] = { rect.x(), rect.x() + c.left, rect.maxX() - c.right, rect.maxX() };
     double sy[4] = { 0, c.top, s.height - c.bottom, s.height };
     double dy[4] = { rect.y(), rect.y() + c.top, rect.maxY() - c.bottom, rect.maxY() };
+    // Two antialiased clips sharing a line through a pixel each cover part of
+    // it, and together less than all of it: a light seam. The joins between
+    // pieces go to whole device pixels, so each pixel belongs to one piece.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xy == 0 && matrix.yx == 0 && matrix.xx != 0 && matrix.yy != 0) {
+        double pixelsX = 1, pixelsY = 1;
+        cairo_surface_get_device_scale(cairo_get_group_target(cr), &pixelsX, &pixelsY);
+        auto snap = [](double user, double factor, double offset) {
+            return (std::round((user * factor + offset)) - offset) / factor;
+        };
+        for (int i = 1; i < 3; ++i) {
+            dx[i] = snap(dx[i], matrix.xx * pixelsX, matrix.x0 * pixelsX);
+            dy[i] = snap(dy[i], matrix.yy * pixelsY, matrix.y0 * pixelsY);
+        }
+    }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             drawPart({ sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j] },

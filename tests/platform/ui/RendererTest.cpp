@@ -97,6 +97,42 @@ TEST_F(RendererTest, stretchedImageKeepsItsCapsAndTiledPatternRepeats)
     EXPECT_EQ(rgbOf(shot->pixel(4, 4)), std::make_tuple(0, 0, 255));
 }
 
+TEST_F(RendererTest, seamsBetweenStretchedImagePieces)
+{
+    // An opaque @2x image of odd pixel sizes, so some caps end mid-pixel at scale 1.
+    auto source = Image::blank({ 12.5, 10.5 }, 2, true);
+    cairo_t* cr = cairo_create(source->surface());
+    cairo_set_source_rgb(cr, 0.8, 0.2, 0.1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto stretchy = source->resizable({ 4.5, 5.5, 5, 6 });
+
+    struct Case {
+        double scale;
+        Rect rect;
+    };
+    for (const Case& c : { Case { 1, { 3.5, 2.5, 60, 30 } }, Case { 1, { 4, 3, 57.3, 31.7 } },
+             Case { 2, { 3.25, 2.75, 60, 30 } }, Case { 2, { 4, 3, 57.5, 31.5 } } }) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " at " << c.rect.x() << "," << c.rect.y()
+                                        << " size " << c.rect.width() << "x" << c.rect.height());
+        auto target = Image::blank({ 70, 40 }, c.scale);
+        cr = cairo_create(target->surface());
+        cairo_scale(cr, c.scale, c.scale);
+        stretchy->draw(cr, c.rect);
+        cairo_destroy(cr);
+        // Every pixel wholly inside the rectangle is fully covered.
+        int left = static_cast<int>(std::ceil(c.rect.x() * c.scale)),
+            right = static_cast<int>(std::floor(c.rect.maxX() * c.scale)),
+            top = static_cast<int>(std::ceil(c.rect.y() * c.scale)),
+            bottom = static_cast<int>(std::floor(c.rect.maxY() * c.scale));
+        int seams = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                seams += (target->pixel(x, y) >> 24) != 0xff;
+        EXPECT_EQ(seams, 0);
+    }
+}
+
 TEST_F(RendererTest, imagesLoadFromPngAndJpegFiles)
 {
     auto dir = home();

@@ -4,10 +4,13 @@
 #include "wifitransfer/WifiBookName.h"
 #include "wifitransfer/WifiTransferSettings.h"
 
+#include "shellui/NavigationLook.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queue.h"
 #include "platform/net/LocalNetwork.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/Image.h"
 
 #include <cstdlib>
@@ -18,9 +21,8 @@ using foundation::Value;
 namespace {
 
 constexpr double kScreenWidth = 375;
-constexpr double kHeaderHeight = 64;
-constexpr double kStatusBarHeight = 20;
-const ui::Color kHeaderColor = ui::Color::rgb(38, 132, 214);
+constexpr double kPageHeight = 603; // under the navigation bar
+const ui::Color kAccentColor = ui::Color::rgb(38, 132, 214);
 const ui::Color kBackgroundColor = ui::Color::rgb(244, 245, 247);
 const ui::Color kTextColor = ui::Color::rgb(51, 51, 51);
 const ui::Color kSecondaryTextColor = ui::Color::rgb(128, 128, 128);
@@ -37,7 +39,11 @@ std::shared_ptr<ui::Label> makeLabel(
 
 } // namespace
 
-DUVOWifiTransferVCtrl::DUVOWifiTransferVCtrl() { setTitle(kTitle); }
+DUVOWifiTransferVCtrl::DUVOWifiTransferVCtrl(NetworkLookup lookup)
+    : m_lookup(std::move(lookup))
+{
+    setTitle(kTitle);
+}
 
 DUVOWifiTransferVCtrl::~DUVOWifiTransferVCtrl()
 {
@@ -48,42 +54,33 @@ DUVOWifiTransferVCtrl::~DUVOWifiTransferVCtrl()
 
 void DUVOWifiTransferVCtrl::loadView()
 {
-    auto root = std::make_shared<ui::View>(ui::Rect { 0, 0, kScreenWidth, 667 });
+    auto root = std::make_shared<ui::View>(ui::Rect { 0, 0, kScreenWidth, kPageHeight });
     root->setBackgroundColor(kBackgroundColor);
 
-    // A navigation-bar-like header drawn in the page.
-    auto header = std::make_shared<ui::View>(ui::Rect { 0, 0, kScreenWidth, kHeaderHeight });
-    header->setBackgroundColor(kHeaderColor);
-    auto title = makeLabel({ 60, kStatusBarHeight, kScreenWidth - 120, kHeaderHeight - kStatusBarHeight }, 18,
-        ui::Color::white(1), true);
-    title->setText(kTitle);
-    header->addSubview(title);
-    root->addSubview(header);
-
-    m_wifiStateImgv = std::make_shared<ui::ImageView>(ui::Rect { (kScreenWidth - 140) / 2, 104, 140, 140 });
+    m_wifiStateImgv = std::make_shared<ui::ImageView>(ui::Rect { (kScreenWidth - 140) / 2, 40, 140, 140 });
     m_wifiStateImgv->setImage(ui::Image::named(kLinkImage));
     m_wifiStateImgv->setContentMode(ui::ContentMode::ScaleAspectFit);
     root->addSubview(m_wifiStateImgv);
 
-    m_fileStateNumber = makeLabel({ 20, 272, kScreenWidth - 40, 24 }, 17, kTextColor);
+    m_fileStateNumber = makeLabel({ 20, 208, kScreenWidth - 40, 24 }, 17, kTextColor);
     root->addSubview(m_fileStateNumber);
-    m_fileState = makeLabel({ 20, 302, kScreenWidth - 40, 20 }, 14, kSecondaryTextColor);
+    m_fileState = makeLabel({ 20, 238, kScreenWidth - 40, 20 }, 14, kSecondaryTextColor);
     m_fileState->setLineBreakMode(ui::LineBreakMode::TruncateMiddle);
     root->addSubview(m_fileState);
 
-    m_linkBgImgV = std::make_shared<ui::ImageView>(ui::Rect { 28, 336, kScreenWidth - 56, 56 });
+    m_linkBgImgV = std::make_shared<ui::ImageView>(ui::Rect { 28, 272, kScreenWidth - 56, 56 });
     m_linkBgImgV->setImage(ui::Image::filled(ui::Color::white(1), { 1, 1 }));
     m_linkBgImgV->setCornerRadius(10);
     m_linkBgImgV->setClipsToBounds(true);
     m_linkBgImgV->setBorderWidth(1);
     m_linkBgImgV->setBorderColor(ui::Color::rgb(214, 224, 235));
     root->addSubview(m_linkBgImgV);
-    m_wifiAddressLabel = makeLabel({ 28, 336, kScreenWidth - 56, 56 }, 22, kHeaderColor, true);
+    m_wifiAddressLabel = makeLabel({ 28, 272, kScreenWidth - 56, 56 }, 22, kAccentColor, true);
     root->addSubview(m_wifiAddressLabel);
 
-    m_wifiNameLabel = makeLabel({ 20, 412, kScreenWidth - 40, 20 }, 14, kSecondaryTextColor);
+    m_wifiNameLabel = makeLabel({ 20, 348, kScreenWidth - 40, 20 }, 14, kSecondaryTextColor);
     root->addSubview(m_wifiNameLabel);
-    m_promptLabel = makeLabel({ 20, 436, kScreenWidth - 40, 20 }, 14, kSecondaryTextColor);
+    m_promptLabel = makeLabel({ 20, 372, kScreenWidth - 40, 20 }, 14, kSecondaryTextColor);
     m_promptLabel->setText("电脑与手机需处于同一网络");
     root->addSubview(m_promptLabel);
     setView(root);
@@ -91,6 +88,8 @@ void DUVOWifiTransferVCtrl::loadView()
 
 void DUVOWifiTransferVCtrl::viewDidLoad()
 {
+    DUVOVCtrl::viewDidLoad();
+    NavigationLook::customNavigationTitle(*this, kTitle);
     std::weak_ptr<DUVOWifiTransferVCtrl> weak
         = std::static_pointer_cast<DUVOWifiTransferVCtrl>(shared_from_this());
     m_observation = foundation::NotificationCenter::defaultCenter().addObserver(
@@ -116,7 +115,27 @@ void DUVOWifiTransferVCtrl::viewDidLoad()
     }
     m_listenAddress = local->address;
     m_interfaceName = local->interfaceName;
+    lookUpNetwork();
     setupWifi();
+}
+
+void DUVOWifiTransferVCtrl::lookUpNetwork()
+{
+    if (!m_lookup)
+        return;
+    std::weak_ptr<DUVOWifiTransferVCtrl> weak
+        = std::static_pointer_cast<DUVOWifiTransferVCtrl>(shared_from_this());
+    foundation::Queue::global().async([weak, lookup = m_lookup, interfaceName = m_interfaceName] {
+        net::NetworkLink link = lookup(interfaceName);
+        foundation::Queue::main().async([weak, link] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->m_network = link;
+            if (self->m_httpServer && self->m_httpServer->isRunning())
+                self->m_wifiNameLabel->setText(self->networkText());
+        });
+    });
 }
 
 void DUVOWifiTransferVCtrl::setupWifi()
@@ -152,8 +171,16 @@ void DUVOWifiTransferVCtrl::setupWifi()
 
 std::string DUVOWifiTransferVCtrl::getCurrentWifiName() const
 {
-    // The platform reports no network name here; the interface stands for it.
-    return m_interfaceName.empty() ? kNotFound : m_interfaceName;
+    return m_network && m_network->name ? *m_network->name : kNotFound;
+}
+
+std::string DUVOWifiTransferVCtrl::networkText() const
+{
+    if (!m_network)
+        return {};
+    if (!m_network->wireless)
+        return kWiredNetwork;
+    return std::string(kConnectedWifiName) + "\"" + getCurrentWifiName() + "\"";
 }
 
 std::string DUVOWifiTransferVCtrl::addressText() const
@@ -187,6 +214,7 @@ void DUVOWifiTransferVCtrl::wifiConnectAction(const Value& info)
         ++m_successNum;
         m_transferFileName = name();
         updateViewData(TransferFinished);
+        services::Analytics::event(kTransferSuccessEvent);
         break;
     case DUVOWiFiHTTPConnection::PageLoaded:
         updateViewData(BrowserConnected);
@@ -214,7 +242,7 @@ void DUVOWifiTransferVCtrl::updateViewData(int state)
         m_fileStateNumber->setText(kTypeAddress);
         m_fileState->setText("");
         m_wifiAddressLabel->setText(addressText());
-        m_wifiNameLabel->setText(std::string(kConnectedWifiName) + "\"" + getCurrentWifiName() + "\"");
+        m_wifiNameLabel->setText(networkText());
         break;
     case BrowserConnected:
         m_successNum = 0;

@@ -2,6 +2,9 @@
 
 #include "wifitransfer/DUVOWiFiHTTPConnection.h"
 
+#include "platform/services/Analytics.h"
+#include "tests/platform/ui/UiTest.h"
+
 namespace {
 
 class DUVOWifiTransferVCtrlTest : public WifiTransferFixture {
@@ -20,17 +23,48 @@ TEST_F(DUVOWifiTransferVCtrlTest, theRunningPageShowsTheAddressItListensOn)
     EXPECT_EQ(page->httpServer()->options().address, "127.0.0.1");
     EXPECT_EQ(page->wifiAddressLabel()->text(), "http://127.0.0.1:" + std::to_string(port()));
     EXPECT_EQ(page->fileStateNumber()->text(), "在电脑浏览器地址栏输入");
-    EXPECT_EQ(page->wifiNameLabel()->text(), "已连接WiFi名称为\"lo\"");
     EXPECT_EQ(page->fileState()->text(), "");
     EXPECT_FALSE(page->linkBgImgV()->isHidden());
+    // Loopback is no Wi-Fi.
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return !page->wifiNameLabel()->text().empty(); }));
+    EXPECT_EQ(page->wifiNameLabel()->text(), "已连接有线网络");
 
     auto shot = screenshot("wifi-transfer-page.png");
-    // The header's blue, the page's light grey, the address box's white.
-    EXPECT_EQ(shot->pixel(20, 20) & 0xFFFFFF, 0x2684D6u);
-    EXPECT_EQ(shot->pixel(20, 600) & 0xFFFFFF, 0xF4F5F7u);
+    // One navigation bar, the app's dark one, with the title in light ink; then
+    // the page's light grey, the address box's white.
+    EXPECT_EQ(shot->pixel(20, 2 * 40) & 0xFFFFFF, 0x3A3A3Au);
+    EXPECT_EQ(shot->pixel(20, 2 * 70) & 0xFFFFFF, 0xF4F5F7u);
+    EXPECT_GT(testsupport::inkedPixels(*shot, { 140, 20, 95, 44 }, 2,
+                  [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
+        100);
+    EXPECT_EQ(shot->pixel(20, 2 * 600) & 0xFFFFFF, 0xF4F5F7u);
     EXPECT_EQ(shot->pixel(2 * 40, 2 * 340) & 0xFFFFFF, 0xFFFFFFu);
     // The state image is drawn: its centre is not the background.
     EXPECT_NE(shot->pixel(375, 2 * 150) & 0xFFFFFF, 0xF4F5F7u);
+}
+
+TEST_F(DUVOWifiTransferVCtrlTest, theNameLineSaysWhichNetworkThePageIsOn)
+{
+    struct Case {
+        net::NetworkLink link;
+        const char* text;
+    } cases[] = {
+        { { true, "书房的网络" }, "已连接WiFi名称为\"书房的网络\"" },
+        { { true, std::nullopt }, "已连接WiFi名称为\"Not Found\"" },
+        { { false, std::nullopt }, "已连接有线网络" },
+    };
+    for (const auto& c : cases) {
+        std::string asked;
+        openPage([&asked, link = c.link](const std::string& interfaceName) {
+            asked = interfaceName;
+            return link;
+        });
+        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return !page->wifiNameLabel()->text().empty(); }));
+        EXPECT_EQ(page->wifiNameLabel()->text(), c.text);
+        EXPECT_EQ(asked, "lo"); // the interface the server listens on
+        window->setRootViewController(nullptr);
+        page.reset();
+    }
 }
 
 TEST_F(DUVOWifiTransferVCtrlTest, withoutTheLocalNetworkThePageSaysSoAndNoServerRuns)
@@ -64,11 +98,14 @@ TEST_F(DUVOWifiTransferVCtrlTest, resultsUpdateTheCountsAndTheLastFileLine)
         { info(7, "ignored.txt"), "成功：3, 失败：2", "[书已存在] 传输失败" },
         { foundation::Value("not a dictionary"), "成功：3, 失败：2", "[书已存在] 传输失败" },
     };
+    services::Analytics::Recorder events;
     for (const auto& step : steps) {
         page->wifiConnectAction(step.info);
         EXPECT_EQ(page->fileStateNumber()->text(), step.counts) << step.info.dump();
         EXPECT_EQ(page->fileState()->text(), step.lastFile) << step.info.dump();
     }
+    // Each received file, and nothing else, is counted with the analytics client.
+    EXPECT_EQ(events.events(), std::vector<std::string>(3, "wifi_book_transform_success"));
     // A browser loading the page starts the counts again.
     page->wifiConnectAction(info(0, ""));
     EXPECT_EQ(page->successNum(), 0);

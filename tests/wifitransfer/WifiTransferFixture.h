@@ -10,6 +10,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "tests/bookdata/BookStoreTest.h"
 #include "tests/platform/net/RawHttp.h"
 #include "wifitransfer/DUVOWifiTransferVCtrl.h"
@@ -51,10 +52,12 @@ protected:
         m_settings.push_back(name);
     }
 
-    void openPage()
+    // The page as the shelf shows it: pushed in a navigation stack.
+    void openPage(DUVOWifiTransferVCtrl::NetworkLookup lookup = nullptr)
     {
-        page = std::make_shared<DUVOWifiTransferVCtrl>();
-        window->setRootViewController(page);
+        page = lookup ? std::make_shared<DUVOWifiTransferVCtrl>(std::move(lookup))
+                      : std::make_shared<DUVOWifiTransferVCtrl>();
+        window->setRootViewController(DUVOBaseNavCtrl::make(page));
         host.advance(0);
     }
     std::uint16_t port() const { return page->httpServer() ? page->httpServer()->port() : 0; }

@@ -12,6 +12,7 @@
 #include "stats/RCLog.h"
 
 #include <cmath>
+#include <ctime>
 
 using foundation::Date;
 using foundation::DateFormatter;
@@ -36,6 +37,25 @@ struct ReadResult {
     bool present = false;
     std::optional<Value> value; // nothing: present but unreadable
 };
+
+// "<name>.unreadable-20261214-092824" (UTC, the run loop's clock), with "-2",
+// "-3", ... when that name is taken.
+std::filesystem::path unreadableCopyPath(const std::filesystem::path& path)
+{
+    auto seconds = static_cast<std::time_t>(std::floor(Date::now().timeIntervalSince1970));
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::string base = path.string() + RCCommon::kUnreadableSuffix + "-" + stamp;
+    std::filesystem::path candidate = base;
+    std::error_code ignored;
+    for (int n = 2;
+         std::filesystem::symlink_status(candidate, ignored).type() != std::filesystem::file_type::not_found;
+         ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
 
 ReadResult readRoot(std::string_view fileName, Kind kind)
 {
@@ -76,13 +96,20 @@ bool saveRoot(std::string_view fileName, const Value& value, Kind kind)
     if (!cipher)
         return false;
     const auto path = RCCommon::pathForFileName(fileName);
-    // A file this build cannot read may still hold counts another key can: keep it.
+    // A file this build cannot read may still hold counts another key can:
+    // keep it, beside every copy kept before, or write nothing.
     auto existing = readRoot(fileName, kind);
     if (existing.present && !existing.value) {
+        const auto aside = unreadableCopyPath(path);
         std::error_code error;
-        std::filesystem::rename(path, path.string() + RCCommon::kUnreadableSuffix, error);
+        std::filesystem::rename(path, aside, error);
+        if (error) {
+            foundation::Log::warning("Statistics: " + std::string(fileName)
+                + " could not be read nor kept aside; not replaced: " + error.message());
+            return false;
+        }
         foundation::Log::warning("Statistics: " + std::string(fileName) + " could not be read; kept as "
-            + std::string(fileName) + RCCommon::kUnreadableSuffix);
+            + aside.filename().string());
     }
     return RCKeyedArchive::archiveRootString(path, *cipher);
 }

@@ -3,7 +3,8 @@
 // cipher text of pretty JSON), the records written into them, the relaunch
 // rule, the device identifiers and report header, and the points schedule.
 // Every file is replaced atomically; a file that cannot be read counts as
-// empty, and is kept aside (name + ".unreadable") before a write replaces it.
+// empty, and is kept aside before a write replaces it, as
+// "<name>.unreadable-YYYYMMDD-HHMMSS" (UTC; "-2", "-3", ... when taken).
 // Main thread only.
 #pragma once
 

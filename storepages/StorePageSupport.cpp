@@ -12,6 +12,7 @@
 #include "shell/Commons.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -66,17 +67,22 @@ bool isSafePagePath(const std::string& path)
 
 std::optional<std::string> pageId(const Value& value)
 {
+    // The book service keeps ids as signed 64-bit integers: a larger one names
+    // no book, and must not reach a request or a folder name.
     if (value.is_number_integer() || value.is_number_unsigned()) {
-        auto number = foundation::checkedInteger<std::uint64_t>(value);
-        if (!number)
+        auto number = foundation::checkedInteger<std::int64_t>(value);
+        if (!number || *number < 0)
             return std::nullopt;
         return std::to_string(*number);
     }
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (text.empty() || text.size() > kMaxIdDigits)
+        if (text.empty() || text.size() > kMaxIdDigits
+            || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        std::int64_t number = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc() || end != text.data() + text.size())
             return std::nullopt;
         return text;
     }

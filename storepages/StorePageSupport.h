@@ -36,7 +36,7 @@ std::string loginInfo();
 // A path a page sends: one leading "/", no "@", "\", control characters or
 // a second "/" at the start. The address built from it keeps the service's origin.
 bool isSafePagePath(const std::string& path);
-// A page's id: a JSON integer (not negative) or a text of ASCII digits.
+// A page's id: a JSON integer or a text of ASCII digits, from 0 to 2^63-1.
 std::optional<std::string> pageId(const foundation::Value& value);
 // "%@" of a value: text as it is, numbers as written, nothing for null.
 std::string textOf(const foundation::Value& value);

@@ -135,6 +135,13 @@ void DUVOWiFiHTTPConnection::finishBody()
         failStoreFile("the body ended inside the file");
 }
 
+void DUVOWiFiHTTPConnection::bodyRefused()
+{
+    m_tooLarge = true;
+    if (m_storeFile >= 0)
+        failStoreFile("the upload is larger than the limit");
+}
+
 net::HttpServerResponse DUVOWiFiHTTPConnection::responseForMethod(
     const std::string& method, const std::string& path)
 {

@@ -40,6 +40,7 @@ public:
     void prepareForBodyWithSize(std::optional<std::uint64_t> size) override;
     void processBodyData(std::span<const char> data) override;
     void finishBody() override;
+    void bodyRefused() override;
     net::HttpServerResponse responseForMethod(const std::string& method, const std::string& path) override;
     void requestDidEnd(bool completed) override;
 

@@ -52,6 +52,9 @@ public:
     virtual void processBodyData(std::span<const char> data) { (void)data; }
     // The whole body has arrived.
     virtual void finishBody() { }
+    // A body without a length passed the server's limit: no more of it comes,
+    // finishBody is not called, and the server answers 413 itself.
+    virtual void bodyRefused() { }
     virtual HttpServerResponse responseForMethod(const std::string& method, const std::string& path);
     // The request is over: answered (true), or cut off, timed out or refused.
     virtual void requestDidEnd(bool completed) { (void)completed; }

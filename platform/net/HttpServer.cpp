@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 
 namespace net {
 
@@ -20,6 +21,7 @@ using foundation::Log;
 struct HttpServer::Request {
     std::unique_ptr<HttpConnection> connection;
     bool answered = false;
+    bool refused = false; // the body passed the limit: the rest is dropped, then 413
     std::uint64_t received = 0;
 };
 
@@ -200,13 +202,30 @@ bool HttpServer::handle(MHD_Connection* connection, Request& request, const char
     }
     auto& handler = *request.connection;
     if (*uploadDataSize > 0) {
-        request.received += *uploadDataSize;
-        if (request.received > m_options.maxRequestBytes) {
-            Log::info("HTTP server: dropped a connection whose body passed the limit");
-            return false;
+        const std::size_t size = std::exchange(*uploadDataSize, 0);
+        request.received += size;
+        if (!request.refused && request.received > m_options.maxRequestBytes) {
+            // A body without a length passed the limit: the handler lets go of
+            // what it kept now. The library can answer only once the body has
+            // been read, so the rest is read and dropped; a body that goes on
+            // past twice the limit loses its connection instead.
+            request.refused = true;
+            Log::info("HTTP server: refused a body that passed the limit");
+            handler.bodyRefused();
         }
-        handler.processBodyData({ uploadData, *uploadDataSize });
-        *uploadDataSize = 0;
+        if (request.refused) {
+            if (request.received - m_options.maxRequestBytes > m_options.maxRequestBytes) {
+                Log::info("HTTP server: dropped a connection whose body went on past the limit");
+                return false;
+            }
+            return true;
+        }
+        handler.processBodyData({ uploadData, size });
+        return true;
+    }
+    if (request.refused) {
+        request.answered = true;
+        queueResponse(connection, HttpServerResponse::text(413, "Payload Too Large"));
         return true;
     }
     handler.finishBody();

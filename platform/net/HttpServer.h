@@ -1,9 +1,10 @@
 // HttpServer is the app's embedded web server (libmicrohttpd): it listens on
 // one address, runs every client connection on a thread of its own, and hands
 // each request to a new HttpConnection from the factory. Bodies stream through
-// in chunks; a body larger than the request limit is refused with 413 (or the
-// connection is dropped once a body without a length passes it). Stopping
-// waits for every connection thread to finish.
+// in chunks; a body larger than the request limit is refused with 413: at
+// once when its length says so, else once it passes the limit (the rest is
+// read and dropped, up to as much again, so the client hears the answer).
+// Stopping waits for every connection thread to finish.
 #pragma once
 
 #include "platform/net/HttpConnection.h"

@@ -68,7 +68,8 @@ TEST_F(StatsCrashTest, killedWhileCountingLeavesReadableFiles)
         EXPECT_GE(counted, total) << "round " << round;
         EXPECT_LE(counted, total + 1) << "round " << round;
         total = counted;
-        EXPECT_FALSE(std::filesystem::exists(
-            documents() / (std::string(RCCommon::kActionNewFileName) + RCCommon::kUnreadableSuffix)));
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            EXPECT_EQ(entry.path().filename().string().find(RCCommon::kUnreadableSuffix), std::string::npos)
+                << entry.path();
     }
 }

@@ -12,14 +12,32 @@
 #include <openssl/evp.h>
 #include <plist/plist.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <map>
 #include <regex>
 
 using foundation::Value;
 
 namespace {
 
-class RecordFilesTest : public statstest::StatsFixture { };
+class RecordFilesTest : public statstest::StatsFixture {
+protected:
+    // The kept-aside copies of a record file, by name, with their bytes.
+    std::map<std::string, std::string> unreadableCopies(const char* fileName) const
+    {
+        std::map<std::string, std::string> copies;
+        const std::string prefix = std::string(fileName) + RCCommon::kUnreadableSuffix;
+        for (const auto& entry : std::filesystem::directory_iterator(documents())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0)
+                copies[name] = foundation::AtomicFile::read(entry.path()).value_or("(unreadable)");
+        }
+        return copies;
+    }
+};
 
 // Reads a record file with libplist and OpenSSL only, with the key and vector
 // every build of the app has used.
@@ -121,9 +139,27 @@ TEST_F(RecordFilesTest, unreadableFilesReadAsEmptyAndAreKeptAside)
         // Counting goes on, and the unreadable file is not wiped.
         EXPECT_TRUE(RCCommon::writeActionToPlistForEventId("b")) << damage.name;
         EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName), (Value { { "b", "1" } }));
-        EXPECT_EQ(foundation::AtomicFile::read(path.string() + RCCommon::kUnreadableSuffix), damage.bytes)
-            << damage.name;
     }
+    // The same second: the later copies take a counter.
+    const std::string kept = std::string(RCCommon::kActionNewFileName) + ".unreadable-19700101-001640";
+    EXPECT_EQ(unreadableCopies(RCCommon::kActionNewFileName),
+        (std::map<std::string, std::string> { { kept, damages[0].bytes }, { kept + "-2", damages[1].bytes },
+            { kept + "-3", damages[2].bytes } }));
+}
+
+TEST_F(RecordFilesTest, aSecondDamageKeepsTheFirstUnreadableCopy)
+{
+    const auto path = RCCommon::pathForFileName(RCCommon::kLaunchFileName);
+    ASSERT_TRUE(foundation::AtomicFile::write(path, "first damage"));
+    EXPECT_TRUE(RCCommon::writeLaunchTimeToPlist());
+    advance(86400 + 3661);
+    ASSERT_TRUE(foundation::AtomicFile::write(path, "second damage"));
+    EXPECT_TRUE(RCCommon::writeLaunchTimeToPlist());
+    EXPECT_EQ(unreadableCopies(RCCommon::kLaunchFileName),
+        (std::map<std::string, std::string> {
+            { "launch.archiver.unreadable-19700101-001640", "first damage" },
+            { "launch.archiver.unreadable-19700102-011741", "second damage" } }));
+    EXPECT_EQ(RCCommon::getArrayForFilename(RCCommon::kLaunchFileName).size(), 1u);
 }
 
 TEST_F(RecordFilesTest, filesWrittenBeforeAKeyChangeStayReadable)
@@ -169,16 +205,20 @@ TEST_F(RecordFilesTest, countsMoveToTheOldFileWhenAReportIsBuiltAndSumAcrossFail
 TEST_F(RecordFilesTest, clicksStayInTheNewFileWhenTheOldCountsCannotBeWritten)
 {
     RCCommon::writeActionToPlistForEventId("a");
-    // Folders where the old-count file and its kept-aside copy would go make its write fail.
-    const auto old = RCCommon::pathForFileName(RCCommon::kActionOldFileName);
-    std::filesystem::create_directories(old);
-    std::filesystem::create_directories(old.string() + RCCommon::kUnreadableSuffix + "/x");
+    // No file may grow for a moment: the old counts' write fails.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
     auto actions = RCCommon::getAction();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(actions, Value::array());
     EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName), (Value { { "a", "1" } }));
+    EXPECT_FALSE(exists(RCCommon::kActionOldFileName));
 
-    std::filesystem::remove_all(old);
-    std::filesystem::remove_all(old.string() + RCCommon::kUnreadableSuffix);
     EXPECT_EQ(RCCommon::getAction(), Value::parse(R"([{"actionID":"a","count":"1"}])"));
 }
 

@@ -133,6 +133,12 @@ TEST(StorePageInput, pathsAndIdsFromPagesAreChecked)
         { "10/../x", std::nullopt },
         { "", std::nullopt },
         { "123456789012345678901", std::nullopt },
+        { "9223372036854775807", "9223372036854775807" },
+        { "9223372036854775808", std::nullopt },
+        { "18446744073709551615", std::nullopt },
+        { Value(std::int64_t { 9223372036854775807 }), "9223372036854775807" },
+        { Value(std::uint64_t { 9223372036854775808u }), std::nullopt },
+        { Value(std::uint64_t { 18446744073709551615u }), std::nullopt },
         { Value(), std::nullopt },
         { Value::object(), std::nullopt },
     };

@@ -2,6 +2,7 @@
 #include "account/DUVOApplication.h"
 #include "account/User.h"
 #include "bookdata/DUVORequest.h"
+#include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -232,6 +233,32 @@ document.getElementById('add').onclick = function () { appBridge.callHandler('do
     }
     EXPECT_TRUE(asked);
     EXPECT_TRUE(recorded) << "a registered user's addition goes to the cloud shelf";
+}
+
+TEST_F(StoreWebPagesTest, idsPastTheSigned64BitRangeGetNoRequestAndNoFolder)
+{
+    // The two ids too large for the service's integers come first; the book
+    // that follows shows when the page's messages have all been handled.
+    std::string page = R"(<html><head><title>ids</title></head><body><script>
+['18446744073709551615', '9223372036854775808', 10001].forEach(function (id) {
+  appBridge.callHandler('downloadToShelf', {bookId: id});
+});
+</script></body></html>)";
+    service().queueReply("/ids.html", ScriptedReply::text(page));
+    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+    detail->setLink(origin() + "/ids.html");
+    show(detail);
+    ASSERT_TRUE(waitFor([&] { return RCBookInfoManager::isExistBookInfoByBookID(std::string("10001")); }));
+    EXPECT_EQ(detail->bookId(), "10001");
+    for (const auto& request : service().requests()) {
+        EXPECT_EQ(request.target.find("922337203685477580"), std::string::npos) << request.target;
+        EXPECT_EQ(request.target.find("1844674407370955161"), std::string::npos) << request.target;
+        EXPECT_EQ(request.param.dump().find("922337203685477580"), std::string::npos) << request.target;
+        EXPECT_EQ(request.param.dump().find("1844674407370955161"), std::string::npos) << request.target;
+    }
+    auto& folders = DUVOWorkingFolderManager::defaultManager();
+    for (const char* id : { "18446744073709551615", "9223372036854775808" })
+        EXPECT_FALSE(std::filesystem::exists(folders.bookPathWithBookID(id))) << id;
 }
 
 TEST_F(StoreWebPagesTest, searchKeywordReachesTheServiceDecodedExactlyOnce)

@@ -189,4 +189,26 @@ TEST_F(DUVOWiFiHTTPConnectionTest, filesAndBodiesOverTheLimitsAreRefusedWith413)
     EXPECT_EQ(wifiFiles(), (std::map<std::string, std::string> { { "small.txt", std::string(1000, 's') } }));
 }
 
+TEST_F(DUVOWiFiHTTPConnectionTest, aChunkedUploadPastTheRequestLimitGets413AndItsFileGoesAtOnce)
+{
+    setSetting(WifiTransferSettings::kMaxRequestBytesKey, "4000");
+    openPage();
+    std::string body = rawhttp::multipart("c1", { { "chunked.txt", std::string(5000, 'c') } });
+    rawhttp::Socket socket(port());
+    socket.send(rawhttp::chunkedPost("/?action=addBook", "multipart/form-data; boundary=c1"));
+    socket.send(rawhttp::chunk(body.substr(0, 3000)));
+    ASSERT_TRUE(foundation::RunLoop::runUntil(
+        [&] { return std::filesystem::exists(wifiFolder() / "chunked.txt"); }, 20));
+    // Passing the limit ends the file while the body is still coming.
+    socket.send(rawhttp::chunk(body.substr(3000, 1500)));
+    ASSERT_TRUE(waitForCounts(0, 1));
+    EXPECT_EQ(page->transferFileName(), "chunked.txt");
+    EXPECT_TRUE(wifiFiles().empty());
+    socket.send(rawhttp::chunk(body.substr(4500)) + rawhttp::chunk(""));
+    EXPECT_EQ(rawhttp::status(socket.readAll()), 413);
+    foundation::RunLoop::drain();
+    EXPECT_EQ(page->failNum(), 1);
+    EXPECT_TRUE(shelf().empty());
+}
+
 } // namespace

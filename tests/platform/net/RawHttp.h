@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,21 @@ inline std::string post(const std::string& target, const std::string& contentTyp
 {
     return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
         + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The headers of a POST whose body follows in chunks (see chunk()).
+inline std::string chunkedPost(const std::string& target, const std::string& contentType)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+        + contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+}
+
+// One chunk of a chunked body; an empty one ends the body.
+inline std::string chunk(std::string_view bytes)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+    return std::string(size) + std::string(bytes) + "\r\n";
 }
 
 inline std::string get(const std::string& target)

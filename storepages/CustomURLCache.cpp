@@ -301,21 +301,24 @@ std::string CustomURLCache::sizeOfFile(const std::filesystem::path& path)
     return text;
 }
 
-void CustomURLCache::removeCacheWhenMaxDiskStorage()
+void CustomURLCache::removeCacheWhenMaxDiskStorage(std::function<void()> done)
 {
     // The decision runs on the main queue, where the cache is destroyed, so
     // it sees whether the cache is still there.
     auto state = m_state;
-    foundation::Queue::global(foundation::Queue::Priority::High).async([self = m_self, state] {
-        std::filesystem::path diskPath;
-        {
-            std::lock_guard lock(state->mutex);
-            diskPath = state->diskPath;
-        }
-        const double megabytes = static_cast<double>(folderSizeAtPath(folderOf(diskPath))) / 1024 / 1024;
-        foundation::Queue::main().async([self, megabytes] {
-            if (*self && megabytes > kMaxDiskMegabytes)
-                (*self)->removeAllCachedResponses();
+    foundation::Queue::global(foundation::Queue::Priority::High)
+        .async([self = m_self, state, done = std::move(done)]() mutable {
+            std::filesystem::path diskPath;
+            {
+                std::lock_guard lock(state->mutex);
+                diskPath = state->diskPath;
+            }
+            const double megabytes = static_cast<double>(folderSizeAtPath(folderOf(diskPath))) / 1024 / 1024;
+            foundation::Queue::main().async([self, megabytes, done = std::move(done)] {
+                if (*self && megabytes > kMaxDiskMegabytes)
+                    (*self)->removeAllCachedResponses();
+                if (done)
+                    done();
+            });
         });
-    });
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,8 +61,8 @@ public:
     // The size as a byte count in file style ("345 bytes", "1.2 MB").
     static std::string sizeOfFile(const std::filesystem::path& path);
     // Measures the folder off the main queue and, on the main queue, clears
-    // everything when it holds more than 40 MB.
-    void removeCacheWhenMaxDiskStorage();
+    // everything when it holds more than 40 MB; `done` then runs there too.
+    void removeCacheWhenMaxDiskStorage(std::function<void()> done = nullptr);
     void deleteCacheFolder();
 
     // What fetch completions share with the cache; they may outlive it.

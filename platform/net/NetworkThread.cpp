@@ -9,6 +9,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace net {
 
 namespace {
@@ -184,6 +186,11 @@ void NetworkThread::timeOut(std::shared_ptr<Transfer> transfer)
     enqueue({ Command::Kind::TimeOut, std::move(transfer) });
 }
 
+void NetworkThread::whenIdle(std::function<void()> done)
+{
+    enqueue({ Command::Kind::WhenIdle, nullptr, std::move(done) });
+}
+
 void NetworkThread::enqueue(Command command)
 {
     {
@@ -206,6 +213,8 @@ void NetworkThread::run()
         for (auto& command : commands) {
             if (command.kind == Command::Kind::Start) {
                 begin(command.transfer);
+            } else if (command.kind == Command::Kind::WhenIdle) {
+                m_idleWaiters.push_back(std::move(command.whenIdle));
             } else if (m_active.count(command.transfer)) {
                 curl_multi_remove_handle(m_multi, command.transfer->easy);
                 if (command.kind == Command::Kind::Cancel)
@@ -230,6 +239,11 @@ void NetworkThread::run()
                     break;
                 }
             }
+        }
+        // Completions were posted as their exchanges finished, so the waiters come after them.
+        if (m_active.empty()) {
+            for (auto& done : std::exchange(m_idleWaiters, {}))
+                foundation::Queue::main().async(std::move(done));
         }
         curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }

@@ -5,10 +5,12 @@
 // threads only enqueue commands; the handles belong to the thread.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace net {
 
@@ -22,6 +24,9 @@ public:
     void cancel(std::shared_ptr<Transfer> transfer);
     // Ends a running exchange with the timed-out error (the idle watch).
     void timeOut(std::shared_ptr<Transfer> transfer);
+    // Posts `done` to the main queue once no exchange is under way: after the
+    // completions of every exchange started before the call.
+    void whenIdle(std::function<void()> done);
 
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
@@ -31,8 +36,9 @@ private:
     ~NetworkThread();
 
     struct Command {
-        enum class Kind { Start, Cancel, TimeOut } kind = Kind::Start;
+        enum class Kind { Start, Cancel, TimeOut, WhenIdle } kind = Kind::Start;
         std::shared_ptr<Transfer> transfer;
+        std::function<void()> whenIdle;
     };
 
     void enqueue(Command command);
@@ -46,6 +52,7 @@ private:
     std::deque<Command> m_commands;
     bool m_stopping = false;
     std::set<std::shared_ptr<Transfer>> m_active; // network thread only
+    std::vector<std::function<void()>> m_idleWaiters; // network thread only
     std::thread m_thread;
 };
 

@@ -168,8 +168,7 @@ TEST_F(DUVOApplicationLoginTest, automaticLoginServerErrors)
             ScriptedReply::json(Value { { "status", 0 }, { "code", c.code }, { "message", "x" } }));
         login();
         ASSERT_TRUE(waitFor([this] { return requestsTo("login.autoLogin") == 1; }));
-        waitFor([&] { return shownAlert() || !loginScreens.empty(); }, 1);
-        foundation::RunLoop::drain();
+        ASSERT_TRUE(settleExchanges());
         if (c.alert) {
             ASSERT_TRUE(shownAlert()) << c.code;
             EXPECT_EQ(shownAlert()->message(), c.alert);

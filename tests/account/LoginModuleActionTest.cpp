@@ -203,8 +203,7 @@ TEST_F(LoginModuleActionTest, avatarLinkFollowsTheAccountService)
         accountService().queueReply("/clientapi/avatar/url.php", c.reply);
         AppUserDataManager::sharedManager().saveNewAvatarURL();
         ASSERT_TRUE(waitFor([this] { return !accountService().requests().empty(); }));
-        foundation::RunLoop::drain();
-        waitFor([] { return false; }, 0.2);
+        ASSERT_TRUE(settleExchanges());
         EXPECT_EQ(user->avatarURL, c.avatar) << c.reply.body;
         accountService().clearRequests();
     }

@@ -9,6 +9,7 @@
 #include "bookdata/RecordAccess.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -109,6 +110,16 @@ protected:
         records::read([done](store::Context&) { *done = true; });
         waitFor([done] { return *done; });
         foundation::RunLoop::drain();
+    }
+
+    // Waits until no exchange is under way and every completion has run.
+    static bool settleExchanges()
+    {
+        auto idle = std::make_shared<bool>(false);
+        net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
+        bool reached = waitFor([idle] { return *idle; });
+        foundation::RunLoop::drain();
+        return reached;
     }
 
     std::shared_ptr<ui::ViewController> root;

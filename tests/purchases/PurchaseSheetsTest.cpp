@@ -274,7 +274,8 @@ TEST_F(PurchaseSheetsTest, offlinePanelOffersTheChaptersAfterOneOnTheDeviceOnceI
     ASSERT_TRUE(waitFor([&] { return !requestsOf("book", "downloadBatchChapters").empty(); }));
     // The last chapter stays the start; the answer waits for the panel to leave.
     EXPECT_EQ(requestsOf("book", "downloadBatchChapters").front().param.value("chapter_id", ""), "3000112");
-    foundation::RunLoop::runUntil([] { return false; }, 0.3);
+    // The reply has come once the panel starts to close.
+    ASSERT_TRUE(waitFor([&] { return counted.events().size() == 2; }));
     EXPECT_TRUE(answers.posted.empty());
     host.advance(0.3);
     foundation::RunLoop::drain();

@@ -85,14 +85,14 @@ protected:
         navigation->setViewControllers({ std::make_shared<ui::ViewController>(), screen }, false);
         advance(0.1);
     }
-    // Spins until the screen has left its stack (requests answered, pops animated).
+    // The alert's dismissal runs its action; the screen leaves its stack once
+    // any request that action makes is answered, and its pop is animated.
     bool waitUntilLeft()
     {
-        for (int i = 0; i < 100 && navigation->topViewController() == screen; ++i) {
-            foundation::RunLoop::runUntil([] { return false; }, 0.05);
-            advance(0.1);
-        }
-        return navigation->topViewController() != screen;
+        advance(0.5);
+        bool left = waitFor([&] { return navigation->topViewController() != screen; });
+        advance(0.5);
+        return left;
     }
     static std::string pageText(const DUVOReaderVCtrl& page)
     {

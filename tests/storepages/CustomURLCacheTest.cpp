@@ -141,11 +141,9 @@ TEST_F(CustomURLCacheTest, theSizeLimitKeepsFortyMegabytesAndClearsOneByteMore)
         }
         std::filesystem::resize_file(big, c.bytes);
         EXPECT_EQ(cache->totalCacheSize(), c.bytes);
-        cache->removeCacheWhenMaxDiskStorage();
-        if (c.kept) // nothing to wait for: give the check its moment, then look
-            foundation::RunLoop::runUntil([] { return false; }, 0.3);
-        else
-            EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(big); }));
+        bool checked = false;
+        cache->removeCacheWhenMaxDiskStorage([&] { checked = true; });
+        ASSERT_TRUE(waitFor([&] { return checked; }));
         EXPECT_EQ(std::filesystem::exists(big), c.kept);
     }
     EXPECT_EQ(cache->totalCacheSize(), 0u);

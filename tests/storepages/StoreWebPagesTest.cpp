@@ -161,7 +161,12 @@ setTimeout(function () { document.title = 'done:' + (typeof appBridge) + ':' + a
     ChapterManager::shareChapterManager().setBookId(std::string("untouched"));
     ASSERT_TRUE(waitFor([&] { return detail->bookWebView()->title().rfind("done:", 0) == 0; }));
     EXPECT_EQ(detail->bookWebView()->title(), "done:undefined:0");
-    foundation::RunLoop::runUntil([] { return false; }, 0.5);
+    // What the page posted reached the app before its title; a script's answer
+    // comes after both.
+    bool answered = false;
+    detail->bookWebView()->evaluateJavaScript("0", [&](auto, std::string) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    foundation::RunLoop::drain();
     EXPECT_FALSE(detail->presentedViewController()) << "no alert, login or binding screen";
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_TRUE(ui::ProgressHUD::allOn(*window).empty());

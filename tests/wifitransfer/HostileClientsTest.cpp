@@ -4,6 +4,8 @@
 // files, the shelf holds each of them once, and the server still answers.
 #include "tests/wifitransfer/WifiTransferFixture.h"
 
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -45,91 +47,113 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
     bool etcHadX = fs::exists("/etc/x"), etcHadY = fs::exists("/etc/y");
     openPage();
     loadPageInBrowser();
-    int success = 0, fail = 0;
 
-    // Names: what may not be a file is refused; a path keeps only its last part.
-    struct Case {
-        std::string sent;
-        const char* storedAs; // nullptr: refused
-    } names[] = {
-        { "..", nullptr },
-        { "../x", "x" },
-        { "a\\b", nullptr },
-        { std::string("a\0b.txt", 7), nullptr },
-        { "tab\there.txt", nullptr },
-        { ".hidden.txt", nullptr },
-        { std::string(300, 'n') + ".txt", nullptr },
-        { "/etc/y", "y" },
+    // Each row sends something and says what the page counts and which files
+    // hold what afterwards; counts are taken against the row's start, so a
+    // failing row leaves the others to report on their own.
+    struct Row {
+        std::string name;
+        std::function<void()> send;
+        int received = 0;
+        int refused = 0;
+        std::map<std::string, std::string> files; // name -> content, checked after the row
+        const char* reported = nullptr; // the page's last file name, when it matters
     };
-    for (const auto& c : names) {
-        EXPECT_EQ(rawhttp::status(upload({ { c.sent, "text of " + c.sent } })), 200);
-        (c.storedAs ? success : fail) += 1;
-        ASSERT_TRUE(waitForCounts(success, fail)) << c.sent;
-        if (c.storedAs) {
-            EXPECT_EQ(wifiFiles()[c.storedAs], "text of " + c.sent);
+    auto uploadOne = [&](const std::string& name) {
+        return [this, name] { EXPECT_EQ(rawhttp::status(upload({ { name, "text of " + name } })), 200); };
+    };
+    std::vector<Row> rows = {
+        // Names: what may not be a file is refused; a path keeps only its last part.
+        { "..", uploadOne(".."), 0, 1 },
+        { "../x", uploadOne("../x"), 1, 0, { { "x", "text of ../x" } } },
+        { "a\\b", uploadOne("a\\b"), 0, 1 },
+        { "NUL inside", uploadOne(std::string("a\0b.txt", 7)), 0, 1 },
+        { "tab", uploadOne("tab\there.txt"), 0, 1 },
+        { "hidden", uploadOne(".hidden.txt"), 0, 1 },
+        { "too long", uploadOne(std::string(300, 'n') + ".txt"), 0, 1 },
+        { "/etc/y", uploadOne("/etc/y"), 1, 0, { { "y", "text of /etc/y" } } },
+        // "/etc/x" becomes "x", which the shelf already holds: a duplicate.
+        { "duplicate",
+            [&] {
+                upload({ { "/etc/x", "again" } });
+                ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; }));
+                ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
+            },
+            0, 1, { { "x", "text of ../x" } } },
+        // A body cut off half-way: no partial file.
+        { "cut off", [&] { cutOffUpload("cut.txt", 2000); }, 0, 1, {}, "cut.txt" },
+        // A client that sends a little and then stalls past the idle timeout.
+        { "stalled",
+            [&] {
+                std::string body = rawhttp::multipart("slow", { { "slow.txt", "slowly" } });
+                std::string request
+                    = rawhttp::post("/?action=addBook", "multipart/form-data; boundary=slow", body);
+                rawhttp::Socket socket(port());
+                std::size_t headerEnd = request.size() - body.size() + body.find("slowly");
+                socket.send(request.substr(0, headerEnd));
+                socket.send(request.substr(headerEnd, 1));
+                socket.send(request.substr(headerEnd + 1, 1));
+                // The server gives up after its idle timeout and closes the connection.
+                EXPECT_EQ(socket.readAll(), "");
+            },
+            0, 1, {}, "slow.txt" },
+        // Fifty uploads at once, every fifth one aborting half-way.
+        { "fifty at once",
+            [&] {
+                std::vector<std::thread> clients;
+                std::uint16_t serverPort = port();
+                for (int i = 0; i < 50; ++i) {
+                    clients.emplace_back([i, serverPort] {
+                        std::string name = "many-" + std::to_string(i) + ".txt";
+                        std::string body
+                            = rawhttp::multipart("m", { { name, std::string(20000 + i, 'a' + i % 26) } });
+                        std::string request
+                            = rawhttp::post("/?action=addBook", "multipart/form-data; boundary=m", body);
+                        rawhttp::Socket socket(serverPort);
+                        if (i % 5 == 4) {
+                            socket.send(request.substr(0, request.size() - body.size() / 2));
+                            socket.close();
+                        } else {
+                            socket.send(request);
+                            socket.readAll();
+                        }
+                    });
+                }
+                for (auto& client : clients)
+                    client.join();
+            },
+            40, 10,
+            [] {
+                std::map<std::string, std::string> files;
+                for (int i = 0; i < 50; ++i)
+                    if (i % 5 != 4)
+                        files["many-" + std::to_string(i) + ".txt"] = std::string(20000 + i, 'a' + i % 26);
+                return files;
+            }() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int received = page->successNum(), refused = page->failNum();
+        row.send();
+        EXPECT_TRUE(waitForCounts(received + row.received, refused + row.refused))
+            << page->successNum() - received << " received, " << page->failNum() - refused << " refused";
+        if (row.reported) {
+            EXPECT_EQ(page->transferFileName(), row.reported);
+        }
+        auto files = wifiFiles();
+        for (const auto& [name, content] : row.files) {
+            EXPECT_EQ(files.count(name), 1u) << name;
+            EXPECT_TRUE(files[name] == content) << name;
         }
     }
-    // "/etc/x" becomes "x", which the shelf already holds: a duplicate.
-    upload({ { "/etc/x", "again" } });
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; }));
-    ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
-    ASSERT_TRUE(waitForCounts(success, ++fail));
-    EXPECT_EQ(wifiFiles()["x"], "text of ../x");
-
-    // A body cut off half-way, and a client that sends a little and then stalls
-    // past the idle timeout: no partial file, each reported refused.
-    cutOffUpload("cut.txt", 2000);
-    ASSERT_TRUE(waitForCounts(success, ++fail));
-    EXPECT_EQ(page->transferFileName(), "cut.txt");
-    {
-        std::string body = rawhttp::multipart("slow", { { "slow.txt", "slowly" } });
-        std::string request = rawhttp::post("/?action=addBook", "multipart/form-data; boundary=slow", body);
-        rawhttp::Socket socket(port());
-        std::size_t headerEnd = request.size() - body.size() + body.find("slowly");
-        socket.send(request.substr(0, headerEnd));
-        socket.send(request.substr(headerEnd, 1));
-        socket.send(request.substr(headerEnd + 1, 1));
-        // The server gives up after its idle timeout and closes the connection.
-        EXPECT_EQ(socket.readAll(), "");
-        ASSERT_TRUE(waitForCounts(success, ++fail));
-        EXPECT_EQ(page->transferFileName(), "slow.txt");
-    }
-
-    // Fifty uploads at once, every fifth one aborting half-way.
-    std::vector<std::thread> clients;
-    std::uint16_t serverPort = port();
-    for (int i = 0; i < 50; ++i) {
-        clients.emplace_back([i, serverPort] {
-            std::string name = "many-" + std::to_string(i) + ".txt";
-            std::string body = rawhttp::multipart("m", { { name, std::string(20000 + i, 'a' + i % 26) } });
-            std::string request = rawhttp::post("/?action=addBook", "multipart/form-data; boundary=m", body);
-            rawhttp::Socket socket(serverPort);
-            if (i % 5 == 4) {
-                socket.send(request.substr(0, request.size() - body.size() / 2));
-                socket.close();
-            } else {
-                socket.send(request);
-                socket.readAll();
-            }
-        });
-    }
-    for (auto& client : clients)
-        client.join();
-    success += 40;
-    fail += 10;
-    EXPECT_TRUE(waitForCounts(success, fail));
 
     // What is left: the complete files, each on the shelf once; nothing else.
     auto files = wifiFiles();
     auto books = shelf();
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 4; i < 50; i += 5) {
         std::string name = "many-" + std::to_string(i) + ".txt";
-        if (i % 5 == 4) {
-            EXPECT_EQ(files.count(name), 0u) << name;
-            EXPECT_EQ(books.count(name), 0u) << name;
-        } else {
-            EXPECT_EQ(files[name], std::string(20000 + i, 'a' + i % 26)) << name;
-        }
+        EXPECT_EQ(files.count(name), 0u) << name;
+        EXPECT_EQ(books.count(name), 0u) << name;
     }
     EXPECT_EQ(files.size(), 42u); // x, y and the forty
     EXPECT_EQ(books.size(), files.size());

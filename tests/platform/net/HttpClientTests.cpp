@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FormEncoding.h"
+#include "platform/net/NetworkThread.h"
 #include "tests/support/TestHome.h"
 
 #include <httplib.h>
@@ -140,6 +141,33 @@ TEST_F(HttpClientTest, runningTasksListsOnlyUnfinishedOnesAndCancelMatchesBySubs
     EXPECT_FALSE(results[1]->error);
     EXPECT_EQ(results[1]->body, "late");
     EXPECT_TRUE(client.runningTasks().empty());
+}
+
+TEST_F(HttpClientTest, whenIdleComesAfterTheCompletionOfEveryExchangeUnderWay)
+{
+    auto server = std::make_unique<httplib::Server>();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    server->Get("/held", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+        response.set_content("held", "text/plain");
+    });
+    LocalServer local(std::move(server));
+    net::HttpClient client;
+    auto order = std::make_shared<std::vector<std::string>>();
+    net::HttpRequest request;
+    request.url = local.url("/held");
+    client.start(request, [order](net::HttpResponse response) { order->push_back(response.body); });
+    net::NetworkThread::shared().whenIdle([order] { order->push_back("idle"); });
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return order->size() == 2; }, 20));
+    EXPECT_EQ(*order, (std::vector<std::string> { "held", "idle" }));
 }
 
 // Writes a self-signed certificate for 127.0.0.1 and its key.

@@ -135,7 +135,12 @@ function frameSaw(what) { r.push('frame:' + what); setTimeout(function(){ docume
         view->loadHTMLString(probe, base);
         ASSERT_TRUE(waitFor([&] { return view->title().find("undefined,") == 0; }));
         EXPECT_EQ(view->title(), "undefined,none,refused,frame:undefined");
-        foundation::RunLoop::runUntil([] { return false; }, 0.2);
+        // What the page posted reached the app before its title; a script's
+        // answer comes after both.
+        bool answered = false;
+        view->evaluateJavaScript("0", [&](auto, std::string) { answered = true; });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        foundation::RunLoop::drain();
         EXPECT_EQ(calls, 0);
     }
 }

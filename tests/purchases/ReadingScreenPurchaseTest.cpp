@@ -2,6 +2,7 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ShareService.h"
 #include "platform/ui/AlertController.h"
@@ -78,6 +79,16 @@ protected:
         if (!container || container->childViewControllers().empty())
             return nullptr;
         return container->childViewControllers().front();
+    }
+    // Until the chapters the screen fetched ahead have arrived: one landing
+    // after "不添加" would bring the book's folder back.
+    static bool settleExchanges()
+    {
+        auto idle = std::make_shared<bool>(false);
+        net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
+        bool reached = waitFor([idle] { return *idle; });
+        foundation::RunLoop::drain();
+        return reached;
     }
     // A shelf page under the screen, so leaving has somewhere to go.
     void putShelfUnder()
@@ -198,6 +209,7 @@ TEST_F(ReadingScreenPurchaseTest, leavingAnUnshelvedBookOffersTheShelf)
         RCBookManager::defaultManager().writeBookTextWithBookID("99", "1", "别的书");
         openShopBook(c.bookId, BookType::OnlineNovel, "3000101");
         ASSERT_TRUE(waitFor([&] { return pageText(*page()).find("盐田像一面") != std::string::npos; }));
+        ASSERT_TRUE(settleExchanges());
         putShelfUnder();
         screen->goBack();
         advance(0.3);

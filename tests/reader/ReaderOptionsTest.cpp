@@ -304,8 +304,15 @@ TEST_F(ReaderOptionsTest, monkeyRunsOnEachScreenWithoutFailing)
 
 TEST_F(ReaderOptionsTest, screenshotsOfThePanelByDayAndNightAndOfTheMoreSettingsPage)
 {
+    // Probes in pixels of the 2x screen.
+    auto orange = [](int r, int g, int b) { return r > 180 && g > 100 && g < 190 && b < 120; };
+    auto white = [](int r, int g, int b) { return r > 230 && g > 230 && b > 230; };
+    auto inked = [](const ui::Image& shot, ui::Rect pixels, const std::function<bool(int, int, int)>& ink) {
+        return testsupport::inkedPixels(shot, pixels, 1, ink);
+    };
     openNovel(3, 0);
     for (int theme : { 0, 1 }) {
+        SCOPED_TRACE(theme);
         store([theme](ReaderSetting& row) {
             row.setTheme(theme);
             row.setBackgroundColor(2);
@@ -317,13 +324,42 @@ TEST_F(ReaderOptionsTest, screenshotsOfThePanelByDayAndNightAndOfTheMoreSettings
         auto shot = host.screenshot();
         ASSERT_TRUE(shot);
         shot->writePng(home() / (theme ? "options-night.png" : "options-day.png"));
+        // The slider shows the light: 0.1 of dimming leaves it four fifths along.
+        testsupport::expectProbes(*shot,
+            {
+                { "page above the panel", 375, 400, { 0, 0, 0 } },
+                { "panel", 375, 900, { 33, 33, 33 } },
+                { "slider left of the thumb", 300, 851, { 206, 128, 65 } },
+                { "slider right of the thumb", 570, 851, { 159, 159, 159 } },
+                { "first background", 73, 990, { 201, 188, 159 } },
+                { "fifth background", 677, 990, { 212, 194, 196 } },
+                { "chosen line spacing's border", 271, 1268, { 206, 128, 65 } },
+            },
+            1, 3);
+        // The chosen background is ringed and ticked by day only.
+        const int ring = inked(*shot, { 330, 940, 90, 100 }, orange);
+        if (theme == 0)
+            EXPECT_GT(ring, 800);
+        else
+            EXPECT_EQ(ring, 0);
     }
     store([](ReaderSetting& row) { row.setAlwaysbright(true); });
     openMoreSettings();
-    host.screenshot()->writePng(home() / "more-settings.png");
+    auto more = host.screenshot();
+    more->writePng(home() / "more-settings.png");
+    testsupport::expectProbes(*more,
+        { { "navigation bar", 375, 30, { 58, 58, 58 } }, { "background", 375, 800, { 240, 240, 240 } },
+            { "first row", 375, 200, { 255, 255, 255 } } },
+        1, 3);
+    EXPECT_GT(inked(*more, { 290, 60, 170, 50 }, white), 800) << "the title";
+    EXPECT_GT(inked(*more, { 600, 285, 120, 75 }, orange), 2000) << "screen always on: on";
+    EXPECT_EQ(inked(*more, { 600, 405, 120, 75 }, orange), 0) << "automatic purchase: off";
     host::tapRow(host, "翻页方式");
     settle();
-    host.screenshot()->writePng(home() / "flip-style.png");
+    auto flip = host.screenshot();
+    flip->writePng(home() / "flip-style.png");
+    EXPECT_GT(inked(*flip, { 660, 140, 80, 65 }, orange), 80) << "the curl is ticked";
+    EXPECT_EQ(inked(*flip, { 660, 230, 80, 65 }, orange), 0) << "no page turn is not";
     if (const char* dir = std::getenv("READER_SHOTS_DIR"))
         for (auto name : { "options-day.png", "options-night.png", "more-settings.png", "flip-style.png" })
             std::filesystem::copy_file(home() / name, std::filesystem::path(dir) / name,

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <regex>
 
@@ -36,6 +37,16 @@ protected:
                 copies[name] = foundation::AtomicFile::read(entry.path()).value_or("(unreadable)");
         }
         return copies;
+    }
+    // "YYYYMMDD-HHMMSS" of the run loop's clock now, in UTC.
+    static std::string stamp()
+    {
+        auto seconds = static_cast<std::time_t>(foundation::Date::now().timeIntervalSince1970);
+        std::tm utc {};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+        return text;
     }
 };
 
@@ -141,7 +152,7 @@ TEST_F(RecordFilesTest, unreadableFilesReadAsEmptyAndAreKeptAside)
         EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName), (Value { { "b", "1" } }));
     }
     // The same second: the later copies take a counter.
-    const std::string kept = std::string(RCCommon::kActionNewFileName) + ".unreadable-19700101-001640";
+    const std::string kept = std::string(RCCommon::kActionNewFileName) + ".unreadable-" + stamp();
     EXPECT_EQ(unreadableCopies(RCCommon::kActionNewFileName),
         (std::map<std::string, std::string> { { kept, damages[0].bytes }, { kept + "-2", damages[1].bytes },
             { kept + "-3", damages[2].bytes } }));
@@ -152,13 +163,13 @@ TEST_F(RecordFilesTest, aSecondDamageKeepsTheFirstUnreadableCopy)
     const auto path = RCCommon::pathForFileName(RCCommon::kLaunchFileName);
     ASSERT_TRUE(foundation::AtomicFile::write(path, "first damage"));
     EXPECT_TRUE(RCCommon::writeLaunchTimeToPlist());
+    const std::string first = stamp();
     advance(86400 + 3661);
     ASSERT_TRUE(foundation::AtomicFile::write(path, "second damage"));
     EXPECT_TRUE(RCCommon::writeLaunchTimeToPlist());
     EXPECT_EQ(unreadableCopies(RCCommon::kLaunchFileName),
-        (std::map<std::string, std::string> {
-            { "launch.archiver.unreadable-19700101-001640", "first damage" },
-            { "launch.archiver.unreadable-19700102-011741", "second damage" } }));
+        (std::map<std::string, std::string> { { "launch.archiver.unreadable-" + first, "first damage" },
+            { "launch.archiver.unreadable-" + stamp(), "second damage" } }));
     EXPECT_EQ(RCCommon::getArrayForFilename(RCCommon::kLaunchFileName).size(), 1u);
 }
 

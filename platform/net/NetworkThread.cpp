@@ -173,17 +173,17 @@ NetworkThread::~NetworkThread()
 
 void NetworkThread::start(std::shared_ptr<Transfer> transfer)
 {
-    enqueue({ Command::Kind::Start, std::move(transfer) });
+    enqueue({ Command::Kind::Start, std::move(transfer), nullptr });
 }
 
 void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
 {
-    enqueue({ Command::Kind::Cancel, std::move(transfer) });
+    enqueue({ Command::Kind::Cancel, std::move(transfer), nullptr });
 }
 
 void NetworkThread::timeOut(std::shared_ptr<Transfer> transfer)
 {
-    enqueue({ Command::Kind::TimeOut, std::move(transfer) });
+    enqueue({ Command::Kind::TimeOut, std::move(transfer), nullptr });
 }
 
 void NetworkThread::whenIdle(std::function<void()> done)

@@ -338,10 +338,11 @@ TEST_F(ReaderOptionsTest, screenshotsOfThePanelByDayAndNightAndOfTheMoreSettings
             1, 3);
         // The chosen background is ringed and ticked by day only.
         const int ring = inked(*shot, { 330, 940, 90, 100 }, orange);
-        if (theme == 0)
+        if (theme == 0) {
             EXPECT_GT(ring, 800);
-        else
+        } else {
             EXPECT_EQ(ring, 0);
+        }
     }
     store([](ReaderSetting& row) { row.setAlwaysbright(true); });
     openMoreSettings();

@@ -64,14 +64,14 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
     };
     std::vector<Row> rows = {
         // Names: what may not be a file is refused; a path keeps only its last part.
-        { "..", uploadOne(".."), 0, 1 },
-        { "../x", uploadOne("../x"), 1, 0, { { "x", "text of ../x" } } },
-        { "a\\b", uploadOne("a\\b"), 0, 1 },
-        { "NUL inside", uploadOne(std::string("a\0b.txt", 7)), 0, 1 },
-        { "tab", uploadOne("tab\there.txt"), 0, 1 },
-        { "hidden", uploadOne(".hidden.txt"), 0, 1 },
-        { "too long", uploadOne(std::string(300, 'n') + ".txt"), 0, 1 },
-        { "/etc/y", uploadOne("/etc/y"), 1, 0, { { "y", "text of /etc/y" } } },
+        { "..", uploadOne(".."), 0, 1, {}, nullptr },
+        { "../x", uploadOne("../x"), 1, 0, { { "x", "text of ../x" } }, nullptr },
+        { "a\\b", uploadOne("a\\b"), 0, 1, {}, nullptr },
+        { "NUL inside", uploadOne(std::string("a\0b.txt", 7)), 0, 1, {}, nullptr },
+        { "tab", uploadOne("tab\there.txt"), 0, 1, {}, nullptr },
+        { "hidden", uploadOne(".hidden.txt"), 0, 1, {}, nullptr },
+        { "too long", uploadOne(std::string(300, 'n') + ".txt"), 0, 1, {}, nullptr },
+        { "/etc/y", uploadOne("/etc/y"), 1, 0, { { "y", "text of /etc/y" } }, nullptr },
         // "/etc/x" becomes "x", which the shelf already holds: a duplicate.
         { "duplicate",
             [&] {
@@ -79,7 +79,7 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
                 ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; }));
                 ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
             },
-            0, 1, { { "x", "text of ../x" } } },
+            0, 1, { { "x", "text of ../x" } }, nullptr },
         // A body cut off half-way: no partial file.
         { "cut off", [&] { cutOffUpload("cut.txt", 2000); }, 0, 1, {}, "cut.txt" },
         // A client that sends a little and then stalls past the idle timeout.
@@ -129,7 +129,8 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
                     if (i % 5 != 4)
                         files["many-" + std::to_string(i) + ".txt"] = std::string(20000 + i, 'a' + i % 26);
                 return files;
-            }() },
+            }(),
+            nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -86,8 +86,6 @@ TEST_F(HttpServerTest, aBodyLargerThanTheLimitIsRefusedWith413)
     EXPECT_EQ(rawhttp::status(rawhttp::reply(server->port(), rawhttp::get("/"))), 200);
 }
 
-namespace {
-
 // Takes POST bodies and counts what reaches it.
 class Sink : public net::HttpConnection {
 public:
@@ -116,8 +114,6 @@ public:
 private:
     std::shared_ptr<Seen> m_seen;
 };
-
-} // namespace
 
 TEST_F(HttpServerTest, aChunkedBodyPastTheLimitGets413InsteadOfADroppedConnection)
 {

@@ -251,9 +251,11 @@ void RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(
 
 void RCBookInfoManager::updateBookOpenTimeWithBookID(const Id& bookId)
 {
-    write([bookId](store::Context& context) {
+    // Stamped when asked for, as the reading times are.
+    const double openTime = now();
+    write([bookId, openTime](store::Context& context) {
         if (auto book = getBookInfoByBookID(bookId, context))
-            book->setValue(BookInfo::kBookOpenTime, now());
+            book->setValue(BookInfo::kBookOpenTime, openTime);
     });
 }
 
@@ -304,9 +306,10 @@ void RCBookInfoManager::createWifiTranformTxtBookWithBookName(const Id& bookName
 
 void RCBookInfoManager::updateBookOpenTimeWithBookName(const Id& bookName)
 {
-    write([bookName](store::Context& context) {
+    const double openTime = now();
+    write([bookName, openTime](store::Context& context) {
         if (auto book = first(context, localTextBook(bookName)))
-            book->setValue(BookInfo::kBookOpenTime, now());
+            book->setValue(BookInfo::kBookOpenTime, openTime);
     });
 }
 

@@ -137,12 +137,15 @@ void RCChapterInfoManager::deleteBookChaptersWithBookID(const Id& bookId, store:
 void RCChapterInfoManager::updateReadingTimeByBookId(
     const Id& bookId, const Id& chapterId, std::int64_t pageOffset, std::function<void()> completion)
 {
+    // Stamped when asked for: a write that runs late must not look newer than
+    // one asked for after it.
+    const double readTime = now();
     write(
-        [bookId, chapterId, pageOffset](store::Context& context) {
+        [bookId, chapterId, pageOffset, readTime](store::Context& context) {
             if (!chapterId)
                 return;
             if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
-                chapter->setValue(ChapterInfo::kReadTime, now());
+                chapter->setValue(ChapterInfo::kReadTime, readTime);
                 chapter->setValue(ChapterInfo::kOffset, pageOffset);
             }
         },
@@ -157,11 +160,12 @@ void RCChapterInfoManager::updateReadingTimeByBookId(
 void RCChapterInfoManager::updateReadingTimeByBookId(
     const Id& bookId, const Id& chapterId, PageNumber pageNumber)
 {
-    write([bookId, chapterId, pageNumber](store::Context& context) {
+    const double readTime = now();
+    write([bookId, chapterId, pageNumber, readTime](store::Context& context) {
         if (!chapterId)
             return;
         if (auto chapter = getChapterInfoByChapterID(chapterId, bookId, context)) {
-            chapter->setValue(ChapterInfo::kReadTime, now());
+            chapter->setValue(ChapterInfo::kReadTime, readTime);
             chapter->setValue(ChapterInfo::kPageNumber, pageNumber.value);
         }
     });

@@ -209,20 +209,27 @@ void ChapterManager::askForChapterDownload()
     ChapterDownloading* downloads = ChapterDownloading::shared();
     if (!downloads)
         return;
+    // Without its record (the catalogue is still on its way) the chapter cannot
+    // be asked for yet; it is asked for when a layout reads it once the
+    // catalogue is stored.
+    auto chapter = currentChapterInfo();
+    if (!chapter)
+        return;
     const ChapterKey key { *m_bookId, *m_chapterId };
-    // Asked once; a failed download may be asked for again, a delivered one
-    // that still left no text is not, so a reply never starts a loop.
+    // Asked once at a time; whatever the request's ending the mark is cleared,
+    // except that a delivered chapter that still left no text is not asked for
+    // again, so a reply never starts a loop.
     if (!m_chapterDownloads.try_emplace(key, DownloadState::Asked).second)
         return;
     const std::uint64_t opening = m_opening;
     downloads->chapterContent(
-        currentChapterInfo(),
+        chapter,
         [this, key, opening](const foundation::Value&) {
             if (opening != m_opening)
                 return;
             m_chapterDownloads[key] = DownloadState::Delivered;
-            foundation::NotificationCenter::defaultCenter().post(
-                kContentDownloadSuccessNotification, nullptr, foundation::Value());
+            foundation::NotificationCenter::defaultCenter().post(kContentDownloadSuccessNotification, nullptr,
+                foundation::Value { { kBookIdKey, key.first }, { kChapterIdKey, key.second } });
         },
         [this, key, opening](const std::string&, const foundation::Value&) {
             if (opening == m_opening)

@@ -26,7 +26,10 @@ class ChapterManager : public PageTextSource {
 public:
     static constexpr const char* kChaptersDownloadSuccessNotification
         = "ChapterManagerChaptersDownloadSuccess";
+    // Its user info names the chapter that arrived: "bookID" and "chapterID".
     static constexpr const char* kContentDownloadSuccessNotification = "ChapterManagerContentDownloadSuccess";
+    static constexpr const char* kBookIdKey = "bookID";
+    static constexpr const char* kChapterIdKey = "chapterID";
 
     using enum BookType;
     // How the reader was entered.

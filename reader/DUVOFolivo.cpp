@@ -109,7 +109,7 @@ void DUVOFolivo::viewDidLoad()
     observe(ChapterManager::kChaptersDownloadSuccessNotification,
         [](DUVOFolivo& s, const foundation::Notification&) { s.chaptersDownloadSuccess(); });
     observe(ChapterManager::kContentDownloadSuccessNotification,
-        [](DUVOFolivo& s, const foundation::Notification&) { s.contentDownloadSuccess(); });
+        [](DUVOFolivo& s, const foundation::Notification& n) { s.contentDownloadSuccess(n); });
     observe("ShowPurchaseViewController",
         [](DUVOFolivo& s, const foundation::Notification& n) { s.showPurchaseVCtrl(n); });
     observe("DownloadChapterEventNotification",

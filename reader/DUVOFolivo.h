@@ -24,11 +24,13 @@
 #include "reader/controls/BookCatalogVCtrl.h"
 #include "reader/controls/MenuBottomView.h"
 #include "reader/controls/MenuTopView.h"
+#include "readinghistory/RecentReadManager.h"
 #include "shellui/DUVOBaseVCtrl.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,9 @@ public:
     static constexpr const char* kListEvent = "read_list";
     static constexpr const char* kMoreEvent = "read_more";
     static constexpr const char* kBackEvent = "read_back";
+    static constexpr const char* kCloudPositionMessage = "您在其他终端已阅读本书至: ";
+    static constexpr const char* kCloudYesEvent = "read_cloud_yes";
+    static constexpr const char* kCloudNoEvent = "read_cloud_no";
     static constexpr int kToastSeconds = 1;
     static constexpr double kClockInterval = 60;
     static constexpr double kTopBarHeight = 64;
@@ -121,14 +126,28 @@ public:
     void showMenuViewAnimatedDuration(float duration);
 
     // ---- Downloads, purchases and leaving (DUVOFolivoDownloads.cpp) ----
-    void contentDownloadSuccess();
+    // A chapter's text arrived (the notification names it): the page on screen
+    // is filled in only when it shows that chapter.
+    void contentDownloadSuccess(const foundation::Notification& notification);
     void chaptersDownloadSuccess();
     void showPurchaseVCtrl(const foundation::Notification& notification);
     void readerPurchaseButtonDidClick(const foundation::Notification* notification);
     void downloadChapterNoti(const foundation::Notification& notification);
     bool isDownLoadVIPChapter();
     void showAddToShelfAlertView();
+    // Offers the chapter the book service says was read elsewhere, when it is
+    // newer than what this device read (registered user, online novel).
     void syncRecentReadFromServer();
+    // Whether the open book gets that check: a registered user reading an
+    // online novel.
+    static bool checksCloudPosition();
+    // The service's record is offered when it is newer than the local one
+    // and names another chapter, or, with no local record, names another
+    // chapter than the one open.
+    static bool cloudPositionIsNewer(const std::optional<RecentReadModel>& local,
+        const RecentReadModel& server, const std::optional<std::string>& openChapter);
+    // The open book as the reading history records it.
+    static CurrentReading currentReading();
     // MenuTopViewDelegate.
     void goBack() override;
     void offLineDownload() override;
@@ -209,6 +228,8 @@ private:
     void finishTextLayout(std::uint32_t offsetInSlice);
     // The navigation controller's stack, or this screen, presents sheets.
     ui::ViewController& sheetPresenter();
+    // The alert offering the chapter read on another device.
+    void offerCloudPosition(const std::string& chapterId, const std::string& bookId);
 
     std::shared_ptr<ui::PageViewController> m_pageViewController;
     bool m_showMenuState = false;

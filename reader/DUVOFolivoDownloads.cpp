@@ -10,6 +10,7 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
+#include "platform/foundation/Queue.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -23,6 +24,7 @@
 #include "reader/ReaderStateManager.h"
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
+#include "readinghistory/RecentReadManager.h"
 #include "stats/CountedEvent.h"
 
 #include <filesystem>
@@ -51,11 +53,21 @@ const foundation::Value* member(const foundation::Value& info, const char* key)
 
 } // namespace
 
-void DUVOFolivo::contentDownloadSuccess()
+void DUVOFolivo::contentDownloadSuccess(const foundation::Notification& notification)
 {
-    if (!ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading()) {
-        if (auto page = currentReaderPage()) {
-            // The page on screen is filled in place: no turn runs.
+    const auto* bookId = member(notification.userInfo, ChapterManager::kBookIdKey);
+    const auto* chapterId = member(notification.userInfo, ChapterManager::kChapterIdKey);
+    auto page = currentReaderPage();
+    // A reply for another chapter (the user has moved on) leaves the page and
+    // the stored position alone; only the page on screen, when it is the
+    // first page of the chapter that arrived (the one that waited for its
+    // text), is filled in place, so no turn runs.
+    const bool shown = page && !isLocalText() && bookId && chapterId && bookId->is_string()
+        && chapterId->is_string() && chapters().bookId() == bookId->get<std::string>()
+        && page->currentChapterId() == chapterId->get<std::string>() && page->currentPage() == 0;
+    if (shown) {
+        returnToPage(*page);
+        if (!ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading()) {
             auto& layout = paginator();
             layout.paginate();
             page->setTotalPage(static_cast<int>(layout.pageCount()));
@@ -182,7 +194,76 @@ void DUVOFolivo::share()
     ReaderShare::share(*this);
 }
 
-void DUVOFolivo::syncRecentReadFromServer() { }
+CurrentReading DUVOFolivo::currentReading()
+{
+    auto& book = chapters();
+    CurrentReading reading;
+    reading.bookType = static_cast<long>(book.bookType());
+    reading.bookId = book.bookId();
+    reading.chapterId = book.chapterId();
+    reading.urlId = book.currentBookURLID();
+    reading.bookName = book.currentBookName();
+    return reading;
+}
+
+bool DUVOFolivo::checksCloudPosition()
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    auto& book = chapters();
+    return user && user->is_auto_register != 1 && book.bookType() == BookType::OnlineNovel && book.bookId()
+        && !book.bookId()->empty();
+}
+
+bool DUVOFolivo::cloudPositionIsNewer(const std::optional<RecentReadModel>& local,
+    const RecentReadModel& server, const std::optional<std::string>& openChapter)
+{
+    if (!server.chapterID || server.chapterID->empty())
+        return false;
+    if (local)
+        return local->timestamp < server.timestamp && local->chapterID != server.chapterID;
+    return server.chapterID != openChapter;
+}
+
+void DUVOFolivo::syncRecentReadFromServer()
+{
+    if (!checksCloudPosition())
+        return;
+    const std::string bookId = *chapters().bookId();
+    const auto local = RecentReadManager::getCurrentLocalReadLocationWithBookID(bookId);
+    auto weak = weakSelf();
+    RecentReadManager::getCurrentServeReadLocationWithBookID(
+        bookId, [weak, bookId, local](bool success, std::optional<RecentReadModel> server) {
+            if (!success || !server)
+                return;
+            foundation::Queue::main().async([weak, bookId, local, server] {
+                auto screen = weak.lock();
+                // Only while this book is still open on this screen.
+                if (!screen || screen->m_left || chapters().bookId() != bookId)
+                    return;
+                if (cloudPositionIsNewer(local, *server, chapters().chapterId()))
+                    screen->offerCloudPosition(*server->chapterID, server->bookID.value_or(bookId));
+            });
+        });
+}
+
+void DUVOFolivo::offerCloudPosition(const std::string& chapterId, const std::string& bookId)
+{
+    // The chapter must be in the catalogue here to be jumped to, and one
+    // offer at a time is enough (the screen opens again on every appearance).
+    auto chapter = RCChapterInfoManager::getChapterInfoByChapterID(chapterId, bookId);
+    auto title = chapter ? chapter->stringValue("chapterTitle") : std::nullopt;
+    if (!title || presentedViewController())
+        return;
+    auto alert = ui::AlertController::make("", kCloudPositionMessage + *title);
+    alert->addAction({ "否", ui::AlertActionStyle::Cancel, [] { stats::countEvent(kCloudNoEvent); } });
+    auto weak = weakSelf();
+    alert->addAction({ "是", ui::AlertActionStyle::Default, [weak, chapterId] {
+                          stats::countEvent(kCloudYesEvent);
+                          if (auto screen = weak.lock(); screen && !screen->m_left)
+                              screen->jumpToChapter(chapterId);
+                      } });
+    presentViewController(alert, true);
+}
 
 void DUVOFolivo::goBack()
 {
@@ -208,6 +289,8 @@ void DUVOFolivo::goBack()
     } else {
         showAddToShelfAlertView();
     }
+    // Written while the book is still known, whichever way the screen goes.
+    RecentReadManager::syncRecentReadRecord(currentReading());
     book.closeBook();
     if (auto& hook = sideMenuHook())
         hook(false);

@@ -317,10 +317,13 @@ void DUVOReaderVCtrl::buyChapter()
         if (!chapter) {
             chapters().setBookId(chapters().bookId());
         } else if (auto* downloads = ChapterDownloading::shared()) {
+            foundation::Value arrived { { ChapterManager::kBookIdKey, chapter->bookID().value_or("") },
+                { ChapterManager::kChapterIdKey, chapter->chapterID().value_or("") } };
             downloads->chapterContent(
                 chapter,
-                [](const foundation::Value&) {
-                    foundation::NotificationCenter::defaultCenter().post(kContentDownloadSuccessNotification);
+                [arrived](const foundation::Value&) {
+                    foundation::NotificationCenter::defaultCenter().post(
+                        kContentDownloadSuccessNotification, nullptr, arrived);
                 },
                 [](const std::string&, const foundation::Value&) {});
         }

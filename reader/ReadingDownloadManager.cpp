@@ -22,6 +22,8 @@
 #include "reader/ReaderStateManager.h"
 #include "shell/Commons.h"
 
+#include <utility>
+
 using foundation::Value;
 using namespace readingdownloads;
 
@@ -38,7 +40,43 @@ void post(const char* name, Value userInfo = Value())
     foundation::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
 }
 
+// The caller's two blocks, of which exactly one runs, once.
+class OneReply {
+public:
+    OneReply(ChapterDownloading::Handler handler, ChapterDownloading::Fail fail)
+        : m_handler(std::move(handler))
+        , m_fail(std::move(fail))
+    {
+    }
+    void deliver(const Value& value)
+    {
+        if (std::exchange(m_done, true))
+            return;
+        if (m_handler)
+            m_handler(value);
+    }
+    void refuse(const std::string& message)
+    {
+        if (std::exchange(m_done, true))
+            return;
+        if (m_fail)
+            m_fail(message, Value());
+    }
+
+private:
+    ChapterDownloading::Handler m_handler;
+    ChapterDownloading::Fail m_fail;
+    bool m_done = false;
+};
+
 } // namespace
+
+void ReadingDownloadManager::failLater(Fail fail, std::string message)
+{
+    if (fail)
+        foundation::Queue::main().async(
+            [fail = std::move(fail), message = std::move(message)] { fail(message, Value()); });
+}
 
 ReadingDownloadManager& ReadingDownloadManager::shareReaderContentManager()
 {
@@ -71,16 +109,19 @@ Value ReadingDownloadManager::currencyOf(const Value& reply)
 // ---- Catalogue ----
 
 void ReadingDownloadManager::downloadBookCatalog(
-    const std::string& bookId, Handler hander, Fail, bool showHud)
+    const std::string& bookId, Handler hander, Fail fail, bool showHud)
 {
-    if (!Commons::isNetworkReachability() || m_isDownload)
+    if (!Commons::isNetworkReachability() || m_isDownload) {
+        failLater(std::move(fail));
         return;
+    }
     m_isDownload = true;
     std::shared_ptr<DownloadIndicator> indicator = showHud ? DownloadIndicator::show("") : nullptr;
     post(ReaderStateManager::kCatalogWillDownloadNotification);
     DUVONetworkAPIClient::sharedClient().startPublicRequest(
         DUVORequest::updateChapterWithBookID(bookId, {}, 0),
-        [this, bookId, indicator, hander = std::move(hander)](std::shared_ptr<DUVOResponse> response) {
+        [this, bookId, indicator, hander = std::move(hander), fail = std::move(fail)](
+            std::shared_ptr<DUVOResponse> response) {
             const Value& reply = replyOf(*response);
             if (response->retCode() != 1) {
                 post(ReaderStateManager::kCatalogFailedNotification);
@@ -88,6 +129,8 @@ void ReadingDownloadManager::downloadBookCatalog(
                     indicator->finishWithText(kCatalogFailedText, 1);
                 m_isDownload = false;
                 failedDownload(std::string(kCatalogFailedText));
+                if (fail)
+                    fail(kCatalogFailedText, Value());
                 return;
             }
             const Value* data = foundation::ValueReading::member(reply, "data");
@@ -98,6 +141,8 @@ void ReadingDownloadManager::downloadBookCatalog(
                 m_isDownload = false;
                 post(ReaderStateManager::kCatalogFailedNotification);
                 failedDownload(std::string(kCatalogFailedText));
+                if (fail)
+                    fail(kCatalogFailedText, Value());
                 return;
             }
             Value catalogue = *data;
@@ -119,25 +164,31 @@ void ReadingDownloadManager::downloadBookCatalog(
 
 void ReadingDownloadManager::chapterContent(const Chapter& chapter, Handler hander, Fail fail)
 {
-    if (!chapter)
+    if (!chapter) {
+        // No record yet (the catalogue is still on its way): nothing to ask for.
+        failLater(std::move(fail));
         return;
+    }
     const std::string bookId = chapter->bookID().value_or("");
     const std::string chapterId = chapter->chapterID().value_or("");
     auto& books = RCBookManager::defaultManager();
-    const bool exists = books.isExistBookTextWithBookID(bookId, chapterId);
     std::string stored;
-    if (exists) {
+    if (books.isExistBookTextWithBookID(bookId, chapterId))
         stored = books.getBookTextWithBookID(bookId, chapterId).value_or("");
-        if (hander)
-            hander(Value(stored));
-    }
+    // A stored text answers at once; an empty file is fetched like a missing one.
+    auto reply = std::make_shared<OneReply>(std::move(hander), std::move(fail));
+    if (!stored.empty())
+        reply->deliver(Value(stored));
     auto& state = ReaderStateManager::sharedReaderStateManager();
-    if (!Commons::isNetworkReachability() || state.isCurrentChapterDownloading())
+    if (!Commons::isNetworkReachability() || state.isCurrentChapterDownloading()) {
+        if (stored.empty())
+            failLater([reply](const std::string&, const Value&) { reply->refuse(""); });
         return;
+    }
     DUVONetworkAPIClient::sharedClient().cancelAllGetChapterContentOperation();
     state.removeAllChapters();
     state.addCurrentDownloadChapter();
-    if (exists && !stored.empty())
+    if (!stored.empty())
         return;
 
     const bool bought = chapter->buy().value_or(0) != 0;
@@ -146,33 +197,35 @@ void ReadingDownloadManager::chapterContent(const Chapter& chapter, Handler hand
     std::optional<std::string> id = chapter->chapterID();
     // Failures reach the page through the notification; the caller hears too,
     // so it may ask again later.
-    auto failed = [this, id, fail](const std::string& message, const Value& reply) {
+    auto failed = [this, id, reply](const std::string& message, const Value&) {
         ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
         failedDownload(message);
-        if (fail)
-            fail(message, reply);
+        reply->refuse(message);
+    };
+    // The purchase offer went to the reading screen instead of a text.
+    auto offered = [id, reply](const Value&) {
+        ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
+        reply->refuse("");
+    };
+    auto delivered = [id, reply](const Value& text) {
+        ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
+        reply->deliver(text);
     };
     if (!bought && autoPurchase == 0 && vip) {
         chapterPurchaseInfo(
             chapter,
-            [id, hander](const Value& reply) {
-                ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
-                Value text = ReadingDownloadManager::contentOf(reply);
-                if (text.is_string() && !text.get<std::string>().empty() && hander)
-                    hander(text);
+            [delivered, offered](const Value& answer) {
+                Value text = ReadingDownloadManager::contentOf(answer);
+                if (text.is_string() && !text.get<std::string>().empty())
+                    delivered(text);
+                else
+                    offered(answer);
             },
             true, failed);
         return;
     }
     post(kDidBeginDownloadNotification);
-    downloadChapterContent(
-        chapter,
-        [id, hander](const Value& text) {
-            ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
-            if (hander)
-                hander(text);
-        },
-        failed, autoPurchase != 0, false);
+    loadChapterContent(chapter, delivered, offered, failed, autoPurchase != 0, false);
 }
 
 void ReadingDownloadManager::downloadChapterContent(const Chapter& chapter, Handler hander, Fail fail)
@@ -183,18 +236,34 @@ void ReadingDownloadManager::downloadChapterContent(const Chapter& chapter, Hand
 void ReadingDownloadManager::downloadChapterContent(
     const Chapter& chapter, Handler hander, Fail fail, bool isAutoBuy, bool showMBProgessView)
 {
-    if (!chapter || !Commons::isNetworkReachability())
+    // Without a text the purchase offer is posted; to this caller that is no delivery.
+    Handler offered = [fail](const Value&) {
+        if (fail)
+            fail("", Value());
+    };
+    loadChapterContent(
+        chapter, std::move(hander), std::move(offered), std::move(fail), isAutoBuy, showMBProgessView);
+}
+
+void ReadingDownloadManager::loadChapterContent(const Chapter& chapter, Handler hander, Handler offered,
+    Fail fail, bool isAutoBuy, bool showMBProgessView)
+{
+    if (!chapter || !Commons::isNetworkReachability()) {
+        failLater(std::move(fail));
         return;
+    }
     const ChapterKey key { chapter->bookID().value_or(""), chapter->chapterID().value_or("") };
     // A second tap while the first purchase is on its way buys nothing more.
-    if (!m_buying.insert(key).second)
+    if (!m_buying.insert(key).second) {
+        failLater(std::move(fail));
         return;
+    }
     std::shared_ptr<DownloadIndicator> indicator
         = showMBProgessView ? DownloadIndicator::show(kLoadingText) : nullptr;
     DUVONetworkAPIClient::sharedClient().startPublicRequest(
         DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
-        [this, key, chapter, indicator, isAutoBuy, hander = std::move(hander), fail = std::move(fail)](
-            std::shared_ptr<DUVOResponse> response) {
+        [this, key, chapter, indicator, isAutoBuy, hander = std::move(hander), offered = std::move(offered),
+            fail = std::move(fail)](std::shared_ptr<DUVOResponse> response) {
             m_buying.erase(key);
             const Value& reply = replyOf(*response);
             const int status = response->retCode();
@@ -205,8 +274,12 @@ void ReadingDownloadManager::downloadChapterContent(
                 saveContent(text, chapter);
                 updateLocalMoney(currencyOf(reply));
                 updatePtagWeightAfterBuy(chapter);
-                if (text.is_string() && !text.get<std::string>().empty() && hander)
+                const bool hasText = text.is_string() && !text.get<std::string>().empty();
+                if (hasText && hander)
                     hander(text);
+                // A success without a text still ends the request.
+                if (!hasText && fail)
+                    fail(kContentFailedText, Value());
                 return;
             }
             if (status == 0 && !response->error() && isAutoBuy) {
@@ -215,8 +288,15 @@ void ReadingDownloadManager::downloadChapterContent(
                 std::optional<std::string> id = chapter->chapterID();
                 chapterPurchaseInfo(
                     chapter,
-                    [id](const Value&) {
+                    [id, hander, offered](const Value& answer) {
                         ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
+                        Value text = contentOf(answer);
+                        if (text.is_string() && !text.get<std::string>().empty()) {
+                            if (hander)
+                                hander(text);
+                        } else if (offered) {
+                            offered(answer);
+                        }
                     },
                     true,
                     [fail](const std::string&, const Value&) {
@@ -245,8 +325,10 @@ void ReadingDownloadManager::downloadChapterContent(
 void ReadingDownloadManager::chapterPurchaseInfo(
     const Chapter& chapter, Handler dictHander, bool pushNotification, Fail fail)
 {
-    if (!chapter || !Commons::isNetworkReachability())
+    if (!chapter || !Commons::isNetworkReachability()) {
+        failLater(std::move(fail));
         return;
+    }
     post(kDidBeginDownloadNotification);
     const BookType type = ChapterManager::shareChapterManager().bookType();
     DUVONetworkAPIClient::sharedClient().startPublicRequest(

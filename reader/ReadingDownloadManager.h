@@ -3,7 +3,9 @@
 // automatically or the chapter is free or owned), a chapter's purchase offer,
 // the next chapters in the background, and for whole books and batches the
 // shelf record, the printed-book offer and purchase and the chapter packages.
-// It stores what arrives and reports through notifications and blocks.
+// It stores what arrives and reports through notifications and blocks; the
+// reader's requests (catalogue, chapter text, purchase offer, buy-and-load)
+// each end in exactly one call of their handler or fail block.
 // A chapter's text is stored only when the service delivered it, so nothing
 // unbought is ever shown; a refused purchase changes no balance; packages are
 // reported as delivered only after they unpacked. Main thread only.
@@ -115,6 +117,12 @@ private:
     void downloadAndUnpack(const std::string& bookId, std::shared_ptr<class DUVODownloadRequest> request,
         std::function<void(bool unpacked, bool transportError)> done);
     void postShowPurchase(foundation::Value userInfo);
+    // Buy-and-load with its three endings: the text, the purchase offer
+    // posted instead (`offered` gets the offer), or a failure.
+    void loadChapterContent(const Chapter& chapter, Handler hander, Handler offered, Fail fail,
+        bool isAutoBuy, bool showMBProgessView);
+    // A request refused before anything was sent fails after the call returns.
+    static void failLater(Fail fail, std::string message = "");
 
     bool m_isDownload = false;
     // Chapters whose buy-and-load request is in flight: a second one is not sent.

@@ -137,8 +137,10 @@ void ReadingDownloadManager::uploadToCloudShelfWithBookID(const std::string& boo
 
 void ReadingDownloadManager::getBookInfo(const std::string& bookId, Handler handler, Fail fail)
 {
-    if (!Commons::isNetworkReachability())
+    if (!Commons::isNetworkReachability()) {
+        failLater(std::move(fail));
         return;
+    }
     auto indicator = DownloadIndicator::show("");
     DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::getTushuInfoWithBookID(bookId),
         [this, bookId, indicator, handler = std::move(handler), fail = std::move(fail)](

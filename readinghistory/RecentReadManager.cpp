@@ -6,6 +6,7 @@
 #include "bookdata/DUVOResponse.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Queue.h"
+#include "platform/foundation/Settings.h"
 #include "platform/services/Analytics.h"
 #include "readinghistory/RecentReadDataHelper.h"
 #include "stats/VOZivEruva.h"
@@ -49,8 +50,13 @@ void RecentReadManager::setCurrentReadingProvider(std::function<CurrentReading()
 
 bool RecentReadManager::syncRecentRead()
 {
-    auto& provider = syncSwitchProvider();
-    return provider ? provider() : DUVOApplication::sharedApplication().syncRecentRead();
+    if (auto& provider = syncSwitchProvider())
+        return provider();
+    if (DUVOApplication::sharedApplication().syncRecentRead())
+        return true;
+    // Until the side menu's rows switch it, a setting can turn it on.
+    const std::string setting = foundation::Settings::shared().string(kSyncRecentReadSetting, "0");
+    return setting == "1" || setting == "true";
 }
 
 bool RecentReadManager::serverUse()
@@ -63,10 +69,12 @@ bool RecentReadManager::serverUse()
 
 void RecentReadManager::syncRecentReadRecord()
 {
-    auto& provider = currentReadingProvider();
-    if (!provider)
-        return;
-    CurrentReading reading = provider();
+    if (auto& provider = currentReadingProvider())
+        syncRecentReadRecord(provider());
+}
+
+void RecentReadManager::syncRecentReadRecord(const CurrentReading& reading)
+{
     if (reading.bookType != 0)
         return;
     double now = std::floor(foundation::Date::now().timeIntervalSince1970);

@@ -2,9 +2,10 @@
 // The service is used only while the session's sync switch is on and the
 // user is not anonymous; otherwise the local store alone is used. A record
 // sent in a batch is marked uploaded only if it still holds what was sent.
-// The switch is the session's unless a provider stands in; the open book
-// comes through a provider the shelf installs from the reader's model (the
-// reader sits above this library). Main thread.
+// The switch is the session's (or the "sync_recent_read" setting's) unless a
+// provider stands in. The reader records the book it is leaving itself; the
+// app's other callers (resigning active) reach the open book through a
+// provider the shelf installs from the reader's model. Main thread.
 #pragma once
 
 #include "readinghistory/RecentReadModel.h"
@@ -27,6 +28,9 @@ struct CurrentReading {
 class RecentReadManager {
 public:
     static constexpr const char* kHistoryUploadEvent = "history_upload";
+    // "1" or "true" turns reading-record sync on whatever the session says
+    // (READER_SYNC_RECENT_READ, or Library/settings.json).
+    static constexpr const char* kSyncRecentReadSetting = "sync_recent_read";
     using ListHandler = std::function<void(bool success, long pageCount, bool fromLocal)>;
     using ServerRecordHandler = std::function<void(bool success, std::optional<RecentReadModel> record)>;
 
@@ -37,7 +41,10 @@ public:
     // The switch on and the user not anonymous.
     static bool serverUse();
 
+    // Records what the installed provider says is open.
     static void syncRecentReadRecord();
+    // Records the reading place given (the reader, before it forgets the book).
+    static void syncRecentReadRecord(const CurrentReading& reading);
     static void storeRecentReadRecordWithBookID(const std::string& bookID, const std::string& chapterID,
         const std::string& urlID, const std::string& bookName, double timestamp);
     static void uploadRecentReadRecordWithBookID(const std::string& bookID, const std::string& chapterID,

@@ -2,36 +2,22 @@
 
 #include "account/session/AccountSession.h"
 #include "account/session/LoginModuleAction.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
 #include "readinghistory/RecentReadManager.h"
 
 namespace {
 
-// The reading history learns the open book from the reader's model, is
-// recorded whenever the reading screen goes away, and is uploaded by the
-// session's chores after a login.
+// The reading history learns the open book from the reader (the app records
+// it when it resigns active; the reader records the book it leaves itself),
+// and is uploaded by the session's chores after a login.
 void connectReadingHistory()
 {
-    RecentReadManager::setCurrentReadingProvider([] {
-        auto& chapters = ChapterManager::shareChapterManager();
-        CurrentReading reading;
-        reading.bookType = static_cast<long>(chapters.bookType());
-        reading.bookId = chapters.bookId();
-        reading.chapterId = chapters.chapterId();
-        reading.urlId = chapters.currentBookURLID();
-        reading.bookName = chapters.currentBookName();
-        return reading;
-    });
+    RecentReadManager::setCurrentReadingProvider(&DUVOFolivo::currentReading);
     auto& hooks = AccountSession::hooks();
     hooks.uploadLastReadRecord = [] { RecentReadManager::uploadLastReadRecord(); };
     hooks.uploadAutoRegisterAccountReadRecord
         = [] { RecentReadManager::uploadAutoRegisterAccountReadRecord(); };
-    static auto leaving
-        = foundation::NotificationCenter::defaultCenter().addObserver(DUVOFolivo::kWillDisappearNotification,
-            [](const foundation::Notification&) { RecentReadManager::syncRecentReadRecord(); });
 }
 
 } // namespace

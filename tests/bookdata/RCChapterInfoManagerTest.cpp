@@ -1,6 +1,10 @@
 #include "tests/bookdata/BookStoreTest.h"
 
 #include "bookdata/RCChapterInfoManager.h"
+#include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Date.h"
+
+#include <future>
 
 using foundation::Value;
 
@@ -100,10 +104,33 @@ TEST_F(RCChapterInfoManagerTest, theReadingChapterIsTheOneReadLast)
     waitForWriters();
     EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "1");
     storePosition("5", 10);
-    waitForWriters(); // the writer reads the clock when it runs
     advance(1);
     storePosition("2", 20);
     waitForWriters();
+    EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "2");
+}
+
+// Under load the writer queue may run both writes after the clock moved on;
+// each must still carry the moment it was asked for.
+TEST_F(RCChapterInfoManagerTest, readTimeStampedInsideTheWriterMadeTwoLateWritesTie)
+{
+    writeCatalogue(Value::array({ chapter(1, "one"), chapter(2, "two") }), 0);
+    waitForWriters();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    RCCoreDataManager::defaultManager().writerQueue().async([released] { released.wait(); });
+    const double first = foundation::Date::now().timeIntervalSince1970;
+    storePosition("1", 10);
+    advance(1);
+    storePosition("2", 20);
+    advance(1);
+    release.set_value();
+    auto readAt = [&](const char* id) {
+        auto time = chapterById(id)->read_time();
+        return time ? time->timeIntervalSince1970 : 0.0;
+    };
+    EXPECT_NEAR(readAt("1"), first, 1e-6);
+    EXPECT_NEAR(readAt("2"), first + 1, 1e-6);
     EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "2");
 }
 

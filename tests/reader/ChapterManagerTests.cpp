@@ -456,6 +456,52 @@ TEST_F(ChapterManagerTest, missingChapterStartsOneDownload)
     EXPECT_EQ(downloads().chapters.size(), 2u);
 }
 
+// A store page sets the chapter before the book's catalogue is stored. The
+// chapter used to be marked as asked for with no record behind it, and
+// nothing asked again once the catalogue arrived: the page spun for ever.
+TEST_F(ChapterManagerTest, chapterMarkedAskedForBeforeItsCatalogueWasNeverAskedForAgain)
+{
+    freshDownloads();
+    manager.setBookId("90");
+    ASSERT_EQ(downloads().catalogues, std::vector<std::string> { "90" });
+    manager.setChapterId("c1");
+    EXPECT_EQ(manager.readChapterContent(), u"\n");
+    EXPECT_TRUE(downloads().chapters.empty()) << "nothing to ask for without a record";
+
+    makeCatalogue("90", 3);
+    downloads().pendingCatalogue(foundation::Value());
+    EXPECT_EQ(manager.chapterId(), "c1") << "the page's chapter stays";
+    manager.readChapterContent();
+    ASSERT_EQ(downloads().chapters.size(), 1u);
+    ASSERT_TRUE(downloads().chapters[0]);
+    EXPECT_EQ(downloads().chapters[0]->stringValue(ChapterInfo::kChapterID), "c1");
+
+    // Whatever ends the request (here a refusal), the chapter may be asked for again.
+    downloads().pendingContentFailure("", foundation::Value());
+    manager.readChapterContent();
+    EXPECT_EQ(downloads().chapters.size(), 2u);
+}
+
+// The arrival names its chapter, so the screen can tell a late reply from
+// the chapter it shows.
+TEST_F(ChapterManagerTest, arrivedChapterTextNamesItsBookAndChapter)
+{
+    makeCatalogue("7", 3);
+    freshDownloads();
+    manager.setBookId("7");
+    manager.setChapterId("c2");
+    manager.readChapterContent();
+    ASSERT_EQ(downloads().chapters.size(), 1u);
+    manager.setChapterId("c0");
+    std::vector<foundation::Value> arrived;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kContentDownloadSuccessNotification, nullptr,
+        [&](const foundation::Notification& n) { arrived.push_back(n.userInfo); });
+    downloads().pendingContent(foundation::Value("text"));
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0], (foundation::Value { { "bookID", "7" }, { "chapterID", "c2" } }));
+}
+
 TEST_F(ChapterManagerTest, lateRepliesForAClosedBookChangeNothing)
 {
     freshDownloads();
@@ -480,6 +526,7 @@ TEST_F(ChapterManagerTest, lateRepliesForAClosedBookChangeNothing)
     EXPECT_EQ(catalogues, 0);
     EXPECT_EQ(manager.chapterId(), std::nullopt);
 
+    makeCatalogue("71", 1);
     manager.setChapterId("c0");
     manager.setBookType(ChapterManager::OnlineNovel);
     manager.readChapterContent();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 using bookservice::ScriptedReply;
 using foundation::Value;
@@ -99,6 +100,77 @@ TEST_F(ReadingDownloadManagerTest, printedBookSoldWholeLeadsToThePrintedBookOffe
     EXPECT_EQ(offer["tuShuChapterMsg"]["data"].value("has_buy", -1), 0);
     EXPECT_EQ(requestsOf("tushu", "info").size(), 1u);
     EXPECT_FALSE(hasText(kPrinted, "4000102"));
+}
+
+// A reader's chapter request used to end without any call when there was no
+// record, no network, a request already under way, a success without a text
+// or a purchase offer instead of the text, and twice for an empty file. The
+// engine marks chapters as asked for until it hears back, so each must end
+// in exactly one call.
+TEST_F(ReadingDownloadManagerTest, chapterRequestsThatEndedWithoutACallbackEndInExactlyOne)
+{
+    auto& state = ReaderStateManager::sharedReaderStateManager();
+    struct Case {
+        const char* name;
+        int index; // in the catalogue; -1 for no record
+        std::function<void()> arrange;
+        bool delivered;
+        bool stillAsked = false; // by the request the test made up
+    };
+    const Case cases[] = {
+        { "no record", -1, [] {}, false },
+        { "no network", 1, [] { net::Reachability::setOverride(false); }, false },
+        { "already under way", 1, [&] { state.addCurrentDownloadChapter(); }, false, true },
+        { "success without a text", 1,
+            [&] {
+                service().queueReply(
+                    "book.getChapterContent", ScriptedReply::json(Value { { "status", 1 } }));
+            },
+            false },
+        { "must be bought", 5, [] {}, false },
+        { "a free chapter", 1, [] {}, true },
+        { "an empty file", 2,
+            [&] {
+                auto path
+                    = DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(kNovel, "3000103");
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path).flush();
+                ASSERT_TRUE(books.isExistBookTextWithBookID(kNovel, "3000103"));
+            },
+            true },
+        { "automatic purchase refused, the offer instead", 5,
+            [&] {
+                shelve(kNovel, true);
+                setBalance(0);
+            },
+            false },
+    };
+    open(kNovel, BookType::OnlineNovel, 0);
+    const auto all = RCChapterInfoManager::getAllChapterInfosByBookID(std::string(kNovel));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chapter = c.index < 0 ? nullptr : all.at(static_cast<std::size_t>(c.index));
+        if (chapter)
+            ChapterManager::shareChapterManager().setChapterId(chapter->chapterID());
+        state.removeAllChapters();
+        c.arrange();
+        int calls = 0;
+        Value delivered;
+        downloads().chapterContent(
+            chapter,
+            [&](const Value& text) {
+                ++calls;
+                delivered = text;
+            },
+            [&](const std::string&, const Value&) { ++calls; });
+        EXPECT_TRUE(waitFor([&] { return calls > 0; }));
+        foundation::RunLoop::drain();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(delivered.is_string() && !delivered.get<std::string>().empty(), c.delivered)
+            << delivered.dump();
+        EXPECT_EQ(state.isCurrentChapterDownloading(), c.stillAsked) << "free to be asked for again";
+        net::Reachability::setOverride(true);
+    }
 }
 
 TEST_F(ReadingDownloadManagerTest, secondCatalogueDownloadWhileOneRunsIsIgnored)

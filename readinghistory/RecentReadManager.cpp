@@ -6,7 +6,6 @@
 #include "bookdata/DUVOResponse.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Queue.h"
-#include "platform/foundation/Settings.h"
 #include "platform/services/Analytics.h"
 #include "readinghistory/RecentReadDataHelper.h"
 #include "stats/VOZivEruva.h"
@@ -55,7 +54,7 @@ bool RecentReadManager::syncRecentRead()
     if (DUVOApplication::sharedApplication().syncRecentRead())
         return true;
     // Until the side menu's rows switch it, a setting can turn it on.
-    const std::string setting = foundation::Settings::shared().string(kSyncRecentReadSetting, "0");
+    const std::string setting = foundation::Settings::shared().string(kSyncRecentReadSetting);
     return setting == "1" || setting == "true";
 }
 

@@ -8,6 +8,7 @@
 // provider the shelf installs from the reader's model. Main thread.
 #pragma once
 
+#include "platform/foundation/Settings.h"
 #include "readinghistory/RecentReadModel.h"
 
 #include <functional>
@@ -29,8 +30,8 @@ class RecentReadManager {
 public:
     static constexpr const char* kHistoryUploadEvent = "history_upload";
     // "1" or "true" turns reading-record sync on whatever the session says
-    // (READER_SYNC_RECENT_READ, or Library/settings.json).
-    static constexpr const char* kSyncRecentReadSetting = "sync_recent_read";
+    // (READER_SYNC_RECENT_READ, or Library/settings.json); off as shipped.
+    static constexpr foundation::Setting kSyncRecentReadSetting { "sync_recent_read", "0" };
     using ListHandler = std::function<void(bool success, long pageCount, bool fromLocal)>;
     using ServerRecordHandler = std::function<void(bool success, std::optional<RecentReadModel> record)>;
 

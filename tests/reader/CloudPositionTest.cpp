@@ -3,6 +3,7 @@
 // stand-in's stored positions over HTTP.
 #include "tests/reader/ReadingScreenFixture.h"
 
+#include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertController.h"
@@ -36,17 +37,17 @@ protected:
         m_service = std::make_unique<bookservice::BookService>(
             testsupport::sourceDir() / "tools" / "bookservice" / "data", home() / "service-state.json");
         ASSERT_NE(m_service->start(), 0);
-        setenv(variable(foundation::Settings::kBookServiceBaseURL).c_str(), m_service->baseUrl().c_str(), 1);
+        setenv(variable(BookServiceSettings::kBaseURL.key).c_str(), m_service->baseUrl().c_str(), 1);
         // Reading-record sync on through its setting, as a run without the side menu has it.
-        setenv(variable(RecentReadManager::kSyncRecentReadSetting).c_str(), "1", 1);
+        setenv(variable(RecentReadManager::kSyncRecentReadSetting.key).c_str(), "1", 1);
     }
     void TearDown() override
     {
         // Leaving the book then records it on the device only.
-        unsetenv(variable(RecentReadManager::kSyncRecentReadSetting).c_str());
+        unsetenv(variable(RecentReadManager::kSyncRecentReadSetting.key).c_str());
         ReadingScreenFixture::TearDown();
         m_service->stop();
-        unsetenv(variable(foundation::Settings::kBookServiceBaseURL).c_str());
+        unsetenv(variable(BookServiceSettings::kBaseURL.key).c_str());
     }
     static std::string variable(const char* key) { return foundation::Settings::environmentName(key); }
 

@@ -27,8 +27,6 @@ RecentReadModel record(const char* chapter, double timestamp)
     return model;
 }
 
-} // namespace
-
 class CloudPositionTest : public ReadingScreenFixture {
 protected:
     void SetUp() override
@@ -155,3 +153,5 @@ TEST_F(CloudPositionTest, noStaysWhereThisDeviceLeftOff)
     EXPECT_EQ(analytics.events(), std::vector<std::string> { "read_cloud_no" });
     EXPECT_EQ(eventCount("read_cloud_no"), 1);
 }
+
+} // namespace

@@ -40,8 +40,6 @@ public:
     }
 };
 
-} // namespace
-
 class ReadingScreenDownloadsTest : public ReadingScreenFixture {
 protected:
     void SetUp() override
@@ -161,3 +159,5 @@ TEST_F(ReadingScreenDownloadsTest, leavingThroughTheAddToShelfAlertRecordedNoHis
         screen.reset();
     }
 }
+
+} // namespace

@@ -54,8 +54,6 @@ Value readButtonPayload(const std::string& html)
     return Value::parse(text, nullptr, false);
 }
 
-} // namespace
-
 class StoreBookOpensTest : public StoreFixture {
 protected:
     void SetUp() override
@@ -184,3 +182,5 @@ TEST_F(StoreBookOpensTest, bookNotOnTheShelfHungOnTheSpinnerAndLeftNoHistory)
     EXPECT_EQ(row.bookName, "雾港来信");
     EXPECT_EQ(row.url_id, "60001");
 }
+
+} // namespace

@@ -169,36 +169,6 @@ std::string completionScript(const std::string& pageURL)
         + address + "; document.body.appendChild(iframe);  }, false);";
 }
 
-void fetchSharePicture(const std::string& url, std::function<void(std::shared_ptr<ui::Image>)> done)
-{
-    static constexpr std::uintmax_t kMaxBytes = 2 * 1024 * 1024;
-    std::string origin = web::originOf(url);
-    if (origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) {
-        foundation::Queue::main().async([done] { done(nullptr); });
-        return;
-    }
-    static net::HttpClient client;
-    fs::path folder = foundation::AppHome::library() / "Caches";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    static unsigned counter = 0;
-    fs::path target = folder / ("share-picture-" + std::to_string(++counter));
-    net::HttpRequest request;
-    request.url = url;
-    request.timeoutSeconds = 10;
-    request.downloadTarget = target;
-    client.start(request, [target, done](net::HttpResponse response) {
-        std::shared_ptr<ui::Image> image;
-        std::error_code error;
-        if (!response.error && response.isSuccessStatus() && fs::file_size(target, error) <= kMaxBytes
-            && !error) {
-            image = ui::Image::fromFile(target);
-        }
-        fs::remove(target, error);
-        done(image);
-    });
-}
-
 void Progress::startProgress()
 {
     if (m_progress < kStart)

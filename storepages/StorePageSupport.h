@@ -52,10 +52,6 @@ std::string completionScript(const std::string& pageURL);
 std::string pathOf(const std::string& url);
 std::string hostOf(const std::string& url);
 
-// The share picture: http or https only, at most 2 MB, 10 s; the callback
-// runs on the main queue with the image or nullptr.
-void fetchSharePicture(const std::string& url, std::function<void(std::shared_ptr<ui::Image>)> done);
-
 // The load-progress estimate of a page: rises as loads start and end, capped
 // until the page is interactive, and only ever goes up until a reset.
 class Progress {

@@ -12,6 +12,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shellui/APNotificationCenter.h"
 #include "storepages/StoreNavigation.h"
+#include "storepages/StoreShare.h"
 
 #include <sstream>
 
@@ -231,38 +232,7 @@ void WebPageFrame::getLoginInfo(const web::JavascriptBridge::ResponseCallback& r
 
 void WebPageFrame::shareAction(const Value& data, bool listMissingApps)
 {
-    (void)listMissingApps; // the share client decides which apps it lists
-    if (!data.is_object() || !data.contains("data") || !data["data"].is_object())
-        return;
-    const Value& share = data["data"];
-    auto field
-        = [&](const char* key) { return share.contains(key) ? support::textOf(share[key]) : std::string(); };
-    ShareContent content { field("link"), field("content"), field("title"), {}, field("image") };
-    std::stringstream ids(field("showid"));
-    std::string part;
-    while (std::getline(ids, part, ',')) {
-        char* end = nullptr;
-        long number = std::strtol(part.c_str(), &end, 10);
-        std::string name = end != part.c_str() ? support::shareToSnsNamesWith(number) : std::string();
-        if (!name.empty())
-            content.platforms.push_back(name);
-    }
-    auto& navigation = StoreNavigation::shared();
-    if (!navigation.share) {
-        foundation::Log::info("store page: no share sheet");
-        return;
-    }
-    std::weak_ptr<ui::ViewController> weakPage = m_page;
-    support::fetchSharePicture(content.imageURL, [weakPage, content](std::shared_ptr<ui::Image>) {
-        auto keep = weakPage.lock();
-        if (!keep || !StoreNavigation::shared().share)
-            return;
-        StoreNavigation::shared().share(*keep, content, [](int code, bool hasData) {
-            if (code == 200 || (code == 5050 && !hasData))
-                return;
-            APNotificationCenter::showMessage("分享失败");
-        });
-    });
+    StoreShare::shareAction(data, listMissingApps, m_page);
 }
 
 void WebPageFrame::bindingWithData(const Value& data)

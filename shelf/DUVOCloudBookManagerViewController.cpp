@@ -498,3 +498,10 @@ void DUVOCloudBookManagerViewController::deleteSelectedCellsWithIndexPaths(
          } });
     presentViewController(alert, true);
 }
+
+void DUVOCloudBookManagerViewController::viewDidLayoutSubviews()
+{
+    DUVOVCtrl::viewDidLayoutSubviews();
+    if (m_tableView)
+        m_tableView->setFrame(view()->bounds());
+}

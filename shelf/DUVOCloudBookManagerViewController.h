@@ -85,6 +85,8 @@ public:
     std::shared_ptr<ui::Button> editButton() const { return m_editButton; }
 
     void viewDidLoad() override;
+    // The list fills the page as laid out under the bar, not the screen it was made on.
+    void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
     void back() override;
     void initCloudData();

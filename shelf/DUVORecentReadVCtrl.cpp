@@ -188,3 +188,10 @@ void DUVORecentReadVCtrl::deleteRecentReadRecord()
                       } });
     presentViewController(alert, true);
 }
+
+void DUVORecentReadVCtrl::viewDidLayoutSubviews()
+{
+    DUVOVCtrl::viewDidLayoutSubviews();
+    if (m_tableView)
+        m_tableView->setFrame(view()->bounds());
+}

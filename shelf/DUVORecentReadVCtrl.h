@@ -40,6 +40,8 @@ public:
     std::shared_ptr<LoadMoreFooter> footer() const { return m_footer; }
 
     void viewDidLoad() override;
+    // The list fills the page as laid out under the bar, not the screen it was made on.
+    void viewDidLayoutSubviews() override;
     void getDataListSuccess(bool success, long page, long pageCount, bool fromLocal);
     void deleteRecentReadRecord();
 

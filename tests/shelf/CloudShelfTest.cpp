@@ -56,6 +56,13 @@ TEST_F(CloudShelfTest, importingABookMarksItImported)
     EXPECT_FALSE(row(0)->importButton()->isEnabled());
 }
 
+TEST_F(CloudShelfTest, theListsLastRowsHungBelowTheScreen)
+{
+    openPage();
+    auto table = page->tableView();
+    EXPECT_EQ(table->convertRectTo(table->bounds(), nullptr).maxY(), 667);
+}
+
 TEST_F(CloudShelfTest, deletingSendsNovelsByUrlIdAndPrintedBooksById)
 {
     openPage();
@@ -64,7 +71,11 @@ TEST_F(CloudShelfTest, deletingSendsNovelsByUrlIdAndPrintedBooksById)
     page->edit();
     EXPECT_FALSE(page->editButton()->isEnabled());
     host.tap(*row(0));
-    host.tap(*row(static_cast<int>(before) - 1));
+    // The last row is below the fold: bring it up first.
+    const int last = static_cast<int>(before) - 1;
+    page->tableView()->scrollToRow({ 0, last }, ui::TableViewScrollPosition::Bottom, false);
+    settle();
+    host.tap(*row(last));
     EXPECT_TRUE(page->editButton()->isEnabled());
     page->edit(); // "删除"
     settle(0.5);

@@ -62,6 +62,9 @@ TEST_F(RecentReadTest, serverHistoryPagesWithTheLoadMoreFooterUntilTheLastPage)
     EXPECT_EQ(rows(), 20);
     EXPECT_EQ(page->recentReadManager().recentReadList().front().bookID, std::optional<std::string>("544"))
         << "newest first";
+    // The list ends at the screen's foot, not a bar's height below it.
+    auto table = page->tableView();
+    EXPECT_EQ(table->convertRectTo(table->bounds(), nullptr).maxY(), 667);
     ASSERT_TRUE(page->footer());
     pullMore();
     EXPECT_EQ(rows(), 40);

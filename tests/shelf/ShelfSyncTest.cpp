@@ -17,11 +17,13 @@ protected:
         waitForStoreWriters();
         settle();
     }
+    // The free novels and the ones the shop sells.
     static int novelsOfTheService()
     {
         int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(sampleData() / "novels"))
-            count += std::filesystem::exists(entry.path() / "info.json");
+        for (const auto& folder : { sampleData() / "novels", sampleData() / "purchases" / "novels" })
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                count += std::filesystem::exists(entry.path() / "info.json");
         return count;
     }
     static bool firstTimeSynced()

@@ -8,6 +8,7 @@
 #include <minizip/zip.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -211,6 +212,7 @@ void PurchaseShop::addRoutes(BookData& data)
     route("book.getInfo", &PurchaseShop::bookInfo, false);
     route("book.getChapter", &PurchaseShop::catalogue, false);
     route("book.getChapterContent", &PurchaseShop::chapterContent, false);
+    route("book.getChapterPackage", &PurchaseShop::novelPackage, false);
     route("book.downloadBatchChapters", &PurchaseShop::batchInfo, false);
     route("book.getBatchChapterDownload", &PurchaseShop::batchPackage, false);
     route("tushu.info", &PurchaseShop::printedInfo, true);
@@ -358,29 +360,64 @@ Answer PurchaseShop::buyPrinted(const RecordedRequest& request)
         Value { { "status", 1 }, { "data", { { "currency", user.currency }, { "download", link } } } });
 }
 
+namespace {
+
+    // A package of the chapters `readable` lets through, with the book's
+    // information and catalogue files.
+    std::optional<std::string> packageOf(const BookData& files, const Book& book, const std::string& id,
+        const std::function<bool(const Value&)>& readable, bool withWholeText)
+    {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string whole;
+        for (const auto& entry : book.catalogue) {
+            if (!readable(entry))
+                continue;
+            const std::string text = chapterText(files, book, idOf(entry));
+            whole += ValueReading::textForKey(entry, "title").value_or("") + "\n" + text;
+            entries.emplace_back(idOf(entry) + ".txt", gb(text));
+        }
+        if (withWholeText)
+            entries.emplace_back("all.txt", gb(whole));
+        entries.emplace_back(id + "_info.json", gb(book.info.dump()));
+        entries.emplace_back(id + "_chapter.json", gb(book.catalogue.dump()));
+        return zipBytes(entries);
+    }
+
+    Answer zipAnswer(const std::optional<std::string>& bytes)
+    {
+        if (!bytes)
+            return Answer { 500, "text/html", "<html><body>no package</body></html>" };
+        return Answer { 200, "application/zip", *bytes };
+    }
+
+} // namespace
+
 Answer PurchaseShop::printedPackage(const RecordedRequest& request)
 {
     const std::string id = BookData::paramText(request, "id");
     auto book = readBook(m_files, "printed", id);
-    std::vector<std::pair<std::string, std::string>> entries;
+    bool bought = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_state->user(BookData::paramText(request, "passid")).printed.contains(id))
-            return Answer { 403, "text/html", "<html><body>not bought</body></html>" };
+        bought = m_state->user(BookData::paramText(request, "passid")).printed.contains(id);
     }
-    std::string whole;
-    for (const auto& entry : book->catalogue) {
-        const std::string text = chapterText(m_files, *book, idOf(entry));
-        whole += ValueReading::textForKey(entry, "title").value_or("") + "\n" + text;
-        entries.emplace_back(idOf(entry) + ".txt", gb(text));
+    // Bought: the whole book, as the purchase's download link promises; else its free chapters.
+    return zipAnswer(packageOf(
+        m_files, *book, id, [bought](const Value& entry) { return bought || isFree(entry); }, bought));
+}
+
+Answer PurchaseShop::novelPackage(const RecordedRequest& request)
+{
+    const std::string id = BookData::paramText(request, "book_id");
+    auto book = readBook(m_files, "novels", id);
+    std::set<std::string> owned;
+    {
+        std::lock_guard lock(m_mutex);
+        owned = m_state->user(BookData::paramText(request, "passid")).chapters[id];
     }
-    entries.emplace_back("all.txt", gb(whole));
-    entries.emplace_back(id + "_info.json", gb(book->info.dump()));
-    entries.emplace_back(id + "_chapter.json", gb(book->catalogue.dump()));
-    auto bytes = zipBytes(entries);
-    if (!bytes)
-        return Answer { 500, "text/html", "<html><body>no package</body></html>" };
-    return Answer { 200, "application/zip", *bytes };
+    return zipAnswer(packageOf(
+        m_files, *book, id,
+        [&owned](const Value& entry) { return isFree(entry) || owned.contains(idOf(entry)); }, false));
 }
 
 namespace {

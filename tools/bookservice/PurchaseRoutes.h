@@ -4,7 +4,9 @@
 // book service does: each user (by pass id) has a balance and a VIP flag,
 // chapters of a VIP novel are free or priced, a printed book is sold only
 // whole (its chapters answer 10010 until it is bought), and batches of
-// chapters are priced and delivered as packages. Buying deducts coins only
+// chapters are priced and delivered as packages. The package a book is added
+// to the shelf with holds only what the user may read: the free chapters and
+// those bought (a bought printed book whole). Buying deducts coins only
 // when the balance covers the price; a refusal changes nothing. Balances and
 // purchases live in a state file (when one is given) written after every
 // change, so a restarted service carries on where it stopped. Requests for
@@ -37,6 +39,7 @@ public:
     Answer printedContent(const RecordedRequest& request);
     Answer buyPrinted(const RecordedRequest& request);
     Answer printedPackage(const RecordedRequest& request);
+    Answer novelPackage(const RecordedRequest& request);
     Answer batchInfo(const RecordedRequest& request);
     Answer batchPackage(const RecordedRequest& request);
 

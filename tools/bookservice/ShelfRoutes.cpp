@@ -1,6 +1,7 @@
 #include "tools/bookservice/ShelfRoutes.h"
 
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/SampleBooks.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -67,13 +68,8 @@ namespace {
     // The sample books of a kind ("novels", "printed"), in id order.
     std::vector<Value> books(const BookData& data, const char* kind)
     {
-        std::vector<std::filesystem::path> folders;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(data.folder() / kind, error))
-            folders.push_back(entry.path());
-        std::sort(folders.begin(), folders.end());
         std::vector<Value> found;
-        for (const auto& folder : folders) {
+        for (const auto& folder : sampleBookFolders(data, kind)) {
             auto info = data.readJson(folder / "info.json");
             if (!info || !info->is_object())
                 continue;

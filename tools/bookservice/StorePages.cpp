@@ -3,6 +3,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PageTemplate.h"
+#include "tools/bookservice/SampleBooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -143,12 +144,7 @@ namespace {
         Library library;
         const std::pair<const char*, bool> kinds[] = { { "novels", false }, { "printed", true } };
         for (const auto& [kind, printed] : kinds) {
-            std::error_code error;
-            std::vector<std::filesystem::path> folders;
-            for (const auto& entry : std::filesystem::directory_iterator(data.folder() / kind, error))
-                folders.push_back(entry.path());
-            std::sort(folders.begin(), folders.end());
-            for (const auto& folder : folders) {
+            for (const auto& folder : sampleBookFolders(data, kind)) {
                 auto info = data.readJson(folder / "info.json");
                 if (!info || !info->is_object())
                     continue;

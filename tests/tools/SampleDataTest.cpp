@@ -1,0 +1,126 @@
+#include "tools/bookservice/BookService.h"
+
+#include "bookdata/RCBookManager.h"
+#include "platform/net/FormEncoding.h"
+#include "platform/net/HttpClient.h"
+#include "tests/support/BookServiceFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using foundation::Value;
+
+namespace {
+
+// The sample data as a new user of the run command meets it: what the shelf
+// sync and the store pages list, and what those books give away or sell.
+class SampleDataTest : public testsupport::BookServiceFixture {
+protected:
+    static constexpr const char* kPassId = "424242"; // a user the service has not seen
+
+    net::HttpResponse get(const std::string& target)
+    {
+        net::HttpRequest request;
+        request.url = service().baseUrl() + target;
+        auto result = std::make_shared<std::optional<net::HttpResponse>>();
+        m_client.start(request, [result](net::HttpResponse response) { *result = std::move(response); });
+        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
+        return result->value_or(net::HttpResponse {});
+    }
+    Value call(const std::string& route, Value params)
+    {
+        params["passid"] = kPassId;
+        auto response = get("app/index.php?" + route + "&param="
+            + net::formEscape(RCBookManager::defaultManager().getPostDataNotURLWithParams(params)));
+        return Value::parse(response.body, nullptr, false);
+    }
+    std::string package(const std::string& route, Value params)
+    {
+        params["passid"] = kPassId;
+        auto response = get("app/index.php?" + route + "&param="
+            + net::formEscape(RCBookManager::defaultManager().getPostDataNotURLWithParams(params)));
+        return response.statusCode == 200 ? response.body : std::string();
+    }
+    static std::string id(const Value& value)
+    {
+        return value.is_string() ? value.get<std::string>() : std::to_string(value.get<long long>());
+    }
+
+    net::HttpClient m_client;
+};
+
+} // namespace
+
+TEST_F(SampleDataTest, thePaidBooksAreListedByTheShelfSyncAndTheStorePages)
+{
+    Value shelf = call("c=bookShelf&a=sync", Value::object());
+    auto ids = [&](const char* kind) {
+        std::vector<std::string> found;
+        for (const auto& book : shelf["data"][kind])
+            found.push_back(id(book["id"]));
+        return found;
+    };
+    EXPECT_THAT(ids("yc"), testing::Contains("30001"));
+    EXPECT_THAT(ids("ts"), testing::Contains("40001"));
+
+    const std::string home = get("app/index.php?c=preference&a=index&param=").body;
+    EXPECT_NE(home.find("盐田与远帆"), std::string::npos);
+    EXPECT_NE(home.find("/c/detail/id/30001"), std::string::npos);
+    const std::string detail = get("app/index.php/c/detail/id/30001").body;
+    EXPECT_NE(detail.find("第四章 夜航"), std::string::npos);
+}
+
+TEST_F(SampleDataTest, aPaidChapterOfAListedBookWasGivenAwayInItsPackage)
+{
+    Value shelf = call("c=bookShelf&a=sync", Value::object());
+    int paidChapters = 0;
+    for (const auto& book : shelf["data"]["yc"]) {
+        const std::string bookId = id(book["id"]);
+        Value catalogue = call("c=book&a=getChapter", { { "book_id", bookId } });
+        const std::string zip = package("c=book&a=getChapterPackage", { { "book_id", bookId } });
+        for (const auto& chapter : catalogue["data"]) {
+            if (chapter.value("is_vip", 0) != 1)
+                continue;
+            ++paidChapters;
+            const std::string chapterId = id(chapter["id"]);
+            SCOPED_TRACE(bookId + "/" + chapterId);
+            Value offer = call("c=book&a=getChapterContent",
+                { { "book_id", bookId }, { "chapter_id", chapterId }, { "is_buy", "0" } });
+            EXPECT_EQ(offer.value("content", "?"), "");
+            EXPECT_NE(offer.value("price", ""), "");
+            // Names of entries stand in the zip as they are.
+            EXPECT_EQ(zip.find(chapterId + ".txt"), std::string::npos);
+        }
+    }
+    EXPECT_GT(paidChapters, 0);
+    for (const auto& book : shelf["data"]["ts"]) {
+        const std::string bookId = id(book["id"]);
+        Value catalogue = call("c=tushu&a=chapter", { { "id", bookId } });
+        const std::string zip = package("c=tushu&a=package", { { "id", bookId } });
+        for (const auto& chapter : catalogue["data"]) {
+            if (chapter.value("is_vip", 0) != 1)
+                continue;
+            const std::string chapterId = id(chapter["id"]);
+            SCOPED_TRACE(bookId + "/" + chapterId);
+            Value refusal = call("c=tushu&a=content", { { "id", bookId }, { "chapterId", chapterId } });
+            EXPECT_EQ(refusal.value("status", 0), 10010);
+            EXPECT_EQ(zip.find(chapterId + ".txt"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(SampleDataTest, aNewUserBuysAPaidChapterWithTheStartingCoins)
+{
+    Value before
+        = call("c=book&a=getChapterContent", { { "book_id", "30001" }, { "chapter_id", "3000104" } });
+    const long long coins = before.value("currency", 0LL);
+    const long long price = std::stoll(before.value("price", "0"));
+    ASSERT_GE(coins, price);
+    Value bought = call("c=book&a=getChapterContent",
+        { { "book_id", "30001" }, { "chapter_id", "3000104" }, { "is_buy", "1" } });
+    EXPECT_NE(bought.value("content", ""), "");
+    EXPECT_EQ(bought.value("currency", 0LL), coins - price);
+    // Once bought, the book's package carries it.
+    EXPECT_NE(package("c=book&a=getChapterPackage", { { "book_id", "30001" } }).find("3000104.txt"),
+        std::string::npos);
+}

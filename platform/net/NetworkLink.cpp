@@ -2,9 +2,12 @@
 
 #include "platform/foundation/Log.h"
 
+// The C library's interface header first: after it, the kernel's skips the
+// flags both declare.
+#include <net/if.h>
+
 #include <gio/gio.h>
 #include <linux/wireless.h>
-#include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>

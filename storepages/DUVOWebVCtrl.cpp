@@ -24,6 +24,12 @@ void DUVOWebVCtrl::viewDidLoad()
     makeProgressView();
 }
 
+void DUVOWebVCtrl::viewDidLayoutSubviews()
+{
+    DUVOBaseVCtrl::viewDidLayoutSubviews();
+    layoutWebView();
+}
+
 void DUVOWebVCtrl::viewWillAppear(bool animated)
 {
     DUVOBaseVCtrl::viewWillAppear(animated);

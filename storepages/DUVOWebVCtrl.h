@@ -13,6 +13,7 @@
 class DUVOWebVCtrl : public DUVOBaseVCtrl, public WebPageFrame {
 public:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     virtual void back();

@@ -46,6 +46,12 @@ void RCBookWebViewBaseViewController::viewDidLoad()
     reloadSetProgressEstimate();
 }
 
+void RCBookWebViewBaseViewController::viewDidLayoutSubviews()
+{
+    BaseBookViewController::viewDidLayoutSubviews();
+    layoutWebView();
+}
+
 void RCBookWebViewBaseViewController::viewDidAppear(bool animated)
 {
     BaseBookViewController::viewDidAppear(animated);

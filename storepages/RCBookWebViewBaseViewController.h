@@ -25,6 +25,7 @@ public:
     bool isPushedPage() const;
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void dismiss() override;

@@ -65,6 +65,13 @@ void WebPageFrame::makeWebView()
     m_bookWebView = webView;
 }
 
+void WebPageFrame::layoutWebView()
+{
+    auto view = page().view();
+    if (m_bookWebView && m_bookWebView->superview() == view)
+        m_bookWebView->setFrame(view->bounds());
+}
+
 void WebPageFrame::makeProgressView()
 {
     auto* navigation = page().navigationController();

@@ -67,6 +67,10 @@ protected:
     void attach(ui::ViewController& controller);
     // A new web view over the page's bounds, with both delegates set, added to the view.
     void makeWebView();
+    // Keeps the web view over the page's bounds as the page's view is laid out
+    // (under the navigation bar, above the tab bar); the bases call it from
+    // their viewDidLayoutSubviews.
+    void layoutWebView();
     void setBookWebView(std::shared_ptr<RCBookWebView> view) { m_bookWebView = std::move(view); }
     void makeProgressView();
     void showProgressView();

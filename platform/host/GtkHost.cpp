@@ -10,14 +10,10 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace host {
 
 namespace {
-
-    GtkHost* g_current = nullptr;
-    cairo_matrix_t g_paintMatrix; // the paint's matrix from screen points to device
 
     void sendTouch(ui::TouchPhase phase, double x, double y)
     {
@@ -33,35 +29,29 @@ namespace {
             touched.reset();
     }
 
+    ui::KeyEvent keyEvent(const GdkEventKey* event)
+    {
+        ui::KeyEvent key;
+        key.pressed = event->type == GDK_KEY_PRESS;
+        key.keyval = event->keyval;
+        key.keycode = event->hardware_keycode;
+        key.modifiers = event->state;
+        key.group = event->group;
+        key.isModifier = event->is_modifier;
+        key.time = event->time;
+        return key;
+    }
+
 } // namespace
 
 struct GtkHost::Callbacks {
     static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        for (auto& child : self->m_children)
-            child.placed = false;
-        cairo_get_matrix(cr, &g_paintMatrix);
-        self->m_painting = true;
         ui::Renderer::drawScreen(cr);
-        self->m_painting = false;
-        for (auto& child : self->m_children)
-            if (!child.placed)
-                gtk_widget_hide(child.widget);
         ui::Application::shared().clearNeedsDisplay();
         ++self->m_paints;
         return TRUE;
-    }
-    static gboolean childPosition(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer data)
-    {
-        auto* self = static_cast<GtkHost*>(data);
-        for (auto& child : self->m_children) {
-            if (child.widget == widget) {
-                *allocation = { child.x, child.y, child.width, child.height };
-                return TRUE;
-            }
-        }
-        return FALSE;
     }
     static gboolean press(GtkWidget*, GdkEventButton* event, gpointer data)
     {
@@ -88,10 +78,41 @@ struct GtkHost::Callbacks {
         sendTouch(ui::TouchPhase::Ended, event->x, event->y);
         return TRUE;
     }
+    static gboolean scroll(GtkWidget*, GdkEventScroll* event, gpointer)
+    {
+        double dx = 0, dy = 0;
+        switch (event->direction) {
+        case GDK_SCROLL_UP:
+            dy = -1;
+            break;
+        case GDK_SCROLL_DOWN:
+            dy = 1;
+            break;
+        case GDK_SCROLL_LEFT:
+            dx = -1;
+            break;
+        case GDK_SCROLL_RIGHT:
+            dx = 1;
+            break;
+        case GDK_SCROLL_SMOOTH:
+            dx = event->delta_x;
+            dy = event->delta_y;
+            break;
+        }
+        ui::Point point { event->x, event->y };
+        auto window = ui::Application::shared().windowAt(point);
+        if (window)
+            window->sendScrollWheel(
+                window->convertPointFrom(point, nullptr), dx * kPointsPerWheelStep, dy * kPointsPerWheelStep);
+        return TRUE;
+    }
     static gboolean key(GtkWidget*, GdkEventKey* event, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
         auto& app = ui::Application::shared();
+        // A responder that takes keys whole (a web page) has its own input method.
+        if (app.sendKey(keyEvent(event)))
+            return TRUE;
         if (self->m_im) {
             placeCandidates(self);
             if (gtk_im_context_filter_keypress(self->m_im, event))
@@ -116,6 +137,8 @@ struct GtkHost::Callbacks {
     static gboolean keyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
+        if (ui::Application::shared().sendKey(keyEvent(event)))
+            return TRUE;
         return self->m_im && gtk_im_context_filter_keypress(self->m_im, event);
     }
     static void commit(GtkIMContext*, const gchar* text, gpointer)
@@ -174,10 +197,6 @@ struct GtkHost::Callbacks {
         }
         self->m_window = nullptr;
         self->m_area = nullptr;
-        self->m_overlay = nullptr;
-        self->m_children.clear();
-        if (g_current == self)
-            g_current = nullptr;
         if (self->m_tick)
             g_source_remove(self->m_tick);
         self->m_tick = 0;
@@ -211,15 +230,15 @@ bool GtkHost::open(const std::string& title)
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
     m_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(m_area, static_cast<int>(screen.width()), static_cast<int>(screen.height()));
-    gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    m_overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(m_overlay), m_area);
-    gtk_container_add(GTK_CONTAINER(m_window), m_overlay);
-    g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(Callbacks::childPosition), this);
+    gtk_widget_add_events(m_area,
+        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK
+            | GDK_SMOOTH_SCROLL_MASK);
+    gtk_container_add(GTK_CONTAINER(m_window), m_area);
     g_signal_connect(m_area, "draw", G_CALLBACK(Callbacks::draw), this);
     g_signal_connect(m_area, "button-press-event", G_CALLBACK(Callbacks::press), this);
     g_signal_connect(m_area, "button-release-event", G_CALLBACK(Callbacks::release), this);
     g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(Callbacks::motion), this);
+    g_signal_connect(m_area, "scroll-event", G_CALLBACK(Callbacks::scroll), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(Callbacks::destroyed), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(Callbacks::key), this);
     g_signal_connect(m_window, "key-release-event", G_CALLBACK(Callbacks::keyRelease), this);
@@ -233,7 +252,6 @@ bool GtkHost::open(const std::string& title)
             gtk_widget_queue_draw(m_area);
     });
     m_tick = g_timeout_add(16, Callbacks::tick, this);
-    g_current = this;
     gtk_widget_show_all(m_window);
     gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_area));
     return true;
@@ -244,64 +262,6 @@ void GtkHost::close()
     if (m_window)
         gtk_widget_destroy(m_window); // "destroy" clears the rest
     pump();
-}
-
-bool GtkHost::placeNativeChild(GtkWidget* widget, cairo_t* cr, double width, double height)
-{
-    GtkHost* self = g_current;
-    if (!self || !self->m_painting || !self->m_overlay || !widget)
-        return false;
-    // Where the view's corners land in the paint, back in screen points.
-    double x0 = 0, y0 = 0, x1 = width, y1 = height;
-    cairo_user_to_device(cr, &x0, &y0);
-    cairo_user_to_device(cr, &x1, &y1);
-    cairo_matrix_t toPoints = g_paintMatrix;
-    if (cairo_matrix_invert(&toPoints) != CAIRO_STATUS_SUCCESS)
-        return false;
-    cairo_matrix_transform_point(&toPoints, &x0, &y0);
-    cairo_matrix_transform_point(&toPoints, &x1, &y1);
-    int x = static_cast<int>(std::lround(std::min(x0, x1)));
-    int y = static_cast<int>(std::lround(std::min(y0, y1)));
-    int w = std::max(1, static_cast<int>(std::lround(std::abs(x1 - x0))));
-    int h = std::max(1, static_cast<int>(std::lround(std::abs(y1 - y0))));
-    NativeChild* found = nullptr;
-    for (auto& child : self->m_children)
-        if (child.widget == widget)
-            found = &child;
-    if (!found) {
-        g_object_ref(widget);
-        if (GtkWidget* parent = gtk_widget_get_parent(widget))
-            gtk_container_remove(GTK_CONTAINER(parent), widget);
-        gtk_overlay_add_overlay(GTK_OVERLAY(self->m_overlay), widget);
-        g_object_unref(widget);
-        self->m_children.push_back({ widget, x, y, w, h, true });
-        found = &self->m_children.back();
-        gtk_widget_show(widget);
-        return true;
-    }
-    found->placed = true;
-    bool moved = found->x != x || found->y != y || found->width != w || found->height != h;
-    found->x = x, found->y = y, found->width = w, found->height = h;
-    if (!gtk_widget_get_visible(widget))
-        gtk_widget_show(widget);
-    else if (moved)
-        gtk_widget_queue_resize(widget);
-    return true;
-}
-
-void GtkHost::forgetNativeChild(GtkWidget* widget)
-{
-    GtkHost* self = g_current;
-    if (!self)
-        return;
-    for (auto it = self->m_children.begin(); it != self->m_children.end(); ++it) {
-        if (it->widget == widget) {
-            self->m_children.erase(it);
-            if (self->m_overlay && gtk_widget_get_parent(widget) == self->m_overlay)
-                gtk_container_remove(GTK_CONTAINER(self->m_overlay), widget);
-            return;
-        }
-    }
 }
 
 void GtkHost::pump()

@@ -1,16 +1,14 @@
 // GtkHost shows the app's screen in a GTK 3 window of the screen's size:
-// mouse presses and drags become touches, typed keys go to the first
-// responder, changes and running animations repaint it, and the GLib main
-// loop (the run loop's) drives everything.
+// mouse presses and drags become touches, the wheel scrolls the view under
+// the pointer, typed keys go to the first responder, changes and running
+// animations repaint it, and the GLib main loop (the run loop's) drives
+// everything. Everything on screen, web pages included, is drawn by the view
+// tree into one drawing area.
 // One GtkHost at a time; it must live on the main thread.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
-
-typedef struct _cairo cairo_t;
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
@@ -41,27 +39,16 @@ public:
     std::function<void(bool focused)> onFocusChange;
     // The window is going away (closed by the user or by close()).
     std::function<void()> onClose;
+    // The GTK window, for tests that find it on the screen; nullptr when closed.
+    GtkWidget* widget() const { return m_window; }
 
-    // Native widgets (a web view) shown over the drawn views: a view that
-    // draws one calls this from its draw with its size in points, and the
-    // widget is placed where the view is drawn. Widgets not placed during a
-    // paint are hidden after it. False when no window is painting.
-    static bool placeNativeChild(GtkWidget* child, cairo_t* cr, double width, double height);
-    // Drops the widget from the window before its owner destroys it.
-    static void forgetNativeChild(GtkWidget* child);
+    // How far one step of the mouse wheel scrolls, in points.
+    static constexpr double kPointsPerWheelStep = 50;
 
 private:
-    struct NativeChild {
-        GtkWidget* widget;
-        int x, y, width, height;
-        bool placed;
-    };
     struct Callbacks;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_area = nullptr;
-    GtkWidget* m_overlay = nullptr;
-    std::vector<NativeChild> m_children;
-    bool m_painting = false;
     GtkIMContext* m_im = nullptr;
     unsigned m_tick = 0;
     bool m_pressed = false;

@@ -86,6 +86,12 @@ void Application::deleteBackward()
         view->deleteBackward();
 }
 
+bool Application::sendKey(const KeyEvent& key)
+{
+    auto view = firstResponder();
+    return view && view->handleKey(key);
+}
+
 void Application::setNeedsDisplay()
 {
     if (m_needsDisplay)

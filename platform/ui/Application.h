@@ -48,6 +48,9 @@ public:
     // Keyboard input from the host, handed to the first responder.
     void insertText(const std::string& text);
     void deleteBackward();
+    // A raw key, offered to the first responder before the host's input
+    // method sees it; answers whether the responder took it.
+    bool sendKey(const KeyEvent& key);
 
     // Repaint bookkeeping for hosts.
     void setNeedsDisplay();

@@ -485,6 +485,14 @@ void View::touchesCancelled(const Touches& touches)
         parent->touchesCancelled(touches);
 }
 
+bool View::scrollWheel(Point point, double dx, double dy)
+{
+    auto parent = superview();
+    if (!parent)
+        return false;
+    return parent->scrollWheel(presentationTransformToSuperview().apply(point), dx, dy);
+}
+
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
 {
     if (!recognizer)

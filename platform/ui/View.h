@@ -7,6 +7,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/KeyEvent.h"
 #include "platform/ui/Touch.h"
 
 #include <functional>
@@ -174,6 +175,10 @@ public:
     virtual void touchesMoved(const Touches& touches);
     virtual void touchesEnded(const Touches& touches);
     virtual void touchesCancelled(const Touches& touches);
+    // A wheel scroll at `point` (bounds coordinates): how far, in points, the
+    // content under it should move. A view that does not scroll passes it to
+    // its superview; answers whether a view took it.
+    virtual bool scrollWheel(Point point, double dx, double dy);
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const
@@ -194,6 +199,13 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     virtual void insertText(const std::string& text) { (void)text; }
+    // A raw key for a first responder that takes keys whole (a web page with
+    // its own input method); false sends the key the text way instead.
+    virtual bool handleKey(const KeyEvent& key)
+    {
+        (void)key;
+        return false;
+    }
     virtual void deleteBackward() { }
 
     // Hooks for subclasses and controllers.

@@ -138,4 +138,11 @@ bool Window::sendTouch(TouchPhase phase, Point point)
     return true;
 }
 
+bool Window::sendScrollWheel(Point point, double dx, double dy)
+{
+    layoutIfNeeded();
+    auto hit = hitTest(point);
+    return hit && hit->scrollWheel(hit->presentationPointFromWindow(point), dx, dy);
+}
+
 } // namespace ui

@@ -34,6 +34,8 @@ public:
     // Cancelled finishes it. Answers whether a view took the touch.
     bool sendTouch(TouchPhase phase, Point windowPoint);
     bool isTracking() const { return m_arena != nullptr; }
+    // A wheel scroll at a window point, for the view drawn there (points).
+    bool sendScrollWheel(Point windowPoint, double dx, double dy);
 
     void layoutSubviews() override;
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Queue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace web {
 
@@ -161,6 +162,33 @@ bool FakeWebEngine::postMessage(const std::string& name, const std::string& json
     auto handler = it->second;
     handler(json, std::move(reply));
     return true;
+}
+
+namespace {
+
+    std::string pointText(double x, double y)
+    {
+        return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));
+    }
+
+} // namespace
+
+void FakeWebEngine::sendPointer(PointerAction action, double x, double y)
+{
+    const char* name = action == PointerAction::Move ? "move "
+        : action == PointerAction::Press             ? "press "
+                                                     : "release ";
+    m_input.push_back(name + pointText(x, y));
+}
+
+void FakeWebEngine::sendScroll(double x, double y, double dx, double dy)
+{
+    m_input.push_back("scroll " + pointText(x, y) + " by " + pointText(dx, dy));
+}
+
+void FakeWebEngine::sendKey(const ui::KeyEvent& key)
+{
+    m_input.push_back("key " + std::to_string(key.keyval) + (key.pressed ? " down" : " up"));
 }
 
 } // namespace web

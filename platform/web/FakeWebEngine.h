@@ -1,7 +1,7 @@
 // FakeWebEngine stands in for the web engine in unit tests: loads end on the
 // main queue as scripted (a title per address, a failure code per address),
-// scripts are recorded and answered from a table, and tests post page
-// messages to the registered handlers themselves.
+// scripts are recorded and answered from a table, tests post page messages
+// to the registered handlers themselves, and input is recorded as sent.
 #pragma once
 
 #include "platform/web/WebEngine.h"
@@ -35,6 +35,11 @@ public:
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
     const std::vector<std::pair<std::string, ScriptWorld>>& userScripts() const { return m_userScripts; }
     const std::vector<std::string>& loadedHTML() const { return m_html; }
+    // Input as the page received it, one line each: "move 10,20", "press
+    // 10,20", "release 10,20", "scroll 10,20 by 0,-5", "key 97 down".
+    const std::vector<std::string>& input() const { return m_input; }
+    bool focused() const { return m_focused; }
+    std::pair<int, int> size() const { return m_size; }
 
     void loadRequest(const WebRequest& request) override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
@@ -53,11 +58,12 @@ public:
     void addUserScript(const std::string& source, ScriptWorld world) override;
     void removeAllUserScripts() override { m_userScripts.clear(); }
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
-    void setSize(int, int) override { }
-    cairo_surface_t* snapshot() const override { return nullptr; }
-    bool isSnapshotPending() const override { return false; }
-    void requestSnapshot() override { }
-    void* nativeWidget() const override { return nullptr; }
+    void setSize(int width, int height) override { m_size = { width, height }; }
+    Picture picture() const override { return {}; }
+    void sendPointer(PointerAction action, double x, double y) override;
+    void sendScroll(double x, double y, double dx, double dy) override;
+    void sendKey(const ui::KeyEvent& key) override;
+    void setFocused(bool focused) override { m_focused = focused; }
 
 private:
     void navigate(const std::string& url, NavigationType type, bool pushHistory);
@@ -72,6 +78,9 @@ private:
     std::vector<std::string> m_html;
     std::vector<std::pair<std::string, ScriptWorld>> m_userScripts;
     std::vector<std::string> m_history;
+    std::vector<std::string> m_input;
+    bool m_focused = false;
+    std::pair<int, int> m_size { 0, 0 };
     std::string m_url;
     std::string m_title;
     std::string m_userAgent;

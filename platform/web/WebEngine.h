@@ -2,6 +2,7 @@
 // that unit tests script. The engine reports to its client on the main thread.
 #pragma once
 
+#include "platform/ui/KeyEvent.h"
 #include "platform/web/WebTypes.h"
 
 #include <functional>
@@ -25,8 +26,8 @@ public:
         virtual void engineDidFailLoad(const WebError& error) = 0;
         virtual void engineTitleChanged(const std::string& title) = 0;
         virtual void engineProgressChanged(double progress) = 0;
-        // A new picture of the page is ready.
-        virtual void engineSnapshotChanged() = 0;
+        // The engine drew the page anew: its picture changed.
+        virtual void enginePictureChanged() = 0;
     };
 
     // Called with the answer's JSON, or nothing when the handler gives none.
@@ -65,13 +66,25 @@ public:
     // `name` becomes reachable from the isolated world only.
     virtual void setMessageHandler(const std::string& name, MessageHandler handler) = 0;
 
+    // The page's size in points.
     virtual void setSize(int width, int height) = 0;
-    // The latest picture of the page (owned by the engine), or nullptr.
-    virtual cairo_surface_t* snapshot() const = 0;
-    virtual bool isSnapshotPending() const = 0;
-    virtual void requestSnapshot() = 0;
-    // The native widget for a window host, or nullptr.
-    virtual void* nativeWidget() const = 0;
+    // What the engine last drew of the page, kept up to date as it draws
+    // (owned by the engine; valid until the engine next runs), in pixels at
+    // `density` per point; no surface before its first drawing.
+    struct Picture {
+        cairo_surface_t* surface = nullptr;
+        double density = 1;
+    };
+    virtual Picture picture() const = 0;
+
+    // Input at page points (the view's bounds coordinates): the primary
+    // button, a scroll of the content under the point by points, keys.
+    enum class PointerAction { Move, Press, Release };
+    virtual void sendPointer(PointerAction action, double x, double y) = 0;
+    virtual void sendScroll(double x, double y, double dx, double dy) = 0;
+    virtual void sendKey(const ui::KeyEvent& key) = 0;
+    // Whether the page has the keyboard focus (caret, typing, input method).
+    virtual void setFocused(bool focused) = 0;
 
 protected:
     Client* client() const { return m_client; }

@@ -1,6 +1,7 @@
 #include "platform/web/WebKitEngine.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -119,10 +120,21 @@ namespace {
         WebEngine::ScriptResult done;
     };
 
-    struct SnapshotCall {
-        std::weak_ptr<bool> alive;
-        WebKitEngine* engine;
-    };
+    // Event times in milliseconds of the run loop's clock, so double clicks
+    // are told apart by the same clock as everything else.
+    guint32 eventTime() { return static_cast<guint32>(std::llround(foundation::RunLoop::now() * 1000)); }
+
+    GdkDevice* pointerDevice()
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        return display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
+    }
+
+    GdkDevice* keyboardDevice()
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        return display ? gdk_seat_get_keyboard(gdk_display_get_default_seat(display)) : nullptr;
+    }
 
 } // namespace
 
@@ -181,7 +193,6 @@ struct WebKitEngine::Signals {
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
-            self->requestSnapshot();
             if (self->m_failedThisLoad) {
                 self->m_failedThisLoad = false;
                 break;
@@ -220,7 +231,6 @@ struct WebKitEngine::Signals {
     static void titleChanged(GObject*, GParamSpec*, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
-        self->requestSnapshot();
         if (self->client())
             self->client()->engineTitleChanged(self->title());
     }
@@ -289,37 +299,14 @@ struct WebKitEngine::Signals {
             call->done(std::move(json), std::move(message));
     }
 
-    static void parentSet(GtkWidget*, GtkWidget*, gpointer data)
+    // The offscreen window drew part of the page into its surface.
+    static gboolean damaged(GtkWidget*, GdkEvent*, gpointer data)
     {
-        static_cast<WebKitEngine*>(data)->fitToParent();
-    }
-
-    static void snapshotDone(GObject* source, GAsyncResult* result, gpointer data)
-    {
-        std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
-        GError* error = nullptr;
-        cairo_surface_t* surface
-            = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (error)
-            g_error_free(error);
-        if (call->alive.expired()) {
-            if (surface)
-                cairo_surface_destroy(surface);
-            return;
-        }
-        WebKitEngine* self = call->engine;
-        self->m_snapshotInFlight = false;
-        if (surface) {
-            if (self->m_snapshot)
-                cairo_surface_destroy(self->m_snapshot);
-            self->m_snapshot = surface;
-            if (self->client())
-                self->client()->engineSnapshotChanged();
-        }
-        if (self->m_snapshotAgain) {
-            self->m_snapshotAgain = false;
-            self->takeSnapshot();
-        }
+        auto* self = static_cast<WebKitEngine*>(data);
+        self->m_drawn = true;
+        if (self->client())
+            self->client()->enginePictureChanged();
+        return FALSE;
     }
 };
 
@@ -336,6 +323,8 @@ WebKitEngine::WebKitEngine()
     m_content = webkit_user_content_manager_new();
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
+    // Content follows a dragging finger step by step, with no easing of its own.
+    webkit_settings_set_enable_smooth_scrolling(m_settings, FALSE);
     m_view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_content, "settings", m_settings, nullptr));
     m_widget = GTK_WIDGET(m_view);
@@ -343,8 +332,9 @@ WebKitEngine::WebKitEngine()
     m_cancellable = g_cancellable_new();
     m_offscreen = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(m_offscreen), m_widget);
-    fitToParent();
+    fitSize();
     gtk_widget_show_all(m_offscreen);
+    g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(Signals::damaged), this);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(Signals::create), this);
@@ -353,7 +343,6 @@ WebKitEngine::WebKitEngine()
     g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(Signals::tlsFailed), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(Signals::titleChanged), this);
     g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(Signals::progressChanged), this);
-    g_signal_connect(m_view, "parent-set", G_CALLBACK(Signals::parentSet), this);
 }
 
 WebKitEngine::~WebKitEngine()
@@ -361,6 +350,7 @@ WebKitEngine::~WebKitEngine()
     m_alive.reset();
     g_cancellable_cancel(m_cancellable);
     g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_offscreen, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
     for (auto& [name, handler] : m_handlers)
         webkit_user_content_manager_unregister_script_message_handler_in_world(
@@ -374,8 +364,6 @@ WebKitEngine::~WebKitEngine()
     g_object_unref(m_content);
     g_object_unref(m_settings);
     g_object_unref(m_cancellable);
-    if (m_snapshot)
-        cairo_surface_destroy(m_snapshot);
 }
 
 void WebKitEngine::loadRequest(const WebRequest& request)
@@ -493,17 +481,14 @@ void WebKitEngine::setSize(int width, int height)
         return;
     m_width = width;
     m_height = height;
-    fitToParent();
-    requestSnapshot();
+    fitSize();
 }
 
-void WebKitEngine::fitToParent()
+void WebKitEngine::fitSize()
 {
-    // Offscreen, the page is laid out at the view's size in points but drawn
-    // at the screen's pixel density, so its pictures are as sharp as the views
-    // around them; in a window the widget follows the window's own density.
-    const bool offscreen = gtk_widget_get_parent(m_widget) == m_offscreen;
-    const double density = offscreen ? std::clamp(ui::Screen::main().scale(), 1.0, 4.0) : 1.0;
+    // The page is laid out at the view's size in points but drawn at the
+    // screen's pixel density, so it is as sharp as the views around it.
+    const double density = std::clamp(ui::Screen::main().scale(), 1.0, 4.0);
     const int width = static_cast<int>(std::lround(m_width * density));
     const int height = static_cast<int>(std::lround(m_height * density));
     if (density == m_density && width == m_pixelWidth && height == m_pixelHeight)
@@ -513,26 +498,115 @@ void WebKitEngine::fitToParent()
     m_pixelHeight = height;
     webkit_web_view_set_zoom_level(m_view, density);
     gtk_widget_set_size_request(m_widget, width, height);
-    if (offscreen)
-        gtk_window_resize(GTK_WINDOW(m_offscreen), width, height);
+    gtk_window_resize(GTK_WINDOW(m_offscreen), width, height);
 }
 
-void WebKitEngine::requestSnapshot()
+WebEngine::Picture WebKitEngine::picture() const
 {
-    fitToParent();
-    if (m_snapshotInFlight) {
-        m_snapshotAgain = true;
+    Picture picture;
+    if (m_drawn)
+        picture.surface = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(m_offscreen));
+    picture.density = m_density > 0 ? m_density : 1;
+    return picture;
+}
+
+void WebKitEngine::sendPointer(PointerAction action, double x, double y)
+{
+    GdkWindow* window = gtk_widget_get_window(m_widget);
+    GdkDevice* device = pointerDevice();
+    if (!window || !device)
         return;
+    const double px = x * m_density, py = y * m_density;
+    GdkEvent* event = nullptr;
+    if (action == PointerAction::Move) {
+        event = gdk_event_new(GDK_MOTION_NOTIFY);
+        event->motion.window = GDK_WINDOW(g_object_ref(window));
+        event->motion.time = eventTime();
+        event->motion.x = event->motion.x_root = px;
+        event->motion.y = event->motion.y_root = py;
+        event->motion.state = m_buttonDown ? GDK_BUTTON1_MASK : 0;
+    } else {
+        bool press = action == PointerAction::Press;
+        event = gdk_event_new(press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.time = eventTime();
+        event->button.x = event->button.x_root = px;
+        event->button.y = event->button.y_root = py;
+        event->button.button = 1;
+        event->button.state = press ? 0 : GDK_BUTTON1_MASK;
+        m_buttonDown = press;
     }
-    takeSnapshot();
+    gdk_event_set_device(event, device);
+    gtk_widget_event(m_widget, event);
+    gdk_event_free(event);
 }
 
-void WebKitEngine::takeSnapshot()
+void WebKitEngine::sendScroll(double x, double y, double dx, double dy)
 {
-    m_snapshotInFlight = true;
-    auto* call = new SnapshotCall { m_alive, this };
-    webkit_web_view_get_snapshot(m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-        m_cancellable, Signals::snapshotDone, call);
+    GdkWindow* window = gtk_widget_get_window(m_widget);
+    GdkDevice* device = pointerDevice();
+    if (!window || !device || (dx == 0 && dy == 0))
+        return;
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.time = eventTime();
+    event->scroll.x = event->scroll.x_root = x * m_density;
+    event->scroll.y = event->scroll.y_root = y * m_density;
+    event->scroll.direction = GDK_SCROLL_SMOOTH;
+    // The engine scrolls a wheel step by its viewport's extent to the power
+    // 2/3 (in pixels), as GTK's own scrolled windows do.
+    event->scroll.delta_x = dx * m_density / std::pow(std::max(1, m_pixelWidth), 2.0 / 3);
+    event->scroll.delta_y = dy * m_density / std::pow(std::max(1, m_pixelHeight), 2.0 / 3);
+    gdk_event_set_device(event, device);
+    gtk_widget_event(m_widget, event);
+    gdk_event_free(event);
+}
+
+void WebKitEngine::sendKey(const ui::KeyEvent& key)
+{
+    GdkWindow* window = gtk_widget_get_window(m_offscreen);
+    GdkDevice* device = keyboardDevice();
+    if (!window || !device)
+        return;
+    GdkEvent* event = gdk_event_new(key.pressed ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.time = key.time ? key.time : eventTime();
+    event->key.state = key.modifiers;
+    event->key.keyval = key.keyval;
+    event->key.hardware_keycode = static_cast<guint16>(key.keycode);
+    event->key.group = static_cast<guint8>(key.group);
+    event->key.is_modifier = key.isModifier;
+    if (key.keycode == 0) {
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(
+                gdk_keymap_get_for_display(gdk_window_get_display(window)), key.keyval, &keys, &count)
+            && count > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            event->key.group = static_cast<guint8>(keys[0].group);
+        }
+        g_free(keys);
+    }
+    gdk_event_set_device(event, device);
+    // The offscreen window hands the key to its focus widget, the page.
+    gtk_widget_event(m_offscreen, event);
+    gdk_event_free(event);
+}
+
+void WebKitEngine::setFocused(bool focused)
+{
+    GdkWindow* window = gtk_widget_get_window(m_widget);
+    if (!window)
+        return;
+    if (focused)
+        gtk_widget_grab_focus(m_widget);
+    // A focus change sent to the page itself: the offscreen window can never
+    // become the active window, and the engine takes this as both.
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
+    event->focus_change.in = focused;
+    gtk_widget_send_focus_change(m_widget, event);
+    gdk_event_free(event);
 }
 
 } // namespace web

@@ -1,6 +1,9 @@
 // WebKitEngine runs a WebKitGTK 4.1 web view for a WebView. The widget lives
-// in an offscreen window until a window host takes it; pictures of the page
-// come from the engine's snapshots. Message handlers are registered in an
+// in an offscreen window for good, laid out at the view's size in points and
+// drawn at the screen's density; the picture is that window's own surface,
+// which the engine keeps up to date as the page draws (each damage tells the
+// view to repaint), so nothing is copied per frame. Input reaches the widget
+// as GDK events at the page's pixels. Message handlers are registered in an
 // isolated script world, so only scripts the app injects can reach them.
 #pragma once
 
@@ -46,16 +49,16 @@ public:
     void removeAllUserScripts() override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
     void setSize(int width, int height) override;
-    cairo_surface_t* snapshot() const override { return m_snapshot; }
-    bool isSnapshotPending() const override { return m_snapshotInFlight || m_snapshotAgain; }
-    void requestSnapshot() override;
-    void* nativeWidget() const override { return m_widget; }
+    Picture picture() const override;
+    void sendPointer(PointerAction action, double x, double y) override;
+    void sendScroll(double x, double y, double dx, double dy) override;
+    void sendKey(const ui::KeyEvent& key) override;
+    void setFocused(bool focused) override;
 
 private:
     struct Signals;
     void appStartsNavigation() { m_appNavigation = true; }
-    void takeSnapshot();
-    void fitToParent();
+    void fitSize();
 
     GtkWidget* m_offscreen = nullptr;
     GtkWidget* m_widget = nullptr;
@@ -65,9 +68,8 @@ private:
     GCancellable* m_cancellable = nullptr;
     std::shared_ptr<bool> m_alive;
     std::map<std::string, MessageHandler> m_handlers;
-    cairo_surface_t* m_snapshot = nullptr;
-    bool m_snapshotInFlight = false;
-    bool m_snapshotAgain = false;
+    bool m_drawn = false; // the offscreen window has drawn the page at least once
+    bool m_buttonDown = false;
     // What the engine knows of the main frame, to tell its navigations apart.
     bool m_appNavigation = false;
     bool m_provisional = false;
@@ -75,7 +77,7 @@ private:
     bool m_failedThisLoad = false;
     int m_width = 375;
     int m_height = 667;
-    // The widget's size in pixels and the page's zoom, at the density it is drawn.
+    // The widget's size in pixels and the page's zoom: the density it is drawn at.
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;
     double m_density = 0;

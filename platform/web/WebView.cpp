@@ -1,6 +1,5 @@
 #include "platform/web/WebView.h"
 
-#include "platform/host/GtkHost.h"
 #include "platform/ui/Application.h"
 #include "platform/web/WebKitEngine.h"
 
@@ -45,12 +44,7 @@ WebView::WebView(std::unique_ptr<WebEngine> engine)
     setBackgroundColor(ui::Color::white(1));
 }
 
-WebView::~WebView()
-{
-    m_engine->setClient(nullptr);
-    if (void* widget = m_engine->nativeWidget())
-        host::GtkHost::forgetNativeChild(static_cast<GtkWidget*>(widget));
-}
+WebView::~WebView() { m_engine->setClient(nullptr); }
 
 namespace {
 
@@ -83,8 +77,6 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptResult done)
 {
     auto weak = weakOf(*this);
     m_engine->evaluateJavaScript(script, [weak, done = std::move(done)](auto json, std::string error) {
-        if (auto self = weak.lock())
-            self->requestSnapshot(); // a script may change what the page shows
         if (done)
             done(std::move(json), std::move(error));
     });
@@ -110,9 +102,6 @@ void WebView::setMessageHandler(const std::string& name, WebEngine::MessageHandl
     m_engine->setMessageHandler(name, std::move(handler));
 }
 
-bool WebView::isSnapshotPending() const { return m_engine->isSnapshotPending(); }
-void WebView::requestSnapshot() { m_engine->requestSnapshot(); }
-
 void WebView::layoutSubviews()
 {
     int width = std::max(1, static_cast<int>(std::lround(bounds().width())));
@@ -127,28 +116,110 @@ void WebView::layoutSubviews()
 void WebView::draw(cairo_t* cr, const ui::Rect& rect)
 {
     (void)rect;
+    WebEngine::Picture picture = m_engine->picture();
+    if (!picture.surface || picture.density <= 0)
+        return;
     ui::Rect b = bounds();
-    // In a window the engine's own widget shows the page at this place.
-    if (void* widget = m_engine->nativeWidget()) {
-        if (host::GtkHost::placeNativeChild(static_cast<GtkWidget*>(widget), cr, b.width(), b.height()))
-            return;
-    }
-    cairo_surface_t* picture = m_engine->snapshot();
-    if (!picture)
-        return;
-    int pw = cairo_image_surface_get_width(picture);
-    int ph = cairo_image_surface_get_height(picture);
-    if (pw <= 0 || ph <= 0)
-        return;
     cairo_save(cr);
     cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
     cairo_clip(cr);
     cairo_translate(cr, b.x(), b.y());
-    // The picture is of the page at the view's size, in the engine's pixels.
-    cairo_scale(cr, b.width() / pw, b.height() / ph);
-    cairo_set_source_surface(cr, picture, 0, 0);
+    // The engine draws at its own density; a picture of the size before a
+    // resize shows at its scale until the engine has drawn the new one.
+    cairo_scale(cr, 1 / picture.density, 1 / picture.density);
+    cairo_set_source_surface(cr, picture.surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+}
+
+void WebView::touchesBegan(const ui::Touches& touches)
+{
+    if (touches.empty())
+        return;
+    m_touchStart = m_touchLast = touches.front()->locationIn(this);
+    m_touching = true;
+    m_dragging = false;
+}
+
+void WebView::touchesMoved(const ui::Touches& touches)
+{
+    if (!m_touching || touches.empty())
+        return;
+    ui::Point p = touches.front()->locationIn(this);
+    if (!m_dragging && std::hypot(p.x - m_touchStart.x, p.y - m_touchStart.y) < kDragDistance)
+        return;
+    m_dragging = true;
+    // The content follows the finger.
+    m_engine->sendScroll(p.x, p.y, m_touchLast.x - p.x, m_touchLast.y - p.y);
+    m_touchLast = p;
+}
+
+void WebView::touchesEnded(const ui::Touches& touches)
+{
+    if (!m_touching || touches.empty())
+        return;
+    m_touching = false;
+    if (m_dragging)
+        return;
+    // The press waits for the lift-off, so a drag never presses anything.
+    auto keep = weakOf(*this).lock();
+    becomeFirstResponder();
+    ui::Point p = touches.front()->locationIn(this);
+    m_engine->sendPointer(WebEngine::PointerAction::Move, p.x, p.y);
+    m_engine->sendPointer(WebEngine::PointerAction::Press, p.x, p.y);
+    m_engine->sendPointer(WebEngine::PointerAction::Release, p.x, p.y);
+}
+
+void WebView::touchesCancelled(const ui::Touches&)
+{
+    m_touching = false;
+    m_dragging = false;
+}
+
+bool WebView::scrollWheel(ui::Point point, double dx, double dy)
+{
+    m_engine->sendScroll(point.x, point.y, dx, dy);
+    return true;
+}
+
+bool WebView::becomeFirstResponder()
+{
+    bool became = View::becomeFirstResponder();
+    updateFocus();
+    return became;
+}
+
+bool WebView::resignFirstResponder()
+{
+    bool resigned = View::resignFirstResponder();
+    updateFocus();
+    return resigned;
+}
+
+bool WebView::handleKey(const ui::KeyEvent& key)
+{
+    if (!isFirstResponder())
+        return false;
+    m_engine->sendKey(key);
+    return true;
+}
+
+void WebView::didMoveToWindow()
+{
+    View::didMoveToWindow();
+    updateFocus();
+    if (window())
+        setNeedsDisplay();
+}
+
+// The page has the focus while it is the first responder in a window.
+void WebView::updateFocus()
+{
+    bool focused = isFirstResponder();
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    m_engine->setFocused(focused);
 }
 
 bool WebView::engineDecideNavigation(const NavigationAction& action)
@@ -205,6 +276,11 @@ void WebView::engineProgressChanged(double progress)
         d->webViewProgressChanged(*this, progress);
 }
 
-void WebView::engineSnapshotChanged() { setNeedsDisplay(); }
+void WebView::enginePictureChanged()
+{
+    // Pages out of every window draw on without asking for a repaint.
+    if (window())
+        setNeedsDisplay();
+}
 
 } // namespace web

@@ -1,7 +1,10 @@
 // WebView shows a web page inside the view tree. It drives a WebEngine: the
-// real WebKitGTK engine by default (kept in an offscreen window and drawn
-// from its snapshots; in the GTK window a real child widget placed where the
-// view is drawn), or a fake for unit tests (setEngineFactory).
+// real WebKitGTK engine by default (drawing offscreen, its picture painted by
+// this view like any other content, so the page follows the view's frame,
+// clipping, alpha and stacking in every host), or a fake for unit tests
+// (setEngineFactory). Touches, wheel scrolls and keys reach the page at the
+// right page points: a tap clicks, a drag scrolls the content under it, and
+// keys go to the page while it is the first responder (a tap makes it so).
 // Main thread only. Requests to open new windows are refused, and so are
 // navigations to file: addresses other than one the app loads itself.
 #pragma once
@@ -84,14 +87,26 @@ public:
     void removeAllUserScripts();
     void setMessageHandler(const std::string& name, WebEngine::MessageHandler handler);
 
-    // Screenshots: whether a newer picture of the page is still being taken.
-    bool isSnapshotPending() const;
-    void requestSnapshot();
+    // Whether the engine has drawn the page since this view was made.
+    bool hasPicture() const { return m_engine->picture().surface != nullptr; }
 
     WebEngine& engine() { return *m_engine; }
 
     void layoutSubviews() override;
     void draw(cairo_t* cr, const ui::Rect& rect) override;
+
+    // A finger that moves less than this far taps; farther, it scrolls the page.
+    static constexpr double kDragDistance = 10;
+    void touchesBegan(const ui::Touches& touches) override;
+    void touchesMoved(const ui::Touches& touches) override;
+    void touchesEnded(const ui::Touches& touches) override;
+    void touchesCancelled(const ui::Touches& touches) override;
+    bool scrollWheel(ui::Point point, double dx, double dy) override;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool handleKey(const ui::KeyEvent& key) override;
+    void didMoveToWindow() override;
 
 protected:
     // The main frame's title changed; tells the delegate.
@@ -104,7 +119,8 @@ private:
     void engineDidFailLoad(const WebError& error) override;
     void engineTitleChanged(const std::string& title) override;
     void engineProgressChanged(double progress) override;
-    void engineSnapshotChanged() override;
+    void enginePictureChanged() override;
+    void updateFocus();
 
     std::unique_ptr<WebEngine> m_engine;
     std::weak_ptr<WebViewDelegate> m_delegate;
@@ -112,6 +128,12 @@ private:
     std::string m_appFileURL; // the one file: address the app asked for
     int m_width = 0;
     int m_height = 0;
+    // The finger on the page: where it went down, where it was last, whether it scrolls.
+    ui::Point m_touchStart;
+    ui::Point m_touchLast;
+    bool m_touching = false;
+    bool m_dragging = false;
+    bool m_focused = false;
 };
 
 } // namespace web

@@ -71,7 +71,7 @@ protected:
     }
     void saveShot(const std::string& name, const std::shared_ptr<web::WebView>& webView)
     {
-        waitFor([&] { return !webView->isSnapshotPending(); });
+        waitFor([&] { return webView->hasPicture(); });
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         shot->writePng(home() / name);

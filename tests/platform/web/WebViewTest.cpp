@@ -214,59 +214,185 @@ TEST(WebTypes, originsCompareSchemeHostAndPort)
 
 } // namespace
 
-#include "platform/host/GtkHost.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
-
-#include <gtk/gtk.h>
+#include "tests/platform/ui/UiTest.h"
 
 namespace {
 
-TEST_F(WebViewTest, inTheWindowTheEnginesWidgetSitsWhereTheViewIsDrawnAndHidesWithIt)
+using testsupport::rgbOf;
+
+// The page's picture is part of the view tree: it sits at the view's frame,
+// clipped by its ancestors, faded with its alpha, hidden with it, under the
+// views above it, and it moves with its superview.
+TEST_F(WebViewTest, thePageIsPaintedInItsViewsPlaceClippedFadedAndUnderTheViewsAboveIt)
 {
-    ui::Application::shared().reset();
-    host::GtkHost host;
-    ASSERT_TRUE(host.open("web"));
+    testsupport::usePhoneScreen();
     auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white(1));
     window->makeKeyAndVisible();
-    auto holder = std::make_shared<ui::View>(ui::Rect { 0, 60, 375, 500 });
+    auto holder = std::make_shared<ui::View>(ui::Rect { 0, 60, 375, 300 });
+    holder->setClipsToBounds(true);
     window->addSubview(holder);
-    auto view = WebView::make({ 10, 20, 200, 300 });
+    auto view = WebView::make({ 10, 20, 200, 400 }); // reaches past the holder's foot
     holder->addSubview(view);
-    view->loadHTMLString("<html><body style='background:#0a0'></body></html>", "http://127.0.0.1:18999/");
-    auto* widget = static_cast<GtkWidget*>(view->engine().nativeWidget());
-    auto placed = [&] {
-        host.pump();
-        GtkWidget* parent = gtk_widget_get_parent(widget);
-        if (!GTK_IS_OVERLAY(parent) || !gtk_widget_get_visible(widget))
-            return false;
-        // Overlay children sit in windows of their own: ask where the widget lands in the overlay.
-        int x = -1, y = -1;
-        gtk_widget_translate_coordinates(widget, parent, 0, 0, &x, &y);
-        return x == 10 && y == 80 && gtk_widget_get_allocated_width(widget) == 200
-            && gtk_widget_get_allocated_height(widget) == 300;
+    auto cover = std::make_shared<ui::View>(ui::Rect { 50, 100, 40, 40 });
+    cover->setBackgroundColor(ui::Color::rgb(255, 0, 0));
+    window->addSubview(cover);
+    view->loadHTMLString(
+        "<html><body style='margin:0;background:#00aa00'></body></html>", "http://127.0.0.1:18999/");
+    auto at = [](int x, int y) {
+        ui::Application::shared().layoutIfNeeded();
+        return rgbOf(ui::Renderer::snapshotScreen()->pixel(x * 2, y * 2));
     };
-    ASSERT_TRUE(waitFor([&] {
-        ui::Application::shared().setNeedsDisplay();
-        return placed();
-    })) <<
-        [&] {
-            GtkWidget* parent = gtk_widget_get_parent(widget);
-            int x = -1, y = -1;
-            if (parent)
-                gtk_widget_translate_coordinates(widget, parent, 0, 0, &x, &y);
-            return std::string(parent ? G_OBJECT_TYPE_NAME(parent) : "none") + " at " + std::to_string(x)
-                + "," + std::to_string(y);
-        }();
+    using Rgb = std::tuple<int, int, int>;
+    const Rgb green { 0, 170, 0 }, white { 255, 255, 255 };
+    ASSERT_TRUE(waitFor([&] { return view->hasPicture() && at(20, 100) == green; })) << view->url();
+    struct Probe {
+        const char* name;
+        int x, y;
+        Rgb rgb;
+    };
+    for (const Probe& p : std::initializer_list<Probe> {
+             { "page", 20, 100, green },
+             { "page's last row inside the holder", 205, 358, green },
+             { "view above the page", 70, 120, { 255, 0, 0 } },
+             { "left of the page", 5, 100, white },
+             { "above the page", 20, 70, white },
+             { "page clipped by the holder", 20, 380, white },
+         }) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(at(p.x, p.y), p.rgb);
+    }
+    view->setAlpha(0.5);
+    auto [r, g, b] = at(20, 100);
+    EXPECT_NEAR(r, 128, 3);
+    EXPECT_NEAR(g, 212, 3);
+    EXPECT_NEAR(b, 128, 3);
+    view->setAlpha(1);
+    view->setHidden(true);
+    EXPECT_EQ(at(20, 100), white);
+    view->setHidden(false);
+    holder->setFrame({ 100, 160, 375, 300 });
+    EXPECT_EQ(at(120, 200), green);
+    EXPECT_EQ(at(20, 100), white);
+}
+
+// Taps click, drags scroll and wheel scrolls reach the page at page points
+// where the page is on top; keys reach it while it is the first responder.
+TEST_F(WebViewTest, inputReachesThePageAtPagePointsOnlyWhereItIsOnTop)
+{
+    testsupport::usePhoneScreen();
+    WebView::setEngineFactory(web::FakeWebEngine::factory());
+    host::HeadlessHost host;
+    auto window = host.keyWindow();
+    auto holder = std::make_shared<ui::View>(ui::Rect { 0, 64, 375, 554 });
+    window->addSubview(holder);
+    auto view = WebView::make(holder->bounds());
+    holder->addSubview(view);
+    auto bar = std::make_shared<ui::View>(ui::Rect { 0, 570, 375, 49 }); // over the page's foot
+    window->addSubview(bar);
+    auto field = std::make_shared<ui::TextField>(ui::Rect { 0, 620, 375, 40 });
+    window->addSubview(field);
+    auto& engine = static_cast<web::FakeWebEngine&>(view->engine());
+    WebView::setEngineFactory(nullptr);
+    std::size_t seen = 0;
+    auto take = [&] { // the input since the last look
+        std::vector<std::string> input(engine.input().begin() + long(seen), engine.input().end());
+        seen = engine.input().size();
+        return input;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(engine.size(), (std::pair<int, int> { 375, 554 }));
+
+    ASSERT_TRUE(host.tap({ 100, 200 }));
+    EXPECT_EQ(take(), (Lines { "move 100,136", "press 100,136", "release 100,136" }));
+    EXPECT_TRUE(view->isFirstResponder());
+    EXPECT_TRUE(engine.focused());
+
+    host.drag({ 100, 300 }, { 100, 220 }, 4);
+    Lines dragged = take();
+    ASSERT_FALSE(dragged.empty());
+    double moved = 0;
+    for (const auto& line : dragged) {
+        ASSERT_EQ(line.rfind("scroll 100,", 0), 0u) << line; // no press while dragging
+        moved += std::stod(line.substr(line.find(",", line.find(" by ")) + 1));
+    }
+    EXPECT_EQ(moved, 80); // the content follows the finger from where it went down
+
+    host.tap({ 100, 590 });
+    EXPECT_TRUE(take().empty()) << "the bar over the page takes its own taps";
+    EXPECT_TRUE(window->sendScrollWheel({ 30, 100 }, 0, 50));
+    EXPECT_EQ(take(), (Lines { "scroll 30,36 by 0,50" }));
+    EXPECT_FALSE(window->sendScrollWheel({ 30, 590 }, 0, 50));
+    EXPECT_TRUE(take().empty());
+
+    ui::KeyEvent key;
+    key.keyval = 'a';
+    EXPECT_TRUE(ui::Application::shared().sendKey(key));
+    key.pressed = false;
+    EXPECT_TRUE(ui::Application::shared().sendKey(key));
+    EXPECT_EQ(take(), (Lines { "key 97 down", "key 97 up" }));
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(engine.focused());
+    EXPECT_FALSE(ui::Application::shared().sendKey(key)) << "a text field types the text way";
+    EXPECT_TRUE(take().empty());
+    host.tap({ 100, 200 });
+    take();
+    ASSERT_TRUE(engine.focused());
     view->removeFromSuperview();
-    ui::Application::shared().setNeedsDisplay();
-    ASSERT_TRUE(waitFor([&] {
-        host.pump();
-        return !gtk_widget_get_visible(widget);
+    EXPECT_FALSE(engine.focused()) << "a page out of the window has no focus";
+    EXPECT_FALSE(ui::Application::shared().sendKey(key));
+}
+
+// The real engine: a tap clicks the link under it at its page point, a drag
+// scrolls the page, and typed keys reach the field the tap focused.
+TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
+{
+    testsupport::usePhoneScreen();
+    host::HeadlessHost host;
+    auto window = host.keyWindow();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    const char* page = R"(<html><body style='margin:0'>
+<a id=a href='#' style='display:block;height:100px;background:#fcc'
+ onclick='document.title="clicked "+event.clientX+","+event.clientY;return false'>link</a>
+<input id=i style='display:block;height:40px;width:300px;margin-top:20px'>
+<div style='height:3000px'></div></body></html>)";
+    view->loadHTMLString(page, "http://127.0.0.1:18999/");
+    ASSERT_TRUE(waitFor([&] { return !view->isLoading() && view->hasPicture(); }));
+    auto script = [&](const std::string& text) {
+        std::optional<std::string> answer;
+        view->evaluateJavaScript(text, [&](auto json, auto) { answer = json.value_or("error"); });
+        waitFor([&] { return answer.has_value(); });
+        return answer.value_or("");
+    };
+    ASSERT_TRUE(host.tap({ 150, 64 + 40 }));
+    ASSERT_TRUE(waitFor([&] { return view->title().rfind("clicked", 0) == 0; }));
+    EXPECT_EQ(view->title(), "clicked 150,40");
+
+    ASSERT_TRUE(host.tap({ 100, 64 + 140 }));
+    ASSERT_TRUE(waitFor([&] { return script("document.activeElement.id") == "\"i\""; }));
+    ui::KeyEvent key;
+    for (unsigned keyval : { 'w', 'e', 'b' }) {
+        key.keyval = keyval;
+        key.pressed = true;
+        ASSERT_TRUE(ui::Application::shared().sendKey(key));
+        key.pressed = false;
+        ui::Application::shared().sendKey(key);
+    }
+    EXPECT_TRUE(waitFor([&] { return script("document.getElementById('i').value") == "\"web\""; }));
+
+    host.drag({ 200, 500 }, { 200, 300 }, 10);
+    double scrolled = 0;
+    EXPECT_TRUE(waitFor([&] {
+        scrolled = std::atof(script("window.scrollY").c_str());
+        return scrolled > 0;
     }));
-    view.reset(); // the widget leaves the window with its view
-    host.close();
-    ui::Application::shared().reset();
+    EXPECT_NEAR(scrolled, 200, 4); // the content follows the finger
 }
 
 } // namespace

@@ -15,7 +15,9 @@ foreach(entry IN ITEMS
     "NavigationTest.monkeyRunsTenThousandEventsOnTheGallery=20"
     "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue=60"
     "DUVOFolivoTest.largeLocalTextFileIsLaidOutOffTheMainThread=45"
-    "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35")
+    "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35"
+    "StoreWindowTest.withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs=35"
+    "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable=15")
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 name)
   list(GET pair 1 seconds)

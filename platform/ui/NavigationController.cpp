@@ -222,12 +222,8 @@ void NavigationController::updateBar(bool animated)
 
 void NavigationController::updateTabBar()
 {
-    auto* tabs = tabBarController();
-    if (!tabs)
-        return;
-    bool hides
-        = std::any_of(m_stack.begin(), m_stack.end(), [](auto& c) { return c->hidesBottomBarWhenPushed(); });
-    tabs->setTabBarHiddenForPush(hides);
+    if (auto* tabs = tabBarController())
+        tabs->updateTabBarForPush();
 }
 
 void NavigationController::runPending()

@@ -4,6 +4,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextDrawing.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 
@@ -206,6 +207,15 @@ void TabBarController::viewWillLayoutSubviews()
         selected->view()->setFrame(contentFrame());
 }
 
+void TabBarController::updateTabBarForPush()
+{
+    bool hides = false;
+    if (auto* nav = dynamic_cast<NavigationController*>(selectedViewController().get()))
+        hides = std::any_of(nav->viewControllers().begin(), nav->viewControllers().end(),
+            [](const auto& c) { return c->hidesBottomBarWhenPushed(); });
+    setTabBarHiddenForPush(hides);
+}
+
 void TabBarController::setTabBarHiddenForPush(bool hidden)
 {
     if (hidden == m_hiddenForPush)
@@ -287,6 +297,7 @@ void TabBarController::show(std::size_t index)
     }
     if (from)
         from->view()->removeFromSuperview();
+    updateTabBarForPush(); // the bar as the shown tab's stack wants it
     auto v = to->view();
     v->setFrame(contentFrame());
     container->insertSubviewBelow(v, m_bar.get());

@@ -117,8 +117,9 @@ public:
     void setDelegate(std::weak_ptr<TabBarControllerDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<TabBarControllerDelegate> delegate() const { return m_delegate.lock(); }
 
-    // Hidden while a pushed page asks for it; pages may also move the bar themselves.
-    void setTabBarHiddenForPush(bool hidden);
+    // Hidden while the shown tab's stack holds a page that asks for it; its
+    // navigation controller calls this after each push and pop.
+    void updateTabBarForPush();
     Rect contentFrame() const;
 
     void loadView() override;
@@ -131,6 +132,7 @@ public:
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
 
 private:
+    void setTabBarHiddenForPush(bool hidden);
     void userSelected(std::size_t index);
     void show(std::size_t index);
     void refreshBar();

@@ -243,6 +243,42 @@ TEST_F(NavigationTest, tabsSelectUnlessTheDelegateRefusesAndPushedPagesHideTheBa
     EXPECT_EQ(tabs->contentFrame().height(), 667 - 49);
 }
 
+// The bar follows the stack of the tab shown: a page that hides it on one
+// tab left it hidden on every other tab, with no way back to the tabs.
+TEST_F(NavigationTest, tabBarComesBackOnATabWhoseStackDoesNotHideIt)
+{
+    auto tabs = std::make_shared<TabBarController>();
+    auto other = NavigationController::make(std::make_shared<Page>("B", &log));
+    tabs->setViewControllers({ nav, other });
+    host.keyWindow()->setRootViewController(tabs);
+    Application::shared().layoutIfNeeded();
+    auto reader = std::make_shared<Page>("R", &log);
+    reader->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(reader, false);
+    ASSERT_TRUE(tabs->tabBar()->isHidden());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool hidden;
+    };
+    for (const Step& step : std::initializer_list<Step> {
+             { "another tab shown", [&] { tabs->setSelectedIndex(1); }, false },
+             { "a page pushed on it",
+                 [&] { other->pushViewController(std::make_shared<Page>("C", &log), false); }, false },
+             { "the hiding tab shown again", [&] { tabs->setSelectedIndex(0); }, true },
+             { "back on the other tab", [&] { tabs->setSelectedIndex(1); }, false },
+             { "the hidden tab's stack popped meanwhile", [&] { nav->popViewController(false); }, false },
+             { "its own stack popped", [&] { other->popViewController(false); }, false },
+             { "the first tab again", [&] { tabs->setSelectedIndex(0); }, false },
+         }) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        Application::shared().layoutIfNeeded();
+        EXPECT_EQ(tabs->tabBar()->isHidden(), step.hidden);
+        EXPECT_EQ(tabs->selectedViewController()->view()->frame().height(), step.hidden ? 667 : 667 - 49);
+    }
+}
+
 TEST_F(NavigationTest, monkeyRunsTenThousandEventsOnTheGallery)
 {
     host::Gallery gallery(5000);

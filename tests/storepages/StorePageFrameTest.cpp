@@ -8,6 +8,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/web/FakeWebEngine.h"
 #include "reader/ChapterManager.h"
 #include "shellui/DUVOBaseVCtrl.h"
@@ -313,6 +314,34 @@ TEST_F(StorePageFrameTest, searchButtonOpensTheSearchPageOnlyNearTheStackRoot)
     nested->searchAction(); // three pages on the stack: only the event
     settle();
     EXPECT_EQ(root->navigationController()->topViewController(), nested);
+}
+
+// The web view was sized to the whole screen when the page loaded and kept
+// that size: it reached under the tab bar and past a bar that hid or showed.
+TEST_F(StorePageFrameTest, webViewSizedToTheScreenAtLoadCoveredTheTabBar)
+{
+    auto store = std::make_shared<RCBookStoreViewController>();
+    auto account = std::make_shared<DUVOWebVCtrl>();
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ DUVOBaseNavCtrl::make(store), DUVOBaseNavCtrl::make(account) });
+    window->setRootViewController(tabs);
+    for (std::size_t index : { 0u, 1u }) {
+        SCOPED_TRACE(index);
+        tabs->setSelectedIndex(index);
+        ui::Application::shared().layoutIfNeeded();
+        auto webView = index == 0 ? store->bookWebView() : account->bookWebView();
+        ASSERT_TRUE(webView);
+        ui::Rect frame = webView->convertRectTo(webView->bounds(), nullptr);
+        EXPECT_EQ(frame.origin, (ui::Point { 0, 64 }));
+        EXPECT_EQ(frame.size, (ui::Size { 375, 667 - 64 - 49 }));
+        EXPECT_EQ(engineOf(webView).size(), (std::pair<int, int> { 375, 667 - 64 - 49 }));
+    }
+    // A pushed page that hides the tab bar (the record pages) has the room down to the foot.
+    auto records = std::make_shared<DUVOWebVCtrl>();
+    records->setHidesBottomBarWhenPushed(true);
+    account->navigationController()->pushViewController(records, false);
+    ui::Application::shared().layoutIfNeeded();
+    EXPECT_EQ(records->bookWebView()->frame().size, (ui::Size { 375, 667 - 64 }));
 }
 
 } // namespace

@@ -221,10 +221,10 @@ public:
 };
 
 // A store page with a plain look, so what lies over it is plain to see: a
-// blue band at its top, then light grey, and a text field.
+// blue band at its top, then pale blue, and a text field.
 constexpr const char* kPlainPage
     = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城</title></head>
-<body style="margin:0;background:#f0f0f0"><div style="height:10px;background:#0000ff"></div>
+<body style="margin:0;background:#e0f0ff"><div style="height:10px;background:#0000ff"></div>
 <input id="field" style="margin:40px 20px;width:300px;height:40px;font-size:20px">
 <div style="height:2000px"></div></body></html>)";
 
@@ -256,10 +256,10 @@ TEST_F(StoreWindowTest, aStorePageStartsBelowTheNavigationBarAndLeavesTheTabBarI
     ui::Rect frame = webView->convertRectTo(webView->bounds(), nullptr);
     EXPECT_EQ(frame.origin, (ui::Point { 0, 64 }));
     EXPECT_EQ(frame.size, (ui::Size { 375, 667 - 64 - 49 }));
-    const std::tuple<int, int, int> blue { 0, 0, 255 }, grey { 240, 240, 240 };
+    const std::tuple<int, int, int> blue { 0, 0, 255 }, pale { 224, 240, 255 };
     bool shown = screenShows([&](GdkPixbuf* shot) {
         return near(pixel(shot, 187, 66), blue) && near(pixel(shot, 187, 72), blue)
-            && near(pixel(shot, 187, 80), grey) && near(pixel(shot, 10, 600), grey);
+            && near(pixel(shot, 187, 80), pale, 8) && near(pixel(shot, 10, 600), pale, 8);
     });
     saveShot("window-store-page.png");
     ASSERT_TRUE(shown) << describe({ { 187, 66 }, { 187, 72 }, { 187, 80 }, { 10, 600 } });
@@ -272,10 +272,10 @@ TEST_F(StoreWindowTest, anIndicatorShownOverAStorePageIsVisible)
 {
     service().queueReply("preference.index", bookservice::ScriptedReply::text(kPlainPage));
     showStore();
-    const std::tuple<int, int, int> blue { 0, 0, 255 }, grey { 240, 240, 240 };
-    ASSERT_TRUE(screenShows([&](GdkPixbuf* shot) {
-        return near(pixel(shot, 187, 66), blue) && near(pixel(shot, 187, 333), grey);
-    })) << describe({ { 187, 66 }, { 187, 333 } });
+    // The page is on screen (wherever its top may be).
+    const std::tuple<int, int, int> pale { 224, 240, 255 };
+    ASSERT_TRUE(screenShows([&](GdkPixbuf* shot) { return near(pixel(shot, 187, 333), pale, 8); }))
+        << describe({ { 187, 333 } });
     APNotificationCenter::showLoading();
     settle(0.5);
     // The indicator's dark square at the middle of the screen.

@@ -111,10 +111,14 @@ Value ReadingDownloadManager::currencyOf(const Value& reply)
 void ReadingDownloadManager::downloadBookCatalog(
     const std::string& bookId, Handler hander, Fail fail, bool showHud)
 {
-    if (!Commons::isNetworkReachability() || m_isDownload) {
+    // Only a second download of the same book waits for the first: the user
+    // may have left one book and opened another while its catalogue was on
+    // its way.
+    if (!Commons::isNetworkReachability() || m_cataloguesUnderWay.contains(bookId)) {
         failLater(std::move(fail));
         return;
     }
+    m_cataloguesUnderWay.insert(bookId);
     m_isDownload = true;
     std::shared_ptr<DownloadIndicator> indicator = showHud ? DownloadIndicator::show("") : nullptr;
     post(ReaderStateManager::kCatalogWillDownloadNotification);
@@ -127,7 +131,7 @@ void ReadingDownloadManager::downloadBookCatalog(
                 post(ReaderStateManager::kCatalogFailedNotification);
                 if (indicator)
                     indicator->finishWithText(kCatalogFailedText, 1);
-                m_isDownload = false;
+                catalogueEnded(bookId);
                 failedDownload(std::string(kCatalogFailedText));
                 if (fail)
                     fail(kCatalogFailedText, Value());
@@ -138,7 +142,7 @@ void ReadingDownloadManager::downloadBookCatalog(
                 // Nothing to store is a failure the page can retry.
                 if (indicator)
                     indicator->hide();
-                m_isDownload = false;
+                catalogueEnded(bookId);
                 post(ReaderStateManager::kCatalogFailedNotification);
                 failedDownload(std::string(kCatalogFailedText));
                 if (fail)
@@ -147,17 +151,23 @@ void ReadingDownloadManager::downloadBookCatalog(
             }
             Value catalogue = *data;
             RCChapterInfoManager::createChapterInfoWithCatalogs(
-                catalogue, 0, bookId, [this, indicator, hander, catalogue] {
-                    foundation::Queue::main().async([this, indicator, hander, catalogue] {
+                catalogue, 0, bookId, [this, bookId, indicator, hander, catalogue] {
+                    foundation::Queue::main().async([this, bookId, indicator, hander, catalogue] {
                         post(ReaderStateManager::kCatalogSuccessNotification);
                         if (indicator)
                             indicator->hide();
-                        m_isDownload = false;
+                        catalogueEnded(bookId);
                         if (hander)
                             hander(catalogue);
                     });
                 });
         });
+}
+
+void ReadingDownloadManager::catalogueEnded(const std::string& bookId)
+{
+    m_cataloguesUnderWay.erase(bookId);
+    m_isDownload = !m_cataloguesUnderWay.empty();
 }
 
 // ---- Chapter text ----

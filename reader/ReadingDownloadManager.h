@@ -121,10 +121,13 @@ private:
     // posted instead (`offered` gets the offer), or a failure.
     void loadChapterContent(const Chapter& chapter, Handler hander, Handler offered, Fail fail,
         bool isAutoBuy, bool showMBProgessView);
+    void catalogueEnded(const std::string& bookId);
     // A request refused before anything was sent fails after the call returns.
     static void failLater(Fail fail, std::string message = "");
 
     bool m_isDownload = false;
+    // Books whose catalogue is on its way.
+    std::set<std::string> m_cataloguesUnderWay;
     // Chapters whose buy-and-load request is in flight: a second one is not sent.
     std::set<ChapterKey> m_buying;
 };

@@ -188,6 +188,24 @@ TEST_F(ReadingDownloadManagerTest, secondCatalogueDownloadWhileOneRunsIsIgnored)
     EXPECT_EQ(requestsOf("book", "getChapter").size(), 1u);
 }
 
+// A book left before its catalogue arrived kept every other book's catalogue
+// from being asked for until it did: the next book opened spun for ever.
+TEST_F(ReadingDownloadManagerTest, catalogueOfAnotherBookWasRefusedWhileOneWasOnItsWay)
+{
+    std::vector<std::string> stored;
+    int refused = 0;
+    for (const char* book : { kNovel, "10001", kNovel })
+        downloads().downloadBookCatalog(
+            book, [&stored, book](const Value&) { stored.push_back(book); },
+            [&](const std::string&, const Value&) { ++refused; }, false);
+    ASSERT_TRUE(waitFor([&] { return stored.size() == 2 && refused == 1; }));
+    foundation::RunLoop::drain();
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::string> { "10001", kNovel }));
+    EXPECT_EQ(requestsOf("book", "getChapter").size(), 2u) << "the same book's second download waited";
+    EXPECT_FALSE(downloads().isDownload());
+}
+
 TEST_F(ReadingDownloadManagerTest, emptyCatalogueIsReportedAsAFailure)
 {
     service().queueReply(

@@ -49,8 +49,6 @@ protected:
     net::HttpClient m_client;
 };
 
-} // namespace
-
 TEST_F(SampleDataTest, thePaidBooksAreListedByTheShelfSyncAndTheStorePages)
 {
     Value shelf = call("c=bookShelf&a=sync", Value::object());
@@ -124,3 +122,5 @@ TEST_F(SampleDataTest, aNewUserBuysAPaidChapterWithTheStartingCoins)
     EXPECT_NE(package("c=book&a=getChapterPackage", { { "book_id", "30001" } }).find("3000104.txt"),
         std::string::npos);
 }
+
+} // namespace

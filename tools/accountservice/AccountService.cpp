@@ -5,12 +5,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/accountservice/CaptchaImage.h"
+#include "tools/standin/ScriptedReplies.h"
 #include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
 
 #include <chrono>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -148,7 +148,7 @@ struct AccountService::Impl : standin::ServiceState {
     }
 
     std::filesystem::path data;
-    std::map<std::string, std::deque<ScriptedReply>> scripted;
+    standin::ScriptedReplies<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
     std::string qqAppId = kDefaultQQAppId;
     bool captchaAlways = false;
@@ -642,22 +642,12 @@ struct AccountService::Impl : standin::ServiceState {
         return seen;
     }
 
-    std::optional<ScriptedReply> nextScripted(const std::string& path)
-    {
-        auto found = scripted.find(path);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        ScriptedReply reply = std::move(found->second.front());
-        found->second.pop_front();
-        return reply;
-    }
-
     void handle(const httplib::Request& request, httplib::Response& response) override
     {
         RecordedRequest seen = record(request);
         std::unique_lock lock(mutex);
         recorded.push_back(seen);
-        if (auto reply = nextScripted(seen.path)) {
+        if (auto reply = scripted.next(seen.path)) {
             if (reply->stalled)
                 changed.wait(lock, [this] { return stopped; });
             response.status = reply->status;
@@ -764,7 +754,7 @@ void AccountService::advanceClock(double seconds)
 void AccountService::queueReply(const std::string& path, ScriptedReply reply)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scripted[path].push_back(std::move(reply));
+    m_impl->scripted.queue(path, std::move(reply));
 }
 
 std::vector<RecordedRequest> AccountService::requests() const

@@ -4,13 +4,12 @@
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/Routes.h"
+#include "tools/standin/ScriptedReplies.h"
 #include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
 
 #include <chrono>
-#include <deque>
-#include <map>
 #include <mutex>
 
 namespace bookservice {
@@ -35,7 +34,7 @@ struct BookService::Impl : standin::ServiceState {
     }
 
     BookData data;
-    std::map<std::string, std::deque<ScriptedReply>> scripted;
+    standin::ScriptedReplies<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
 
     RecordedRequest record(const httplib::Request& request)
@@ -78,12 +77,7 @@ struct BookService::Impl : standin::ServiceState {
     std::optional<ScriptedReply> nextScripted(const std::string& route)
     {
         std::lock_guard lock(mutex);
-        auto found = scripted.find(route);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        ScriptedReply reply = std::move(found->second.front());
-        found->second.pop_front();
-        return reply;
+        return scripted.next(route);
     }
 
     void handle(const httplib::Request& request, httplib::Response& response) override
@@ -141,7 +135,7 @@ std::string BookService::baseUrl() const { return m_impl->server.origin() + "/";
 void BookService::queueReply(const std::string& route, ScriptedReply reply)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scripted[route].push_back(std::move(reply));
+    m_impl->scripted.queue(route, std::move(reply));
 }
 
 std::vector<RecordedRequest> BookService::requests() const

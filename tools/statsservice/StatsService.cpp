@@ -2,14 +2,13 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/PercentEscape.h"
+#include "tools/standin/ScriptedReplies.h"
 #include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
 
 #include <chrono>
 #include <ctime>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <random>
 
@@ -75,7 +74,7 @@ struct StatsService::Impl : standin::ServiceState {
     bool wallClock = true;
     std::optional<std::int64_t> serviceTime;
     std::vector<Session> sessions;
-    std::map<std::string, std::deque<Reply>> scripted;
+    standin::ScriptedReplies<Reply> scripted;
     std::vector<Request> recorded;
     std::mt19937_64 generator { std::random_device {}() };
 
@@ -137,12 +136,7 @@ struct StatsService::Impl : standin::ServiceState {
     std::optional<Reply> nextScripted(const std::string& action)
     {
         std::lock_guard lock(mutex);
-        auto found = scripted.find(action);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        Reply reply = std::move(found->second.front());
-        found->second.pop_front();
-        return reply;
+        return scripted.next(action);
     }
 
     Reply defaultReply(const Request& request)
@@ -235,7 +229,7 @@ void StatsService::setServiceTime(std::optional<std::int64_t> seconds)
 void StatsService::queueReply(const std::string& action, Reply reply)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scripted[action].push_back(std::move(reply));
+    m_impl->scripted.queue(action, std::move(reply));
 }
 
 void StatsService::releaseHeld()

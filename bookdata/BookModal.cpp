@@ -1,14 +1,14 @@
 #include "bookdata/BookModal.h"
 
+#include "platform/foundation/ValueReading.h"
+
 namespace {
 
 using foundation::Value;
 
 std::optional<Value> present(const Value& params, const char* key)
 {
-    if (!params.is_object() || !params.contains(key) || params[key].is_null())
-        return std::nullopt;
-    return params[key];
+    return foundation::ValueReading::valueForKey(params, key);
 }
 
 // "%@" of a value: a text as it is, a number in decimal.

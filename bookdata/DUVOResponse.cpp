@@ -35,6 +35,13 @@ DUVOResponse::DUVOResponse(const foundation::Value& mateData)
         m_desc = m_data["message"];
 }
 
+std::optional<std::string> DUVOResponse::descText() const
+{
+    if (m_desc && m_desc->is_string())
+        return m_desc->get<std::string>();
+    return std::nullopt;
+}
+
 const foundation::Value* DUVOResponse::objectData() const { return m_data.is_object() ? &m_data : nullptr; }
 
 std::optional<std::string> DUVOResponse::stringData() const

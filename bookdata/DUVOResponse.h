@@ -37,6 +37,8 @@ public:
     // The reply's "message" as it came: nothing when absent, a JSON null when
     // the service sent null, normally a text (callers show only a text).
     const std::optional<foundation::Value>& desc() const { return m_desc; }
+    // The reply's "message" when it is a text.
+    std::optional<std::string> descText() const;
     const std::optional<net::HttpError>& error() const { return m_error; }
     void setError(std::optional<net::HttpError> error) { m_error = std::move(error); }
     double timestamp() const { return m_timestamp; }

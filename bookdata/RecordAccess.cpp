@@ -3,6 +3,7 @@
 #include "bookdata/RCCoreDataManager.h"
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/ValueReading.h"
 
 using foundation::Value;
 
@@ -14,10 +15,7 @@ double now() { return foundation::Date::now().timeIntervalSince1970; }
 
 bool present(const Value& dictionary, const char* key)
 {
-    if (!dictionary.is_object())
-        return false;
-    auto found = dictionary.find(key);
-    return found != dictionary.end() && !found->is_null();
+    return foundation::ValueReading::member(dictionary, key);
 }
 
 void write(std::function<void(store::Context&)> body, std::function<void(bool saved)> done)

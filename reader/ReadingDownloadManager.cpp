@@ -316,7 +316,7 @@ void ReadingDownloadManager::loadChapterContent(const Chapter& chapter, Handler 
                 return;
             }
             if (status == 0 && !response->error()) {
-                const std::string message = messageOf(*response).value_or("");
+                const std::string message = response->descText().value_or("");
                 if (indicator)
                     indicator->finishWithText(message, 1);
                 if (fail)
@@ -366,7 +366,7 @@ void ReadingDownloadManager::chapterPurchaseInfo(
                             return;
                         }
                         if (info->retCode() != 1 || !info->objectData()) {
-                            failWith(messageOf(*info).value_or(""));
+                            failWith(info->descText().value_or(""));
                             return;
                         }
                         const Value& infoReply = *info->objectData();
@@ -384,7 +384,7 @@ void ReadingDownloadManager::chapterPurchaseInfo(
                 return;
             }
             if (response->retCode() != 1) {
-                failWith(messageOf(*response).value_or(""));
+                failWith(response->descText().value_or(""));
                 return;
             }
             Value text = replyMember(reply, type, "content");

@@ -106,7 +106,7 @@ void ReadingDownloadManager::getBookInfo(
                 // Any refusal is a failure: the caller must be able to move on.
                 if (indicator)
                     indicator->finishWithText(kAddFailedText, kShelfTextSeconds);
-                callFail(fail, messageOf(*response).value_or(""));
+                callFail(fail, response->descText().value_or(""));
                 return;
             }
             if (indicator)
@@ -151,7 +151,7 @@ void ReadingDownloadManager::getBookInfo(const std::string& bookId, Handler hand
                 return;
             }
             if (response->retCode() != 1 || !response->objectData()) {
-                const std::string message = messageOf(*response).value_or("");
+                const std::string message = response->descText().value_or("");
                 if (message.empty())
                     indicator->hide();
                 else
@@ -179,7 +179,7 @@ void ReadingDownloadManager::purchaseTushuWithBookID(const std::string& bookId, 
                 // A refusal says why (too few coins); a failed request says it failed.
                 const std::string message = response->error()
                     ? kPurchaseFailedText
-                    : messageOf(*response).value_or(kPurchaseFailedText);
+                    : response->descText().value_or(kPurchaseFailedText);
                 indicator->finishWithText(message, kPurchaseTextSeconds);
                 callFail(fail, message);
                 return;
@@ -220,7 +220,7 @@ void ReadingDownloadManager::batchChapterInfo(
                 callFail(fail, kDownloadFailedText);
                 return;
             }
-            const std::string message = messageOf(*response).value_or("");
+            const std::string message = response->descText().value_or("");
             indicator->finishWithText(message, kBatchTextSeconds);
             callFail(fail, message, replyOf(*response));
         });

@@ -18,15 +18,6 @@ inline const foundation::Value& replyOf(const DUVOResponse& response)
     return data ? *data : none;
 }
 
-// The reply's "message" when it is a text.
-inline std::optional<std::string> messageOf(const DUVOResponse& response)
-{
-    const auto& desc = response.desc();
-    if (desc && desc->is_string())
-        return desc->get<std::string>();
-    return std::nullopt;
-}
-
 // `key` at the top of an online novel's reply, under "data" for a printed book.
 inline foundation::Value replyMember(const foundation::Value& reply, BookType type, const char* key)
 {

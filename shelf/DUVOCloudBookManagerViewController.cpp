@@ -289,11 +289,7 @@ void DUVOCloudBookManagerViewController::initCloudData()
                 PageHelpers::showTipsLableWithTitle(*self, "请求超时", 1);
                 return;
             }
-            std::string message;
-            if (reply)
-                if (auto m = reply->find("message"); m != reply->end() && m->is_string())
-                    message = m->get<std::string>();
-            PageHelpers::showTipsLableWithTitle(*self, message, 0);
+            PageHelpers::showTipsLableWithTitle(*self, response ? response->descText().value_or("") : "", 0);
         });
 }
 

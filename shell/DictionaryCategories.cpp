@@ -1,17 +1,14 @@
 #include "shell/DictionaryCategories.h"
 
+#include "platform/foundation/ValueReading.h"
+
 #include <string>
 
 using foundation::Value;
 
 const Value* DictionaryCategories::objectOrNilForKey(const Value& dictionary, std::string_view key)
 {
-    if (!dictionary.is_object())
-        return nullptr;
-    auto found = dictionary.find(key);
-    if (found == dictionary.end() || found->is_null())
-        return nullptr;
-    return &*found;
+    return foundation::ValueReading::member(dictionary, key);
 }
 
 void DictionaryCategories::setObjectOrNil(

@@ -2,6 +2,7 @@
 #include "account/DUVOApplication.h"
 #include "account/User.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -17,17 +18,12 @@ namespace support = StorePageSupport;
 
 namespace {
 
+// The member, or null.
 const Value& field(const Value& data, const char* key)
 {
     static const Value none;
-    if (!data.is_object() || !data.contains(key))
-        return none;
-    return data[key];
-}
-
-bool has(const Value& data, const char* key)
-{
-    return data.is_object() && data.contains(key) && !data[key].is_null();
+    const Value* value = foundation::ValueReading::member(data, key);
+    return value ? *value : none;
 }
 
 } // namespace
@@ -76,7 +72,7 @@ void RCBookWebViewBaseViewController::registerStoreHandlers()
     on("showToast",
         [](auto& self, const Value& data, const Respond& respond) { self.showToast(data, respond); });
     on("webviewClick", [](auto&, const Value& data, const Respond&) {
-        if (!has(data, "code"))
+        if (!foundation::ValueReading::member(data, "code"))
             return;
         const Value& code = data["code"];
         if (code.is_string() && VOZivEruva::isAcceptablePageEventId(code.get<std::string>()))

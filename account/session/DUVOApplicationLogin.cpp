@@ -42,15 +42,6 @@ void alert(const std::string& message) { AccountSession::showAlert(message, { { 
 
 bool isEmpty(const DUVOApplication::Text& text) { return !text || text->empty(); }
 
-// The reply's "message" when it is a text.
-std::optional<std::string> descText(const DUVOResponse& response)
-{
-    const auto& desc = response.desc();
-    if (!desc || !desc->is_string())
-        return std::nullopt;
-    return desc->get<std::string>();
-}
-
 // An account-service reply whose "code" is the number `code`.
 bool codeIs(const Value& reply, int code)
 {
@@ -145,7 +136,7 @@ void DUVOApplication::autoRegister(LoginBlock block)
             // rather than down, so the person decides at once.
             if (response->error() && response->error()->code == net::kErrorTimedOut) {
                 AccountSession::showAlert(
-                    AccountSession::kNetworkFailure + descText(*response).value_or(kCheckNetworkAndRetry),
+                    AccountSession::kNetworkFailure + response->descText().value_or(kCheckNetworkAndRetry),
                     { { AccountSession::kRetry, retry } });
                 return;
             }
@@ -154,8 +145,8 @@ void DUVOApplication::autoRegister(LoginBlock block)
                 autoRegister(block);
                 return;
             }
-            AccountSession::showAlert(
-                AccountSession::kNetworkFailure + descText(*response).value_or(AccountSession::kCheckNetwork),
+            AccountSession::showAlert(AccountSession::kNetworkFailure
+                    + response->descText().value_or(AccountSession::kCheckNetwork),
                 { { kQuit, [] { AccountSession::quit(); } }, { AccountSession::kRetry, retry } });
         });
 }

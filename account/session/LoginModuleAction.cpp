@@ -170,8 +170,8 @@ void LoginModuleAction::syncResponse(const DUVOResponse& response)
         return;
     }
     std::string reason = AccountSession::kCheckNetwork;
-    if (response.desc() && response.desc()->is_string() && !response.desc()->get<std::string>().empty())
-        reason = response.desc()->get<std::string>();
+    if (auto message = response.descText(); message && !message->empty())
+        reason = *message;
     AccountSession::showAlert(
         AccountSession::kNetworkFailure + reason, { { kCancel, nullptr }, { AccountSession::kRetry, [this] {
                                                                                m_syncFlag = 0;

@@ -86,4 +86,22 @@ std::string PercentEscape::unescapeLenient(std::string_view text, bool plusIsSpa
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> PercentEscape::formFields(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    while (!text.empty()) {
+        const auto amp = text.find('&');
+        const std::string_view pair = text.substr(0, amp);
+        if (!pair.empty()) {
+            const auto eq = pair.find('=');
+            fields.emplace_back(unescapeLenient(pair.substr(0, eq), true),
+                eq == std::string_view::npos ? std::string() : unescapeLenient(pair.substr(eq + 1), true));
+        }
+        if (amp == std::string_view::npos)
+            break;
+        text.remove_prefix(amp + 1);
+    }
+    return fields;
+}
+
 } // namespace foundation

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace foundation {
 
@@ -21,6 +23,10 @@ public:
     // For form fields and queries from outside: a bad escape stays as it is,
     // and "+" may stand for a space.
     static std::string unescapeLenient(std::string_view text, bool plusIsSpace);
+    // The fields of a query string or form body from outside, in order, each
+    // name and value unescaped leniently with "+" as a space; a field without
+    // "=" has an empty value, and empty fields ("a&&b") are skipped.
+    static std::vector<std::pair<std::string, std::string>> formFields(std::string_view text);
 };
 
 } // namespace foundation

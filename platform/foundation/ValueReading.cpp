@@ -50,6 +50,12 @@ const Value* ValueReading::member(const Value& object, std::string_view key)
     return &*found;
 }
 
+std::optional<Value> ValueReading::valueForKey(const Value& object, std::string_view key)
+{
+    const Value* value = member(object, key);
+    return value ? std::optional<Value>(*value) : std::nullopt;
+}
+
 std::int64_t ValueReading::integerForKey(const Value& object, std::string_view key)
 {
     const Value* value = member(object, key);

@@ -24,6 +24,8 @@ public:
     // The member `key` of an object, or nullptr when absent, null, or `object`
     // is not an object.
     static const Value* member(const Value& object, std::string_view key);
+    // A copy of member(), for records that keep the value as it came.
+    static std::optional<Value> valueForKey(const Value& object, std::string_view key);
     static std::int64_t integerForKey(const Value& object, std::string_view key);
     static std::optional<std::string> textForKey(const Value& object, std::string_view key);
 };

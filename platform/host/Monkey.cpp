@@ -25,11 +25,13 @@ namespace {
     unsigned g_seed = 0;
     int g_event = -1;
 
+#ifdef READER_HAS_SANITIZER_DEATH_CALLBACK
     void sayWhere()
     {
         if (g_event >= 0)
             std::fprintf(stderr, "monkey: died at event %d of the run with seed %u\n", g_event, g_seed);
     }
+#endif
 
 } // namespace
 

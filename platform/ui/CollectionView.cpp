@@ -1,6 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -459,7 +460,7 @@ void CollectionView::insertItems(const std::vector<IndexPath>& indexPaths)
         performBatchUpdates([&] { insertItems(indexPaths); });
         return;
     }
-    m_pendingInserts.insert(indexPaths.begin(), indexPaths.end());
+    m_pendingChanges.inserts.insert(indexPaths.begin(), indexPaths.end());
 }
 
 void CollectionView::deleteItems(const std::vector<IndexPath>& indexPaths)
@@ -468,7 +469,27 @@ void CollectionView::deleteItems(const std::vector<IndexPath>& indexPaths)
         performBatchUpdates([&] { deleteItems(indexPaths); });
         return;
     }
-    m_pendingDeletes.insert(indexPaths.begin(), indexPaths.end());
+    m_pendingChanges.deletes.insert(indexPaths.begin(), indexPaths.end());
+}
+
+std::optional<IndexPath> CollectionView::BatchChanges::newIndexPath(IndexPath old) const
+{
+    if (deletes.count(old))
+        return std::nullopt;
+    // The item keeps its place among the survivors of its section; inserted
+    // rows are skipped over.
+    int survivors = 0;
+    for (int r = 0; r < old.row; ++r)
+        survivors += !deletes.count({ old.section, r });
+    int row = 0;
+    for (;; ++row) {
+        if (inserts.count({ old.section, row }))
+            continue;
+        if (survivors == 0)
+            break;
+        --survivors;
+    }
+    return IndexPath { old.section, row };
 }
 
 void CollectionView::performBatchUpdates(
@@ -477,71 +498,91 @@ void CollectionView::performBatchUpdates(
     layoutIfNeeded();
     prepareIfNeeded();
     auto oldCounts = m_itemCounts;
-    // Where items were, a screen around the visible part, so those that move
-    // into view start from their old place.
-    std::map<IndexPath, CollectionViewLayoutAttributes> oldItems;
-    if (m_layout) {
-        Rect around = visibleRect().insetBy(0, -bounds().height());
-        for (const auto& a : m_layout->layoutAttributesForElementsInRect(around))
-            if (a.isCell())
-                oldItems[a.indexPath] = a;
-    }
+    auto oldPlaces = itemPlacesAroundVisibleRect();
     ++m_updateDepth;
     if (updates)
         updates();
     --m_updateDepth;
+    // A batch inside another is part of it and finishes with it.
+    if (completion)
+        m_batchCompletions.push_back(std::move(completion));
     if (m_updateDepth > 0)
         return;
-    auto deletes = std::move(m_pendingDeletes);
-    auto inserts = std::move(m_pendingInserts);
-    m_pendingDeletes.clear();
-    m_pendingInserts.clear();
+    auto changes = std::exchange(m_pendingChanges, {});
+    auto completions = std::exchange(m_batchCompletions, {});
     readCounts();
-
-    // The new counts must be the old ones less the deletions plus the
-    // insertions; anything else cannot be animated and is reloaded.
-    bool consistent = m_itemCounts.size() == oldCounts.size();
-    for (std::size_t s = 0; consistent && s < oldCounts.size(); ++s) {
-        int section = static_cast<int>(s);
-        int deleted = 0, inserted = 0;
-        for (const auto& d : deletes)
-            deleted += d.section == section && d.row >= 0 && d.row < oldCounts[s];
-        for (const auto& i : inserts)
-            inserted += i.section == section && i.row >= 0 && i.row < m_itemCounts[s];
-        consistent = oldCounts[s] - deleted + inserted == m_itemCounts[s];
-    }
-    if (!consistent || !m_layout) {
-        reloadData();
-        layoutIfNeeded();
-        if (completion)
-            View::animate(
-                0, [] {}, std::move(completion));
+    if (!m_layout || !countsAddUp(oldCounts, changes)) {
+        reloadWithoutAnimation(std::move(completions));
         return;
     }
+    auto leaving = moveVisibleViewsToNewIndexPaths(changes);
+    m_layout->prepareLayout();
+    setContentSize(m_layout->collectionViewContentSize());
+    m_needsPrepare = false;
+    auto inView = showArrivingElements(changes, newPlacesOf(oldPlaces, changes));
+    animateToNewPlaces(inView, std::move(leaving), std::move(completions));
+}
 
-    // Old item -> new item, section by section.
-    auto mapItem = [&](IndexPath old) -> std::optional<IndexPath> {
-        if (deletes.count(old))
-            return std::nullopt;
-        int survivors = 0;
-        for (int r = 0; r < old.row; ++r)
-            survivors += !deletes.count({ old.section, r });
-        int row = 0;
-        for (;; ++row) {
-            if (inserts.count({ old.section, row }))
-                continue;
-            if (survivors == 0)
-                break;
-            --survivors;
-        }
-        return IndexPath { old.section, row };
-    };
-    std::map<IndexPath, CollectionViewLayoutAttributes> movedFrom;
-    for (const auto& [old, a] : oldItems)
-        if (auto now = mapItem(old))
-            movedFrom[*now] = a;
+CollectionView::ItemPlaces CollectionView::itemPlacesAroundVisibleRect()
+{
+    // A screen around the visible part, so items that move into view start
+    // from their old place.
+    ItemPlaces places;
+    if (!m_layout)
+        return places;
+    Rect around = visibleRect().insetBy(0, -bounds().height());
+    for (const auto& a : m_layout->layoutAttributesForElementsInRect(around))
+        if (a.isCell())
+            places[a.indexPath] = a;
+    return places;
+}
 
-    std::vector<std::pair<std::shared_ptr<CollectionReusableView>, CollectionViewLayoutAttributes>> leaving;
+CollectionView::ItemPlaces CollectionView::newPlacesOf(
+    const ItemPlaces& oldPlaces, const BatchChanges& changes)
+{
+    ItemPlaces byNewIndexPath;
+    for (const auto& [old, a] : oldPlaces)
+        if (auto now = changes.newIndexPath(old))
+            byNewIndexPath[*now] = a;
+    return byNewIndexPath;
+}
+
+bool CollectionView::countsAddUp(const std::vector<int>& oldCounts, const BatchChanges& changes) const
+{
+    // Each section's new count must be its old one less the deletions plus
+    // the insertions that fall inside it.
+    if (m_itemCounts.size() != oldCounts.size())
+        return false;
+    for (std::size_t s = 0; s < oldCounts.size(); ++s) {
+        int section = static_cast<int>(s);
+        int deleted = 0, inserted = 0;
+        for (const auto& d : changes.deletes)
+            deleted += d.section == section && d.row >= 0 && d.row < oldCounts[s];
+        for (const auto& i : changes.inserts)
+            inserted += i.section == section && i.row >= 0 && i.row < m_itemCounts[s];
+        if (oldCounts[s] - deleted + inserted != m_itemCounts[s])
+            return false;
+    }
+    return true;
+}
+
+void CollectionView::reloadWithoutAnimation(BatchCompletions completions)
+{
+    reloadData();
+    layoutIfNeeded();
+    if (completions.empty())
+        return;
+    View::animate(
+        0, [] {},
+        [completions = std::move(completions)](bool finished) {
+            for (const auto& completion : completions)
+                completion(finished);
+        });
+}
+
+CollectionView::LeavingViews CollectionView::moveVisibleViewsToNewIndexPaths(const BatchChanges& changes)
+{
+    LeavingViews leaving;
     std::map<Key, std::shared_ptr<CollectionReusableView>> kept;
     for (auto& [key, view] : m_visible) {
         if (std::get<0>(key) != static_cast<int>(CollectionElementCategory::Cell)) {
@@ -549,96 +590,110 @@ void CollectionView::performBatchUpdates(
             continue;
         }
         IndexPath old = std::get<2>(key);
-        if (auto now = mapItem(old)) {
+        if (auto now = changes.newIndexPath(old))
             kept[{ std::get<0>(key), std::string(), *now }] = view;
-        } else {
-            auto final = m_layout->finalLayoutAttributesForDisappearingItem(old);
-            CollectionViewLayoutAttributes end = final.value_or(CollectionViewLayoutAttributes::forCell(old));
-            end.frame = view->frame();
-            if (!end.transform3D.isIdentity())
-                end.frame = { view->center().x - view->bounds().width() / 2,
-                    view->center().y - view->bounds().height() / 2, view->bounds().width(),
-                    view->bounds().height() };
-            if (!final)
-                end.alpha = 0;
-            leaving.emplace_back(view, end);
-        }
+        else
+            leaving.emplace_back(view, disappearingEnd(*view, old));
     }
     m_visible = std::move(kept);
+    return leaving;
+}
 
-    m_layout->prepareLayout();
-    setContentSize(m_layout->collectionViewContentSize());
-    m_needsPrepare = false;
+CollectionViewLayoutAttributes CollectionView::disappearingEnd(
+    const CollectionReusableView& view, IndexPath old)
+{
+    // Where the view is now, with the layout's way out (by default a fade).
+    auto final = m_layout->finalLayoutAttributesForDisappearingItem(old);
+    CollectionViewLayoutAttributes end = final.value_or(CollectionViewLayoutAttributes::forCell(old));
+    end.frame = view.frame();
+    if (!end.transform3D.isIdentity())
+        end.frame = { view.center().x - view.bounds().width() / 2,
+            view.center().y - view.bounds().height() / 2, view.bounds().width(), view.bounds().height() };
+    if (!final)
+        end.alpha = 0;
+    return end;
+}
 
-    // Views that come into sight start where they were, or where the layout
-    // says an inserted item appears.
-    auto attributes = m_layout->layoutAttributesForElementsInRect(visibleRect());
-    std::map<Key, CollectionViewLayoutAttributes> wanted;
-    for (const auto& a : attributes)
-        wanted[keyOf(a)] = a;
-    for (const auto& [key, a] : wanted) {
-        if (m_visible.count(key))
+std::map<CollectionView::Key, CollectionViewLayoutAttributes> CollectionView::showArrivingElements(
+    const BatchChanges& changes, const ItemPlaces& movedFrom)
+{
+    std::map<Key, CollectionViewLayoutAttributes> inView;
+    for (const auto& a : m_layout->layoutAttributesForElementsInRect(visibleRect()))
+        inView[keyOf(a)] = a;
+    for (const auto& entry : inView) {
+        const CollectionViewLayoutAttributes& a = entry.second;
+        if (m_visible.count(entry.first))
             continue;
         auto view = makeView(a);
         if (!view)
             continue;
-        m_visible[key] = view;
+        m_visible[entry.first] = view;
+        // An item moved into view starts where it was; an inserted one where
+        // the layout says it appears.
         std::optional<CollectionViewLayoutAttributes> start;
         if (a.isCell()) {
-            if (inserts.count(a.indexPath))
+            if (changes.inserts.count(a.indexPath))
                 start = m_layout->initialLayoutAttributesForAppearingItem(a.indexPath);
             else if (auto from = movedFrom.find(a.indexPath); from != movedFrom.end())
                 start = from->second;
         }
         View::performWithoutAnimation([&, &a = a] { applyAttributes(*view, start.value_or(a)); });
     }
-    // Elements that stay in the map but left the visible part still move to
-    // their new place, then go at the end.
-    std::vector<Key> offscreen;
-    for (const auto& [key, view] : m_visible)
-        if (!wanted.count(key))
-            offscreen.push_back(key);
+    return inView;
+}
 
+std::optional<CollectionViewLayoutAttributes> CollectionView::updateTarget(
+    const Key& key, const std::map<Key, CollectionViewLayoutAttributes>& inView)
+{
+    if (auto it = inView.find(key); it != inView.end())
+        return it->second;
+    // Out of view after the batch: an item still goes to its new place and a
+    // decoration on its way out; the next tile takes them away.
+    if (std::get<0>(key) == static_cast<int>(CollectionElementCategory::Cell))
+        return m_layout->layoutAttributesForItemAtIndexPath(std::get<2>(key));
+    if (std::get<0>(key) == static_cast<int>(CollectionElementCategory::DecorationView))
+        return m_layout->finalLayoutAttributesForDisappearingDecorationElement(
+            std::get<1>(key), std::get<2>(key));
+    return std::nullopt;
+}
+
+void CollectionView::animateToNewPlaces(const std::map<Key, CollectionViewLayoutAttributes>& inView,
+    LeavingViews leaving, BatchCompletions completions)
+{
     m_animatingUpdate = true;
     orderByZIndex();
-    for (auto& [view, end] : leaving)
-        bringSubviewToFront(view.get());
+    for (const auto& leaver : leaving)
+        bringSubviewToFront(leaver.first.get());
     auto self = View::weakOf(*this);
     View::animate(
         kUpdateAnimationDuration,
         [&] {
-            for (auto& [key, view] : m_visible) {
-                auto it = wanted.find(key);
-                std::optional<CollectionViewLayoutAttributes> target;
-                if (it != wanted.end())
-                    target = it->second;
-                else if (std::get<0>(key) == static_cast<int>(CollectionElementCategory::Cell))
-                    target = m_layout->layoutAttributesForItemAtIndexPath(std::get<2>(key));
-                else if (std::get<0>(key) == static_cast<int>(CollectionElementCategory::DecorationView))
-                    target = m_layout->finalLayoutAttributesForDisappearingDecorationElement(
-                        std::get<1>(key), std::get<2>(key));
-                if (target)
+            for (auto& [key, view] : m_visible)
+                if (auto target = updateTarget(key, inView))
                     applyAttributes(*view, *target);
-            }
             for (auto& [view, end] : leaving)
                 view->applyLayoutAttributes(end);
         },
-        [self, leaving, completion = std::move(completion)](bool finished) mutable {
-            auto view = self.lock();
-            if (view) {
-                view->m_animatingUpdate = false;
-                for (auto& [leaver, end] : leaving) {
-                    View::performWithoutAnimation([&leaver = leaver] {
-                        leaver->setAlpha(1);
-                        leaver->setTransform(AffineTransform::identity());
-                    });
-                    view->recycle({}, leaver);
-                }
-                view->tile();
-            }
-            if (completion)
+        [self, leaving, completions = std::move(completions)](bool finished) {
+            if (auto view = self.lock())
+                view->finishUpdateAnimation(leaving);
+            for (const auto& completion : completions)
                 completion(finished);
         });
+}
+
+void CollectionView::finishUpdateAnimation(const LeavingViews& leaving)
+{
+    m_animatingUpdate = false;
+    for (const auto& leaver : leaving) {
+        const auto& view = leaver.first;
+        View::performWithoutAnimation([&view] {
+            view->setAlpha(1);
+            view->setTransform(AffineTransform::identity());
+        });
+        recycle({}, view);
+    }
+    tile();
 }
 
 // ---- Touches ----

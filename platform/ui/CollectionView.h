@@ -110,7 +110,9 @@ public:
     int numberOfSections() const { return static_cast<int>(m_itemCounts.size()); }
     int numberOfItems(int section) const;
     // Inserts and deletes inside `updates` share one animation; `completion`
-    // gets whether the animation ran to its end.
+    // gets whether the animation ran to its end. A batch whose counts do not
+    // add up (the data source's new counts against the old ones less the
+    // deletions plus the insertions) is reloaded without animation.
     void performBatchUpdates(
         const std::function<void()>& updates, std::function<void(bool finished)> completion = nullptr);
     void insertItems(const std::vector<IndexPath>& indexPaths);
@@ -175,10 +177,36 @@ private:
     const CollectionViewLayoutAttributes* m_creating = nullptr;
     bool m_appliedWhileCreating = false;
 
-    // Batch update in progress.
+    // Batch updates.
+    struct BatchChanges {
+        std::set<IndexPath> deletes; // old index paths
+        std::set<IndexPath> inserts; // new index paths
+        // Where an old item is after the batch; nothing when it was deleted.
+        std::optional<IndexPath> newIndexPath(IndexPath old) const;
+    };
+    using ItemPlaces = std::map<IndexPath, CollectionViewLayoutAttributes>;
+    // Views of deleted items, with the attributes they animate to.
+    using LeavingViews
+        = std::vector<std::pair<std::shared_ptr<CollectionReusableView>, CollectionViewLayoutAttributes>>;
+    using BatchCompletions = std::vector<std::function<void(bool finished)>>;
+
+    ItemPlaces itemPlacesAroundVisibleRect();
+    static ItemPlaces newPlacesOf(const ItemPlaces& oldPlaces, const BatchChanges& changes);
+    bool countsAddUp(const std::vector<int>& oldCounts, const BatchChanges& changes) const;
+    void reloadWithoutAnimation(BatchCompletions completions);
+    LeavingViews moveVisibleViewsToNewIndexPaths(const BatchChanges& changes);
+    CollectionViewLayoutAttributes disappearingEnd(const CollectionReusableView& view, IndexPath old);
+    std::map<Key, CollectionViewLayoutAttributes> showArrivingElements(
+        const BatchChanges& changes, const ItemPlaces& movedFrom);
+    std::optional<CollectionViewLayoutAttributes> updateTarget(
+        const Key& key, const std::map<Key, CollectionViewLayoutAttributes>& inView);
+    void animateToNewPlaces(const std::map<Key, CollectionViewLayoutAttributes>& inView, LeavingViews leaving,
+        BatchCompletions completions);
+    void finishUpdateAnimation(const LeavingViews& leaving);
+
     int m_updateDepth = 0;
-    std::set<IndexPath> m_pendingDeletes;
-    std::set<IndexPath> m_pendingInserts;
+    BatchChanges m_pendingChanges;
+    BatchCompletions m_batchCompletions;
     bool m_animatingUpdate = false;
 
     std::optional<IndexPath> m_touchedItem;

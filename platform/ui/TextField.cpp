@@ -55,7 +55,7 @@ namespace {
 } // namespace
 
 TextField::TextField(const Rect& frame)
-    : Control(frame)
+    : EditingView(frame)
 {
 }
 
@@ -74,7 +74,7 @@ std::shared_ptr<TextField> TextField::make(const Rect& frame)
             if (auto d = self->delegate(); d && !d->textFieldShouldClear(*self))
                 return;
             self->m_editor.setText({});
-            self->changed();
+            self->textDidChange();
             if (!self->isFirstResponder())
                 self->becomeFirstResponder();
         },
@@ -106,71 +106,42 @@ std::u16string TextField::shown() const
 
 // MARK: editing
 
-bool TextField::becomeFirstResponder()
+bool TextField::shouldBeginEditing()
 {
-    if (m_editing && isFirstResponder())
-        return true;
-    if (!canBecomeFirstResponder() || !window())
-        return false;
-    if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this))
-        return false;
-    if (!View::becomeFirstResponder())
-        return false;
-    m_editing = true;
+    auto d = delegate();
+    return !d || d->textFieldShouldBeginEditing(*this);
+}
+
+void TextField::didBeginEditing()
+{
     m_editor.setSelection({ m_editor.text().size(), 0 });
     updateClearButton();
-    setNeedsDisplay();
-    auto keep = shared_from_this();
     sendActionsForControlEvents(ControlEventEditingDidBegin);
     if (auto d = delegate())
         d->textFieldDidBeginEditing(*this);
-    return true;
 }
 
-bool TextField::resignFirstResponder()
+bool TextField::shouldEndEditing()
 {
-    if (!m_editing)
-        return View::resignFirstResponder();
-    if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this))
-        return false;
-    View::resignFirstResponder();
-    endEditing();
-    return true;
+    auto d = delegate();
+    return !d || d->textFieldShouldEndEditing(*this);
 }
 
-void TextField::endEditing()
+void TextField::didEndEditing()
 {
-    if (!m_editing)
-        return;
-    m_editing = false;
-    m_editor.unmark();
     updateClearButton();
-    setNeedsDisplay();
-    auto keep = shared_from_this();
     sendActionsForControlEvents(ControlEventEditingDidEnd);
     if (auto d = delegate())
         d->textFieldDidEndEditing(*this);
 }
 
-void TextField::didMoveToWindow()
+bool TextField::shouldChangeText(TextRange range, const std::string& replacement)
 {
-    if (!window() && m_editing) {
-        View::resignFirstResponder();
-        endEditing();
-    }
+    auto d = delegate();
+    return !d || d->shouldChangeCharacters(*this, range, replacement);
 }
 
-bool TextField::change(TextRange range, const std::u16string& with)
-{
-    range = m_editor.clamp(range);
-    if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, range, foundation::Unicode::toUtf8(with)))
-        return false;
-    m_editor.replace(range, with);
-    changed();
-    return true;
-}
-
-void TextField::changed()
+void TextField::textDidChange()
 {
     updateClearButton();
     setNeedsDisplay();
@@ -181,7 +152,7 @@ void TextField::changed()
 
 void TextField::insertText(const std::string& text)
 {
-    if (!m_editing)
+    if (!isEditing())
         return;
     if (text == "\n" || text == "\r") {
         auto keep = shared_from_this();
@@ -195,10 +166,10 @@ void TextField::insertText(const std::string& text)
         if (c == u'\n' || c == u'\r')
             c = u' ';
         bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-        if (!surrogate && !keyboardTypes(m_keyboard, c))
+        if (!surrogate && !keyboardTypes(keyboardType(), c))
             continue;
-        if (surrogate && m_keyboard != KeyboardType::Default && m_keyboard != KeyboardType::EmailAddress
-            && m_keyboard != KeyboardType::URL)
+        if (surrogate && keyboardType() != KeyboardType::Default
+            && keyboardType() != KeyboardType::EmailAddress && keyboardType() != KeyboardType::URL)
             continue;
         typed.push_back(c);
     }
@@ -208,37 +179,6 @@ void TextField::insertText(const std::string& text)
         return;
     }
     change(m_editor.replacementRange(), typed);
-}
-
-void TextField::deleteBackward()
-{
-    if (!m_editing)
-        return;
-    if (m_editor.markedRange()) {
-        setMarkedText({});
-        return;
-    }
-    TextRange range = m_editor.backwardDeletionRange();
-    if (range.length == 0)
-        return;
-    change(range, {});
-}
-
-void TextField::setMarkedText(const std::string& text)
-{
-    if (!m_editing)
-        return;
-    // A composition is shown as is; the veto sees the committed text.
-    m_editor.setMarked(foundation::Unicode::toUtf16(text));
-    setNeedsDisplay();
-}
-
-void TextField::unmarkText()
-{
-    if (auto marked = m_editor.markedRange()) {
-        m_editor.replace(*marked, {});
-        setNeedsDisplay();
-    }
 }
 
 // MARK: looks
@@ -263,10 +203,10 @@ void TextField::updateClearButton()
     case TextFieldViewMode::Never:
         break;
     case TextFieldViewMode::WhileEditing:
-        shows = m_editing && hasText;
+        shows = isEditing() && hasText;
         break;
     case TextFieldViewMode::UnlessEditing:
-        shows = !m_editing && hasText;
+        shows = !isEditing() && hasText;
         break;
     case TextFieldViewMode::Always:
         shows = hasText;
@@ -349,20 +289,12 @@ void TextField::draw(cairo_t* cr, const Rect&)
     PangoRectangle caret;
     pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().end()), &caret);
     double caretX = x + pango_units_to_double(caret.x);
-    if (m_editing && caretX > r.maxX() - 2)
+    if (isEditing() && caretX > r.maxX() - 2)
         x -= caretX - (r.maxX() - 2);
     double y = r.midY() - h / 2;
     if (!text.empty()) {
-        if (auto marked = m_editor.markedRange()) {
-            PangoAttrList* attrs = pango_attr_list_new();
-            PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-            underline->start_index = utf8ByteOffset(text, marked->location);
-            underline->end_index = utf8ByteOffset(text, marked->end());
-            pango_attr_list_insert(attrs, underline);
-            pango_layout_set_attributes(layout, attrs);
-            pango_attr_list_unref(attrs);
-        }
-        if (m_editing && m_editor.selection().length > 0) {
+        underlineComposition(layout, text, m_editor.markedRange());
+        if (isEditing() && m_editor.selection().length > 0) {
             PangoRectangle a, z;
             pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().location), &a);
             pango_layout_index_to_pos(layout, utf8ByteOffset(text, m_editor.selection().end()), &z);
@@ -374,7 +306,7 @@ void TextField::draw(cairo_t* cr, const Rect&)
         m_textColor.setSource(cr, isEnabled() ? 1 : 0.5);
         pango_cairo_show_layout(cr, layout);
     }
-    if (m_editing) {
+    if (isEditing()) {
         double cx = x + pango_units_to_double(caret.x);
         double lineHeight = m_font.lineHeight();
         m_tint.setSource(cr);
@@ -390,7 +322,7 @@ void TextField::endTracking(const Touch& touch)
     Point p = touch.locationIn(this);
     if (!bounds().contains(p))
         return;
-    bool wasEditing = m_editing;
+    bool wasEditing = isEditing();
     if (!becomeFirstResponder() || !wasEditing || m_editor.markedRange())
         return;
     // A tap in the text of a field being edited moves the caret there.

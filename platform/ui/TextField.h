@@ -6,8 +6,8 @@
 #pragma once
 
 #include "platform/ui/Control.h"
+#include "platform/ui/EditingView.h"
 #include "platform/ui/TextDrawing.h"
-#include "platform/ui/TextInput.h"
 
 #include <memory>
 #include <string>
@@ -38,7 +38,7 @@ public:
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-class TextField : public Control, public TextInput {
+class TextField : public EditingView<Control> {
 public:
     // Posted with the field as sender after every change of its text by the user.
     static constexpr const char* kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
@@ -46,7 +46,6 @@ public:
     explicit TextField(const Rect& frame = {});
     static std::shared_ptr<TextField> make(const Rect& frame = {});
 
-    std::string text() const { return m_editor.utf8(); }
     // Sets the text as code does: no veto, no change events.
     void setText(const std::string& text);
     const std::string& placeholder() const { return m_placeholder; }
@@ -70,47 +69,35 @@ public:
     void setBorderStyle(TextBorderStyle style) { m_border = style, setNeedsDisplay(); }
     bool isSecureTextEntry() const { return m_secure; }
     void setSecureTextEntry(bool secure) { m_secure = secure, setNeedsDisplay(); }
-    void setKeyboardType(KeyboardType type) { m_keyboard = type; }
-    KeyboardType keyboardType() const override { return m_keyboard; }
-    void setReturnKeyType(ReturnKeyType type) { m_returnKey = type; }
-    ReturnKeyType returnKeyType() const override { return m_returnKey; }
     TextFieldViewMode clearButtonMode() const { return m_clearMode; }
     void setClearButtonMode(TextFieldViewMode mode) { m_clearMode = mode, setNeedsLayout(); }
     std::shared_ptr<Button> clearButton() const { return m_clearButton; }
 
-    TextRange selectedRange() const { return m_editor.selection(); }
-    void setSelectedRange(TextRange range) { m_editor.setSelection(range), setNeedsDisplay(); }
-    std::optional<TextRange> markedRange() const { return m_editor.markedRange(); }
-
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
-    bool isEditing() const { return m_editing; }
 
     // Keyboard input while first responder.
     bool canBecomeFirstResponder() const override { return isEnabled(); }
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
-    void deleteBackward() override;
-    void setMarkedText(const std::string& text) override;
-    void unmarkText() override;
     Rect caretRectInWindow() const override;
 
     std::string displayText() const override;
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
     void endTracking(const Touch& touch) override;
-    void didMoveToWindow() override;
 
 private:
-    void endEditing();
-    bool change(TextRange range, const std::u16string& with);
-    void changed();
+    bool shouldBeginEditing() override;
+    void didBeginEditing() override;
+    bool shouldEndEditing() override;
+    void didEndEditing() override;
+    bool shouldChangeText(TextRange range, const std::string& replacement) override;
+    void textDidChange() override;
+    void compositionDidChange() override { setNeedsDisplay(); }
     std::u16string shown() const;
     Rect textRect() const;
     void updateClearButton();
 
-    EditableText m_editor;
     std::string m_placeholder;
     Font m_font = Font::systemFont(17);
     std::optional<Font> m_placeholderFont;
@@ -120,12 +107,9 @@ private:
     TextAlignment m_alignment = TextAlignment::Left;
     TextBorderStyle m_border = TextBorderStyle::None;
     bool m_secure = false;
-    KeyboardType m_keyboard = KeyboardType::Default;
-    ReturnKeyType m_returnKey = ReturnKeyType::Default;
     TextFieldViewMode m_clearMode = TextFieldViewMode::Never;
     std::shared_ptr<Button> m_clearButton;
     std::weak_ptr<TextFieldDelegate> m_delegate;
-    bool m_editing = false;
 };
 
 } // namespace ui

@@ -46,7 +46,7 @@ namespace {
 } // namespace
 
 TextView::TextView(const Rect& frame)
-    : ScrollView(frame)
+    : EditingView(frame)
 {
     setBackgroundColor(Color::white(1));
     setAlwaysBounceVertical(true);
@@ -82,107 +82,55 @@ void TextView::layoutSubviews()
     ScrollView::layoutSubviews();
 }
 
-bool TextView::becomeFirstResponder()
+bool TextView::shouldBeginEditing()
 {
-    if (m_editing && isFirstResponder())
-        return true;
-    if (!canBecomeFirstResponder() || !window())
-        return false;
-    if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this))
-        return false;
-    if (!View::becomeFirstResponder())
-        return false;
-    m_editing = true;
-    setNeedsDisplay();
+    auto d = delegate();
+    return !d || d->textViewShouldBeginEditing(*this);
+}
+
+void TextView::didBeginEditing()
+{
     if (auto d = delegate())
         d->textViewDidBeginEditing(*this);
-    return true;
 }
 
-bool TextView::resignFirstResponder()
+bool TextView::shouldEndEditing()
 {
-    if (!m_editing)
-        return View::resignFirstResponder();
-    if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this))
-        return false;
-    View::resignFirstResponder();
-    endEditing();
-    return true;
+    auto d = delegate();
+    return !d || d->textViewShouldEndEditing(*this);
 }
 
-void TextView::endEditing()
+void TextView::didEndEditing()
 {
-    if (!m_editing)
-        return;
-    m_editing = false;
-    m_editor.unmark();
-    setNeedsDisplay();
     if (auto d = delegate())
         d->textViewDidEndEditing(*this);
 }
 
-void TextView::didMoveToWindow()
+bool TextView::shouldChangeText(TextRange range, const std::string& replacement)
 {
-    if (!window() && m_editing) {
-        View::resignFirstResponder();
-        endEditing();
-    }
+    auto d = delegate();
+    return !d || d->shouldChangeText(*this, range, replacement);
 }
 
-bool TextView::change(TextRange range, const std::u16string& with)
+void TextView::textDidChange()
 {
-    range = m_editor.clamp(range);
-    auto keep = shared_from_this();
-    if (auto d = delegate(); d && !d->shouldChangeText(*this, range, foundation::Unicode::toUtf8(with)))
-        return false;
-    m_editor.replace(range, with);
     relayout();
     scrollRectToVisible(caretRect().insetBy(0, -m_inset.bottom), false);
     if (auto d = delegate())
         d->textViewDidChange(*this);
     foundation::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
-    return true;
 }
 
 void TextView::insertText(const std::string& text)
 {
-    if (!m_editing)
+    if (!isEditing())
         return;
     std::u16string typed;
     for (char16_t c : foundation::Unicode::toUtf16(text))
-        if ((c >= 0xD800 && c <= 0xDFFF) || c == u'\n' || keyboardTypes(m_keyboard, c))
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == u'\n' || keyboardTypes(keyboardType(), c))
             typed.push_back(c == u'\r' ? u'\n' : c);
     if (!typed.empty())
         change(m_editor.replacementRange(), typed);
-}
-
-void TextView::deleteBackward()
-{
-    if (!m_editing)
-        return;
-    if (m_editor.markedRange()) {
-        setMarkedText({});
-        return;
-    }
-    TextRange range = m_editor.backwardDeletionRange();
-    if (range.length > 0)
-        change(range, {});
-}
-
-void TextView::setMarkedText(const std::string& text)
-{
-    if (!m_editing)
-        return;
-    m_editor.setMarked(foundation::Unicode::toUtf16(text));
-    relayout();
-}
-
-void TextView::unmarkText()
-{
-    if (auto marked = m_editor.markedRange()) {
-        m_editor.replace(*marked, {});
-        relayout();
-    }
 }
 
 Rect TextView::caretRect() const
@@ -202,20 +150,12 @@ void TextView::draw(cairo_t* cr, const Rect&)
     Rect b = bounds();
     const std::u16string& text = m_editor.text();
     Layout l(cr, m_editor.utf8(), m_font, b.width() - m_inset.left - m_inset.right);
-    if (auto marked = m_editor.markedRange()) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        underline->start_index = utf8ByteOffset(text, marked->location);
-        underline->end_index = utf8ByteOffset(text, marked->end());
-        pango_attr_list_insert(attrs, underline);
-        pango_layout_set_attributes(l.layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
+    underlineComposition(l.layout, text, m_editor.markedRange());
     cairo_save(cr);
     cairo_move_to(cr, m_inset.left, m_inset.top);
     m_textColor.setSource(cr);
     pango_cairo_show_layout(cr, l.layout);
-    if (m_editing) {
+    if (isEditing()) {
         PangoRectangle pos;
         pango_layout_index_to_pos(l.layout, utf8ByteOffset(text, m_editor.selection().end()), &pos);
         double h = std::max(pango_units_to_double(pos.height), m_font.lineHeight());

@@ -4,9 +4,9 @@
 // change with the replaced range in UTF-16 units.
 #pragma once
 
+#include "platform/ui/EditingView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextDrawing.h"
-#include "platform/ui/TextInput.h"
 
 #include <memory>
 #include <string>
@@ -30,13 +30,12 @@ public:
     virtual void textViewDidChange(TextView&) { }
 };
 
-class TextView : public ScrollView, public TextInput {
+class TextView : public EditingView<ScrollView> {
 public:
     static constexpr const char* kTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 
     explicit TextView(const Rect& frame = {});
 
-    std::string text() const { return m_editor.utf8(); }
     void setText(const std::string& text);
     Font font() const { return m_font; }
     void setFont(const Font& font) { m_font = font, relayout(); }
@@ -46,47 +45,34 @@ public:
     void setTextContainerInset(const EdgeInsets& inset) { m_inset = inset, relayout(); }
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
-    void setKeyboardType(KeyboardType type) { m_keyboard = type; }
-    KeyboardType keyboardType() const override { return m_keyboard; }
-    void setReturnKeyType(ReturnKeyType type) { m_returnKey = type; }
-    ReturnKeyType returnKeyType() const override { return m_returnKey; }
-    TextRange selectedRange() const { return m_editor.selection(); }
-    void setSelectedRange(TextRange range) { m_editor.setSelection(range), setNeedsDisplay(); }
-    std::optional<TextRange> markedRange() const { return m_editor.markedRange(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
     std::shared_ptr<TextViewDelegate> delegate() const { return m_delegate.lock(); }
-    bool isEditing() const { return m_editing; }
 
     bool canBecomeFirstResponder() const override { return m_editable; }
-    bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
-    void deleteBackward() override;
-    void setMarkedText(const std::string& text) override;
-    void unmarkText() override;
     Rect caretRectInWindow() const override;
 
     std::string displayText() const override { return text(); }
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
     void touchesEnded(const Touches& touches) override;
-    void didMoveToWindow() override;
 
 private:
-    bool change(TextRange range, const std::u16string& with);
+    bool shouldBeginEditing() override;
+    void didBeginEditing() override;
+    bool shouldEndEditing() override;
+    void didEndEditing() override;
+    bool shouldChangeText(TextRange range, const std::string& replacement) override;
+    void textDidChange() override;
+    void compositionDidChange() override { relayout(); }
     void relayout();
-    void endEditing();
     Rect caretRect() const;
 
-    EditableText m_editor;
     Font m_font = Font::systemFont(17);
     Color m_textColor = Color::black();
     Color m_tint = Color::rgb(0, 122, 255);
     EdgeInsets m_inset { 8, 5, 8, 5 };
     bool m_editable = true;
-    bool m_editing = false;
-    KeyboardType m_keyboard = KeyboardType::Default;
-    ReturnKeyType m_returnKey = ReturnKeyType::Default;
     std::weak_ptr<TextViewDelegate> m_delegate;
 };
 

@@ -21,8 +21,7 @@ protected:
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+        keepForReview(home() / name);
         return shot;
     }
 };

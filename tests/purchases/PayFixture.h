@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "purchases/PurchaseSheetFactory.h"
 #include "reader/PurchaseSheets.h"
+#include "tests/platform/ui/UiTest.h"
 #include "tests/reader/ShopFixture.h"
 
 #include <optional>
@@ -18,9 +19,7 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        testsupport::usePhoneScreen();
         window = host.keyWindow();
         PurchaseSheetFactory::install();
     }

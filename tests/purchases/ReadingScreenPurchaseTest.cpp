@@ -55,10 +55,6 @@ protected:
         return foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     }
     bookservice::BookService& service() { return *m_service; }
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
-    {
-        return foundation::RunLoop::runUntil(done, seconds);
-    }
     // The book's catalogue from the shop, the screen opened at `chapterId`.
     void openShopBook(const std::string& bookId, BookType type, const std::string& chapterId)
     {

@@ -323,8 +323,7 @@ TEST_F(BookCatalogTest, screenshotsDayAndNight)
         auto shot = host.screenshot();
         std::string name = theme ? "catalogue-night.png" : "catalogue-day.png";
         shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+        keepForReview(home() / name);
         // The header's title and the first paid row's mark are drawn.
         auto light = [](int r, int g, int b) { return r > 120 && g > 120 && b > 120; };
         auto orange = [theme](int r, int g, int b) {

@@ -15,15 +15,14 @@
 #include "stats/RCCommon.h"
 #include "stats/VOZivEruva.h"
 #include "tests/bookdata/BookStoreTest.h"
+#include "tests/platform/ui/UiTest.h"
 
 class ReaderBarsFixture : public BookStoreTest {
 protected:
     void SetUp() override
     {
         BookStoreTest::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        testsupport::usePhoneScreen();
         auto user = std::make_shared<User>();
         user->passid = 42;
         DUVOApplication::sharedApplication().setUser(user);

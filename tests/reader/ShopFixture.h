@@ -115,10 +115,6 @@ protected:
         }
         return found;
     }
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10)
-    {
-        return foundation::RunLoop::runUntil(done, seconds);
-    }
     long long balance() const
     {
         auto user = DUVOApplication::sharedApplication().user();

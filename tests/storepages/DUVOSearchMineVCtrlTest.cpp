@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "shellui/DUVOBaseVCtrl.h"
+#include "tests/platform/ui/UiTest.h"
 
 #include <cstdlib>
 
@@ -23,9 +24,7 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        testsupport::usePhoneScreen();
         DUVOSearchMineVCtrl::setResultPageOpener(
             [this](ui::NavigationController&, const std::string& url) { opened.push_back(url); });
         window = host.keyWindow();
@@ -69,8 +68,7 @@ protected:
         host.advance(0.3);
         auto shot = host.screenshot();
         shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+        keepForReview(home() / name);
         return shot;
     }
 

@@ -58,9 +58,7 @@ protected:
     {
         const auto path = home() / name;
         ASSERT_TRUE(browser.screenshot(session, path));
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            std::filesystem::copy_file(path, std::filesystem::path(folder) / name,
-                std::filesystem::copy_options::overwrite_existing);
+        keepForReview(path);
     }
 
     HeadlessChromium browser;

@@ -77,8 +77,6 @@ protected:
     std::shared_ptr<ui::ViewController> m_page = std::make_shared<ui::ViewController>();
 };
 
-} // namespace
-
 TEST_F(StoreShareTest, theSheetCarriesThePagesLinkTextPlatformsAndPicture)
 {
     services::ShareService::shared().hideNotInstalledPlatforms({ SharePlatform::QQ, SharePlatform::Qzone,
@@ -138,3 +136,5 @@ TEST_F(StoreShareTest, aFailedShareSaysSoAndACancelWithoutDataDoesNot)
             shown.texts(), c.failed ? std::vector<std::string> { "分享失败" } : std::vector<std::string> {});
     }
 }
+
+} // namespace

@@ -65,18 +65,13 @@ protected:
         ui::Application::shared().layoutIfNeeded();
         return page;
     }
-    static bool waitFor(const std::function<bool()>& done, double seconds = 30)
-    {
-        return foundation::RunLoop::runUntil(done, seconds);
-    }
     void saveShot(const std::string& name, const std::shared_ptr<web::WebView>& webView)
     {
         waitFor([&] { return webView->hasPicture(); });
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+        keepForReview(home() / name);
     }
     std::string origin() const
     {

@@ -47,9 +47,4 @@ void AccountServiceFixture::TearDown()
     TestHome::TearDown();
 }
 
-bool AccountServiceFixture::waitFor(const std::function<bool()>& done, double seconds)
-{
-    return foundation::RunLoop::runUntil(done, seconds);
-}
-
 } // namespace testsupport

@@ -8,7 +8,6 @@
 #include "tests/support/TestHome.h"
 #include "tools/accountservice/AccountService.h"
 
-#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -22,8 +21,6 @@ protected:
     const std::filesystem::path& accountServiceData() const { return m_data->path(); }
     // Stops the service and starts a new one on the same data folder.
     void restartAccountService();
-    // Spins the run loop until `done` or a few seconds of real time pass.
-    static bool waitFor(const std::function<bool()>& done, double seconds = 5.0);
 
 private:
     void startAccountService();

@@ -27,11 +27,6 @@ void BookServiceFixture::TearDown()
     TestHome::TearDown();
 }
 
-bool BookServiceFixture::waitFor(const std::function<bool()>& done, double seconds)
-{
-    return foundation::RunLoop::runUntil(done, seconds);
-}
-
 std::filesystem::path BookServiceFixture::sampleData()
 {
     return sourceDir() / "tools" / "bookservice" / "data";

@@ -7,7 +7,6 @@
 #include "tests/support/TestHome.h"
 #include "tools/bookservice/BookService.h"
 
-#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -18,8 +17,6 @@ protected:
     void TearDown() override;
 
     bookservice::BookService& service() { return *m_service; }
-    // Spins the run loop until `done` or a few seconds of real time pass.
-    static bool waitFor(const std::function<bool()>& done, double seconds = 5.0);
     // The stand-in's sample books.
     static std::filesystem::path sampleData();
 

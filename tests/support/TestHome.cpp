@@ -42,6 +42,23 @@ void TestHome::TearDown()
 
 void TestHome::advance(double seconds) { foundation::RunLoop::advance(seconds); }
 
+bool TestHome::waitFor(const std::function<bool()>& done, double seconds)
+{
+    return foundation::RunLoop::runUntil(done, seconds);
+}
+
+void TestHome::keepForReview(const std::filesystem::path& file)
+{
+    const char* folder = std::getenv("READER_SCREENSHOT_DIR");
+    if (!folder)
+        return;
+    std::error_code error;
+    std::filesystem::copy_file(file, std::filesystem::path(folder) / file.filename(),
+        std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        ADD_FAILURE() << "cannot keep " << file << " in " << folder << ": " << error.message();
+}
+
 std::filesystem::path sourceDir() { return READER_SOURCE_DIR; }
 
 } // namespace testsupport

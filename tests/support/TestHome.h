@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -35,6 +36,13 @@ protected:
     std::filesystem::path library() const { return home() / "Library"; }
     // Moves the run loop's manual clock forward, firing due timers.
     void advance(double seconds);
+    // Spins the run loop until `done` answers true, for work that finishes on
+    // other threads (HTTP, the store's writer, web pages). The real-time bound
+    // only ends a test that would otherwise hang; answers whether `done` did.
+    static bool waitFor(const std::function<bool()>& done, double seconds = 30);
+    // Copies a file the test wrote (a screenshot) into $READER_SCREENSHOT_DIR
+    // when that is set, for people to look at.
+    static void keepForReview(const std::filesystem::path& file);
 
     std::shared_ptr<foundation::ManualClock> m_clock;
 

@@ -4,7 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpClient.h"
-#include "tests/support/BookServiceFixture.h"
+#include "tests/tools/BookServiceHttpTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +12,7 @@ using foundation::Value;
 
 namespace {
 
-class BookServiceTest : public testsupport::BookServiceFixture {
-protected:
-    net::HttpResponse get(const std::string& target)
-    {
-        net::HttpRequest request;
-        request.url = service().baseUrl() + target;
-        // The block holds the slot, so a late reply never writes into a finished test.
-        auto result = std::make_shared<std::optional<net::HttpResponse>>();
-        m_client.start(request, [result](net::HttpResponse response) { *result = std::move(response); });
-        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
-        return result->value_or(net::HttpResponse {});
-    }
-
-    static std::string param(const Value& params)
-    {
-        return net::formEscape(RCBookManager::defaultManager().getPostDataNotURLWithParams(params));
-    }
-
-    net::HttpClient m_client;
-};
+class BookServiceTest : public BookServiceHttpTest { };
 
 TEST_F(BookServiceTest, answersFromTheDataFolderAndNeverOutsideIt)
 {

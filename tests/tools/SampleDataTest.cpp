@@ -3,7 +3,7 @@
 #include "bookdata/RCBookManager.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpClient.h"
-#include "tests/support/BookServiceFixture.h"
+#include "tests/tools/BookServiceHttpTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,42 +14,27 @@ namespace {
 
 // The sample data as a new user of the run command meets it: what the shelf
 // sync and the store pages list, and what those books give away or sell.
-class SampleDataTest : public testsupport::BookServiceFixture {
+class SampleDataTest : public BookServiceHttpTest {
 protected:
     static constexpr const char* kPassId = "424242"; // a user the service has not seen
 
-    net::HttpResponse get(const std::string& target)
-    {
-        net::HttpRequest request;
-        request.url = service().baseUrl() + target;
-        auto result = std::make_shared<std::optional<net::HttpResponse>>();
-        m_client.start(request, [result](net::HttpResponse response) { *result = std::move(response); });
-        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
-        return result->value_or(net::HttpResponse {});
-    }
     Value call(const std::string& route, Value params)
     {
         params["passid"] = kPassId;
-        auto response = get("app/index.php?" + route + "&param="
-            + net::formEscape(RCBookManager::defaultManager().getPostDataNotURLWithParams(params)));
+        auto response = get("app/index.php?" + route + "&param=" + param(params));
         return Value::parse(response.body, nullptr, false);
     }
     std::string package(const std::string& route, Value params)
     {
         params["passid"] = kPassId;
-        auto response = get("app/index.php?" + route + "&param="
-            + net::formEscape(RCBookManager::defaultManager().getPostDataNotURLWithParams(params)));
+        auto response = get("app/index.php?" + route + "&param=" + param(params));
         return response.statusCode == 200 ? response.body : std::string();
     }
     static std::string id(const Value& value)
     {
         return value.is_string() ? value.get<std::string>() : std::to_string(value.get<long long>());
     }
-
-    net::HttpClient m_client;
 };
-
-} // namespace
 
 TEST_F(SampleDataTest, thePaidBooksAreListedByTheShelfSyncAndTheStorePages)
 {
@@ -124,3 +109,5 @@ TEST_F(SampleDataTest, aNewUserBuysAPaidChapterWithTheStartingCoins)
     EXPECT_NE(package("c=book&a=getChapterPackage", { { "book_id", "30001" } }).find("3000104.txt"),
         std::string::npos);
 }
+
+} // namespace

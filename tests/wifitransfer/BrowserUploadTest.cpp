@@ -18,12 +18,6 @@ protected:
         ChapterManager::shareChapterManager().setBookType(ChapterManager::OnlineNovel);
         WifiTransferFixture::TearDown();
     }
-    void keepScreenshot(const std::filesystem::path& path)
-    {
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            std::filesystem::copy_file(path, std::filesystem::path(folder) / path.filename(),
-                std::filesystem::copy_options::overwrite_existing);
-    }
     static std::u16string readLocalText(const std::string& name)
     {
         auto& chapters = ChapterManager::shareChapterManager();
@@ -71,7 +65,7 @@ TEST_F(BrowserUploadTest, chromiumUploadsTwoTextFilesThroughThePageForm)
         browser.evaluate(*session, "document.getElementById('summary').textContent"), "已选择 2 个文件");
     auto chosen = home() / "upload-page-chosen.png";
     ASSERT_TRUE(browser.screenshot(*session, chosen));
-    keepScreenshot(chosen);
+    keepForReview(chosen);
 
     browser.evaluate(*session, "document.getElementById('upload-button').click()");
     auto summary = browser.evaluate(*session,
@@ -80,7 +74,7 @@ TEST_F(BrowserUploadTest, chromiumUploadsTwoTextFilesThroughThePageForm)
     EXPECT_EQ(summary, "全部完成：已上传 2 个，失败 0 个");
     auto uploaded = home() / "upload-page-done.png";
     ASSERT_TRUE(browser.screenshot(*session, uploaded));
-    keepScreenshot(uploaded);
+    keepForReview(uploaded);
 
     ASSERT_TRUE(waitForCounts(2, 0));
     EXPECT_EQ(shelf(), (std::map<std::string, int> { { "山雨.txt", 1 }, { "等信.txt", 1 } }));

@@ -13,6 +13,7 @@
 #include "shellui/DUVOBaseVCtrl.h"
 #include "tests/bookdata/BookStoreTest.h"
 #include "tests/platform/net/RawHttp.h"
+#include "tests/platform/ui/UiTest.h"
 #include "wifitransfer/DUVOWifiTransferVCtrl.h"
 #include "wifitransfer/WifiTransferSettings.h"
 
@@ -27,9 +28,7 @@ protected:
     void SetUp() override
     {
         BookStoreTest::SetUp();
-        ui::Application::shared().reset();
-        ui::Screen::main().setSize({ 375, 667 });
-        ui::Screen::main().setScale(2);
+        testsupport::usePhoneScreen();
         setSetting(WifiTransferSettings::kAddressKey, "127.0.0.1");
         setSetting(WifiTransferSettings::kPortKey, "0");
         setSetting(WifiTransferSettings::kIdleTimeoutKey, "1");
@@ -103,8 +102,7 @@ protected:
         host.advance(0);
         auto shot = host.screenshot();
         shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+        keepForReview(home() / name);
         return shot;
     }
 

@@ -5,13 +5,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/accountservice/CaptchaImage.h"
-#include "tools/standin/LoopbackServer.h"
+#include "tools/standin/ScriptedReplies.h"
+#include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -26,29 +25,6 @@ namespace {
 
     constexpr const char* kDefaultQQAppId = "3806157249";
     constexpr const char* kSessionCookie = "sid";
-
-    std::string formDecode(std::string_view text)
-    {
-        return foundation::PercentEscape::unescapeLenient(text, true);
-    }
-
-    Fields parseFields(std::string_view text)
-    {
-        Fields fields;
-        while (!text.empty()) {
-            const auto amp = text.find('&');
-            const std::string_view pair = text.substr(0, amp);
-            if (!pair.empty()) {
-                const auto eq = pair.find('=');
-                fields.emplace_back(formDecode(pair.substr(0, eq)),
-                    eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
-            }
-            if (amp == std::string_view::npos)
-                break;
-            text.remove_prefix(amp + 1);
-        }
-        return fields;
-    }
 
     // "a=1; b=2" (one header or several) into name and value.
     std::map<std::string, std::string> parseCookies(const httplib::Request& request)
@@ -164,7 +140,7 @@ std::string RecordedRequest::formValue(const std::string& name) const
     return {};
 }
 
-struct AccountService::Impl {
+struct AccountService::Impl : standin::ServiceState {
     explicit Impl(std::filesystem::path folder)
         : data(std::move(folder))
     {
@@ -172,12 +148,7 @@ struct AccountService::Impl {
     }
 
     std::filesystem::path data;
-    standin::LoopbackServer server;
-
-    mutable std::mutex mutex;
-    std::condition_variable stopping;
-    bool stopped = false;
-    std::map<std::string, std::deque<ScriptedReply>> scripted;
+    standin::ScriptedReplies<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
     std::string qqAppId = kDefaultQQAppId;
     bool captchaAlways = false;
@@ -665,30 +636,20 @@ struct AccountService::Impl {
             seen.headers.emplace_back(name, value);
         seen.body = request.body;
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
-            seen.form = parseFields(request.body);
+            seen.form = foundation::PercentEscape::formFields(request.body);
         for (const auto& [name, file] : request.files)
             seen.files.push_back({ file.name, file.filename, file.content_type, file.content });
         return seen;
     }
 
-    std::optional<ScriptedReply> nextScripted(const std::string& path)
-    {
-        auto found = scripted.find(path);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        ScriptedReply reply = std::move(found->second.front());
-        found->second.pop_front();
-        return reply;
-    }
-
-    void handle(const httplib::Request& request, httplib::Response& response)
+    void handle(const httplib::Request& request, httplib::Response& response) override
     {
         RecordedRequest seen = record(request);
         std::unique_lock lock(mutex);
         recorded.push_back(seen);
-        if (auto reply = nextScripted(seen.path)) {
+        if (auto reply = scripted.next(seen.path)) {
             if (reply->stalled)
-                stopping.wait(lock, [this] { return stopped; });
+                changed.wait(lock, [this] { return stopped; });
             response.status = reply->status;
             response.set_content(reply->body, reply->contentType.c_str());
             return;
@@ -759,32 +720,14 @@ struct AccountService::Impl {
 AccountService::AccountService(std::filesystem::path dataFolder)
     : m_impl(std::make_unique<Impl>(std::move(dataFolder)))
 {
-    auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
-        impl->handle(request, response);
-    };
-    m_impl->server.handleAllOneRequestPerConnection(handler);
+    m_impl->server.handleAllOneRequestPerConnection(m_impl->handler());
 }
 
 AccountService::~AccountService() { stop(); }
 
-int AccountService::start(int port)
-{
-    if (!m_impl->server.running()) {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopped = false;
-    }
-    return m_impl->server.start(port);
-}
+int AccountService::start(int port) { return m_impl->start(port); }
 
-void AccountService::stop()
-{
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopped = true;
-    }
-    m_impl->stopping.notify_all();
-    m_impl->server.stop();
-}
+void AccountService::stop() { m_impl->stop(); }
 
 int AccountService::port() const { return m_impl->server.port(); }
 
@@ -811,7 +754,7 @@ void AccountService::advanceClock(double seconds)
 void AccountService::queueReply(const std::string& path, ScriptedReply reply)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scripted[path].push_back(std::move(reply));
+    m_impl->scripted.queue(path, std::move(reply));
 }
 
 std::vector<RecordedRequest> AccountService::requests() const

@@ -78,16 +78,21 @@ std::optional<Value> BookData::readJson(const std::filesystem::path& file) const
     return value;
 }
 
-std::string BookData::paramText(const RecordedRequest& request, const char* key)
+std::string BookData::fieldText(const Value& object, const char* key)
 {
-    if (!request.param.is_object() || !request.param.contains(key))
+    if (!object.is_object() || !object.contains(key))
         return {};
-    const Value& value = request.param[key];
+    const Value& value = object[key];
     if (value.is_string())
         return value.get<std::string>();
     if (value.is_number_integer())
         return std::to_string(value.get<long long>());
     return {};
+}
+
+std::string BookData::paramText(const RecordedRequest& request, const char* key)
+{
+    return fieldText(request.param, key);
 }
 
 Answer BookData::shelf() const

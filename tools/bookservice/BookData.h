@@ -47,7 +47,9 @@ public:
     std::optional<std::string> readFile(const std::filesystem::path& file) const;
     // The file under the folder, or nothing when the name would leave it.
     std::optional<std::filesystem::path> inside(const std::filesystem::path& relative) const;
-    // A string or integer field of the request's decoded "param", else "".
+    // A string or integer member of an object, else "".
+    static std::string fieldText(const foundation::Value& object, const char* key);
+    // fieldText of the request's decoded "param".
     static std::string paramText(const RecordedRequest& request, const char* key);
     static Answer jsonAnswer(const foundation::Value& value);
     // {"status":0,"code":code,"message":message}

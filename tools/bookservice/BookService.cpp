@@ -4,43 +4,17 @@
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/Routes.h"
-#include "tools/standin/LoopbackServer.h"
+#include "tools/standin/ScriptedReplies.h"
+#include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <map>
 #include <mutex>
 
 namespace bookservice {
 
 namespace {
-
-    // Form and query decoding: "+" is a space, a bad escape stays as it is.
-    std::string formDecode(std::string_view text)
-    {
-        return foundation::PercentEscape::unescapeLenient(text, true);
-    }
-
-    Fields parseFields(std::string_view text)
-    {
-        Fields fields;
-        while (!text.empty()) {
-            const auto amp = text.find('&');
-            const std::string_view pair = text.substr(0, amp);
-            if (!pair.empty()) {
-                const auto eq = pair.find('=');
-                fields.emplace_back(formDecode(pair.substr(0, eq)),
-                    eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
-            }
-            if (amp == std::string_view::npos)
-                break;
-            text.remove_prefix(amp + 1);
-        }
-        return fields;
-    }
 
     std::string routeOf(const RecordedRequest& request)
     {
@@ -51,7 +25,7 @@ namespace {
 
 } // namespace
 
-struct BookService::Impl {
+struct BookService::Impl : standin::ServiceState {
     Impl(std::filesystem::path folder, std::filesystem::path stateFile)
         : data(std::move(folder))
     {
@@ -60,12 +34,7 @@ struct BookService::Impl {
     }
 
     BookData data;
-    standin::LoopbackServer server;
-
-    mutable std::mutex mutex;
-    std::condition_variable stopping;
-    bool stopped = false;
-    std::map<std::string, std::deque<ScriptedReply>> scripted;
+    standin::ScriptedReplies<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
 
     RecordedRequest record(const httplib::Request& request)
@@ -76,12 +45,13 @@ struct BookService::Impl {
         const auto question = request.target.find('?');
         seen.path = request.target.substr(0, question);
         if (question != std::string::npos)
-            seen.query = parseFields(std::string_view(request.target).substr(question + 1));
+            seen.query = foundation::PercentEscape::formFields(
+                std::string_view(request.target).substr(question + 1));
         for (const auto& [name, value] : request.headers)
             seen.headers.emplace_back(name, value);
         seen.body = request.body;
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
-            seen.form = parseFields(request.body);
+            seen.form = foundation::PercentEscape::formFields(request.body);
         seen.c = seen.queryValue("c");
         seen.a = seen.queryValue("a");
 
@@ -107,15 +77,10 @@ struct BookService::Impl {
     std::optional<ScriptedReply> nextScripted(const std::string& route)
     {
         std::lock_guard lock(mutex);
-        auto found = scripted.find(route);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        ScriptedReply reply = std::move(found->second.front());
-        found->second.pop_front();
-        return reply;
+        return scripted.next(route);
     }
 
-    void handle(const httplib::Request& request, httplib::Response& response)
+    void handle(const httplib::Request& request, httplib::Response& response) override
     {
         RecordedRequest seen = record(request);
         const std::string route = routeOf(seen);
@@ -132,7 +97,7 @@ struct BookService::Impl {
         }
         if (reply->delaySeconds > 0) {
             std::unique_lock lock(mutex);
-            stopping.wait_for(
+            changed.wait_for(
                 lock, std::chrono::duration<double>(reply->delaySeconds), [this] { return stopped; });
         }
         response.status = reply->status;
@@ -154,32 +119,14 @@ struct BookService::Impl {
 BookService::BookService(std::filesystem::path dataFolder, std::filesystem::path stateFile)
     : m_impl(std::make_unique<Impl>(std::move(dataFolder), std::move(stateFile)))
 {
-    auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
-        impl->handle(request, response);
-    };
-    m_impl->server.handleAllOneRequestPerConnection(handler);
+    m_impl->server.handleAllOneRequestPerConnection(m_impl->handler());
 }
 
 BookService::~BookService() { stop(); }
 
-int BookService::start(int port)
-{
-    if (!m_impl->server.running()) {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopped = false;
-    }
-    return m_impl->server.start(port);
-}
+int BookService::start(int port) { return m_impl->start(port); }
 
-void BookService::stop()
-{
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopped = true;
-    }
-    m_impl->stopping.notify_all();
-    m_impl->server.stop();
-}
+void BookService::stop() { m_impl->stop(); }
 
 int BookService::port() const { return m_impl->server.port(); }
 
@@ -188,7 +135,7 @@ std::string BookService::baseUrl() const { return m_impl->server.origin() + "/";
 void BookService::queueReply(const std::string& route, ScriptedReply reply)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scripted[route].push_back(std::move(reply));
+    m_impl->scripted.queue(route, std::move(reply));
 }
 
 std::vector<RecordedRequest> BookService::requests() const

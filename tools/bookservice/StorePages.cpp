@@ -26,17 +26,7 @@ namespace {
         return value.dump(-1, ' ', false, Value::error_handler_t::replace);
     }
 
-    std::string field(const Value& info, const char* key)
-    {
-        if (!info.is_object() || !info.contains(key))
-            return {};
-        const Value& value = info[key];
-        if (value.is_string())
-            return value.get<std::string>();
-        if (value.is_number_integer())
-            return std::to_string(value.get<long long>());
-        return {};
-    }
+    std::string field(const Value& info, const char* key) { return BookData::fieldText(info, key); }
 
     long long number(const Value& info, const char* key)
     {

@@ -9,6 +9,7 @@
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/ValueReading.h"
 #include "reader/ChapterManager.h"
 
 #include <atomic>
@@ -42,7 +43,7 @@ std::shared_ptr<DUVOResponse> fetch(const DUVORequest::Pointer& request)
 const foundation::Value* member(const std::shared_ptr<DUVOResponse>& reply, const char* key)
 {
     const foundation::Value* object = reply ? reply->objectData() : nullptr;
-    return object && object->contains(key) ? &(*object)[key] : nullptr;
+    return object ? foundation::ValueReading::member(*object, key) : nullptr;
 }
 
 } // namespace

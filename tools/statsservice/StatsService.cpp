@@ -2,46 +2,19 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/PercentEscape.h"
-#include "tools/standin/LoopbackServer.h"
+#include "tools/standin/ScriptedReplies.h"
+#include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <random>
 
 namespace statsservice {
 
 namespace {
-
-    std::string formDecode(std::string_view text)
-    {
-        return foundation::PercentEscape::unescapeLenient(text, true);
-    }
-
-    Fields parseFields(std::string_view text, std::vector<std::string>* order = nullptr)
-    {
-        Fields fields;
-        while (!text.empty()) {
-            const auto amp = text.find('&');
-            const std::string_view pair = text.substr(0, amp);
-            if (!pair.empty()) {
-                const auto eq = pair.find('=');
-                fields.emplace_back(formDecode(pair.substr(0, eq)),
-                    eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
-                if (order)
-                    order->push_back(fields.back().first);
-            }
-            if (amp == std::string_view::npos)
-                break;
-            text.remove_prefix(amp + 1);
-        }
-        return fields;
-    }
 
     std::string fieldValue(const Fields& fields, const std::string& name)
     {
@@ -92,21 +65,16 @@ Reply Reply::htmlError(int status)
     return reply;
 }
 
-struct StatsService::Impl {
+struct StatsService::Impl : standin::ServiceState {
     static constexpr int kRefusedCode = 102;
 
-    standin::LoopbackServer server;
-
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    bool stopped = false;
     unsigned long long releases = 0;
     std::vector<std::string> appKeys;
     // The service's clock: the machine's until a test sets a time of its own.
     bool wallClock = true;
     std::optional<std::int64_t> serviceTime;
     std::vector<Session> sessions;
-    std::map<std::string, std::deque<Reply>> scripted;
+    standin::ScriptedReplies<Reply> scripted;
     std::vector<Request> recorded;
     std::mt19937_64 generator { std::random_device {}() };
 
@@ -151,12 +119,15 @@ struct StatsService::Impl {
         seen.path = http.target.substr(0, question);
         seen.assistant = seen.path.rfind("/ios/", 0) == 0;
         if (question != std::string::npos)
-            seen.action
-                = fieldValue(parseFields(std::string_view(http.target).substr(question + 1)), "action");
+            seen.action = fieldValue(
+                foundation::PercentEscape::formFields(std::string_view(http.target).substr(question + 1)),
+                "action");
         seen.body = http.body;
         seen.cookieHeader = http.get_header_value("Cookie");
         if (http.method == "POST")
-            seen.form = parseFields(http.body, &seen.fieldOrder);
+            seen.form = foundation::PercentEscape::formFields(http.body);
+        for (const auto& field : seen.form)
+            seen.fieldOrder.push_back(field.first);
         if (seen.action == "sendData")
             readPost(seen);
         return seen;
@@ -165,12 +136,7 @@ struct StatsService::Impl {
     std::optional<Reply> nextScripted(const std::string& action)
     {
         std::lock_guard lock(mutex);
-        auto found = scripted.find(action);
-        if (found == scripted.end() || found->second.empty())
-            return std::nullopt;
-        Reply reply = std::move(found->second.front());
-        found->second.pop_front();
-        return reply;
+        return scripted.next(action);
     }
 
     Reply defaultReply(const Request& request)
@@ -195,7 +161,7 @@ struct StatsService::Impl {
         return ok;
     }
 
-    void handle(const httplib::Request& http, httplib::Response& response)
+    void handle(const httplib::Request& http, httplib::Response& response) override
     {
         Request seen = record(http);
         {
@@ -230,36 +196,18 @@ struct StatsService::Impl {
 StatsService::StatsService()
     : m_impl(std::make_unique<Impl>())
 {
-    auto handler = [impl = m_impl.get()](const httplib::Request& request, httplib::Response& response) {
-        impl->handle(request, response);
-    };
     // A zero keep-alive wait would drop a connection whose request has not
     // arrived yet; every reply closes its connection instead.
     m_impl->server.http().set_keep_alive_timeout(2);
     m_impl->server.http().set_tcp_nodelay(true);
-    m_impl->server.handleAll(handler);
+    m_impl->server.handleAll(m_impl->handler());
 }
 
 StatsService::~StatsService() { stop(); }
 
-int StatsService::start(int port)
-{
-    if (!m_impl->server.running()) {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopped = false;
-    }
-    return m_impl->server.start(port);
-}
+int StatsService::start(int port) { return m_impl->start(port); }
 
-void StatsService::stop()
-{
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopped = true;
-    }
-    m_impl->changed.notify_all();
-    m_impl->server.stop();
-}
+void StatsService::stop() { m_impl->stop(); }
 
 int StatsService::port() const { return m_impl->server.port(); }
 
@@ -281,7 +229,7 @@ void StatsService::setServiceTime(std::optional<std::int64_t> seconds)
 void StatsService::queueReply(const std::string& action, Reply reply)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->scripted[action].push_back(std::move(reply));
+    m_impl->scripted.queue(action, std::move(reply));
 }
 
 void StatsService::releaseHeld()

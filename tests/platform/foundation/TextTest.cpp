@@ -128,3 +128,19 @@ TEST(PercentEscapeTest, lenientUnescapeKeepsBrokenEscapesAndReadsPlusAsAskedTo)
     for (const auto& c : cases)
         EXPECT_EQ(PercentEscape::unescapeLenient(c.text, c.plusIsSpace), c.decoded) << c.text;
 }
+
+TEST(PercentEscapeTest, formFieldsKeepTheirOrderAndDecodeLeniently)
+{
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* text;
+        Fields fields;
+    } cases[] = {
+        { "", {} },
+        { "b=2&a=x+y%2B&b=3", { { "b", "2" }, { "a", "x y+" }, { "b", "3" } } },
+        { "flag&&=v&e=", { { "flag", "" }, { "", "v" }, { "e", "" } } },
+        { "%zz=%E4%B8%AD=", { { "%zz", "中=" } } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentEscape::formFields(c.text), c.fields) << c.text;
+}

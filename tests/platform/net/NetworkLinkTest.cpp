@@ -120,6 +120,8 @@ private:
                 return g_variant_new_fixed_array(
                     G_VARIANT_TYPE_BYTE, device.ssid.data(), device.ssid.size(), 1);
             },
+            .set_property = nullptr,
+            .padding = {},
         };
         auto add = [&](const std::string& path, int interface) {
             g_dbus_connection_register_object(
@@ -143,8 +145,6 @@ private:
 };
 
 class NetworkLinkTest : public testsupport::TestHome { };
-
-} // namespace
 
 TEST_F(NetworkLinkTest, networkManagerTellsWifiFromWiredAndNamesTheNetwork)
 {
@@ -191,3 +191,5 @@ TEST_F(NetworkLinkTest, withoutNetworkManagerTheKernelSaysWhichInterfaceIsWirele
         EXPECT_EQ(link.name, std::nullopt) << c.interfaceName;
     }
 }
+
+} // namespace

@@ -21,11 +21,6 @@ using foundation::Value;
 using web::JavascriptBridge;
 using web::WebView;
 
-bool waitFor(const std::function<bool()>& done, double seconds = 30)
-{
-    return foundation::RunLoop::runUntil(done, seconds);
-}
-
 // A loopback port nobody listens on.
 int closedPort()
 {

@@ -74,9 +74,9 @@ protected:
         waitFor([&] { return webView->hasPicture(); });
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
         if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(folder) / name));
     }
     std::string origin() const
     {

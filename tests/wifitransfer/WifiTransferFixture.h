@@ -102,9 +102,9 @@ protected:
     {
         host.advance(0);
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
         if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(folder) / name));
         return shot;
     }
 

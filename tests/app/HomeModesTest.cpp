@@ -76,8 +76,6 @@ private:
     std::vector<std::string> m_settings;
 };
 
-} // namespace
-
 TEST_F(HomeModesTest, aUsedHomeHoldsNothingWiderThanTheAppMakesIt)
 {
     // A home given on the command line that does not exist yet, nor its parent.
@@ -144,3 +142,5 @@ TEST_F(HomeModesTest, aUsedHomeHoldsNothingWiderThanTheAppMakesIt)
     EXPECT_EQ(info.st_mode & 07777, 0700u) << "the folder made above the home";
     foundation::AppHome::setRoot(home());
 }
+
+} // namespace

@@ -21,8 +21,9 @@ protected:
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / name));
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
+        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR")) {
             EXPECT_TRUE(shot->writePng(std::filesystem::path(folder) / name));
+        }
         return shot;
     }
 };

@@ -42,8 +42,9 @@ protected:
     {
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / (name + ".png")));
-        if (const char* dir = std::getenv("SHELF_SHOTS"))
+        if (const char* dir = std::getenv("SHELF_SHOTS")) {
             EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / (name + ".png")));
+        }
     }
     // Taps the first book and waits for the reading screen to show its page.
     void openFirstBook(bool shoot)

@@ -86,8 +86,9 @@ protected:
     {
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / (name + ".png")));
-        if (const char* dir = std::getenv("SHELF_SHOTS"))
+        if (const char* dir = std::getenv("SHELF_SHOTS")) {
             EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / (name + ".png")));
+        }
         return shot;
     }
     std::shared_ptr<BookShelfCell> cellAt(int item)

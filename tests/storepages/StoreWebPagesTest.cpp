@@ -75,8 +75,9 @@ protected:
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / name));
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
+        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR")) {
             EXPECT_TRUE(shot->writePng(std::filesystem::path(folder) / name));
+        }
     }
     std::string origin() const
     {

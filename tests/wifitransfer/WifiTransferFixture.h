@@ -103,8 +103,9 @@ protected:
         host.advance(0);
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / name));
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
+        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR")) {
             EXPECT_TRUE(shot->writePng(std::filesystem::path(folder) / name));
+        }
         return shot;
     }
 

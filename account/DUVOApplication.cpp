@@ -3,6 +3,7 @@
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserInfo.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Color.h"
@@ -13,6 +14,15 @@ using foundation::UserDefaults;
 namespace {
 
 ui::Color hex(const char* text) { return ui::Color::fromHex(text).value_or(ui::Color::black()); }
+
+// Keeps an identity item; a failure names the item, never its value.
+bool keepItem(const char* item, const std::string& value)
+{
+    if (Keychain::set(item, value))
+        return true;
+    foundation::Log::error(std::string("Session: the keychain did not keep \"") + item + "\"");
+    return false;
+}
 
 } // namespace
 
@@ -46,15 +56,17 @@ std::int64_t DUVOApplication::integerItem(const char* item, std::int64_t User::*
     if (!current)
         return 0;
     std::int64_t value = (*current).*field;
-    Keychain::set(item, std::to_string(value));
+    // The record still answers while the item is missing, so a failure here
+    // only means the next read tries again.
+    (void)keepItem(item, std::to_string(value));
     return value;
 }
 
 std::int64_t DUVOApplication::folivoPassId() { return integerItem(kFolivoPassIdItem, &User::passid); }
 
-void DUVOApplication::setFolivoPassId(std::int64_t passId)
+bool DUVOApplication::setFolivoPassId(std::int64_t passId)
 {
-    Keychain::set(kFolivoPassIdItem, std::to_string(passId));
+    return keepItem(kFolivoPassIdItem, std::to_string(passId));
 }
 
 std::optional<std::string> DUVOApplication::folivoToken()
@@ -64,14 +76,13 @@ std::optional<std::string> DUVOApplication::folivoToken()
     auto current = user();
     if (!current || !current->token)
         return std::nullopt;
-    Keychain::set(kFolivoTokenItem, *current->token);
+    (void)keepItem(kFolivoTokenItem, *current->token); // as for integerItem
     return current->token;
 }
 
-void DUVOApplication::setFolivoToken(const std::optional<std::string>& token)
+bool DUVOApplication::setFolivoToken(const std::optional<std::string>& token)
 {
-    if (token)
-        Keychain::set(kFolivoTokenItem, *token);
+    return !token || keepItem(kFolivoTokenItem, *token);
 }
 
 std::int64_t DUVOApplication::is_auto_register()
@@ -79,9 +90,9 @@ std::int64_t DUVOApplication::is_auto_register()
     return integerItem(kIsAutoRegisterItem, &User::is_auto_register);
 }
 
-void DUVOApplication::setIs_auto_register(std::int64_t isAutoRegister)
+bool DUVOApplication::setIs_auto_register(std::int64_t isAutoRegister)
 {
-    Keychain::set(kIsAutoRegisterItem, std::to_string(isAutoRegister));
+    return keepItem(kIsAutoRegisterItem, std::to_string(isAutoRegister));
 }
 
 std::int64_t DUVOApplication::userLoginStyle() const
@@ -89,11 +100,14 @@ std::int64_t DUVOApplication::userLoginStyle() const
     return UserDefaults::standard().integerForKey(kUserLoginStyleKey);
 }
 
-void DUVOApplication::setUserLoginStyle(std::int64_t style)
+bool DUVOApplication::setUserLoginStyle(std::int64_t style)
 {
     auto& defaults = UserDefaults::standard();
     defaults.setInteger(kUserLoginStyleKey, style);
-    defaults.synchronize();
+    if (defaults.synchronize())
+        return true;
+    foundation::Log::error("Session: the login style was not kept");
+    return false;
 }
 
 int DUVOApplication::rechargeStyle() const
@@ -117,7 +131,8 @@ void storeText(const char* key, const DUVOApplication::Text& value)
         defaults.setString(key, *value);
     else
         defaults.removeObjectForKey(key);
-    defaults.synchronize();
+    if (!defaults.synchronize())
+        foundation::Log::error(std::string("Session: \"") + key + "\" was not kept");
 }
 
 } // namespace
@@ -174,6 +189,29 @@ void DUVOApplication::setFDUserInfo()
     info.phone = current ? current->phone : std::nullopt;
     info.email = current ? current->email : std::nullopt;
     info.cookie = current ? current->cookie : std::nullopt;
+}
+
+void DUVOApplication::withAccountCookie(std::function<void(const Text& cookie)> use)
+{
+    if (!use)
+        return;
+    if (m_cookieRenewals > 0) {
+        m_cookieWaiters.push_back(std::move(use));
+        return;
+    }
+    auto current = user();
+    use(current ? current->cookie : std::nullopt);
+}
+
+void DUVOApplication::endCookieRenewal()
+{
+    if (m_cookieRenewals == 0 || --m_cookieRenewals > 0)
+        return;
+    auto waiting = std::exchange(m_cookieWaiters, {});
+    auto current = user();
+    const Text cookie = current ? current->cookie : std::nullopt;
+    for (auto& use : waiting)
+        use(cookie);
 }
 
 std::shared_ptr<User> DUVOApplication::legacyUser()

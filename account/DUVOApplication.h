@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DUVOResponse;
 
@@ -72,17 +73,21 @@ public:
 
     // Keychain-backed identity. With the item missing, the user's field is
     // answered and stored as decimal text (the token only when it exists).
+    // A setter answers false (and logs the item's name, never its value) when
+    // the keychain did not keep the item: the next start would then read an
+    // older identity.
     std::int64_t folivoPassId();
-    void setFolivoPassId(std::int64_t passId);
+    [[nodiscard]] bool setFolivoPassId(std::int64_t passId);
     std::optional<std::string> folivoToken();
     // Nothing changes for a missing token.
-    void setFolivoToken(const std::optional<std::string>& token);
+    [[nodiscard]] bool setFolivoToken(const std::optional<std::string>& token);
     std::int64_t is_auto_register();
-    void setIs_auto_register(std::int64_t isAutoRegister);
+    [[nodiscard]] bool setIs_auto_register(std::int64_t isAutoRegister);
 
-    // The user default "kUserLoginStyle"; missing reads as 0. Written at once.
+    // The user default "kUserLoginStyle"; missing reads as 0. Written at once;
+    // false (and logged) when it did not reach the disk.
     std::int64_t userLoginStyle() const;
-    void setUserLoginStyle(std::int64_t style);
+    [[nodiscard]] bool setUserLoginStyle(std::int64_t style);
 
     int rechargeStyle() const;
     void setRechargeStyle(int style);
@@ -106,6 +111,12 @@ public:
     // QENUserInfo ("0" and nothing without a user).
     void setFDUserInfo();
 
+    // Runs `use` with the user's account cookie once no renewal of it is under
+    // way: at once when none is, else when the renewal has ended (renewed or
+    // not). The account service refuses the cookie a renewal replaces, so a
+    // request that names the account waits here. Main thread.
+    void withAccountCookie(std::function<void(const Text& cookie)> use);
+
     // The legacy archive as a record, when the user default holds one.
     static std::shared_ptr<User> legacyUser();
 
@@ -125,15 +136,16 @@ public:
     void autoLoginResponse(const DUVOResponse& response, LoginBlock block);
     // Copies phone, e-mail and user name from the account service.
     void syncWithUserCenterWithCookie(const Text& cookie);
-    // Adopts a book-service login reply, keeping the current token in the record.
-    void saveDataWithResponse(const DUVOResponse& response);
+    // Adopts a book-service login reply, keeping the current token in the
+    // record; false when the keychain did not keep the reply's identity.
+    [[nodiscard]] bool saveDataWithResponse(const DUVOResponse& response);
     void persistentLoginedUserFromDeruRavaCenter(const User& other);
     void persistentLoginedUserFromUserCenter(const User& other);
     // Stores the user in the record's one row (copied now, written in order).
     void persistentUser();
     // "token", "passid" and "is_auto_register" of the reply's "data" into the
-    // keychain; absent keys leave their items.
-    void setKeyChainData(const DUVOResponse& response);
+    // keychain; absent keys leave their items. False when an item was not kept.
+    [[nodiscard]] bool setKeyChainData(const DUVOResponse& response);
     // Opens the login screen over the window's root.
     void selectLoginVCtrlToLogin();
 
@@ -143,6 +155,9 @@ private:
     // Offline, the login is tried again at once while tries are left, and each
     // try answers its block; false when the network is there.
     bool retriedOffline(void (DUVOApplication::*login)(LoginBlock), const LoginBlock& block);
+    // The restore's renewal of the account cookie, from its request to its reply.
+    void beginCookieRenewal() { ++m_cookieRenewals; }
+    void endCookieRenewal();
 
     mutable std::mutex m_mutex;
     std::shared_ptr<User> m_user;
@@ -151,4 +166,6 @@ private:
     bool m_syncRecentRead = false;
     int m_registerFlag = 0;
     int m_loginFlag = 0;
+    int m_cookieRenewals = 0; // main thread, as the waiters below
+    std::vector<std::function<void(const Text&)>> m_cookieWaiters;
 };

@@ -37,7 +37,6 @@ void QENUserInfo::saveLastLoginAccount(const Text& account)
         defaults.setString(kLastLoginAccountKey, *account);
     else
         defaults.removeObjectForKey(kLastLoginAccountKey);
-    defaults.synchronize();
 }
 
 std::int64_t QENUserInfo::usermod() const

@@ -358,7 +358,6 @@ void AppUpdateHandler::setIgnoredVersion(const std::optional<std::string>& versi
         defaults().setString(kIgnoredVersionKey, *version);
     else
         defaults().removeObjectForKey(kIgnoredVersionKey);
-    defaults().synchronize();
 }
 
 std::optional<double> AppUpdateHandler::lastRemindDate() const
@@ -374,7 +373,6 @@ void AppUpdateHandler::setLastRemindDate(const std::optional<double>& date)
         defaults().setDouble(kLastRemindDateKey, *date);
     else
         defaults().removeObjectForKey(kLastRemindDateKey);
-    defaults().synchronize();
 }
 
 void AppUpdate::startWithAppKey(const std::string& appKey, const std::string& channelId, int priority)

@@ -8,6 +8,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
@@ -17,16 +18,11 @@
 
 namespace {
 
-void setBool(const char* key, bool value)
-{
-    foundation::UserDefaults::standard().setBool(key, value);
-    foundation::UserDefaults::standard().synchronize();
-}
+void setBool(const char* key, bool value) { foundation::UserDefaults::standard().setBool(key, value); }
 
 void setString(const char* key, const std::string& value)
 {
     foundation::UserDefaults::standard().setString(key, value);
-    foundation::UserDefaults::standard().synchronize();
 }
 
 std::string today() { return foundation::DateFormatter::format(foundation::Date::now(), "yyyyMMdd"); }
@@ -152,7 +148,7 @@ bool DUVOScreenAd::saveModel(const AdModel& model)
 {
     std::error_code error;
     auto folder = path().parent_path();
-    bool ok = foundation::AppHome::makePrivateFolders(folder)
+    bool ok = foundation::PrivateFiles::makeFolders(folder)
         && foundation::AtomicFile::write(path(), archiveOf(model).dump());
     setBool(kImageExistKey, ok);
     return ok;
@@ -209,7 +205,7 @@ void DUVOScreenAd::requestAD()
 
 void DUVOScreenAd::downloadImage(const std::string& url)
 {
-    if (!foundation::AppHome::makePrivateFolders(path().parent_path()) || url.empty()) {
+    if (!foundation::PrivateFiles::makeFolders(path().parent_path()) || url.empty()) {
         setBool(kImageExistKey, false);
         return;
     }

@@ -192,5 +192,4 @@ void ProgressHUD::lockButtonAction()
         m_button->setImage(ui::Image::named("lockScreen_lock"), ui::ControlStateNormal);
     }
     defaults.setBool(kLockScreenKey, !wasLocked);
-    defaults.synchronize();
 }

@@ -195,7 +195,6 @@ void RCBookViewController::finishIntro(unsigned sexType)
     stats::countEvent("start_use");
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setInteger(kFirstUseKey, 1);
-    defaults.synchronize();
     m_tabBarController->view()->setHidden(false);
     // The shelf loads once the choice has reached the service, or failed.
     auto self = std::static_pointer_cast<RCBookViewController>(shared_from_this());

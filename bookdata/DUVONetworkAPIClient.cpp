@@ -1,7 +1,8 @@
 #include "bookdata/DUVONetworkAPIClient.h"
 
 #include "bookdata/BookServiceSettings.h"
-#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/FormEncoding.h"
@@ -168,18 +169,25 @@ void DUVONetworkAPIClient::startDownloadRequest(
         if (responseBlock)
             responseBlock(result, response.error ? std::filesystem::path() : response.file);
     };
-    if (!isHttpAddress(http.url) || http.downloadTarget.empty()) {
+    auto refuse = [&](int code, const char* why) {
         net::HttpResponse refused;
         refused.url = http.url;
-        refused.error = net::HttpError { net::kHttpErrorDomain, net::kErrorUnsupportedUrl,
-            http.downloadTarget.empty() ? "no download target"
-                                        : "only http and https addresses are fetched" };
+        refused.error = net::HttpError { net::kHttpErrorDomain, code, why };
         // Still answered later on the main queue, like every other failure.
         foundation::Queue::main().async([finish, refused] { finish(refused); });
+    };
+    if (!isHttpAddress(http.url) || http.downloadTarget.empty()) {
+        refuse(net::kErrorUnsupportedUrl,
+            http.downloadTarget.empty() ? "no download target" : "only http and https addresses are fetched");
         return;
     }
     // The download writes into the target's folder, so it makes it.
-    foundation::AppHome::makePrivateFolders(http.downloadTarget.parent_path());
+    if (!foundation::PrivateFiles::makeFolders(http.downloadTarget.parent_path())) {
+        foundation::Log::error(
+            "Download: cannot make the folder " + http.downloadTarget.parent_path().string());
+        refuse(net::kErrorCannotCreateFile, "the download's folder cannot be made");
+        return;
+    }
     // A session of its own: the shared client's cancellation never reaches downloads.
     net::HttpClient session;
     session.start(std::move(http), std::move(finish));

@@ -99,7 +99,6 @@ void PersonalityWeightManager::uploadLastDayTag()
     if (!last || std::fabs(now.timeIntervalSince(*last)) >= kUploadIntervalSeconds)
         uploadTag();
     defaults.setDate(kUploadTagRefreshTimeKey, now);
-    defaults.synchronize();
 }
 
 void PersonalityWeightManager::refreshScore()
@@ -120,7 +119,6 @@ void PersonalityWeightManager::saveScore(const Value& score)
         return;
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setArray(kPersonalityWeightScoreKey, score);
-    defaults.synchronize();
     readScore();
 }
 

@@ -43,7 +43,7 @@ public:
     // packages, all GB18030 on disk; the text here is UTF-8. An id that is not
     // one safe path component reads, writes and removes nothing.
 
-    bool writeBookTextWithBookID(
+    [[nodiscard]] bool writeBookTextWithBookID(
         const std::string& bookId, const std::string& chapterId, const std::string& text);
     bool isExistBookTextWithBookID(const std::string& bookId, const std::string& chapterId);
     // Nothing when the file is missing or not GB18030.

@@ -7,10 +7,10 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCChapterInfoManager.h"
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
 
@@ -18,9 +18,9 @@
 
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <sys/statvfs.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -190,14 +190,16 @@ private:
             return false;
         fs::path target = staging / entry->name;
         if (entry->isFolder)
-            return foundation::AppHome::makePrivateFolders(target);
-        if (!foundation::AppHome::makePrivateFolders(target.parent_path())
-            || unzOpenCurrentFile(zip) != UNZ_OK)
+            return foundation::PrivateFiles::makeFolders(target);
+        if (!foundation::PrivateFiles::makeFolders(target.parent_path()) || unzOpenCurrentFile(zip) != UNZ_OK)
             return false;
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
+        // The staging folder is new, so every entry is a new file; a name
+        // listed twice fails here.
+        int file = foundation::PrivateFiles::createFile(target);
+        bool written = file >= 0;
         std::vector<char> buffer(64 * 1024);
         int read = 0;
-        while (file
+        while (written
             && (read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
             // The sizes in the listing are the package's word; the bytes are counted too.
             m_written += static_cast<std::uint64_t>(read);
@@ -205,10 +207,11 @@ private:
                 read = -1;
                 break;
             }
-            file.write(buffer.data(), read);
+            written
+                = foundation::PrivateFiles::writeAll(file, { buffer.data(), static_cast<std::size_t>(read) });
         }
-        bool written = file && file.flush();
-        file.close();
+        if (file >= 0)
+            written = ::close(file) == 0 && written;
         // A damaged entry is only reported here, by its CRC.
         bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
         return read == 0 && closed && written;
@@ -244,7 +247,7 @@ private:
             return false;
         for (const fs::path& file : files) {
             fs::path target = m_destination / fs::relative(file, staging);
-            if (!foundation::AppHome::makePrivateFolders(target.parent_path()))
+            if (!foundation::PrivateFiles::makeFolders(target.parent_path()))
                 return false;
             fs::rename(file, target, error);
             if (error)
@@ -268,7 +271,7 @@ bool RCBookManager::writeBookTextWithBookID(
         return false;
     // A chapter can always be fetched again, so it is not forced to the disk:
     // an empty file left by a crash reads as missing text and is downloaded anew.
-    return foundation::AtomicFile::write(path, foundation::Gb18030::encode(text), 0600, false);
+    return foundation::AtomicFile::write(path, foundation::Gb18030::encode(text), false);
 }
 
 bool RCBookManager::isExistBookTextWithBookID(const std::string& bookId, const std::string& chapterId)

@@ -199,11 +199,34 @@ void RCCoreDataManager::saveContextOnMainThread()
     auto main = managedObjectContext();
     if (!main)
         return;
-    main->performBlock([main] {
-        store::Error error;
-        if (main->hasChanges() && !main->save(&error))
-            reportFailedSave(*main, error);
-    });
+    main->performBlock([] { (void)defaultManager().saveMainContext(); });
+}
+
+bool RCCoreDataManager::saveMainContext()
+{
+    auto main = managedObjectContext();
+    if (!main)
+        return true;
+    store::Error error;
+    if (!main->hasChanges() || main->save(&error)) {
+        if (m_lockedSaveRetry)
+            m_lockedSaveRetry->invalidate();
+        if (std::exchange(m_savesLocked, false))
+            foundation::Log::info("The main context's changes reached the store once it was unlocked");
+        return true;
+    }
+    if (!error.isStoreLocked()) {
+        reportFailedSave(*main, error);
+        return false;
+    }
+    // One report for a run of locked tries, not one a second.
+    if (!std::exchange(m_savesLocked, true))
+        reportFailedSave(*main, error);
+    if (!m_lockedSaveRetry || !m_lockedSaveRetry->isValid()) {
+        m_lockedSaveRetry = foundation::Timer::scheduled(kLockedSaveRetrySeconds, false,
+            [](foundation::Timer&) { (void)defaultManager().saveMainContext(); });
+    }
+    return false;
 }
 
 void RCCoreDataManager::saveContextBackground()
@@ -223,6 +246,10 @@ void RCCoreDataManager::mocDidSaveNotification(const foundation::Notification& n
         || saved->coordinator() != root->coordinator())
         return;
     auto parent = saved->parent();
+    if (parent == managedObjectContext()) {
+        parent->performBlock([] { (void)defaultManager().saveMainContext(); });
+        return;
+    }
     parent->performBlock([parent] {
         if (!parent->hasChanges())
             return;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/store/Context.h"
 
 #include <filesystem>
@@ -38,8 +39,17 @@ public:
     std::shared_ptr<store::Coordinator> persistentStoreCoordinator();
     std::filesystem::path storeURL();
 
+    // Seconds between tries of a main-context save that found the store
+    // locked by another connection (the run loop's clock).
+    static constexpr double kLockedSaveRetrySeconds = 1;
+
     // Saves the main context on the main queue when it has changes.
     void saveContextOnMainThread();
+    // Saves the main context now (main thread). The main thread never waits
+    // for another connection's write lock: a save that finds the store locked
+    // keeps its changes, is logged once and is tried again on the clock until
+    // it succeeds. False when the changes are not in the file yet.
+    bool saveMainContext();
     // Saves the root context at once on the calling thread when it has changes.
     void saveContextBackground();
     // One step of the save cascade: a saved child makes its parent save.
@@ -79,4 +89,7 @@ private:
     store::ContextPtr m_privateObjectContext;
     store::ContextPtr m_managedObjectContext;
     foundation::Observation m_didSaveObservation;
+    // Main thread: the next try of a main-context save that found the store locked.
+    std::shared_ptr<foundation::Timer> m_lockedSaveRetry;
+    bool m_savesLocked = false;
 };

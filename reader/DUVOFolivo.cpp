@@ -523,7 +523,6 @@ void DUVOFolivo::readerIntroduceAction()
     if (defaults.boolForKey(kFirstOpenReaderViewKey))
         return;
     defaults.setBool(kFirstOpenReaderViewKey, true);
-    defaults.synchronize();
     ui::Rect screen = ui::Screen::main().bounds();
     auto overlay = std::make_shared<ui::ImageView>(ui::Rect { 0, -20, screen.width(), screen.height() + 20 });
     overlay->setImage(ui::Image::named(kIntroduceImageName));

@@ -15,6 +15,7 @@
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/ValueReading.h"
@@ -281,9 +282,14 @@ void ReadingDownloadManager::loadChapterContent(const Chapter& chapter, Handler 
                 if (indicator)
                     indicator->hide();
                 Value text = contentOf(reply);
-                saveContent(text, chapter);
+                const bool stored = saveContent(text, chapter);
                 updateLocalMoney(currencyOf(reply));
                 updatePtagWeightAfterBuy(chapter);
+                if (!stored) {
+                    if (fail)
+                        fail(kContentFailedText, Value());
+                    return;
+                }
                 const bool hasText = text.is_string() && !text.get<std::string>().empty();
                 if (hasText && hander)
                     hander(text);
@@ -404,7 +410,10 @@ void ReadingDownloadManager::chapterPurchaseInfo(
                 return;
             }
             if (hasText) {
-                saveContent(text, chapter);
+                if (!saveContent(text, chapter)) {
+                    failWith(kContentFailedText);
+                    return;
+                }
                 if (dictHander)
                     dictHander(reply);
                 return;
@@ -427,12 +436,16 @@ void ReadingDownloadManager::postShowPurchase(Value userInfo)
 
 // ---- Storing what arrived ----
 
-void ReadingDownloadManager::saveContent(const Value& text, const Chapter& chapter)
+bool ReadingDownloadManager::saveContent(const Value& text, const Chapter& chapter)
 {
     if (!chapter || !text.is_string() || text.get<std::string>().empty())
-        return;
-    RCBookManager::defaultManager().writeBookTextWithBookID(
-        chapter->bookID().value_or(""), chapter->chapterID().value_or(""), text.get<std::string>());
+        return true;
+    const std::string bookId = chapter->bookID().value_or("");
+    const std::string chapterId = chapter->chapterID().value_or("");
+    if (RCBookManager::defaultManager().writeBookTextWithBookID(bookId, chapterId, text.get<std::string>()))
+        return true;
+    foundation::Log::error("Chapter text not written: book " + bookId + ", chapter " + chapterId);
+    return false;
 }
 
 void ReadingDownloadManager::updateLocalMoney(const Value& money)

@@ -73,7 +73,9 @@ public:
     // Buys and loads one chapter with the indicator shown, as the purchase sheet does.
     void downloadChapterContent(const Chapter& chapter, Handler hander, Fail fail);
     void chapterPurchaseInfo(const Chapter& chapter, Handler dictHander, bool pushNotification, Fail fail);
-    void saveContent(const foundation::Value& text, const Chapter& chapter);
+    // Writes a chapter's text; false (and logged) when it could not be written.
+    // No text at all is nothing to write, and no failure.
+    [[nodiscard]] bool saveContent(const foundation::Value& text, const Chapter& chapter);
     void updateLocalMoney(const foundation::Value& money);
     void updatePtagWeightAfterBuy(const Chapter& chapter);
     void finishDownload();

@@ -260,8 +260,9 @@ void ReadingDownloadManager::offLineDownloadFromNetworkWithChapterInfo(const Cha
 {
     if (!chapter)
         return;
+    // A prefetched chapter that was not kept (logged) is fetched when it is opened.
     requestChapterText(
-        chapter, [this, chapter](const Value& reply) { saveContent(contentOf(reply), chapter); });
+        chapter, [this, chapter](const Value& reply) { (void)saveContent(contentOf(reply), chapter); });
 }
 
 void ReadingDownloadManager::offLineDownloadOneVipChapterWithChapterInfo(const Chapter& chapter)
@@ -271,6 +272,6 @@ void ReadingDownloadManager::offLineDownloadOneVipChapterWithChapterInfo(const C
     requestChapterText(chapter, [this, chapter](const Value& reply) {
         // Read by the book's type, so a printed book's bought chapter is kept too.
         updateLocalMoney(currencyOf(reply));
-        saveContent(contentOf(reply), chapter);
+        (void)saveContent(contentOf(reply), chapter); // as above; the purchase itself is kept
     });
 }

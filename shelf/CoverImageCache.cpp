@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Queue.h"
 #include "platform/net/HttpClient.h"
 
@@ -72,7 +73,7 @@ void CoverImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const
     }
     view->setImage(std::move(placeholder));
     auto path = diskPath(url);
-    if (!foundation::AppHome::makePrivateFolders(path.parent_path())) {
+    if (!foundation::PrivateFiles::makeFolders(path.parent_path())) {
         if (completion)
             completion(false);
         return;

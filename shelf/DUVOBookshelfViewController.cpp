@@ -63,7 +63,6 @@ void DUVOBookshelfViewController::initBookShelfData()
             }
             auto& defaults = foundation::UserDefaults::standard();
             defaults.setInteger(kIsLoadbooksSuccessedKey, 1);
-            defaults.synchronize();
         });
 }
 
@@ -73,7 +72,6 @@ void DUVOBookshelfViewController::refreshBooks(const Value& books)
     if (!defaults.boolForKey(kIsFirstTimeSyncKey) && RCBookInfoManager::getAllBooksCount() < 1) {
         RCBookInfoManager::createBooksWithParams(books);
         defaults.setBool(kIsFirstTimeSyncKey, true);
-        defaults.synchronize();
     } else {
         RCBookInfoManager::updateBookInfoWithParams(books);
     }

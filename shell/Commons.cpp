@@ -1,6 +1,7 @@
 #include "shell/Commons.h"
 
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/net/Reachability.h"
 
@@ -47,7 +48,9 @@ std::string Commons::idfaString()
     identifier.erase(std::remove(identifier.begin(), identifier.end(), '-'), identifier.end());
     std::transform(identifier.begin(), identifier.end(), identifier.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    foundation::Keychain::set(kIdfaItem, identifier);
+    // Answered all the same: a later call makes it again.
+    if (!foundation::Keychain::set(kIdfaItem, identifier))
+        foundation::Log::warning("Commons: the keychain did not keep the advertising identifier");
     return identifier;
 }
 

@@ -132,11 +132,7 @@ Date currentLaunchTime()
     return UserDefaults::standard().dateForKey(RCDefaultsKeys::kCurrentLaunchTime).value_or(Date {});
 }
 
-void setDate(const char* key, const Date& date)
-{
-    UserDefaults::standard().setDate(key, date);
-    UserDefaults::standard().synchronize();
-}
+void setDate(const char* key, const Date& date) { UserDefaults::standard().setDate(key, date); }
 
 // Takes each sent record's first equal copy off the stored array; what is left
 // was written after the report was built.
@@ -250,7 +246,6 @@ bool RCCommon::isSendLaunchData()
     setDate(RCDefaultsKeys::kCurrentLaunchTime, Date::now());
     if (!defaults.boolForKey(RCDefaultsKeys::kFirstRun)) {
         defaults.setBool(RCDefaultsKeys::kFirstRun, true);
-        defaults.synchronize();
         return writeLaunchTimeToPlist();
     }
     if (underOneMinute()) {

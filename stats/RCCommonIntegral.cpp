@@ -25,11 +25,7 @@ std::int64_t integerOr(const char* key, std::int64_t fallback)
     return value < 1 ? fallback : value;
 }
 
-void storeDouble(const char* key, double value)
-{
-    UserDefaults::standard().setDouble(key, value);
-    UserDefaults::standard().synchronize();
-}
+void storeDouble(const char* key, double value) { UserDefaults::standard().setDouble(key, value); }
 
 bool fileExists(const char* fileName)
 {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "stats/RCCommon.h"
@@ -34,8 +35,17 @@ void storeSessionCookies(const net::HttpResponse& response)
             std::pair { "tid", RCDefaultsKeys::kSessionTid } }) {
         auto found = cookies.find(name);
         defaults.setString(key, found == cookies.end() ? "" : found->second);
-        defaults.synchronize();
     }
+}
+
+// The records a report carried at `key` (under `group`), an empty array when
+// there were none.
+Value sentRecords(const Value& report, const char* group, const char* key = nullptr)
+{
+    const Value* found = foundation::ValueReading::member(report, group);
+    if (found && key)
+        found = foundation::ValueReading::member(*found, key);
+    return found && found->is_array() ? *found : Value::array();
 }
 
 // The transport's reason, for diagnosis; it names no address or cookie.
@@ -73,41 +83,27 @@ void RCContainer::unregisterFromNotifications() { m_observations.clear(); }
 
 void RCContainer::enterLaunch()
 {
-    try {
-        RCLog::gated("QuilloSDK_app开始启动");
-        if (RCCommon::isSendLaunchData()) {
-            requestNetWork();
-            return;
-        }
-        RCLog::gated("QuilloSDK_时间间隔小于60秒,不发送数据");
-        if (pointsOn())
-            RCCommon::integralResumeAfterShortBackground(m_timers);
-    } catch (const std::exception& error) {
-        RCLog::gated(std::string("QuilloSDK_保存启动数据时发生了异常") + error.what());
+    RCLog::gated("QuilloSDK_app开始启动");
+    if (RCCommon::isSendLaunchData()) {
+        requestNetWork();
+        return;
     }
+    RCLog::gated("QuilloSDK_时间间隔小于60秒,不发送数据");
+    if (pointsOn())
+        RCCommon::integralResumeAfterShortBackground(m_timers);
 }
 
 void RCContainer::terminateActive()
 {
-    try {
-        RCLog::gated("QuilloSDK_app后台运行");
-        RCCommon::writeTerminateTimeToPlist();
-        if (pointsOn())
-            RCCommon::integralWriteRemainTime(m_timers);
-    } catch (const std::exception& error) {
-        RCLog::gated(std::string("QuilloSDK_保存后台运行数据时发生了异常") + error.what());
-    }
+    RCLog::gated("QuilloSDK_app后台运行");
+    RCCommon::writeTerminateTimeToPlist();
+    if (pointsOn())
+        RCCommon::integralWriteRemainTime(m_timers);
 }
 
 void RCContainer::event(const std::string& eventId)
 {
-    bool saved = false;
-    try {
-        saved = RCCommon::writeActionToPlistForEventId(eventId);
-    } catch (const std::exception& error) {
-        RCLog::gated("QuilloSDK_保存点击事件【" + eventId + "】时发生了异常" + error.what());
-        return;
-    }
+    const bool saved = RCCommon::writeActionToPlistForEventId(eventId);
     RCLog::gated("QuilloSDK_点击事件【" + eventId + "】保存" + (saved ? "成功" : "失败"));
 }
 
@@ -116,18 +112,18 @@ void RCContainer::requestNetWork()
     RCNetWork::NetWorkWithGetRequestModel(
         RCRequestSessionModel(),
         [](const RCSuperResponseModel::ResponseObject& reply, const net::HttpResponse& response) {
-            try {
-                storeSessionCookies(response);
-                RCResponseSessionModel session;
-                session.initWithResponseObject(reply);
-                if (session.isSuccess()) {
-                    RCContainer::instance().sendDataRequest();
-                    RCLog::gated("QuilloSDK_获取session成功");
-                } else {
-                    RCLog::gated("QuilloSDK_获取session失败，服务器内部原因！");
-                }
-            } catch (const std::exception& error) {
-                RCLog::gated(std::string("QuilloSDK_解析session数据时发生了异常") + error.what());
+            storeSessionCookies(response);
+            RCResponseSessionModel session;
+            if (!session.initWithResponseObject(reply)) {
+                RCLog::gated(std::string("QuilloSDK_解析session数据时发生了异常")
+                    + RCSuperResponseModel::kNotADictionary);
+                return;
+            }
+            if (session.isSuccess()) {
+                RCContainer::instance().sendDataRequest();
+                RCLog::gated("QuilloSDK_获取session成功");
+            } else {
+                RCLog::gated("QuilloSDK_获取session失败，服务器内部原因！");
             }
         },
         [](const net::HttpError& error) {
@@ -143,22 +139,21 @@ void RCContainer::sendDataRequest()
     RCNetWork::NetWorkWithPostRequestModel(
         model,
         [report](const RCSuperResponseModel::ResponseObject& reply, const net::HttpResponse&) {
-            try {
-                RCSendDataResponseModel answer;
-                answer.initWithResponseObject(reply);
-                if (!answer.isSuccess()) {
-                    RCLog::gated("QuilloSDK_服务器 response error!");
-                    return;
-                }
-                RCLog::gated("QuilloSDK_response success!" + replyText(reply));
-                const Value body = report.value("body", Value::object());
-                RCCommon::removeLaunchAndTerminateFiles(
-                    body.value("launch", Value::array()), body.value("terminate", Value::array()));
-                RCCommon::removeActionOldFiles(report.value("action", Value::array()));
-                RCContainer::instance().startIntegral();
-            } catch (const std::exception& error) {
-                RCLog::gated(std::string("QuilloSDK_解析基础数据时发生了异常") + error.what());
+            RCSendDataResponseModel answer;
+            if (!answer.initWithResponseObject(reply)) {
+                RCLog::gated(std::string("QuilloSDK_解析基础数据时发生了异常")
+                    + RCSuperResponseModel::kNotADictionary);
+                return;
             }
+            if (!answer.isSuccess()) {
+                RCLog::gated("QuilloSDK_服务器 response error!");
+                return;
+            }
+            RCLog::gated("QuilloSDK_response success!" + replyText(reply));
+            RCCommon::removeLaunchAndTerminateFiles(
+                sentRecords(report, "body", "launch"), sentRecords(report, "body", "terminate"));
+            RCCommon::removeActionOldFiles(sentRecords(report, "action"));
+            RCContainer::instance().startIntegral();
         },
         [](const net::HttpError& error) {
             logTransportError(error);
@@ -192,18 +187,18 @@ void RCContainer::integralRequestNetWork(bool isNew)
     RCNetWork::NetWorkWithGetRequestModel(
         RCRequestSessionModel(),
         [isNew](const RCSuperResponseModel::ResponseObject& reply, const net::HttpResponse& response) {
-            try {
-                storeSessionCookies(response);
-                RCResponseSessionModel session;
-                session.initWithResponseObject(reply);
-                if (session.isSuccess()) {
-                    RCContainer::instance().integralSendDataRequest(isNew);
-                    RCLog::gated("QuilloSDK_积分获取session成功");
-                } else {
-                    RCLog::gated("QuilloSDK_积分获取session失败，服务器内部原因！");
-                }
-            } catch (const std::exception& error) {
-                RCLog::gated(std::string("QuilloSDK_积分解析session数据时发生了异常") + error.what());
+            storeSessionCookies(response);
+            RCResponseSessionModel session;
+            if (!session.initWithResponseObject(reply)) {
+                RCLog::gated(std::string("QuilloSDK_积分解析session数据时发生了异常")
+                    + RCSuperResponseModel::kNotADictionary);
+                return;
+            }
+            if (session.isSuccess()) {
+                RCContainer::instance().integralSendDataRequest(isNew);
+                RCLog::gated("QuilloSDK_积分获取session成功");
+            } else {
+                RCLog::gated("QuilloSDK_积分获取session失败，服务器内部原因！");
             }
         },
         [](const net::HttpError& error) {
@@ -215,25 +210,25 @@ void RCContainer::integralRequestNetWork(bool isNew)
 void RCContainer::integralSendDataRequest(bool isNew)
 {
     auto handle = [isNew](const RCSuperResponseModel::ResponseObject& reply, const net::HttpResponse&) {
-        try {
-            std::unique_ptr<RCSuperResponseModel> answer;
-            if (isNew)
-                answer = std::make_unique<RCSendIntegralNewDataResponseModel>();
-            else
-                answer = std::make_unique<RCSendIntegralActivateDataResponseModel>();
-            answer->initWithResponseObject(reply);
-            if (!answer->isSuccess()) {
-                RCLog::gated("QuilloSDK_积分服务器 response error!");
-                return;
-            }
-            RCLog::gated("QuilloSDK_积分response success!" + replyText(reply));
-            if (isNew)
-                RCCommon::removeIntegralNewFiles();
-            else
-                RCCommon::removeIntegralActivateFiles();
-        } catch (const std::exception& error) {
-            RCLog::gated(std::string("QuilloSDK_积分解析基础数据时发生了异常") + error.what());
+        std::unique_ptr<RCSuperResponseModel> answer;
+        if (isNew)
+            answer = std::make_unique<RCSendIntegralNewDataResponseModel>();
+        else
+            answer = std::make_unique<RCSendIntegralActivateDataResponseModel>();
+        if (!answer->initWithResponseObject(reply)) {
+            RCLog::gated(std::string("QuilloSDK_积分解析基础数据时发生了异常")
+                + RCSuperResponseModel::kNotADictionary);
+            return;
         }
+        if (!answer->isSuccess()) {
+            RCLog::gated("QuilloSDK_积分服务器 response error!");
+            return;
+        }
+        RCLog::gated("QuilloSDK_积分response success!" + replyText(reply));
+        if (isNew)
+            RCCommon::removeIntegralNewFiles();
+        else
+            RCCommon::removeIntegralActivateFiles();
     };
     auto fail = [](const net::HttpError& error) {
         logTransportError(error);

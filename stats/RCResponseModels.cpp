@@ -5,25 +5,15 @@
 #include "stats/RCDefaultsKeys.h"
 #include "stats/RCLog.h"
 
-#include <stdexcept>
-
 using foundation::UserDefaults;
 using foundation::Value;
 using foundation::ValueReading;
 
 namespace {
 
-void storeInteger(const char* key, std::int64_t value)
-{
-    UserDefaults::standard().setInteger(key, value);
-    UserDefaults::standard().synchronize();
-}
+void storeInteger(const char* key, std::int64_t value) { UserDefaults::standard().setInteger(key, value); }
 
-void storeBool(const char* key, bool value)
-{
-    UserDefaults::standard().setBool(key, value);
-    UserDefaults::standard().synchronize();
-}
+void storeBool(const char* key, bool value) { UserDefaults::standard().setBool(key, value); }
 
 const Value& dataOf(const Value& reply)
 {
@@ -34,24 +24,25 @@ const Value& dataOf(const Value& reply)
 
 } // namespace
 
-void RCSuperResponseModel::initWithResponseObject(const ResponseObject& response)
+bool RCSuperResponseModel::initWithResponseObject(const ResponseObject& response)
 {
     if (const auto* text = std::get_if<std::string>(&response)) {
         RCLog::gated("QuilloSDK_" + *text);
-        return;
+        return true;
     }
     const Value& reply = std::get<Value>(response);
     RCLog::gated("QuilloSDK_" + reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (!reply.is_object())
-        throw std::runtime_error("the reply is not a dictionary");
+        return false;
     const Value* code = ValueReading::member(reply, "code");
     if (!code || ValueReading::integerValue(*code) != kSuccessCode) {
         m_msg = ValueReading::textForKey(reply, "msg").value_or("");
         RCLog::gated("QuilloSDK_" + m_msg);
-        return;
+        return true;
     }
     analysisDataForDictionary(reply);
     m_isSuccess = true;
+    return true;
 }
 
 void RCSuperResponseModel::analysisFieldData(const Value& data)

@@ -1,7 +1,7 @@
 // The statistics client's reply models. A reply is JSON or, when the bytes
 // were not JSON, text; only a JSON object whose "code" has the integer value
-// 111 is a success. A JSON reply that is not an object throws from
-// initWithResponseObject, and the exchange's guard logs it.
+// 111 is a success. A JSON reply that is not an object cannot be read at all:
+// initWithResponseObject says so, and the exchange logs it.
 #pragma once
 
 #include "platform/foundation/Value.h"
@@ -17,7 +17,10 @@ public:
 
     virtual ~RCSuperResponseModel() = default;
 
-    void initWithResponseObject(const ResponseObject& response);
+    // Reads the reply; false when it is JSON but no dictionary. A text reply
+    // is read (as no success).
+    [[nodiscard]] bool initWithResponseObject(const ResponseObject& response);
+    static constexpr const char* kNotADictionary = "the reply is not a dictionary";
     bool isSuccess() const { return m_isSuccess; }
     const std::string& msg() const { return m_msg; }
 

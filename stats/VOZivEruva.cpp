@@ -8,17 +8,9 @@ using foundation::UserDefaults;
 
 namespace {
 
-void store(const char* key, bool value)
-{
-    UserDefaults::standard().setBool(key, value);
-    UserDefaults::standard().synchronize();
-}
+void store(const char* key, bool value) { UserDefaults::standard().setBool(key, value); }
 
-void store(const char* key, const std::string& value)
-{
-    UserDefaults::standard().setString(key, value);
-    UserDefaults::standard().synchronize();
-}
+void store(const char* key, const std::string& value) { UserDefaults::standard().setString(key, value); }
 
 bool hasUsableKey()
 {

@@ -6,6 +6,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Queue.h"
 
 #include <plist/plist.h>
@@ -40,7 +41,8 @@ std::filesystem::path pathIn(const std::filesystem::path& diskPath, const std::s
     if (!std::filesystem::is_directory(folder, error)) {
         if (std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
             std::filesystem::remove(folder, error);
-        foundation::AppHome::makePrivateFolders(folder);
+        if (!foundation::PrivateFiles::makeFolders(folder))
+            foundation::Log::warning("Web cache: cannot make " + folder.string());
     }
     return folder / fileName;
 }
@@ -230,9 +232,17 @@ void CustomURLCache::fetch(const net::HttpRequest& request, double startedAt)
         }
         const auto infoPath = pathIn(diskPath, cacheRequestOtherInfoFileName(address));
         const auto dataPath = pathIn(diskPath, cacheRequestFileName(address));
-        foundation::AtomicFile::write(
-            infoPath, describe(startedAt, response.mimeType(), charsetOf(response.header("Content-Type"))));
-        foundation::AtomicFile::write(dataPath, response.body);
+        const bool kept
+            = foundation::AtomicFile::write(infoPath,
+                  describe(startedAt, response.mimeType(), charsetOf(response.header("Content-Type"))))
+            && foundation::AtomicFile::write(dataPath, response.body);
+        if (!kept) {
+            // Half an entry would be served with another response's description.
+            deleteFiles(dataPath, infoPath);
+            foundation::Log::warning(
+                "not cached, the cache files could not be written: " + withoutQuery(address));
+            return;
+        }
         foundation::Log::debug("recache " + withoutQuery(address));
     });
 }

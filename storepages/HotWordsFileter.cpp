@@ -19,7 +19,6 @@ void HotWordsFileter::refreshHotWordsEveryDay()
     if (!last || std::fabs(now.timeIntervalSince(*last)) >= kRefreshInterval)
         refreshHotWords(nullptr);
     defaults.setDate(kRefreshTimeKey, now);
-    defaults.synchronize();
 }
 
 void HotWordsFileter::refreshHotWords(Completion completion)
@@ -46,7 +45,6 @@ void HotWordsFileter::refreshHotWords(Completion completion)
             }
             auto& defaults = foundation::UserDefaults::standard();
             defaults.setArray(kHotWordsKey, words);
-            defaults.synchronize();
             if (completion)
                 completion(true);
         });

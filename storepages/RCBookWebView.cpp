@@ -34,7 +34,6 @@ void RCBookWebView::switchUA()
         std::string probed = defaultUserAgent();
         if (!probed.empty()) {
             defaults.setString(kUserAgentDefault, probed);
-            defaults.synchronize();
             stored = probed;
         }
     }

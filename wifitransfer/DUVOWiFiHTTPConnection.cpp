@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PrivateFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,9 +175,9 @@ void DUVOWiFiHTTPConnection::partBegan(const MultipartParser::Headers& headers)
     if (name.empty() || !WifiBookName::isValidUtf8(name))
         return; // not a file: its data is dropped
     fs::path folder = folderPath();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    int folderFd = error ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int folderFd = !foundation::PrivateFiles::makeFolders(folder)
+        ? -1
+        : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) {
         Log::warning("Could not create directory at path: " + folder.string());
         postNotification(FileRefused, name);

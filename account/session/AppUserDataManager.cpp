@@ -95,9 +95,15 @@ void AppUserDataManager::initReadingSetting(std::function<void(bool added)> done
 
 void AppUserDataManager::saveNewAvatarURL()
 {
-    auto user = DUVOApplication::sharedApplication().user();
+    // At start the restore may be renewing the cookie; the old one is refused.
+    DUVOApplication::sharedApplication().withAccountCookie(
+        [](const DUVOApplication::Text& cookie) { requestAvatarURL(cookie); });
+}
+
+void AppUserDataManager::requestAvatarURL(const std::optional<std::string>& cookie)
+{
     QENUserCenterNetwork::getAvatarWithCookie(
-        user ? user->cookie : std::nullopt,
+        cookie,
         [](const Value& reply) {
             auto current = DUVOApplication::sharedApplication().user();
             if (!current)

@@ -10,6 +10,8 @@
 #include "platform/foundation/Observation.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class AppUserDataManager {
 public:
@@ -30,10 +32,12 @@ public:
     void setTagsAndAlias();
     // `done` (on the writer queue) hears whether a row was added; for tests.
     void initReadingSetting(std::function<void(bool added)> done = nullptr);
+    // Asks for the avatar link once no renewal of the account cookie is under way.
     void saveNewAvatarURL();
 
 private:
     AppUserDataManager();
+    static void requestAvatarURL(const std::optional<std::string>& cookie);
     foundation::Observation m_loginObservation;
     foundation::Observation m_recentReadObservation;
 };

@@ -122,8 +122,10 @@ void DUVOApplication::autoRegister(LoginBlock block)
         DUVORequest::autoRegister(), [this, block](std::shared_ptr<DUVOResponse> response) {
             if (response->retCode() == 1) {
                 persistentLoginedUserFromDeruRavaCenter(response->user());
-                setUserLoginStyle(LoginStyleAnonymous);
-                setKeyChainData(*response);
+                // With the keychain's items missing the record answers, so an
+                // identity not kept (logged) still serves this run.
+                (void)setUserLoginStyle(LoginStyleAnonymous);
+                (void)setKeyChainData(*response);
                 m_registerFlag = 0;
                 call(block);
                 return;
@@ -181,8 +183,9 @@ void DUVOApplication::autoLogin(LoginBlock block)
                 auto current = user();
                 other.token = current ? current->token : std::nullopt;
                 persistentLoginedUserFromDeruRavaCenter(other);
-                // The keychain takes the reply's token; the record keeps the old one.
-                setKeyChainData(*response);
+                // The keychain takes the reply's token; the record keeps the old
+                // one. An item not kept is logged; the restore has no one to tell.
+                (void)setKeyChainData(*response);
             } else if (response->retCode() == 0) {
                 m_loginFlag = 0;
                 handleServerError(response->errorCode());
@@ -218,6 +221,8 @@ void DUVOApplication::userCenterAutoLogin(LoginBlock block)
     if (passId.empty() || isEmpty(access)) {
         alert(kUpgradeFailed);
     } else {
+        // Requests that name the account wait for the cookie this brings.
+        beginCookieRenewal();
         QENUserCenterNetwork::upgradeAuthorizeWithPassID(
             passId, access,
             [this](const Value& reply) {
@@ -225,8 +230,9 @@ void DUVOApplication::userCenterAutoLogin(LoginBlock block)
                     autoLoginFromUserCenterWithCookie(cookieOf(reply));
                 else
                     alert(message(reply));
+                endCookieRenewal();
             },
-            nullptr);
+            [this](const QENUserCenterNetwork::Failure&) { endCookieRenewal(); });
     }
     call(block);
 }
@@ -237,6 +243,9 @@ void DUVOApplication::autoLoginFromUserCenterWithCookie(const Text& cookie)
         alert(kAutoLoginFailed);
         return;
     }
+    // The service revokes the cookie it renews: requests that name the
+    // account wait for the renewed one (withAccountCookie).
+    beginCookieRenewal();
     QENUserCenterNetwork::autoLogInWithCookie(
         cookie,
         [this](const Value& reply) {
@@ -246,15 +255,20 @@ void DUVOApplication::autoLoginFromUserCenterWithCookie(const Text& cookie)
                     if (auto current = user())
                         current->cookie = renewed;
                 }
+                endCookieRenewal();
                 syncDeruRavaUserCenterWithCookie(renewed, nullptr);
                 syncWithUserCenterWithCookie(renewed);
                 return;
             }
+            endCookieRenewal();
             alert(message(reply));
             if (codeIs(reply, QENUserCenterNetwork::kCodeCookieInvalid))
                 selectLoginVCtrlToLogin();
         },
-        [](const QENUserCenterNetwork::Failure& failure) { alert(failure.message); });
+        [this](const QENUserCenterNetwork::Failure& failure) {
+            endCookieRenewal();
+            alert(failure.message);
+        });
 }
 
 void DUVOApplication::syncDeruRavaUserCenterWithCookie(const Text& cookie, LoginBlock block)
@@ -269,7 +283,7 @@ void DUVOApplication::autoLoginResponse(const DUVOResponse& response, LoginBlock
 {
     if (response.retCode() == 1) {
         m_loginFlag = 0;
-        saveDataWithResponse(response);
+        (void)saveDataWithResponse(response); // logged; the restore has no one to tell
         setFDUserInfo();
     } else if (response.retCode() == 0) {
         m_loginFlag = 0;
@@ -305,13 +319,13 @@ void DUVOApplication::syncWithUserCenterWithCookie(const Text& cookie)
         nullptr);
 }
 
-void DUVOApplication::saveDataWithResponse(const DUVOResponse& response)
+bool DUVOApplication::saveDataWithResponse(const DUVOResponse& response)
 {
     User other = response.user();
     auto current = user();
     other.token = current ? current->token : std::nullopt;
     persistentLoginedUserFromDeruRavaCenter(other);
-    setKeyChainData(response);
+    return setKeyChainData(response);
 }
 
 void DUVOApplication::persistentLoginedUserFromDeruRavaCenter(const User& other)
@@ -342,19 +356,21 @@ void DUVOApplication::persistentUser()
         UserInfoManager::updateUser(*current);
 }
 
-void DUVOApplication::setKeyChainData(const DUVOResponse& response)
+bool DUVOApplication::setKeyChainData(const DUVOResponse& response)
 {
     const Value* object = response.objectData();
     if (!object || !object->contains("data") || !(*object)["data"].is_object())
-        return;
+        return true;
     const Value& data = (*object)["data"];
     auto present = [&](const char* key) { return data.contains(key) && !data[key].is_null(); };
+    bool kept = true;
     if (present("token"))
-        setFolivoToken(ValueReading::textForKey(data, "token"));
+        kept = setFolivoToken(ValueReading::textForKey(data, "token")) && kept;
     if (present("passid"))
-        setFolivoPassId(ValueReading::integerForKey(data, "passid"));
+        kept = setFolivoPassId(ValueReading::integerForKey(data, "passid")) && kept;
     if (present("is_auto_register"))
-        setIs_auto_register(ValueReading::integerForKey(data, "is_auto_register"));
+        kept = setIs_auto_register(ValueReading::integerForKey(data, "is_auto_register")) && kept;
+    return kept;
 }
 
 void DUVOApplication::selectLoginVCtrlToLogin()

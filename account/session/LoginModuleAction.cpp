@@ -17,6 +17,8 @@
 namespace {
 
 constexpr const char* kCancel = "取消";
+// The login went through but this device did not keep its identity.
+constexpr const char* kIdentityNotKept = "登录信息未能保存，请重试";
 
 } // namespace
 
@@ -133,7 +135,8 @@ void LoginModuleAction::updateUser()
         = info.passid ? foundation::ValueReading::integerValue(foundation::Value(*info.passid)) : 0;
     account.is_auto_register = 0;
     application.persistentLoginedUserFromUserCenter(account);
-    application.setUserLoginStyle(DUVOApplication::LoginStyleAccount);
+    // Logged when not kept; the login itself holds for this run.
+    (void)application.setUserLoginStyle(DUVOApplication::LoginStyleAccount);
 }
 
 void LoginModuleAction::updateProjectionID()
@@ -155,11 +158,19 @@ void LoginModuleAction::syncAccount()
 void LoginModuleAction::syncResponse(const DUVOResponse& response)
 {
     auto& application = DUVOApplication::sharedApplication();
-    if (response.retCode() == 1) {
+    // The book service's identity that the keychain did not keep would leave
+    // the requests on the earlier one: that is no finished login.
+    if (response.retCode() == 1 && application.saveDataWithResponse(response)) {
         m_syncFlag = 0;
-        application.saveDataWithResponse(response);
         application.setFDUserInfo();
         foundation::NotificationCenter::defaultCenter().post(kLoginSuccessNotification);
+        return;
+    }
+    if (response.retCode() == 1) {
+        AccountSession::showAlert(kIdentityNotKept, { { kCancel, nullptr }, { AccountSession::kRetry, [this] {
+                                                                                 m_syncFlag = 0;
+                                                                                 syncAccount();
+                                                                             } } });
         return;
     }
     // A failed request is tried again quietly a few times, as the restore does;

@@ -1,5 +1,8 @@
 #include "platform/foundation/AppHome.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -23,27 +26,7 @@ namespace {
         return state;
     }
 
-    // Makes one folder 0700 when it is missing; an existing folder keeps its
-    // mode, since it may be shared (a home given as /tmp keeps its sticky bit).
-    bool makeFolder(const std::filesystem::path& path)
-    {
-        if (::mkdir(path.c_str(), 0700) == 0)
-            return ::chmod(path.c_str(), 0700) == 0; // the umask may have taken bits away
-        std::error_code error;
-        return errno == EEXIST && std::filesystem::is_directory(path, error);
-    }
-
 } // namespace
-
-bool AppHome::makePrivateFolders(const std::filesystem::path& path)
-{
-    std::error_code error;
-    if (path.empty() || std::filesystem::is_directory(path, error))
-        return true;
-    if (path.has_parent_path() && path.parent_path() != path && !makePrivateFolders(path.parent_path()))
-        return false;
-    return makeFolder(path);
-}
 
 std::filesystem::path AppHome::defaultRoot()
 {
@@ -79,13 +62,11 @@ void AppHome::setRoot(const std::filesystem::path& root)
     auto absolute = std::filesystem::absolute(root, error);
     if (error)
         absolute = root;
-    // The folders above the home are the user's: made with the usual mode
-    // when missing, never changed.
-    if (absolute.has_parent_path())
-        std::filesystem::create_directories(absolute.parent_path(), error);
-    makePrivateFolders(absolute);
-    makePrivateFolders(absolute / "Documents");
-    makePrivateFolders(absolute / "Library");
+    // Folders above the home that exist are the user's and keep their mode;
+    // the ones the app has to make are as private as the home.
+    if (!PrivateFiles::makeFolders(absolute / "Documents")
+        || !PrivateFiles::makeFolders(absolute / "Library"))
+        Log::error("AppHome: cannot make the home folders under " + absolute.string());
     auto& state = home();
     std::lock_guard lock(state.mutex);
     state.root = absolute;

@@ -1,7 +1,8 @@
 // AppHome is the folder the app keeps everything in: Documents/ (the object
 // store, books, uploads) and Library/ (preferences, keychain, settings, logs).
-// Folders the app creates are private to the user (0700); a folder that
-// already exists, the home given on the command line included, keeps its mode.
+// Folders the app creates are private to the user (0700, PrivateFiles), the
+// ones above a home that did not exist yet included; a folder that already
+// exists, the home given on the command line included, keeps its mode.
 #pragma once
 
 #include <filesystem>
@@ -15,12 +16,10 @@ public:
     // Picks the home from "--home DIR" (or "--home=DIR"), else READER_HOME,
     // else a folder under the user's data directory, and creates it.
     static void configure(int argc, char** argv);
-    // Makes `root` the home, creating it, Documents/ and Library/ as 0700
-    // where they are missing.
+    // Makes `root` the home, creating it (and any missing folder above it),
+    // Documents/ and Library/ as 0700 where they are missing. A home that
+    // cannot be made is logged; the app then finds no files and writes none.
     static void setRoot(const std::filesystem::path& root);
-    // Creates the missing folders along `path`, each 0700; existing ones are
-    // left as they are. False when a folder could not be made.
-    static bool makePrivateFolders(const std::filesystem::path& path);
 
     static std::filesystem::path root();
     static std::filesystem::path documents();

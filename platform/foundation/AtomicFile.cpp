@@ -1,5 +1,7 @@
 #include "platform/foundation/AtomicFile.h"
 
+#include "platform/foundation/PrivateFiles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,44 +12,16 @@
 
 namespace foundation {
 
-namespace {
-
-    bool createFolders(const std::filesystem::path& folder)
-    {
-        std::error_code error;
-        if (folder.empty() || std::filesystem::is_directory(folder, error))
-            return true;
-        if (!createFolders(folder.parent_path()))
-            return false;
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        return true;
-    }
-
-} // namespace
-
-bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable)
+bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, bool durable)
 {
-    if (!createFolders(path.parent_path()))
+    if (!PrivateFiles::makeFolders(path.parent_path()))
         return false;
+    // mkstemp makes the file 0600.
     std::string temporary = path.string() + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (ok && left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    bool ok = ::fchmod(fd, PrivateFiles::kFileMode) == 0 && PrivateFiles::writeAll(fd, bytes);
     ok = ok && (!durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok)

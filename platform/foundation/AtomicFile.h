@@ -12,14 +12,15 @@ namespace foundation {
 
 class AtomicFile {
 public:
-    // Creates missing folders (0700) and gives the file `mode` (0600 by default).
+    // Creates missing folders (0700, PrivateFiles) and gives the file 0600.
     // `durable` forces the bytes to the disk before the rename; a file that can
     // be fetched again (a cache) may skip that: a crash then leaves the old
-    // file, the new one, or an empty one, never a mix.
-    static bool write(
-        const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600, bool durable = true);
+    // file, the new one, or an empty one, never a mix. False when the file
+    // was not replaced; the old one, if any, is then left as it was.
+    [[nodiscard]] static bool write(
+        const std::filesystem::path& path, std::string_view bytes, bool durable = true);
     // Nothing when the file is missing or unreadable.
-    static std::optional<std::string> read(const std::filesystem::path& path);
+    [[nodiscard]] static std::optional<std::string> read(const std::filesystem::path& path);
 };
 
 } // namespace foundation

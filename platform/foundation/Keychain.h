@@ -22,11 +22,14 @@ public:
     {
         return shared().get(kDefaultService, account);
     }
-    static bool set(std::string_view account, std::string_view value)
+    [[nodiscard]] static bool set(std::string_view account, std::string_view value)
     {
         return shared().set(kDefaultService, account, value);
     }
-    static bool remove(std::string_view account) { return shared().remove(kDefaultService, account); }
+    [[nodiscard]] static bool remove(std::string_view account)
+    {
+        return shared().remove(kDefaultService, account);
+    }
 };
 
 } // namespace foundation

@@ -1,6 +1,7 @@
 #include "platform/foundation/Log.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/PrivateFiles.h"
 
 #include <atomic>
 #include <chrono>
@@ -94,7 +95,7 @@ void Log::crashReport(std::string_view text)
 {
     write(Level::Error, text);
     auto path = crashReportPath();
-    if (!AppHome::makePrivateFolders(path.parent_path()))
+    if (!PrivateFiles::makeFolders(path.parent_path()))
         return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)

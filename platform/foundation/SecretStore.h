@@ -12,9 +12,10 @@ class SecretStore {
 public:
     virtual ~SecretStore() = default;
     // False when the item could not be kept.
-    virtual bool set(std::string_view service, std::string_view account, std::string_view value) = 0;
+    [[nodiscard]] virtual bool set(std::string_view service, std::string_view account, std::string_view value)
+        = 0;
     virtual std::optional<std::string> get(std::string_view service, std::string_view account) = 0;
-    virtual bool remove(std::string_view service, std::string_view account) = 0;
+    [[nodiscard]] virtual bool remove(std::string_view service, std::string_view account) = 0;
 };
 
 } // namespace foundation

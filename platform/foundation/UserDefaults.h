@@ -45,8 +45,10 @@ public:
     bool setDictionary(std::string_view key, const Value& value);
     void removeObjectForKey(std::string_view key);
 
-    // Writes the values again; false when the file could not be written.
-    bool synchronize();
+    // Writes the values again; false when the file could not be written. Every
+    // setter above already writes at once (and logs a failure), so a caller
+    // synchronizes only when it must know that its values reached the disk.
+    [[nodiscard]] bool synchronize();
 
     std::filesystem::path path();
 

@@ -44,7 +44,7 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // False (and logged) when the address is not numeric or cannot be bound.
-    bool start();
+    [[nodiscard]] bool start();
     void stop();
     bool isRunning() const { return m_daemon != nullptr; }
     // The port listened on, once started.

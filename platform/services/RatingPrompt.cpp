@@ -56,21 +56,15 @@ void RatingPrompt::applicationLaunched()
     if (!defaults().objectForKey(kFirstUseKey))
         defaults().setDouble(kFirstUseKey, foundation::Date::now().timeIntervalSince1970);
     defaults().setInteger(kUsesKey, defaults().integerForKey(kUsesKey) + 1);
-    defaults().synchronize();
     if (isDue() && promptState().handler)
         promptState().handler();
 }
 
-void RatingPrompt::setLastReminded(double time)
-{
-    defaults().setDouble(kLastRemindedKey, time);
-    defaults().synchronize();
-}
+void RatingPrompt::setLastReminded(double time) { defaults().setDouble(kLastRemindedKey, time); }
 
 void RatingPrompt::setRatedThisVersion()
 {
     defaults().setString(kRatedVersionKey, promptState().config.appVersion);
-    defaults().synchronize();
 }
 
 bool RatingPrompt::ratedThisVersion()

@@ -207,7 +207,8 @@ bool Context::save(Error* error)
     }
     changes.deleted = m_deleted;
     bool ownChanges = !changes.inserted.empty() || !changes.updated.empty() || !changes.deleted.empty();
-    if (ownChanges && !m_coordinator->write(changes, error))
+    // The main queue never waits for another connection's lock.
+    if (ownChanges && !m_coordinator->write(changes, error, m_type != ConcurrencyType::MainQueue))
         return false;
 
     for (const auto& object : m_inserted) {

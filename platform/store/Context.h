@@ -66,7 +66,10 @@ public:
     // Validates and writes the changes in one transaction. On failure the
     // changes stay in the context and `error` says why. A context without a
     // store fails even with no changes: nothing it was asked to do was kept.
-    bool save(Error* error = nullptr);
+    // A main-queue context does not wait while another connection holds the
+    // file's write lock: its save fails at once (Error::isStoreLocked) and may
+    // be tried again; private contexts wait up to the coordinator's limit.
+    [[nodiscard]] bool save(Error* error = nullptr);
 
 private:
     friend class Object;

@@ -9,14 +9,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 namespace store {
 
 namespace {
 
     constexpr const char* primaryKey = "Z_PK";
+    // How long a read waits for a lock: in WAL mode only a checkpoint or a
+    // recovery by another connection makes it wait at all.
+    constexpr int kReadBusyMilliseconds = 5000;
+    // Between two tries for another connection's write lock.
+    constexpr auto kWriteLockRetry = std::chrono::milliseconds(10);
     constexpr const char* metadataTable = "Z_METADATA";
 
     const char* columnType(AttributeType type)
@@ -183,7 +190,7 @@ std::shared_ptr<Coordinator> Coordinator::open(
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK)
         return fail(coordinator->sqliteError(Error::persistentStoreOpen, "open"));
-    sqlite3_busy_timeout(coordinator->m_db, 5000);
+    sqlite3_busy_timeout(coordinator->m_db, kReadBusyMilliseconds);
     Error failure;
     // Nothing is written before the file is known to be whole and not newer
     // than the model.
@@ -590,10 +597,32 @@ bool Coordinator::loadValues(Object& object)
     return true;
 }
 
-bool Coordinator::write(const Changes& changes, Error* error)
+std::unique_lock<std::recursive_mutex> Coordinator::beginWrite(double waitSeconds, Error* error)
 {
-    std::lock_guard lock(m_mutex);
-    if (!exec("BEGIN IMMEDIATE", error))
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        // SQLite's own busy wait would hold the connection (and every reader
+        // behind it) for the whole wait, so the waiting happens here.
+        sqlite3_busy_timeout(m_db, 0);
+        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, kReadBusyMilliseconds);
+        if (rc == SQLITE_OK)
+            return lock;
+        if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+            if (error)
+                *error = sqliteError(Error::persistentStoreSave, "BEGIN IMMEDIATE");
+            return {};
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(kWriteLockRetry);
+    }
+}
+
+bool Coordinator::write(const Changes& changes, Error* error, bool mayWait)
+{
+    auto lock = beginWrite(mayWait ? writeLockTimeout() : 0, error);
+    if (!lock)
         return false;
     std::vector<std::pair<Object*, std::int64_t>> newIds;
     // Every step binds all parameters again, so bindings are cleared only once,

@@ -4,12 +4,16 @@
 // is one transaction: it is in the file completely or not at all. The file
 // carries the version of the model that last wrote it (SQLite's user_version);
 // a damaged file or one of a newer model is refused before anything is written.
+// A save waits for another connection's write lock only as long as it is
+// allowed to (writeLockTimeout, or not at all), and never holds the connection
+// while it waits, so reads from other threads go on meanwhile.
 #pragma once
 
 #include "platform/store/Error.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Object.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,14 +57,21 @@ public:
         std::vector<ObjectPtr> deleted;
     };
     // Writes all changes in one transaction; inserted objects get their ids.
-    bool write(const Changes& changes, Error* error = nullptr);
+    // With `mayWait` false (a save on the main thread) a file locked by
+    // another connection fails the write at once; else it waits up to
+    // writeLockTimeout(). Either failure is a value: Error::isStoreLocked().
+    [[nodiscard]] bool write(const Changes& changes, Error* error = nullptr, bool mayWait = true);
+
+    static constexpr double kDefaultWriteLockTimeout = 5;
+    double writeLockTimeout() const { return m_writeLockTimeout.load(); }
+    void setWriteLockTimeout(double seconds) { m_writeLockTimeout.store(seconds); }
 
     // Key-value facts about the store file itself (a JSON object).
     std::optional<Value> metadata(Error* error = nullptr);
     // The metadata of a store file without opening it for writing; nullopt when
     // the file is missing or is not a store.
     static std::optional<Value> metadataOfFile(const std::filesystem::path& file);
-    bool setMetadata(const std::string& key, const Value& value, Error* error = nullptr);
+    [[nodiscard]] bool setMetadata(const std::string& key, const Value& value, Error* error = nullptr);
 
 private:
     Coordinator(std::filesystem::path path, std::shared_ptr<const Model> model);
@@ -70,6 +81,10 @@ private:
     std::optional<std::string> singleText(const std::string& sql, Error* error);
     bool migrate(Error* error);
     bool exec(const std::string& sql, Error* error);
+    // Opens a write transaction, waiting for another connection's lock up to
+    // `waitSeconds` with the connection let go between tries; on success the
+    // returned lock holds the connection until the transaction ends.
+    std::unique_lock<std::recursive_mutex> beginWrite(double waitSeconds, Error* error);
     sqlite3_stmt* statement(const std::string& sql, Error* error);
     // The cached statement with the values bound in order; the caller holds the
     // lock and resets the statement when done. Texts are bound without a copy,
@@ -90,6 +105,7 @@ private:
     sqlite3* m_db = nullptr;
     int m_fileVersion = 0; // the model version stamped in the file at open
     std::recursive_mutex m_mutex;
+    std::atomic<double> m_writeLockTimeout { kDefaultWriteLockTimeout };
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     // The statements a save runs for every row, by entity.
     std::unordered_map<const Entity*, sqlite3_stmt*> m_insertStatements;

@@ -31,6 +31,18 @@ struct Error {
     static constexpr long migrationMissingMapping = 134140;
     static constexpr long persistentStoreSave = 134030;
     static constexpr long invalidRequest = 134060;
+    // SQLite's code for a file another connection holds locked (SQLITE_BUSY).
+    static constexpr long sqliteBusy = 5;
+
+    // The store's file was locked by another connection for longer than the
+    // save could wait: nothing was written, and the same save may be tried again.
+    bool isStoreLocked() const
+    {
+        for (const auto& detail : details)
+            if (detail.domain == sqliteDomain && (detail.code & 0xff) == sqliteBusy)
+                return true;
+        return false;
+    }
 };
 
 } // namespace store

@@ -69,7 +69,7 @@ public:
     void draw(cairo_t* cr, const Rect& rect, double opacity = 1) const;
     // Pixel colour as 0xAARRGGBB (not premultiplied) at a pixel position.
     unsigned pixel(int x, int y) const;
-    bool writePng(const std::filesystem::path& path) const;
+    [[nodiscard]] bool writePng(const std::filesystem::path& path) const;
 
 private:
     cairo_surface_t* m_surface;

@@ -216,14 +216,18 @@ bool NavigationBar::pointInside(Point point) const
     return Rect { b.x(), b.y() - m_topExtension, b.width(), b.height() + m_topExtension }.contains(point);
 }
 
-void NavigationBar::setItems(std::vector<NavigationItem*> items, bool animated)
+void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool animated)
 {
-    for (auto* item : m_items)
-        if (item)
-            item->onChange = nullptr;
+    std::erase(items, nullptr);
     m_items = std::move(items);
-    if (auto* top = topItem())
-        top->onChange = [this] { rebuild(false); };
+    m_topItemObservation.reset();
+    if (auto* top = topItem()) {
+        auto weak = weakOf(*this);
+        m_topItemObservation = top->observeChanges([weak] {
+            if (auto self = weak.lock())
+                self->rebuild(false);
+        });
+    }
     rebuild(animated);
 }
 
@@ -279,7 +283,7 @@ void NavigationBar::rebuild(bool animated)
                 m_content->addSubview(v);
         bool back = m_items.size() > 1 && top->leftBarButtonItems().empty() && !top->hidesBackButton();
         if (back) {
-            NavigationItem* below = m_items[m_items.size() - 2];
+            NavigationItem* below = m_items[m_items.size() - 2].get();
             std::string title
                 = below && !below->backTitle().empty() ? below->backTitle() : (below ? below->title() : "");
             if (title.empty() || TextDrawing::measure(title, { Font::systemFont(17) }, { 0, 0 }).width > 100)
@@ -295,10 +299,11 @@ void NavigationBar::rebuild(bool animated)
             button->setContentEdgeInsets({ 0, kBackChevronWidth + 12, 0, 0 });
             double width = button->titleLabel()->sizeThatFits({ 0, 0 }).width + kBackChevronWidth + 20;
             button->setFrame({ 0, 0, width, kHeight });
+            // A touch in flight keeps the button, which may then outlive the bar.
             button->addAction(
-                [this](Control&) {
-                    if (onBack)
-                        onBack();
+                [weak = weakOf(*this)](Control&) {
+                    if (auto self = weak.lock(); self && self->onBack)
+                        self->onBack();
                 },
                 ControlEventTouchUpInside);
             m_backButton = button;

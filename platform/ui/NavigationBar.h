@@ -5,6 +5,7 @@
 // above it.
 #pragma once
 
+#include "platform/foundation/Observable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -86,15 +87,17 @@ public:
     bool hidesBackButton() const { return m_hidesBackButton; }
     void setHidesBackButton(bool hides) { m_hidesBackButton = hides, changed(); }
 
-    // The bar showing this item, told of every change.
-    std::function<void()> onChange;
+    // Calls `handler` after every change for as long as the observation is
+    // held. The bar showing the item holds it, so an item that outlives its bar
+    // (a page kept and shown again by another navigation controller) calls nobody.
+    [[nodiscard]] foundation::Observation observeChanges(std::function<void()> handler)
+    {
+        return m_revision.observe([handler = std::move(handler)](auto, auto) { handler(); });
+    }
 
 private:
-    void changed()
-    {
-        if (onChange)
-            onChange();
-    }
+    void changed() { m_revision.set(m_revision.get() + 1); }
+    foundation::Observable<unsigned long long> m_revision;
     std::string m_title;
     std::shared_ptr<View> m_titleView;
     std::vector<std::shared_ptr<BarButtonItem>> m_left;
@@ -132,8 +135,8 @@ public:
     void setTopExtension(double height) { m_topExtension = height, setNeedsDisplay(); }
 
     // The items of the stack, bottom first; the last is shown.
-    void setItems(std::vector<NavigationItem*> items, bool animated);
-    NavigationItem* topItem() const { return m_items.empty() ? nullptr : m_items.back(); }
+    void setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool animated);
+    NavigationItem* topItem() const { return m_items.empty() ? nullptr : m_items.back().get(); }
     // The back button of the shown item, if any.
     std::shared_ptr<Button> backButton() const { return m_backButton; }
     std::function<void()> onBack;
@@ -150,7 +153,8 @@ private:
     std::shared_ptr<View> m_content; // the shown item's views
     std::shared_ptr<Button> m_backButton;
     std::shared_ptr<Label> m_titleLabel;
-    std::vector<NavigationItem*> m_items;
+    std::vector<std::shared_ptr<NavigationItem>> m_items;
+    foundation::Observation m_topItemObservation; // ends with the bar
     std::optional<Color> m_barTint;
     std::shared_ptr<Image> m_backgroundImage;
     Color m_tint = Color::rgb(0, 122, 255);

@@ -210,12 +210,12 @@ void NavigationController::updateBar(bool animated)
 {
     if (!m_bar)
         return;
-    std::vector<NavigationItem*> items;
+    std::vector<std::shared_ptr<NavigationItem>> items;
     for (auto& controller : m_stack) {
         auto& item = controller->navigationItem();
         if (item.title().empty() && !controller->title().empty())
             item.setTitle(controller->title());
-        items.push_back(&item);
+        items.push_back(controller->m_navigationItem);
     }
     m_bar->setItems(std::move(items), animated);
 }

@@ -36,6 +36,19 @@ TabBarController* ViewController::tabBarController() const
 
 // MARK: TabBarButton
 
+std::shared_ptr<TabBarButton> TabBarButton::make(std::shared_ptr<TabBarItem> item)
+{
+    auto button = std::make_shared<TabBarButton>(std::move(item));
+    if (button->m_item) {
+        std::weak_ptr<TabBarButton> weak = button;
+        button->m_itemObservation = button->m_item->observeChanges([weak] {
+            if (auto self = weak.lock())
+                self->setNeedsDisplay();
+        });
+    }
+    return button;
+}
+
 void TabBarButton::draw(cairo_t* cr, const Rect&)
 {
     if (!m_item)
@@ -90,23 +103,24 @@ TabBar::TabBar()
     setShouldRasterize(true); // still while the page above it scrolls
 }
 
-void TabBar::setItems(const std::vector<TabBarItem*>& items)
+void TabBar::setItems(const std::vector<std::shared_ptr<TabBarItem>>& items)
 {
     for (auto& button : m_buttons)
         button->removeFromSuperview();
     m_buttons.clear();
+    auto weak = weakOf(*this);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        auto button = std::make_shared<TabBarButton>(items[i]);
+        auto button = TabBarButton::make(items[i]);
         button->tint = m_tint;
         button->unselectedTint = m_unselectedTint;
         button->setSelected(i == m_selected);
+        // A touch in flight keeps the button, which may then outlive the bar.
         button->addAction(
-            [this, i](Control&) {
-                if (onSelect)
-                    onSelect(i);
+            [weak, i](Control&) {
+                if (auto self = weak.lock(); self && self->onSelect)
+                    self->onSelect(i);
             },
             ControlEventTouchUpInside);
-        items[i]->onChange = [b = button.get()] { b->setNeedsDisplay(); };
         addSubview(button);
         m_buttons.push_back(button);
     }
@@ -262,7 +276,7 @@ std::shared_ptr<ViewController> TabBarController::selectedViewController() const
 
 void TabBarController::refreshBar()
 {
-    std::vector<TabBarItem*> items;
+    std::vector<std::shared_ptr<TabBarItem>> items;
     for (auto& c : m_controllers) {
         auto& item = c->tabBarItem();
         if (item.title().empty()) {
@@ -272,7 +286,7 @@ void TabBarController::refreshBar()
                     ? c->title()
                     : nav->viewControllers().front()->title());
         }
-        items.push_back(&item);
+        items.push_back(c->m_tabBarItem);
     }
     tabBar()->setItems(items);
     tabBar()->setSelectedIndex(m_selected);

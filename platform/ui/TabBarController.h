@@ -3,6 +3,7 @@
 // delegate refuses; the page of each tab keeps its state while hidden.
 #pragma once
 
+#include "platform/foundation/Observable.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
@@ -33,14 +34,17 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    std::function<void()> onChange;
+    // Calls `handler` after every change for as long as the observation is
+    // held; the tab's button holds it, so a page that outlives its tab bar
+    // controller leaves nobody to call.
+    [[nodiscard]] foundation::Observation observeChanges(std::function<void()> handler)
+    {
+        return m_revision.observe([handler = std::move(handler)](auto, auto) { handler(); });
+    }
 
 private:
-    void changed()
-    {
-        if (onChange)
-            onChange();
-    }
+    void changed() { m_revision.set(m_revision.get() + 1); }
+    foundation::Observable<unsigned long long> m_revision;
     std::string m_title;
     std::shared_ptr<Image> m_image;
     std::shared_ptr<Image> m_selectedImage;
@@ -48,21 +52,24 @@ private:
     int m_tag = 0;
 };
 
-// One tab's button: its image above its title, with the badge.
+// One tab's button: its image above its title, with the badge. It keeps its
+// item and redraws when the item changes.
 class TabBarButton : public Control {
 public:
-    explicit TabBarButton(TabBarItem* item)
-        : m_item(item)
+    static std::shared_ptr<TabBarButton> make(std::shared_ptr<TabBarItem> item);
+    explicit TabBarButton(std::shared_ptr<TabBarItem> item)
+        : m_item(std::move(item))
     {
     }
-    TabBarItem* item() const { return m_item; }
+    const std::shared_ptr<TabBarItem>& item() const { return m_item; }
     Color tint = Color::rgb(0, 122, 255);
     Color unselectedTint = Color::rgb(146, 146, 146);
     std::string displayText() const override { return m_item ? m_item->title() : std::string(); }
     void draw(cairo_t* cr, const Rect& rect) override;
 
 private:
-    TabBarItem* m_item;
+    std::shared_ptr<TabBarItem> m_item;
+    foundation::Observation m_itemObservation; // ends with the button
 };
 
 class TabBar : public View {
@@ -70,7 +77,7 @@ public:
     static constexpr double kHeight = 49;
     TabBar();
 
-    void setItems(const std::vector<TabBarItem*>& items);
+    void setItems(const std::vector<std::shared_ptr<TabBarItem>>& items);
     std::size_t selectedIndex() const { return m_selected; }
     void setSelectedIndex(std::size_t index);
     std::optional<Color> barTintColor() const { return m_barTint; }

@@ -60,7 +60,11 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
 {
     setBackgroundColor(style == TableViewStyle::Plain ? Color::white(1) : kGroupedBackground);
     setAlwaysBounceVertical(true);
-    m_swipe = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { handleSwipe(); });
+    // A touch in flight may outlive this view; its recogniser then has no view.
+    m_swipe = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& swipe) {
+        if (swipe.view())
+            handleSwipe();
+    });
     addGestureRecognizer(m_swipe);
 }
 

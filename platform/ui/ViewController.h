@@ -94,6 +94,9 @@ public:
 private:
     friend class View;
     friend class ViewControllerLayoutHook;
+    // The bars keep the items they show.
+    friend class NavigationController;
+    friend class TabBarController;
     // Called by the root view when it enters or leaves a window; answers
     // whether an appearance transition began that the view must end.
     bool rootViewWillMoveToWindow(bool inWindow);

@@ -56,9 +56,8 @@ std::shared_ptr<ReaderSetting> ReaderSettingManager::createDefaultReadSetting()
     }
     auto setting = std::make_shared<ReaderSetting>(row);
     setting->setPassid(currentPassId());
-    store::Error error;
-    if (!context->save(&error))
-        RCCoreDataManager::reportFailedSave(*context, error);
+    // Logged, and tried again while another connection holds the store.
+    (void)RCCoreDataManager::defaultManager().saveMainContext();
     return setting;
 }
 

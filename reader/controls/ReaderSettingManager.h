@@ -23,7 +23,9 @@ public:
     // The cached row; fetched (or created with the model's defaults) when none is cached.
     std::shared_ptr<ReaderSetting> readerSetting();
     void setReaderSetting(std::shared_ptr<ReaderSetting> setting);
-    // Caches the row and saves the main-queue context.
+    // Caches the row and saves the main-queue context after the current event.
+    // The main thread never waits for a store another process holds locked:
+    // the save is then tried again on the clock (RCCoreDataManager).
     void persistentReaderSetting(std::shared_ptr<ReaderSetting> setting);
     // The system font at the row's font size; made anew at every call.
     text::Font contentFont();

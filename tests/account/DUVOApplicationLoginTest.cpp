@@ -1,6 +1,7 @@
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
+#include "account/session/AppUserDataManager.h"
 #include "account/session/UserInfoManager.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/RCBookManager.h"
@@ -140,7 +141,7 @@ TEST_F(DUVOApplicationLoginTest, withoutNetworkNothingIsSent)
     auto user = std::make_shared<User>();
     user->passid = 7;
     session().setUser(user);
-    session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous));
     calls = login();
     EXPECT_EQ(*calls, 11);
     foundation::RunLoop::drain();
@@ -160,7 +161,7 @@ TEST_F(DUVOApplicationLoginTest, automaticLoginServerErrors)
     user->passid = 900001;
     user->token = "sample-token-900001";
     session().setUser(user);
-    session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous));
     for (const auto& c : cases) {
         loginScreens.clear();
         books().clearRequests();
@@ -203,7 +204,7 @@ TEST_F(DUVOApplicationLoginTest, accountCookieIsRenewedOrTheLoginScreenOpens)
         user->passid = 900001;
         user->cookie = cookie;
         session().setUser(user);
-        session().setUserLoginStyle(DUVOApplication::LoginStyleAccount);
+        ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
         loginScreens.clear();
         books().clearRequests();
         accountService().advanceClock(c.age);
@@ -240,20 +241,56 @@ TEST_F(DUVOApplicationLoginTest, accountCookieIsRenewedOrTheLoginScreenOpens)
     }
 }
 
+// At start the root tabs ask for the avatar link while the restore renews the
+// account cookie; the request went out with the cookie the renewal revokes and
+// the service refused it (401), which cleared the avatar.
+TEST_F(DUVOApplicationLoginTest, avatarRequestSentWithTheCookieBeingRenewedGot401)
+{
+    const std::string cookie = accountCookie("13800138002");
+    auto user = std::make_shared<User>();
+    user->passid = 900001;
+    user->cookie = cookie;
+    user->avatarURL = "kept";
+    session().setUser(user);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
+    accountService().clearRequests();
+
+    login();
+    AppUserDataManager::sharedManager().saveNewAvatarURL();
+    auto sentTo = [this](const std::string& path) -> std::optional<accountservice::RecordedRequest> {
+        for (const auto& request : accountService().requests())
+            if (request.path == path)
+                return request;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return sentTo("/clientapi/avatar/url.php").has_value(); }));
+    ASSERT_TRUE(waitFor([this] { return requestsTo("login.syncUserInfo") == 1; }));
+    foundation::RunLoop::drain();
+    const std::string renewed = *session().user()->cookie;
+    EXPECT_NE(renewed, cookie);
+    // The "I" cookie of the header, among any the shared jar adds.
+    const std::string header = sentTo("/clientapi/avatar/url.php")->header("Cookie");
+    const auto at = header.find("I=");
+    ASSERT_NE(at, std::string::npos) << header;
+    EXPECT_EQ(header.substr(at + 2, header.find(';', at) - (at + 2)), renewed);
+    EXPECT_EQ(user->avatarURL, "kept") << "the service answered no avatar, and no refusal";
+    EXPECT_FALSE(shownAlert());
+}
+
 // Stored account logins without a cookie, and a stored style the session does not know.
 TEST_F(DUVOApplicationLoginTest, restoresThatDoNothingButSay)
 {
     auto user = std::make_shared<User>();
     user->passid = 5;
     session().setUser(user);
-    session().setUserLoginStyle(DUVOApplication::LoginStyleQQ);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleQQ));
     auto calls = login();
     EXPECT_EQ(*calls, 1);
     ASSERT_TRUE(shownAlert());
     EXPECT_EQ(shownAlert()->message(), "自动登录失败，请重新登录");
     choose("确定");
 
-    session().setUserLoginStyle(7);
+    ASSERT_TRUE(session().setUserLoginStyle(7));
     calls = login();
     foundation::RunLoop::drain();
     EXPECT_EQ(*calls, 0);
@@ -272,7 +309,7 @@ TEST_F(DUVOApplicationLoginTest, storedStyleWithoutRecordFallsBackToAnonymous)
     } cases[] = { { DUVOApplication::LoginStyleAnonymous, 0 }, { DUVOApplication::LoginStyleAccount, 1 } };
     for (const auto& c : cases) {
         session().setUser(nullptr);
-        session().setUserLoginStyle(c.style);
+        ASSERT_TRUE(session().setUserLoginStyle(c.style));
         books().clearRequests();
         auto calls = login();
         EXPECT_EQ(*calls, c.callsAtOnce) << c.style;
@@ -293,7 +330,7 @@ TEST_F(DUVOApplicationLoginTest, automaticLoginTokenGoesToTheKeychainOnly)
     user->passid = 900001;
     user->token = "old-token";
     session().setUser(user);
-    session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous));
     books().queueReply("login.autoLogin",
         ScriptedReply::json(Value { { "status", 1 },
             { "data",
@@ -316,7 +353,7 @@ TEST_F(DUVOApplicationLoginTest, legacyLoginIsUpgradedToAnAccount)
     legacy.token = "legacy-token";
     foundation::UserDefaults::standard().setDictionary(
         DUVOApplication::kLegacyUserKey, legacy.encodeWithCoder());
-    session().setUserLoginStyle(DUVOApplication::LoginStyleAccount);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
     session().setUser(std::make_shared<User>(legacy));
     const auto access = RCBookManager::access();
     session().setUser(nullptr);

@@ -42,7 +42,7 @@ TEST_F(DUVOApplicationTest, integerItemsFallBackToTheUserAndAreStored)
     };
     for (const auto& c : items) {
         session.setUser(nullptr);
-        Keychain::remove(c.item);
+        ASSERT_TRUE(Keychain::remove(c.item));
         EXPECT_EQ(c.read(), 0) << c.item;
         EXPECT_EQ(Keychain::get(c.item), std::nullopt) << c.item;
 
@@ -66,14 +66,14 @@ TEST_F(DUVOApplicationTest, tokenFallsBackToTheUserOnlyWhenItHasOne)
     EXPECT_EQ(Keychain::get(DUVOApplication::kFolivoTokenItem), "user-token");
     EXPECT_EQ(Keychain::get(DUVOApplication::kFolivoPassIdItem), std::nullopt); // untouched
 
-    session.setFolivoToken("new-token");
+    ASSERT_TRUE(session.setFolivoToken("new-token"));
     EXPECT_EQ(session.folivoToken(), "new-token");
 }
 
 TEST_F(DUVOApplicationTest, settersWriteDecimalTextItems)
 {
-    session.setFolivoPassId(-42);
-    session.setIs_auto_register(0);
+    ASSERT_TRUE(session.setFolivoPassId(-42));
+    ASSERT_TRUE(session.setIs_auto_register(0));
     EXPECT_EQ(Keychain::get(DUVOApplication::kFolivoPassIdItem), "-42");
     EXPECT_EQ(session.folivoPassId(), -42);
     EXPECT_EQ(session.is_auto_register(), 0);

@@ -48,7 +48,7 @@ private:
 TEST_F(LoginModuleActionTest, usualEntryOpensTheLoginScreenOnlyWithoutARealAccount)
 {
     for (std::int64_t style : { 0, 1, 2, 3 }) {
-        session().setUserLoginStyle(style);
+        ASSERT_TRUE(session().setUserLoginStyle(style));
         session().setSelectLoginStyle(0);
         loginScreens.clear();
         int calls = 0;
@@ -77,7 +77,7 @@ TEST_F(LoginModuleActionTest, loginIsAdoptedThenSyncedThenAnnounced)
     anonymous->is_auto_register = 1;
     anonymous->currency_total = 30;
     session().setUser(anonymous);
-    session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous));
     bridge().gotoLoginOrRegisterWithRootViewControllerCompleteHandler([&](bool ok) {
         EXPECT_TRUE(ok);
         events.push_back("block");
@@ -111,7 +111,7 @@ TEST_F(LoginModuleActionTest, loginIsAdoptedThenSyncedThenAnnounced)
 // A report that is not a success changes nothing; a second open drops the first block.
 TEST_F(LoginModuleActionTest, failedReportAndReplacedAttemptChangeNothing)
 {
-    session().setUserLoginStyle(DUVOApplication::LoginStyleNone);
+    ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleNone));
     int first = 0, second = 0;
     auto navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
     session().setSelectLoginStyle(DUVOApplication::SelectLoginPushed);
@@ -148,6 +148,30 @@ TEST_F(LoginModuleActionTest, failedSyncAfterLoginIsShownAndRetried)
     choose("重试");
     ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
     EXPECT_EQ(session().user()->passid, 800044);
+}
+
+// The keychain did not keep the book service's identity and the login was
+// announced all the same, with the requests then signed by the earlier token.
+TEST_F(LoginModuleActionTest, loginAnnouncedThoughTheKeychainKeptNoIdentity)
+{
+    struct Refusing : foundation::SecretStore {
+        bool set(std::string_view, std::string_view, std::string_view) override { return false; }
+        std::optional<std::string> get(std::string_view, std::string_view) override { return std::nullopt; }
+        bool remove(std::string_view, std::string_view) override { return true; }
+    };
+    foundation::Keychain::setShared(std::make_shared<Refusing>());
+    moduleLoggedIn("uid=45&m=100&t=f");
+    bridge().loginFinished(Value { { "code", 200 } });
+    ASSERT_TRUE(waitFor([this] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(shownAlert()->message(), "登录信息未能保存，请重试");
+    EXPECT_EQ(buttonTitles(*shownAlert()), (std::vector<std::string> { "取消", "重试" }));
+    EXPECT_TRUE(events.empty());
+
+    foundation::Keychain::setShared(nullptr);
+    choose("重试");
+    ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
+    EXPECT_EQ(events.back(), "notification");
+    EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "800045");
 }
 
 // Alias and tags of the push service, and one reader-settings row per user.

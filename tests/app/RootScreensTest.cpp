@@ -20,7 +20,7 @@ protected:
     {
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
         keepForReview(home() / name);
         return shot;
     }

@@ -27,7 +27,7 @@ protected:
     {
         auto image = ui::Image::filled(ui::Color::rgb(30, 120, 200), { 20, 30 });
         auto file = home() / "picture.png";
-        image->writePng(file);
+        EXPECT_TRUE(image->writePng(file));
         std::ifstream in(file, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();

@@ -161,9 +161,9 @@ protected:
             { "automatic login reads the keychain",
                 [] {
                     DUVOApplication& session = DUVOApplication::sharedApplication();
-                    session.setFolivoPassId(777);
-                    session.setFolivoToken("keychain-token");
-                    session.setIs_auto_register(0);
+                    EXPECT_TRUE(session.setFolivoPassId(777));
+                    EXPECT_TRUE(session.setFolivoToken("keychain-token"));
+                    EXPECT_TRUE(session.setIs_auto_register(0));
                     return DUVORequest::autoLogin();
                 },
                 Via::PerRequest, "POST", "/app/index.php?c=login&a=autoLogin",

@@ -110,7 +110,7 @@ TEST_F(RCBookManagerTest, accessIsNilWithoutTokenAndMd5OfTokenAndKeyWithOne)
 {
     EXPECT_EQ(RCBookManager::access(), std::nullopt);
 
-    foundation::Keychain::set(DUVOApplication::kFolivoTokenItem, "tok-42");
+    ASSERT_TRUE(foundation::Keychain::set(DUVOApplication::kFolivoTokenItem, "tok-42"));
     EXPECT_EQ(RCBookManager::access(), foundation::Crypto::md5Hex("tok-427d3f0a9c41e8b25f6c0d93a7e1b4f852"));
 }
 

@@ -131,7 +131,7 @@ TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileT
     auto child = RCCoreDataManager::temporaryChildContext();
     child->performBlockAndWait([&] {
         child->insertObject(Model::kSearchHistory)->setValue("title", "word");
-        child->save();
+        EXPECT_TRUE(child->save());
     });
     auto found = manager.getDataWithEntityName(Model::kSearchHistory, std::nullopt, nullptr, 0);
     ASSERT_TRUE(found);
@@ -338,7 +338,8 @@ TEST_F(RCCoreDataManagerTest, defaultDataImportedIsReadFromTheStoreMetadata)
     auto& manager = RCCoreDataManager::defaultManager();
     EXPECT_FALSE(manager.isDefaultDataAlreadyImportedForStoreWithURL(
         manager.storeURL(), RCCoreDataManager::kStoreType));
-    manager.persistentStoreCoordinator()->setMetadata(RCCoreDataManager::kDefaultDataImportedKey, true);
+    ASSERT_TRUE(
+        manager.persistentStoreCoordinator()->setMetadata(RCCoreDataManager::kDefaultDataImportedKey, true));
     EXPECT_TRUE(manager.isDefaultDataAlreadyImportedForStoreWithURL(
         manager.storeURL(), RCCoreDataManager::kStoreType));
     EXPECT_TRUE(

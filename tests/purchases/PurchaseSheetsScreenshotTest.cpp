@@ -66,9 +66,10 @@ protected:
         host.advance(0.3);
         auto shot = host.screenshot();
         const std::string file = name + (theme ? "-night.png" : "-day.png");
-        shot->writePng(home() / file);
-        if (const char* dir = std::getenv("READER_SHOTS_DIR"))
-            shot->writePng(std::filesystem::path(dir) / file);
+        EXPECT_TRUE(shot->writePng(home() / file));
+        if (const char* dir = std::getenv("READER_SHOTS_DIR")) {
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / file));
+        }
         ui::SheetPresenter::dismiss(*sheet, false);
         host.advance(0.1);
         return shot;

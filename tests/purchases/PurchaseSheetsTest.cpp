@@ -137,7 +137,7 @@ TEST_F(PurchaseSheetsTest, vipOfferShowsBothPricesAndTheRefreshFollowsARecharge)
 TEST_F(PurchaseSheetsTest, nextChaptersStartAfterAChapterAlreadyOnTheDevice)
 {
     auto chapter = open(kNovel, BookType::OnlineNovel, 2); // a free chapter
-    RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000103", "旧账本");
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000103", "旧账本"));
     auto sheet = as<PurchaseVCtrl>(sheets().makePurchaseSheet(offerFor(chapter)));
     sheet->batchButton(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return !answers.posted.empty(); }));
@@ -268,7 +268,7 @@ TEST_F(PurchaseSheetsTest, offlinePanelOffersTheChaptersAfterOneOnTheDeviceOnceI
     EXPECT_EQ(panel->countButton(1)->frame().x(), (375 - 50) / 2.0 + 17);
     ui::SheetPresenter::present(*root, panel, true, nullptr, { 0.25, 0.5, true, {} });
     host.advance(0.3);
-    RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000112", "远岸");
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000112", "远岸"));
 
     panel->countButton(3)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return !requestsOf("book", "downloadBatchChapters").empty(); }));

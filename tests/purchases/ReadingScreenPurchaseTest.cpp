@@ -202,7 +202,7 @@ TEST_F(ReadingScreenPurchaseTest, leavingAnUnshelvedBookOffersTheShelf)
         if (c.reply)
             service().queueReply("book.getInfo", *c.reply);
         const fs::path other = DUVOWorkingFolderManager::defaultManager().bookPathWithBookID("99");
-        RCBookManager::defaultManager().writeBookTextWithBookID("99", "1", "别的书");
+        ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("99", "1", "别的书"));
         openShopBook(c.bookId, BookType::OnlineNovel, "3000101");
         ASSERT_TRUE(waitFor([&] { return pageText(*page()).find("盐田像一面") != std::string::npos; }));
         ASSERT_TRUE(settleExchanges());

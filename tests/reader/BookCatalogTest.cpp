@@ -317,12 +317,12 @@ TEST_F(BookCatalogTest, screenshotsDayAndNight)
         bookId = "shot" + std::to_string(theme);
         openBook(120, 2, 6);
         for (const char* id : { "c0", "c1", "c3", "c4" })
-            RCBookManager::defaultManager().writeBookTextWithBookID(bookId, id, "正文");
+            EXPECT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID(bookId, id, "正文"));
         auto catalog = open();
         host.advance(0);
         auto shot = host.screenshot();
         std::string name = theme ? "catalogue-night.png" : "catalogue-day.png";
-        shot->writePng(home() / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
         keepForReview(home() / name);
         // The header's title and the first paid row's mark are drawn.
         auto light = [](int r, int g, int b) { return r > 120 && g > 120 && b > 120; };

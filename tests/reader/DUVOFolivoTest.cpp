@@ -156,7 +156,8 @@ TEST_F(DUVOFolivoTest, counterReadsFirstAndLastOfTwelvePages)
     storeNovel(1, 1);
     int paragraphs = 30;
     for (; paragraphs < 400; ++paragraphs) {
-        RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", chapterText(0, paragraphs));
+        ASSERT_TRUE(
+            RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", chapterText(0, paragraphs)));
         chapters().setBookId("7");
         chapters().setChapterId("c0");
         PaginateManager::sharePaginateManager().paginate();

@@ -83,8 +83,9 @@ protected:
         RCBookInfoManager::createBookInfoWithParams({ { "id", "7" }, { "title", "渡口" } });
         waitForWriters();
         openNovel(5, 2);
-        if (withBody)
-            RCBookManager::defaultManager().writeBookTextWithBookID("7", "c2", kChapterBody);
+        if (withBody) {
+            EXPECT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c2", kChapterBody));
+        }
     }
     // A page as the reading screen makes it, shown in the key window.
     std::shared_ptr<DUVOReaderVCtrl> showPage(int index)
@@ -107,9 +108,10 @@ protected:
     // Saved in the test's home; READER_SHOTS_DIR keeps copies.
     void save(const ui::Image& shot, const std::string& name)
     {
-        shot.writePng(home() / name);
-        if (const char* dir = std::getenv("READER_SHOTS_DIR"))
-            shot.writePng(std::filesystem::path(dir) / name);
+        EXPECT_TRUE(shot.writePng(home() / name));
+        if (const char* dir = std::getenv("READER_SHOTS_DIR")) {
+            EXPECT_TRUE(shot.writePng(std::filesystem::path(dir) / name));
+        }
     }
     static void post(const char* name, foundation::Value userInfo = foundation::Value())
     {

@@ -57,7 +57,7 @@ protected:
         bottom->showToolBar();
         advance(0.3);
         auto shot = host.screenshot();
-        shot->writePng(home() / (theme && theme->theme ? "reader-night.png" : "reader-day.png"));
+        EXPECT_TRUE(shot->writePng(home() / (theme && theme->theme ? "reader-night.png" : "reader-day.png")));
         return shot;
     }
     // Counts in points on the 2x screen.

@@ -323,7 +323,7 @@ TEST_F(ReaderOptionsTest, screenshotsOfThePanelByDayAndNightAndOfTheMoreSettings
         openPanel();
         auto shot = host.screenshot();
         ASSERT_TRUE(shot);
-        shot->writePng(home() / (theme ? "options-night.png" : "options-day.png"));
+        EXPECT_TRUE(shot->writePng(home() / (theme ? "options-night.png" : "options-day.png")));
         // The slider shows the light: 0.1 of dimming leaves it four fifths along.
         testsupport::expectProbes(*shot,
             {
@@ -347,7 +347,7 @@ TEST_F(ReaderOptionsTest, screenshotsOfThePanelByDayAndNightAndOfTheMoreSettings
     store([](ReaderSetting& row) { row.setAlwaysbright(true); });
     openMoreSettings();
     auto more = host.screenshot();
-    more->writePng(home() / "more-settings.png");
+    EXPECT_TRUE(more->writePng(home() / "more-settings.png"));
     testsupport::expectProbes(*more,
         { { "navigation bar", 375, 30, { 58, 58, 58 } }, { "background", 375, 800, { 240, 240, 240 } },
             { "first row", 375, 200, { 255, 255, 255 } } },
@@ -358,7 +358,7 @@ TEST_F(ReaderOptionsTest, screenshotsOfThePanelByDayAndNightAndOfTheMoreSettings
     host::tapRow(host, "翻页方式");
     settle();
     auto flip = host.screenshot();
-    flip->writePng(home() / "flip-style.png");
+    EXPECT_TRUE(flip->writePng(home() / "flip-style.png"));
     EXPECT_GT(inked(*flip, { 660, 140, 80, 65 }, orange), 80) << "the curl is ticked";
     EXPECT_EQ(inked(*flip, { 660, 230, 80, 65 }, orange), 0) << "no page turn is not";
     if (const char* dir = std::getenv("READER_SHOTS_DIR"))

@@ -4,8 +4,57 @@
 
 #include "account/DUVOApplication.h"
 #include "bookdata/Model.h"
+#include "bookdata/RecordAccess.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <utility>
 
 namespace {
+
+// Holds the store file's write lock from a connection of its own, as another
+// process using the file would, until the test lets it go.
+class StoreLockHolder {
+public:
+    explicit StoreLockHolder(const std::filesystem::path& file)
+    {
+        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            m_locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreLockHolder()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    bool isLocked() const { return m_locked; }
+    void release()
+    {
+        if (std::exchange(m_locked, false))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    // The font size the file holds for `passId`, as this connection reads it.
+    std::optional<std::int64_t> fontsizeInFile(std::int64_t passId)
+    {
+        sqlite3_stmt* select = nullptr;
+        std::optional<std::int64_t> found;
+        if (sqlite3_prepare_v2(
+                m_db, "SELECT fontsize FROM ReaderSetting WHERE passid = ?", -1, &select, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_int64(select, 1, passId);
+            if (sqlite3_step(select) == SQLITE_ROW)
+                found = sqlite3_column_int64(select, 0);
+        }
+        sqlite3_finalize(select);
+        return found;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_locked = false;
+};
 
 class ReaderSettingManagerTest : public BookStoreTest {
 protected:
@@ -94,6 +143,83 @@ TEST_F(ReaderSettingManagerTest, dayNightSwitchIsSavedAndAnnounced)
     EXPECT_EQ(manager.readerSetting()->theme(), ReaderSetting::Day);
     const foundation::Value expected = { { "type", "readerSettingManager" } };
     EXPECT_EQ(posted, (std::vector<foundation::Value> { expected, expected }));
+}
+
+// Another process held the store's write lock and the settings save stopped the
+// main thread for ten seconds. Here a wait on the main thread would last as
+// long as the lock, which the test lets go only after the main thread's work
+// returned: the test would hang instead of passing.
+TEST_F(ReaderSettingManagerTest, settingsSaveBlockedTheMainThreadWhileTheStoreWasLockedElsewhere)
+{
+    auto& manager = ReaderSettingManager::shareUserDataManager();
+    auto setting = manager.readerSetting(); // its row is in the file before the lock
+    const int before = setting->fontsize();
+    auto& stack = RCCoreDataManager::defaultManager();
+    stack.persistentStoreCoordinator()->setWriteLockTimeout(3600);
+    auto other = std::make_unique<StoreLockHolder>(stack.storeURL());
+    ASSERT_TRUE(other->isLocked());
+
+    const auto start = std::chrono::steady_clock::now();
+    setting->setFontsize(before + 2);
+    manager.persistentReaderSetting(setting);
+    foundation::RunLoop::drain(); // the save's turn on the main queue
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    RecordProperty("mainThreadSaveMillisecondsWithTheStoreLocked", std::to_string(took.count()));
+    EXPECT_EQ(manager.readerSetting()->fontsize(), before + 2) << "the reader shows the new size at once";
+    EXPECT_EQ(other->fontsizeInFile(7), before);
+    other->release();
+    foundation::RunLoop::drain();
+    EXPECT_EQ(other->fontsizeInFile(7), before) << "the next try waits for the clock";
+    advance(RCCoreDataManager::kLockedSaveRetrySeconds);
+    EXPECT_EQ(other->fontsizeInFile(7), before + 2);
+
+    // A write off the main thread waits for the lock without holding the
+    // store's connection: the main thread still reads meanwhile.
+    other = std::make_unique<StoreLockHolder>(stack.storeURL());
+    ASSERT_TRUE(other->isLocked());
+    std::atomic<bool> writing { false };
+    std::atomic<int> queued { -1 };
+    records::write(
+        [&writing](store::Context& context) {
+            if (auto row = context.insertObject(Model::kSearchHistory))
+                row->setValue("title", "排队");
+            writing = true;
+        },
+        [&queued](bool saved) { queued = saved ? 1 : 0; });
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return writing.load(); }, 30));
+    auto rows = stack.managedObjectContext()->fetch(store::FetchRequest(ReaderSetting::kEntityName));
+    EXPECT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(queued.load(), -1) << "nothing is written while the lock is held";
+    other->release();
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return queued.load() != -1; }, 30));
+    EXPECT_EQ(queued.load(), 1) << "the waiting write went through once the lock was let go";
+}
+
+// A write that cannot get the lock in its time says so to its caller.
+TEST_F(ReaderSettingManagerTest, aWriteThatCannotGetTheLockInItsTimeFails)
+{
+    auto& stack = RCCoreDataManager::defaultManager();
+    stack.persistentStoreCoordinator()->setWriteLockTimeout(0);
+    StoreLockHolder other(stack.storeURL());
+    ASSERT_TRUE(other.isLocked());
+    std::atomic<int> result { -1 };
+    records::write(
+        [](store::Context& context) {
+            if (auto row = context.insertObject(Model::kSearchHistory))
+                row->setValue("title", "不等");
+        },
+        [&result](bool saved) { result = saved ? 1 : 0; });
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return result.load() != -1; }, 30));
+    EXPECT_EQ(result.load(), 0);
+
+    store::Error error;
+    auto main = stack.managedObjectContext();
+    main->insertObject(Model::kSearchHistory)->setValue("title", "主线程");
+    EXPECT_FALSE(main->save(&error));
+    EXPECT_TRUE(error.isStoreLocked()) << error.description;
+    EXPECT_TRUE(main->hasChanges()) << "kept for the next try";
+    other.release();
+    EXPECT_TRUE(main->save(&error)) << error.description;
 }
 
 } // namespace

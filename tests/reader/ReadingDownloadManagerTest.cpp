@@ -314,6 +314,61 @@ TEST_F(ReadingDownloadManagerTest, cutOffChapterLeavesNoFileAndTheRetrySucceeds)
     EXPECT_EQ(books.getBookTextWithBookID(kNovel, "3000102"), text);
 }
 
+// A chapter whose text could not be written was reported delivered, and the
+// reader then found no text to show.
+TEST_F(ReadingDownloadManagerTest, chapterTextNotWrittenWasReportedDelivered)
+{
+    // A folder where a chapter's file goes: no write can replace it.
+    auto blockFile = [](const ReadingDownloadManager::Chapter& chapter) {
+        auto path = DUVOWorkingFolderManager::defaultManager().bookChapterPathWithBookID(
+            kNovel, chapter->chapterID().value_or(""));
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        return std::filesystem::create_directories(path / "in-the-way");
+    };
+    auto bought = open(kNovel, BookType::OnlineNovel, 6);
+    bool boughtFirst = false;
+    downloads().downloadChapterContent(
+        bought, [&](const Value&) { boughtFirst = true; }, nullptr);
+    ASSERT_TRUE(waitFor([&] { return boughtFirst; }));
+
+    struct Case {
+        const char* name;
+        int index;
+        std::function<void(const ReadingDownloadManager::Chapter&, ReadingDownloadManager::Handler,
+            ReadingDownloadManager::Fail)>
+            ask;
+    } cases[] = {
+        { "a free chapter read", 1,
+            [this](const ReadingDownloadManager::Chapter& chapter, auto done, auto fail) {
+                downloads().chapterContent(chapter, done, fail);
+            } },
+        { "a chapter bought now", 5,
+            [this](const ReadingDownloadManager::Chapter& chapter, auto done, auto fail) {
+                downloads().downloadChapterContent(chapter, done, fail);
+            } },
+        { "the price asked of a bought chapter", 6,
+            [this](const ReadingDownloadManager::Chapter& chapter, auto done, auto fail) {
+                downloads().chapterPurchaseInfo(chapter, done, false, fail);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chapter = open(kNovel, BookType::OnlineNovel, c.index);
+        ASSERT_TRUE(chapter);
+        ASSERT_TRUE(blockFile(chapter));
+        bool delivered = false;
+        std::optional<std::string> failure;
+        c.ask(
+            chapter, [&](const Value&) { delivered = true; },
+            [&](const std::string& message, const Value&) { failure = message; });
+        ASSERT_TRUE(waitFor([&] { return delivered || failure.has_value(); }));
+        EXPECT_FALSE(delivered);
+        EXPECT_EQ(failure, ReadingDownloadManager::kContentFailedText);
+        foundation::RunLoop::drain();
+    }
+}
+
 TEST_F(ReadingDownloadManagerTest, batchPackageIsReportedOnlyWhenItUnpacked)
 {
     auto chapter = open(kNovel, BookType::OnlineNovel, 3);

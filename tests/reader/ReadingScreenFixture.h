@@ -97,8 +97,8 @@ protected:
         RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, "7");
         waitForWriters();
         for (int i = 0; i < count; ++i)
-            RCBookManager::defaultManager().writeBookTextWithBookID(
-                "7", chapterId(i), chapterText(i, paragraphs));
+            ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID(
+                "7", chapterId(i), chapterText(i, paragraphs)));
     }
     void setPagemode(int pagemode)
     {

@@ -41,9 +41,10 @@ protected:
     void save(const std::string& name)
     {
         auto shot = host.screenshot();
-        shot->writePng(home() / (name + ".png"));
-        if (const char* dir = std::getenv("SHELF_SHOTS"))
-            shot->writePng(std::filesystem::path(dir) / (name + ".png"));
+        EXPECT_TRUE(shot->writePng(home() / (name + ".png")));
+        if (const char* dir = std::getenv("SHELF_SHOTS")) {
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / (name + ".png")));
+        }
     }
     // Taps the first book and waits for the reading screen to show its page.
     void openFirstBook(bool shoot)

@@ -85,9 +85,10 @@ protected:
     std::shared_ptr<ui::Image> shoot(const std::string& name)
     {
         auto shot = host.screenshot();
-        shot->writePng(home() / (name + ".png"));
-        if (const char* dir = std::getenv("SHELF_SHOTS"))
-            shot->writePng(std::filesystem::path(dir) / (name + ".png"));
+        EXPECT_TRUE(shot->writePng(home() / (name + ".png")));
+        if (const char* dir = std::getenv("SHELF_SHOTS")) {
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / (name + ".png")));
+        }
         return shot;
     }
     std::shared_ptr<BookShelfCell> cellAt(int item)

@@ -194,9 +194,10 @@ TEST_F(BaseControllersTest, pushedPageLooksLikeTheAppsBar)
     NavigationLook::deleteNavigationItemWithTarget(*page, nullptr);
     PageHelpers::showTipsLableWithTitle(*page, "暂无阅读记录", 1);
     auto shot = Renderer::snapshotScreen();
-    shot->writePng(home() / "navigation-look.png");
-    if (const char* dir = std::getenv("READER_SHOTS_DIR"))
-        shot->writePng(std::filesystem::path(dir) / "navigation-look.png");
+    EXPECT_TRUE(shot->writePng(home() / "navigation-look.png"));
+    if (const char* dir = std::getenv("READER_SHOTS_DIR")) {
+        EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / "navigation-look.png"));
+    }
     testsupport::expectProbes(
         *shot, { { "bar", 200, 30, { 58, 58, 58 } }, { "page", 200, 200, { 255, 255, 255 } } }, 2, 2);
     // The chevron of the back button and the bin are light on the dark bar.

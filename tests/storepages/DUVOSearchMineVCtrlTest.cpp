@@ -67,7 +67,7 @@ protected:
     {
         host.advance(0.3);
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
         keepForReview(home() / name);
         return shot;
     }

@@ -70,7 +70,7 @@ protected:
         waitFor([&] { return webView->hasPicture(); });
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
         keepForReview(home() / name);
     }
     std::string origin() const

@@ -3,6 +3,7 @@
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Gb18030.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ValueReading.h"
 
 #include <minizip/zip.h>
@@ -236,8 +237,8 @@ namespace {
 
     void persist(const fs::path& file, const Value& state)
     {
-        if (!file.empty())
-            foundation::AtomicFile::write(file, state.dump(1));
+        if (!file.empty() && !foundation::AtomicFile::write(file, state.dump(1)))
+            foundation::Log::error("Book service: purchases not written to " + file.string());
     }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ValueReading.h"
@@ -105,9 +106,10 @@ std::optional<std::string> ReadingSession::download(const std::string& bookId)
             [bookId, chapterId, left](std::shared_ptr<DUVOResponse> reply) {
                 --*left;
                 const foundation::Value* content = member(reply, "content");
-                if (content && content->is_string())
-                    RCBookManager::defaultManager().writeBookTextWithBookID(
-                        bookId, chapterId, content->get<std::string>());
+                if (content && content->is_string()
+                    && !RCBookManager::defaultManager().writeBookTextWithBookID(
+                        bookId, chapterId, content->get<std::string>()))
+                    foundation::Log::error("Screenshot session: chapter " + chapterId + " not written");
             });
     }
     if (!foundation::RunLoop::runUntil([&] { return *left == 0; }, 120))

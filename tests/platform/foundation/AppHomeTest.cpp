@@ -1,4 +1,5 @@
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/PrivateFiles.h"
 
 #include "platform/foundation/Log.h"
 #include "tests/support/TestHome.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -50,10 +52,32 @@ TEST_F(AppHomeTest, foldersTheAppCreatesArePrivate)
     ::chmod((open / "Documents").c_str(), 0755);
     foundation::AppHome::setRoot(open);
     EXPECT_EQ(modeOf(open / "Documents"), 0755u);
-    EXPECT_TRUE(foundation::AppHome::makePrivateFolders(open / "Documents" / "a" / "b"));
+    EXPECT_TRUE(foundation::PrivateFiles::makeFolders(open / "Documents" / "a" / "b"));
     EXPECT_EQ(modeOf(open / "Documents" / "a"), 0700u);
     EXPECT_EQ(modeOf(open / "Documents" / "a" / "b"), 0700u);
     foundation::AppHome::setRoot(home());
+}
+
+// Folders made above a home that did not exist yet took the umask's mode; the
+// app's files and folders are private whatever the umask.
+TEST_F(AppHomeTest, foldersMadeAboveANewHomeTookTheUmasksMode)
+{
+    const mode_t previous = ::umask(0);
+    const fs::path fresh = home() / "made" / "for" / "home";
+    foundation::AppHome::setRoot(fresh);
+    const int file = foundation::PrivateFiles::createFile(fresh / "Documents" / "new.txt");
+    const bool wrote = file >= 0 && foundation::PrivateFiles::writeAll(file, "text");
+    if (file >= 0)
+        ::close(file);
+    const int again = foundation::PrivateFiles::createFile(fresh / "Documents" / "new.txt");
+    ::umask(previous);
+    foundation::AppHome::setRoot(home());
+
+    for (const fs::path& folder : { home() / "made", home() / "made" / "for", fresh, fresh / "Library" })
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(modeOf(fresh / "Documents" / "new.txt"), 0600u);
+    EXPECT_EQ(again, -1) << "an existing file is never opened for writing";
 }
 
 } // namespace

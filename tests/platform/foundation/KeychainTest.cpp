@@ -41,7 +41,7 @@ TEST_F(KeychainTest, itemsAreKeptPerServiceAndAccountAndSurviveAReload)
 
 TEST_F(KeychainTest, aDamagedFileStartsWithNoItems)
 {
-    Keychain::set("x", "1");
+    ASSERT_TRUE(Keychain::set("x", "1"));
     std::ofstream(foundation::FileKeychain::path(), std::ios::trunc) << "][";
     foundation::AppHome::setRoot(home());
     EXPECT_EQ(Keychain::get("x"), std::nullopt);
@@ -68,7 +68,7 @@ TEST_F(KeychainTest, anInstalledStoreReplacesTheFileKeychain)
     };
     auto memory = std::make_shared<MemoryStore>();
     Keychain::setShared(memory);
-    Keychain::set("k", "v");
+    ASSERT_TRUE(Keychain::set("k", "v"));
     EXPECT_EQ(memory->items.at(std::string(Keychain::kDefaultService) + "/k"), "v");
     EXPECT_FALSE(std::filesystem::exists(foundation::FileKeychain::path()));
 

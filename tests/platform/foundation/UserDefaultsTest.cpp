@@ -39,7 +39,7 @@ void storeSample()
     defaults.setDate("when", Date { 1700000000.5 });
     defaults.setArray("list", Value { 1, "二", nullptr });
     defaults.setDictionary("dict", Value { { "z", 1 }, { "a", { { "b", true } } } });
-    Keychain::set("folivoToken", "secret-token");
+    ASSERT_TRUE(Keychain::set("folivoToken", "secret-token"));
 }
 
 // Expectations rather than assertions, so a child process reports every miss.

@@ -14,9 +14,10 @@ protected:
     {
         EXPECT_TRUE(host::settle(host));
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
-        if (const char* dir = std::getenv("READER_SHOTS_DIR"))
-            shot->writePng(std::filesystem::path(dir) / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
+        if (const char* dir = std::getenv("READER_SHOTS_DIR")) {
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / name));
+        }
         return shot;
     }
     host::HeadlessHost host;

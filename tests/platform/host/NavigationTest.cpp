@@ -279,6 +279,61 @@ TEST_F(NavigationTest, tabBarComesBackOnATabWhoseStackDoesNotHideIt)
     }
 }
 
+// A page kept by its owner and shown again in a new container each time (the
+// login page is): the bars that showed it must not be called once they are gone.
+TEST_F(NavigationTest, pageOutlivesItsNavigationAndTabControllers)
+{
+    auto page = std::make_shared<Page>("Kept", &log);
+    for (std::string title : { "First", "Second" }) {
+        auto wrapper = NavigationController::make(page);
+        host.keyWindow()->setRootViewController(wrapper);
+        Application::shared().layoutIfNeeded();
+        page->navigationItem().setTitle(title);
+        EXPECT_TRUE(host.findByText(title)) << "the live bar follows the item";
+        host.keyWindow()->setRootViewController(nav);
+    }
+    page->navigationItem().setTitle("B"); // was a use after free of the first bar
+    page->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("R"));
+
+    for (std::string badge : { "1", "2" }) {
+        auto tabs = std::make_shared<TabBarController>();
+        tabs->setViewControllers({ page, std::make_shared<Page>("Other", &log) });
+        host.keyWindow()->setRootViewController(tabs);
+        Application::shared().layoutIfNeeded();
+        page->tabBarItem().setBadgeValue(badge);
+        host.keyWindow()->setRootViewController(nav);
+    }
+    page->tabBarItem().setBadgeValue("3"); // was a use after free of a tab's button
+    page->tabBarItem().setTitle("T");
+}
+
+// The finger's touch keeps the button it went down on; the bar and the tab bar
+// that made the buttons may be gone when it lifts.
+TEST_F(NavigationTest, barButtonsLiftedAfterTheirBarIsGoneDoNothing)
+{
+    nav->pushViewController(std::make_shared<Page>("B", &log), false);
+    ASSERT_TRUE(nav->navigationBar()->backButton());
+    ASSERT_TRUE(host.touchDown(host::HeadlessHost::centerOf(*nav->navigationBar()->backButton())));
+    std::weak_ptr<NavigationBar> bar = nav->navigationBar();
+    host.keyWindow()->setRootViewController(std::make_shared<Page>("Else", &log));
+    nav.reset();
+    root.reset();
+    EXPECT_TRUE(bar.expired());
+    host.touchUp({ 30, 42 });
+
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({ std::make_shared<Page>("T1", &log), std::make_shared<Page>("T2", &log) });
+    host.keyWindow()->setRootViewController(tabs);
+    Application::shared().layoutIfNeeded();
+    auto button = tabs->tabBar()->buttons().at(1);
+    ASSERT_TRUE(host.touchDown(host::HeadlessHost::centerOf(*button)));
+    std::weak_ptr<TabBar> tabBar = tabs->tabBar();
+    host.keyWindow()->setRootViewController(std::make_shared<Page>("Else", &log));
+    tabs.reset();
+    EXPECT_TRUE(tabBar.expired());
+    host.touchUp(host::HeadlessHost::centerOf(*button));
+}
+
 TEST_F(NavigationTest, monkeyRunsTenThousandEventsOnTheGallery)
 {
     host::Gallery gallery(5000);

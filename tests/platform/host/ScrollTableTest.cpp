@@ -218,4 +218,25 @@ TEST_F(ScrollTableTest, swipeRevealsDeleteAndEditModeSelectsSeveral)
     EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
 }
 
+// The finger's touch keeps the table's swipe recogniser, whose action reached
+// into the table after the table was gone.
+TEST_F(ScrollTableTest, swipeOfATableDestroyedMidTouchIsLeftHarmless)
+{
+    auto table = makeTable(20);
+    ASSERT_TRUE(host.touchDown({ 300, 66 }));
+    for (double x : { 290.0, 270.0, 250.0 }) {
+        advance(0.02);
+        host.touchMove({ x, 67 });
+    }
+    std::weak_ptr<TableView> weak = table;
+    table->removeFromSuperview();
+    table.reset();
+    EXPECT_TRUE(weak.expired());
+    for (double x : { 220.0, 190.0, 150.0 }) {
+        advance(0.02);
+        host.touchMove({ x, 68 });
+    }
+    host.touchUp({ 150, 68 });
+}
+
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(StoreTest, mainObjectsFollowChildSavesUnlessTheyHaveOwnChanges)
         auto objects = child->fetch(FetchRequest("Item"));
         for (auto& object : *objects)
             object->setValue("rank", 99);
-        child->save();
+        EXPECT_TRUE(child->save());
     });
     auto again = m_main->fetch(FetchRequest("Item"));
     ASSERT_TRUE(again && again->size() == 2);
@@ -308,7 +308,7 @@ TEST_F(StoreTest, parallelWritersAndReadersLoseNothing)
                 auto item = child->insertObject("Item");
                 item->setValue("name", "w" + std::to_string(w));
                 item->setValue("rank", i);
-                child->save(); // one transaction per row, interleaved with the others
+                EXPECT_TRUE(child->save()); // one transaction per row, interleaved with the others
             }
             ++*finished;
         });

@@ -17,7 +17,7 @@ protected:
         auto child = store::Context::make(store::ConcurrencyType::PrivateQueue, m_main);
         child->performBlockAndWait([&] {
             child->insertObject("Item")->setValue("rank", 9);
-            child->save();
+            EXPECT_TRUE(child->save());
         });
     }
 

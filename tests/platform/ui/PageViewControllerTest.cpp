@@ -276,7 +276,8 @@ TEST_F(PageViewControllerTest, heldCurlLooksLikePaperTurning)
             double y = hold.y - (hold.y > 500 ? 60 * quarter : 0);
             host.dragWithoutLift({ 374, hold.y }, { x, y }, 8, 0.8);
             auto shot = Renderer::snapshotScreen();
-            shot->writePng(folder / (std::string(hold.name) + "-" + std::to_string(quarter) + "of4.png"));
+            EXPECT_TRUE(shot->writePng(
+                folder / (std::string(hold.name) + "-" + std::to_string(quarter) + "of4.png")));
             auto at = [&](double px, double py) {
                 return testsupport::rgbOf(shot->pixel(int(px * 2), int(py * 2)));
             };
@@ -304,7 +305,7 @@ TEST_F(PageViewControllerTest, heldCurlLooksLikePaperTurning)
     makeHost(PageViewController::TransitionStyle::PageCurl, 1);
     host.dragWithoutLift({ 4, 600 }, { 190, 560 }, 8, 0.8);
     auto shot = Renderer::snapshotScreen();
-    shot->writePng(folder / "back-2of4.png");
+    EXPECT_TRUE(shot->writePng(folder / "back-2of4.png"));
     EXPECT_EQ(testsupport::rgbOf(shot->pixel(8, 20)), std::make_tuple(250, 240, 214)); // the sheet, page 1
     EXPECT_EQ(testsupport::rgbOf(shot->pixel(740, 20)), std::make_tuple(222, 236, 250)); // the page under it
     host.touchCancel();

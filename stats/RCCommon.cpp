@@ -1,6 +1,7 @@
 #include "stats/RCCommon.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CheckedInteger.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 using foundation::Date;
 using foundation::DateFormatter;
@@ -120,11 +122,39 @@ void removeFile(std::string_view fileName)
     std::filesystem::remove(RCCommon::pathForFileName(fileName), error);
 }
 
+// Counts and durations come from files that may be damaged or edited: the
+// arithmetic on them stops at the ends of the integer range instead of
+// overflowing.
+std::int64_t countSum(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t countDifference(std::int64_t a, std::int64_t b)
+{
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+// Whole seconds (toward zero), held to what a record can carry.
+std::int64_t clampedSeconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    return foundation::checkedInteger<std::int64_t>(seconds).value_or(
+        seconds > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min());
+}
+
 std::string dateText(const Date& date) { return DateFormatter::format(date, "yyyy-MM-dd"); }
 std::string timeText(const Date& date) { return DateFormatter::format(date, "HH:mm:ss"); }
 std::string secondsText(const Date& date)
 {
-    return std::to_string(static_cast<long long>(std::floor(date.timeIntervalSince1970)));
+    return std::to_string(clampedSeconds(std::floor(date.timeIntervalSince1970)));
 }
 
 Date currentLaunchTime()
@@ -206,7 +236,7 @@ bool RCCommon::writeTerminateTimeToPlistForMoreOneMinute()
         return false;
     Value terminates = getArrayForFilename(kTerminateFileName);
     terminates.push_back({ { "date", dateText(now) }, { "time", timeText(now) },
-        { "session_id", secondsText(launch) }, { "duration", static_cast<std::int64_t>(stint) } });
+        { "session_id", secondsText(launch) }, { "duration", clampedSeconds(stint) } });
     setDate(RCDefaultsKeys::kCurrentLaunchTime, now);
     return saveArrayForFilename(kTerminateFileName, terminates);
 }
@@ -222,7 +252,7 @@ bool RCCommon::writeTerminateTimeToPlistForUnderOneMinute()
         return writeTerminateTimeToPlistForMoreOneMinute();
     Value& last = terminates.back();
     const std::int64_t old = ValueReading::integerForKey(last, "duration");
-    const auto total = static_cast<std::int64_t>(stint + static_cast<double>(old));
+    const std::int64_t total = countSum(clampedSeconds(stint), old);
     RCLog::gated("QuilloSDK_本次使用时长：" + std::to_string(stint) + "秒,上次使用时长："
         + std::to_string(old) + "秒,总共使用时长：" + std::to_string(total) + "秒");
     Value sessionId = last.contains("session_id") ? last["session_id"] : Value("");
@@ -277,7 +307,7 @@ bool RCCommon::writeActionToPlistForEventId(const std::string& eventId)
 {
     Value counts = getDictionaryForFilename(kActionNewFileName);
     const std::int64_t count = ValueReading::integerForKey(counts, eventId);
-    counts[eventId] = std::to_string(count + 1);
+    counts[eventId] = std::to_string(countSum(count, 1));
     return saveDictionaryForFilename(kActionNewFileName, counts);
 }
 
@@ -288,7 +318,7 @@ std::optional<Value> RCCommon::getAction()
     Value merged = oldCounts;
     for (const auto& [eventId, count] : newCounts.items()) {
         merged[eventId] = std::to_string(
-            ValueReading::integerForKey(merged, eventId) + ValueReading::integerValue(count));
+            countSum(ValueReading::integerForKey(merged, eventId), ValueReading::integerValue(count)));
     }
     // The old counts are saved before the new ones are emptied, so a failed
     // write leaves the clicks counted once, in one of the two files.
@@ -318,8 +348,8 @@ void RCCommon::removeActionOldFiles(const Value& sentActions)
     if (sentActions.is_array()) {
         for (const auto& action : sentActions) {
             const std::string eventId = ValueReading::textForKey(action, "actionID").value_or("");
-            const std::int64_t left = ValueReading::integerForKey(remaining, eventId)
-                - ValueReading::integerForKey(action, "count");
+            const std::int64_t left = countDifference(ValueReading::integerForKey(remaining, eventId),
+                ValueReading::integerForKey(action, "count"));
             if (left > 0)
                 remaining[eventId] = std::to_string(left);
             else

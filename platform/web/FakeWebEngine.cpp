@@ -14,8 +14,10 @@ WebEngineFactory FakeWebEngine::factory()
 
 std::vector<FakeWebEngine*>& FakeWebEngine::made()
 {
-    static std::vector<FakeWebEngine*> engines;
-    return engines;
+    // Never destroyed: views that outlive the program's statics (held by
+    // singletons until exit) still take their engines off it.
+    static auto* engines = new std::vector<FakeWebEngine*>;
+    return *engines;
 }
 
 FakeWebEngine::FakeWebEngine() { made().push_back(this); }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <regex>
 
@@ -171,6 +172,39 @@ TEST_F(RecordFilesTest, aSecondDamageKeepsTheFirstUnreadableCopy)
         (std::map<std::string, std::string> { { "launch.archiver.unreadable-" + first, "first damage" },
             { "launch.archiver.unreadable-" + stamp(), "second damage" } }));
     EXPECT_EQ(RCCommon::getArrayForFilename(RCCommon::kLaunchFileName).size(), 1u);
+}
+
+TEST_F(RecordFilesTest, countsAndDurationsAtTheEndOfTheIntegerRangeStopThereInsteadOfOverflowing)
+{
+    const std::string max = "9223372036854775807";
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    // A count at the top, counted once more and summed with the new counts.
+    ASSERT_TRUE(RCCommon::saveDictionaryForFilename(RCCommon::kActionNewFileName, { { "a", max } }));
+    EXPECT_TRUE(RCCommon::writeActionToPlistForEventId("a"));
+    EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName), (Value { { "a", max } }));
+    ASSERT_TRUE(RCCommon::saveDictionaryForFilename(RCCommon::kActionOldFileName, { { "a", max } }));
+    EXPECT_EQ(RCCommon::getAction(), Value::parse(R"([{"actionID":"a","count":")" + max + R"("}])"));
+    // A confirmation that carried the lowest count takes nothing off.
+    RCCommon::removeActionOldFiles(
+        Value::array({ { { "actionID", "a" }, { "count", "-9223372036854775808" } } }));
+    EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionOldFileName), (Value { { "a", max } }));
+
+    // A stint since a launch further back than any integer counts, and one
+    // added to a stored duration at the top.
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.setDate(RCDefaultsKeys::kCurrentLaunchTime, foundation::Date::fromTimeIntervalSince1970(-1e300));
+    EXPECT_TRUE(RCCommon::writeTerminateTimeToPlistForMoreOneMinute());
+    Value terminates = RCCommon::getArrayForFilename(RCCommon::kTerminateFileName);
+    ASSERT_EQ(terminates.size(), 1u);
+    EXPECT_EQ(terminates[0]["duration"], largest);
+    EXPECT_EQ(terminates[0]["session_id"], "-9223372036854775808");
+    terminates[0]["duration"] = largest;
+    ASSERT_TRUE(RCCommon::saveArrayForFilename(RCCommon::kTerminateFileName, terminates));
+    defaults.setDate(RCDefaultsKeys::kCurrentLaunchTime, foundation::Date::now().addingTimeInterval(-5));
+    EXPECT_TRUE(RCCommon::writeTerminateTimeToPlistForUnderOneMinute());
+    terminates = RCCommon::getArrayForFilename(RCCommon::kTerminateFileName);
+    ASSERT_EQ(terminates.size(), 1u);
+    EXPECT_EQ(terminates[0]["duration"], largest);
 }
 
 TEST_F(RecordFilesTest, filesWrittenBeforeAKeyChangeStayReadable)

@@ -15,6 +15,7 @@
 
 using foundation::Value;
 using services::SharePlatform;
+namespace support = StorePageSupport;
 
 namespace {
 

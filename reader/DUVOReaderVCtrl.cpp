@@ -1,5 +1,6 @@
 #include "reader/DUVOReaderVCtrl.h"
 
+#include "bookdata/ChapterInfo.h"
 #include "bookdata/PersonalityWeightManager.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/Date.h"

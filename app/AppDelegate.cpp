@@ -18,9 +18,11 @@
 #include "platform/services/PushClient.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/services/ShareClient.h"
+#include "platform/services/ShareService.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "shellui/APNotificationCenter.h"
 #include "shellui/PageHelpers.h"
 #include "stats/CountedEvent.h"
 #include "stats/RCSettings.h"
@@ -142,6 +144,8 @@ void AppDelegate::initMobClick()
     services::ShareClient::setQQ(appsettings::value(appsettings::kQQShareAppId),
         appsettings::value(appsettings::kQQShareAppKey), site);
     services::QQOpenPlatform::setAppId(appsettings::value(appsettings::kQQShareAppId));
+    services::ShareService::shared().setPresentedHandler(
+        [](const services::ShareSheet&) { APNotificationCenter::showMessage(kShareUnavailableText, 2); });
 }
 
 void AppDelegate::initBugly()

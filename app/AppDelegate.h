@@ -30,6 +30,8 @@ public:
     static constexpr const char* kPushChannel = "App Store";
     static constexpr const char* kCrashChannel = "AppStore";
     static constexpr int kNotificationTypes = 7; // alert, badge and sound
+    // What a share tap shows: the share client here is a stand-in with no sheet of its own.
+    static constexpr const char* kShareUnavailableText = "暂不支持分享";
 
     // Class set-up before launch: the rating prompt.
     static void initialize();

@@ -54,8 +54,9 @@ void StoreShare::shareAction(const Value& data, bool listMissingApps, std::weak_
     if (!data.is_object() || !data.contains("data") || !data["data"].is_object())
         return;
     const Value& share = data["data"];
-    auto field
-        = [&](const char* key) { return share.contains(key) ? support::textOf(share[key]) : std::string(); };
+    auto field = [&](const char* key) {
+        return share.contains(key) ? StorePageSupport::textOf(share[key]) : std::string();
+    };
     const std::string link = field("link"), content = field("content");
     services::ShareSheet sheet;
     sheet.appKey = RCSettings::analyticsAppKey();
@@ -68,7 +69,7 @@ void StoreShare::shareAction(const Value& data, bool listMissingApps, std::weak_
         long number = std::strtol(part.c_str(), &end, 10);
         if (end == part.c_str())
             continue;
-        if (auto platform = platformNamed(support::shareToSnsNamesWith(number)))
+        if (auto platform = platformNamed(StorePageSupport::shareToSnsNamesWith(number)))
             sheet.platforms.push_back(*platform);
     }
     for (auto platform : { SharePlatform::WechatSession, SharePlatform::WechatTimeline,

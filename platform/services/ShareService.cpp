@@ -12,6 +12,8 @@ void ShareService::presentSheet(ShareSheet sheet, std::shared_ptr<ShareDelegate>
 {
     m_sheet = std::move(sheet);
     m_delegate = std::move(delegate);
+    if (auto presented = m_presented)
+        presented(*m_sheet);
 }
 
 void ShareService::choose(SharePlatform platform)
@@ -32,6 +34,7 @@ void ShareService::reset()
     m_hidden.clear();
     m_sheet.reset();
     m_delegate.reset();
+    m_presented = nullptr;
 }
 
 } // namespace services

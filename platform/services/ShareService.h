@@ -5,6 +5,7 @@
 // the service's response code. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,12 @@ public:
     const std::vector<SharePlatform>& hiddenWhenNotInstalled() const { return m_hidden; }
 
     void presentSheet(ShareSheet sheet, std::shared_ptr<ShareDelegate> delegate);
+    // Runs after each presentSheet: the stand-in draws no sheet, so the app
+    // tells the user what became of the tap.
+    void setPresentedHandler(std::function<void(const ShareSheet&)> handler)
+    {
+        m_presented = std::move(handler);
+    }
     // The sheet on show (also after it was answered), or nullptr.
     ShareSheet* sheet() { return m_sheet ? &*m_sheet : nullptr; }
 
@@ -56,6 +63,7 @@ private:
     std::vector<SharePlatform> m_hidden;
     std::optional<ShareSheet> m_sheet;
     std::shared_ptr<ShareDelegate> m_delegate;
+    std::function<void(const ShareSheet&)> m_presented;
 };
 
 } // namespace services

@@ -16,6 +16,7 @@
 #include "platform/services/RatingPrompt.h"
 #include "platform/services/ServiceCalls.h"
 #include "platform/services/ShareClient.h"
+#include "platform/services/ShareService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "tests/support/BookServiceFixture.h"
@@ -43,6 +44,7 @@ protected:
     static void resetApp()
     {
         AppDelegate::resetShared();
+        services::ShareService::shared().reset();
         DUVOScreenAd::sharedInstance().reset();
         AppUpdateHandler::instance().reset();
         DUVOPushManager::sharedManager().setIsReading(false);

@@ -5,7 +5,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/ShareService.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ShownMessages.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -130,6 +132,11 @@ TEST_F(StartupTest, outsideServicesAreConfiguredWithTheirSettingsInOrder)
     EXPECT_EQ(services::CrashReporter::userIdentifier(), "用户id:0"); // no stored user yet
     EXPECT_EQ(AppUpdateHandler::instance().channelId, "Folivo");
     EXPECT_EQ(AppUpdateHandler::instance().updatePriority, 3);
+
+    // The share client draws no sheet here: a share tap says so instead of showing nothing.
+    testsupport::ShownMessages shown;
+    services::ShareService::shared().presentSheet({}, nullptr);
+    EXPECT_EQ(shown.texts(), std::vector<std::string> { AppDelegate::kShareUnavailableText });
 }
 
 TEST_F(StartupTest, urlsGoToTheQQLibraryOnlyFromQQAndNotForItsOwnScheme)

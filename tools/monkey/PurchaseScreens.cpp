@@ -2,6 +2,7 @@
 // paid chapter of a novel (and the batch sheet it opens), a printed book sold
 // whole, and the offline download of the coming chapters.
 #include "bookdata/BookType.h"
+#include "bookdata/RCChapterInfoManager.h"
 #include "platform/ui/ViewController.h"
 #include "purchases/BatchPurchaseVCtrl.h"
 #include "purchases/OffLinePurchaseVCtrl.h"
@@ -42,18 +43,45 @@ namespace {
     // button until the reader has the offer and shows it.
     template <class Sheet>
     std::optional<std::string> openOffer(
+        Stage& stage, const char* bookId, BookType type, const char* chapterId);
+
+    // The offer again; when the run bought what it was selling, in a shop as on the first day.
+    template <class Sheet>
+    std::optional<std::string> openOfferAgain(
+        Stage& stage, const char* bookId, BookType type, const char* chapterId)
+    {
+        if (!openOffer<Sheet>(stage, bookId, type, chapterId))
+            return std::nullopt;
+        if (auto failure = stage.reopenShop(bookId))
+            return failure;
+        return openOffer<Sheet>(stage, bookId, type, chapterId);
+    }
+
+    template <class Sheet>
+    std::optional<std::string> openOffer(
         Stage& stage, const char* bookId, BookType type, const char* chapterId)
     {
         if (auto failure = stage.openBook(bookId, static_cast<unsigned>(type), Stage::kNoAnimation))
             return failure;
-        auto screen = stage.reader();
-        if (chapterId)
-            screen->jumpToChapter(chapterId);
+        if (chapterId) {
+            // Only a chapter of a stored catalogue can be asked for.
+            if (!stage.waitFor(
+                    [&] {
+                        return RCChapterInfoManager::getChapterInfoByChapterID(chapterId, bookId) != nullptr;
+                    },
+                    20))
+                return std::string("no catalogue of book ") + bookId;
+            stage.settle(1);
+            if (auto reader = stage.reader())
+                reader->jumpToChapter(chapterId);
+        }
+        // The page's buy button, pressed once a second until the offer shows.
+        int turns = 0;
         bool shown = stage.waitFor(
             [&] {
                 if (showsOneOf<Sheet>(stage))
                     return true;
-                if (auto reader = stage.reader())
+                if (auto reader = stage.reader(); reader && turns++ % 20 == 0)
                     reader->readerPurchaseButtonDidClick(nullptr);
                 return false;
             },
@@ -72,7 +100,7 @@ void addPurchaseScreens(std::vector<MonkeyScreen>& all)
         "purchase",
         "the chapter purchase sheet over a paid chapter, and the batch sheet it opens",
         [](Stage& stage) {
-            return openOffer<PurchaseVCtrl>(stage, kPaidNovel, BookType::OnlineNovel, kPaidChapter);
+            return openOfferAgain<PurchaseVCtrl>(stage, kPaidNovel, BookType::OnlineNovel, kPaidChapter);
         },
         showsOneOf<PurchaseVCtrl, BatchPurchaseVCtrl>,
         nullptr,
@@ -81,7 +109,7 @@ void addPurchaseScreens(std::vector<MonkeyScreen>& all)
         "purchase-printed",
         "the printed book's sheet: the whole book for coins",
         [](Stage& stage) {
-            return openOffer<TuShuPurchaseVCtrl>(stage, kPrintedBook, BookType::PrintedBook, nullptr);
+            return openOfferAgain<TuShuPurchaseVCtrl>(stage, kPrintedBook, BookType::PrintedBook, nullptr);
         },
         showsOneOf<TuShuPurchaseVCtrl>,
         nullptr,

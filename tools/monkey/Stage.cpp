@@ -5,18 +5,20 @@
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
 #include "bookdata/BookServiceSettings.h"
+#include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/SideMenuController.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
 #include "reader/controls/ReaderSettingManager.h"
-#include "shelf/BookShelfCell.h"
 #include "shelf/BookShelfView.h"
 #include "shelf/DUVOBookshelfViewController.h"
 #include "shellui/DUVOBaseVCtrl.h"
@@ -117,19 +119,32 @@ Stage::~Stage()
 void Stage::startServices()
 {
     m_services = std::make_unique<Services>();
-    m_services->book
-        = std::make_unique<bookservice::BookService>(sampleData(), m_home / "bookservice-state.json");
+    if (auto failure = startBookService())
+        throw std::runtime_error("monkey: " + *failure);
     m_services->account = std::make_unique<accountservice::AccountService>(m_home / "accountservice");
     m_services->stats = std::make_unique<statsservice::StatsService>();
-    if (!m_services->book->start() || !m_services->account->start() || !m_services->stats->start())
+    if (!m_services->account->start() || !m_services->stats->start())
         throw std::runtime_error("monkey: a stand-in service did not start");
-    setSetting(BookServiceSettings::kBaseURL.key, m_services->book->baseUrl());
     setSetting(kAccountServiceSetting, m_services->account->baseUrl());
     setSetting(kStatsServiceSetting, m_services->stats->baseUrl());
     setSetting(kPingSetting, m_services->stats->baseUrl());
     // The Wi-Fi page serves on loopback, on a free port.
     setSetting(kWifiAddressSetting, "127.0.0.1");
     setSetting(kWifiPortSetting, "0");
+}
+
+std::optional<std::string> Stage::startBookService()
+{
+    if (m_services->book) {
+        m_services->book->stop();
+        foundation::RunLoop::drain();
+    }
+    m_services->book
+        = std::make_unique<bookservice::BookService>(sampleData(), m_home / "bookservice-state.json");
+    if (!m_services->book->start())
+        return "the book stand-in did not start";
+    setSetting(BookServiceSettings::kBaseURL.key, m_services->book->baseUrl());
+    return std::nullopt;
 }
 
 void Stage::stopServices()
@@ -259,6 +274,26 @@ std::optional<std::string> Stage::addToShelf(const std::string& bookId, unsigned
     return std::nullopt;
 }
 
+std::optional<std::string> Stage::reopenShop(const std::string& bookId)
+{
+    if (auto failure = showTab(kShelfTab))
+        return failure;
+    m_reader.reset();
+    m_readerBook.clear();
+    DUVOBookshelfViewController::removeBookFromLocalFileWithBookID(bookId);
+    RCBookInfoManager::deleteBookByIDs({ bookId });
+    RCChapterInfoManager::deleteChaptersWithBookIDs({ bookId });
+    auto gone = [&] {
+        shelf()->reloadBookshelf();
+        return !bookOnShelf(*shelf(), bookId);
+    };
+    if (!waitFor(gone, 10))
+        return "book " + bookId + " stayed on the shelf";
+    std::error_code ignored;
+    std::filesystem::remove(m_home / "bookservice-state.json", ignored);
+    return startBookService();
+}
+
 std::optional<std::string> Stage::openBook(const std::string& bookId, unsigned bookType, int pageMode)
 {
     if (auto screen = reader(); screen && m_readerBook == bookId && m_readerMode == pageMode
@@ -275,11 +310,21 @@ std::optional<std::string> Stage::openBook(const std::string& bookId, unsigned b
     settings.persistentReaderSetting(row);
     if (auto failure = addToShelf(bookId, bookType))
         return failure;
-    std::optional<std::string> title;
-    if (const auto* book = bookOnShelf(*shelf(), bookId);
-        book && book->contains("title") && (*book)["title"].is_string())
-        title = BookShelfCell::titleWithoutExtension((*book)["title"].get<std::string>());
-    if (!title || !m_host.tapText(*title))
+    // The grid out of edit mode and scrolled to its top, where the book shows.
+    auto page = shelf();
+    if (page->shelfView()->enableMultipleSelection())
+        page->complete();
+    page->shelfView()->scrollToTop();
+    settle(0.5);
+    // The book's cover, tapped as a user taps it (its title may be drawn on
+    // the cover rather than shown as text).
+    std::optional<int> item;
+    const auto& books = page->booksArray();
+    for (std::size_t i = 0; i < books.size(); ++i)
+        if (books[i].is_object() && books[i].value("bookId", std::string()) == bookId)
+            item = static_cast<int>(i);
+    auto cell = item ? page->shelfView()->collectionView()->cellForItem({ 0, *item }) : nullptr;
+    if (!cell || !m_host.tap(*cell))
         return "book " + bookId + " is not to be seen on the shelf";
     if (!waitFor([&] { return std::dynamic_pointer_cast<DUVOFolivo>(topOfTab(kShelfTab)) != nullptr; }, 10))
         return "a tap on book " + bookId + " opened no reading screen";

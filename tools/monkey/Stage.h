@@ -77,6 +77,11 @@ public:
         return nullptr;
     }
 
+    // A shop as on the first day: the book off the device and the book
+    // stand-in started again without its record of balances and purchases
+    // (a run may have bought everything there was to buy).
+    std::optional<std::string> reopenShop(const std::string& bookId);
+
     // The reading screen, while it is the top page of the shelf's stack.
     std::shared_ptr<DUVOFolivo> reader() const;
 
@@ -102,6 +107,7 @@ public:
 
 private:
     void startServices();
+    std::optional<std::string> startBookService();
     void stopServices();
     std::optional<std::string> addToShelf(const std::string& bookId, unsigned bookType);
 

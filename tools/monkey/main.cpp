@@ -65,8 +65,13 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
     stage.galleryRows = options.rows;
     if (auto failure = screen.open(stage)) {
         say("monkey: %s: could not open the screen: %s\n", screen.name, *failure);
+        if (!options.shot.empty())
+            headless.saveScreenshot(options.shot);
         return 1;
     }
+    // Named first: a crash or a sanitizer report names only the seed and the event.
+    std::printf("monkey: %s: %d events, seed %u\n", screen.name.c_str(), options.events, options.seed);
+    std::fflush(stdout);
     int away = 0, returns = 0;
     std::string failure;
     host::MonkeyOptions run;

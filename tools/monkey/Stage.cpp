@@ -228,6 +228,7 @@ std::optional<std::string> Stage::showTab(int tab)
     dismissEverything();
     if (auto root = app()->rootNavigationController(); root && root->viewControllers().size() > 1)
         root->popToRootViewController(false);
+    closeBook();
     if (auto navigation = tabNavigation(tab); navigation && navigation->viewControllers().size() > 1)
         navigation->popToRootViewController(false);
     auto root = tabs();
@@ -237,6 +238,25 @@ std::optional<std::string> Stage::showTab(int tab)
         root->tabBarController()->setSelectedIndex(static_cast<std::size_t>(tab));
     settle(0.5);
     return std::nullopt;
+}
+
+void Stage::closeBook()
+{
+    // Left by its back button, as a user leaves it: the open book is closed,
+    // so opening it again starts afresh.
+    auto navigation = tabNavigation(kShelfTab);
+    if (!navigation)
+        return;
+    for (const auto& page : navigation->viewControllers())
+        if (auto screen = std::dynamic_pointer_cast<DUVOFolivo>(page)) {
+            navigation->popToViewController(screen.get(), false);
+            screen->goBack();
+            settle(1);
+            dismissEverything();
+            break;
+        }
+    m_reader.reset();
+    m_readerBook.clear();
 }
 
 std::shared_ptr<DUVOFolivo> Stage::reader() const
@@ -278,8 +298,6 @@ std::optional<std::string> Stage::reopenShop(const std::string& bookId)
 {
     if (auto failure = showTab(kShelfTab))
         return failure;
-    m_reader.reset();
-    m_readerBook.clear();
     DUVOBookshelfViewController::removeBookFromLocalFileWithBookID(bookId);
     RCBookInfoManager::deleteBookByIDs({ bookId });
     RCChapterInfoManager::deleteChaptersWithBookIDs({ bookId });

@@ -82,6 +82,9 @@ public:
     // (a run may have bought everything there was to buy).
     std::optional<std::string> reopenShop(const std::string& bookId);
 
+    // The reading screen left by its back button, when it is open.
+    void closeBook();
+
     // The reading screen, while it is the top page of the shelf's stack.
     std::shared_ptr<DUVOFolivo> reader() const;
 

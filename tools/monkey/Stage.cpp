@@ -328,24 +328,39 @@ std::optional<std::string> Stage::openBook(const std::string& bookId, unsigned b
     settings.persistentReaderSetting(row);
     if (auto failure = addToShelf(bookId, bookType))
         return failure;
-    // The grid out of edit mode and scrolled to its top, where the book shows.
-    auto page = shelf();
-    if (page->shelfView()->enableMultipleSelection())
-        page->complete();
-    page->shelfView()->scrollToTop();
-    settle(0.5);
     // The book's cover, tapped as a user taps it (its title may be drawn on
-    // the cover rather than shown as text).
-    std::optional<int> item;
-    const auto& books = page->booksArray();
-    for (std::size_t i = 0; i < books.size(); ++i)
-        if (books[i].is_object() && books[i].value("bookId", std::string()) == bookId)
-            item = static_cast<int>(i);
-    auto cell = item ? page->shelfView()->collectionView()->cellForItem({ 0, *item }) : nullptr;
-    if (!cell || !m_host.tap(*cell))
-        return "book " + bookId + " is not to be seen on the shelf";
-    if (!waitFor([&] { return std::dynamic_pointer_cast<DUVOFolivo>(topOfTab(kShelfTab)) != nullptr; }, 10))
-        return "a tap on book " + bookId + " opened no reading screen";
+    // the cover rather than shown as text), on the grid out of edit mode and
+    // scrolled to its top. A tap that lands while something else is moving is
+    // tried again.
+    auto opened = [&] { return std::dynamic_pointer_cast<DUVOFolivo>(topOfTab(kShelfTab)) != nullptr; };
+    for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
+        dismissEverything();
+        auto page = shelf();
+        if (page->shelfView()->enableMultipleSelection())
+            page->complete();
+        page->shelfView()->scrollToTop();
+        settle(0.5);
+        std::optional<int> item;
+        const auto& books = page->booksArray();
+        for (std::size_t i = 0; i < books.size(); ++i)
+            if (books[i].is_object() && books[i].value("bookId", std::string()) == bookId)
+                item = static_cast<int>(i);
+        auto grid = page->shelfView()->collectionView();
+        // A book further down is scrolled into sight first.
+        if (auto place = item ? grid->layoutAttributesForItem({ 0, *item }) : std::nullopt) {
+            double height = grid->bounds().height();
+            if (place->frame.maxY() > height)
+                grid->setContentOffset({ 0, place->frame.maxY() - height }, false);
+            settle(0.5);
+        }
+        auto cell = item ? grid->cellForItem({ 0, *item }) : nullptr;
+        if (!cell)
+            return "book " + bookId + " is not to be seen on the shelf";
+        m_host.tap(*cell);
+        waitFor(opened, 10);
+    }
+    if (!opened())
+        return "taps on book " + bookId + " opened no reading screen";
     auto screen = std::dynamic_pointer_cast<DUVOFolivo>(topOfTab(kShelfTab));
     host::settle(m_host);
     if (!waitFor([&] { return !screen->isLayingOut(); }, 60))

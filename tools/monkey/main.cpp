@@ -141,6 +141,9 @@ int runAll(const Options& options, const char* program)
 
 int main(int argc, char** argv)
 {
+    // No accessibility bridge: GTK's start-up for the store's web views
+    // otherwise looks for the accessibility bus and can block on it.
+    setenv("NO_AT_BRIDGE", "1", 0);
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string flag = argv[i];

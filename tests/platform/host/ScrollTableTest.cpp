@@ -218,4 +218,19 @@ TEST_F(ScrollTableTest, swipeRevealsDeleteAndEditModeSelectsSeveral)
     EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
 }
 
+// The swipe-to-delete pan points at its table: a page popped while a finger
+// swipes one of its rows (the monkey found it on the cloud shelf) must not
+// run it once the table is gone.
+TEST_F(ScrollTableTest, tableDestroyedMidSwipeRunsNoSwipeOfIts)
+{
+    auto table = makeTable(20);
+    host.dragWithoutLift({ 300, 66 }, { 200, 67 }, 4, 0.1);
+    std::weak_ptr<TableView> gone = table;
+    table->removeFromSuperview();
+    table.reset();
+    ASSERT_TRUE(gone.expired()); // the touch keeps the row, not the table
+    host.touchMove({ 150, 68 });
+    host.touchUp({ 150, 68 });
+}
+
 } // namespace

@@ -12,7 +12,7 @@ foreach(entry IN ITEMS
     "StorePagesBrowserTest.aSearchKeywordReachesTheServiceDecodedExactlyOnce=20"
     "RootScreensTest.screenshotsOfTheLaunchPageTheIntroAndTheTabs=25"
     "ShelfScreenshotTest.shelvesWithNoneThreeAndFortyBooks=25"
-    "NavigationTest.monkeyRunsTenThousandEventsOnTheGallery=20"
+    "GalleryMonkeyTest.monkeyRunsTenThousandEventsOnTheGallery=20"
     "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue=60"
     "DUVOFolivoTest.largeLocalTextFileIsLaidOutOffTheMainThread=45"
     "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35"

@@ -12,7 +12,6 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/host/Gallery.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/TextDrawing.h"
 #include "reader/ChapterManager.h"
 #include "reader/controls/BookCatalogVCtrl.h"
+#include "tools/monkey/Gallery.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -132,7 +132,7 @@ int main()
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
     foundation::RunLoop::useManualClock();
-    host::Gallery gallery(5000);
+    monkey::Gallery gallery(5000);
     auto table = gallery.table();
     benchsupport::ScreenSurface screen;
 

@@ -75,7 +75,10 @@ void GestureRecognizer::setState(GestureState state)
     } else {
         m_state = state;
     }
-    if (state == GestureState::Failed)
+    // A recogniser whose view died mid-touch still follows the touch to its
+    // end, but calls nobody: actions belong to the view (or its page), and a
+    // view's own actions point at it.
+    if (state == GestureState::Failed || !m_view)
         return;
     auto keep = shared_from_this();
     for (auto& action : std::vector(m_actions))

@@ -75,7 +75,8 @@ private:
 
 protected:
     // Moves the state machine; asks the delegate and the view before a start,
-    // tells the arena, and calls the actions on every change but a failure.
+    // tells the arena, and calls the actions on every change but a failure,
+    // while the recogniser still has its view.
     void setState(GestureState state);
     // The lifted finger of a continuous gesture: a recognized one ends, one
     // still possible fails.

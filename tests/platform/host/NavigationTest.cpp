@@ -1,6 +1,4 @@
 #include "platform/host/Driving.h"
-#include "platform/host/Gallery.h"
-#include "platform/host/Monkey.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SheetPresenter.h"
@@ -332,26 +330,6 @@ TEST_F(NavigationTest, barButtonsLiftedAfterTheirBarIsGoneDoNothing)
     tabs.reset();
     EXPECT_TRUE(tabBar.expired());
     host.touchUp(host::HeadlessHost::centerOf(*button));
-}
-
-TEST_F(NavigationTest, monkeyRunsTenThousandEventsOnTheGallery)
-{
-    host::Gallery gallery(5000);
-    host::MonkeyOptions options;
-    options.seed = 20261214;
-    options.events = 10000;
-    options.check = [&](int) {
-        // Whatever happened, the stack and the table stay coherent.
-        auto n = gallery.navigation();
-        return !n->viewControllers().empty() && gallery.table()->numberOfRows(0) <= 5000;
-    };
-    auto report = host::runMonkey(host, options);
-    EXPECT_TRUE(report.ok) << report.failure;
-    EXPECT_EQ(report.events, 10000);
-    EXPECT_GT(report.taps, 4000);
-    EXPECT_GT(report.drags, 2000);
-    EXPECT_GT(report.swipes, 500);
-    EXPECT_FALSE(gallery.log().empty());
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST_F(GestureTest, recognizerOfAViewDestroyedMidTouchIsLeftHarmless)
     EXPECT_EQ(pan->view(), nullptr);
     window->sendTouch(TouchPhase::Moved, { 50, 120 });
     window->sendTouch(TouchPhase::Ended, { 50, 120 });
-    EXPECT_EQ(pans, 2); // began and ended, with no view left to ask
+    EXPECT_EQ(pans, 0); // the gesture runs to its end, but its actions died with the view
 }
 
 } // namespace

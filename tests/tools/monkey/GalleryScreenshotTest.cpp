@@ -1,6 +1,6 @@
 #include "platform/host/Driving.h"
-#include "platform/host/Gallery.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tools/monkey/Gallery.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(GalleryScreenshotTest, tableInANavigationStackAboveATabBar)
 {
-    host::Gallery gallery(5000);
+    monkey::Gallery gallery(5000);
     auto shot = shoot("gallery-list.png");
     using testsupport::expectProbes;
     expectProbes(*shot,
@@ -45,8 +45,8 @@ TEST_F(GalleryScreenshotTest, tableInANavigationStackAboveATabBar)
 
 TEST_F(GalleryScreenshotTest, alertAndActionSheetOverAPushedPage)
 {
-    host::Gallery gallery(100);
-    ASSERT_TRUE(host::tapRow(host, host::Gallery::rowTitle(2)));
+    monkey::Gallery gallery(100);
+    ASSERT_TRUE(host::tapRow(host, monkey::Gallery::rowTitle(2)));
     ASSERT_TRUE(host::settle(host));
     shoot("gallery-detail.png");
     ASSERT_TRUE(host.tapText("删除本书"));

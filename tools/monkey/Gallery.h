@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace monkey {
 
 class Gallery {
 public:
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<ui::NavigationController> m_navigation;
 };
 
-} // namespace host
+} // namespace monkey

@@ -1,4 +1,4 @@
-#include "platform/host/Gallery.h"
+#include "tools/monkey/Gallery.h"
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -12,7 +12,7 @@
 #include <cairo.h>
 #include <cmath>
 
-namespace host {
+namespace monkey {
 
 struct Gallery::State {
     std::vector<std::string> log;
@@ -352,4 +352,4 @@ std::shared_ptr<ui::TableView> Gallery::table() const
 
 const std::vector<std::string>& Gallery::log() const { return m_state->log; }
 
-} // namespace host
+} // namespace monkey

@@ -7,19 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
-
-// Room for the units of `bytes` more bytes after what `out` holds: no
-// encoding here makes more units than bytes, but for a few held ones.
-char16_t* grow(std::u16string& out, std::size_t bytes)
-{
-    const std::size_t at = out.size();
-    out.resize(at + bytes + 8);
-    return out.data() + at;
-}
-
-} // namespace
-
 LocalTextDecoder::LocalTextDecoder(Encoding encoding)
     : m_encoding(encoding)
 {
@@ -42,25 +29,25 @@ LocalTextDecoder::~LocalTextDecoder()
         ucnv_close(m_converter);
 }
 
-bool LocalTextDecoder::decode(std::string_view bytes, bool last, std::u16string& out)
+std::optional<std::size_t> LocalTextDecoder::decode(std::string_view bytes, bool last, char16_t* out)
 {
     if (m_failed)
-        return false;
-    bool ok = false;
+        return std::nullopt;
+    std::optional<std::size_t> written;
     switch (m_encoding) {
     case Encoding::Utf8:
-        ok = decodeUtf8(bytes, last, out);
+        written = decodeUtf8(bytes, last, out);
         break;
     case Encoding::Gb18030:
-        ok = decodeGb18030(bytes, last, out);
+        written = decodeGb18030(bytes, last, out);
         break;
     case Encoding::Utf16LittleEndian:
     case Encoding::Utf16BigEndian:
-        ok = decodeUtf16(bytes, last, out);
+        written = decodeUtf16(bytes, last, out);
         break;
     }
-    m_failed = !ok;
-    return ok;
+    m_failed = !written;
+    return written;
 }
 
 std::size_t LocalTextDecoder::pendingBytes() const
@@ -72,10 +59,9 @@ std::size_t LocalTextDecoder::pendingBytes() const
     return U_SUCCESS(status) && pending > 0 ? static_cast<std::size_t>(pending) : 0;
 }
 
-bool LocalTextDecoder::decodeUtf8(std::string_view bytes, bool last, std::u16string& out)
+std::optional<std::size_t> LocalTextDecoder::decodeUtf8(std::string_view bytes, bool last, char16_t* out)
 {
-    const std::size_t start = out.size();
-    char16_t* write = grow(out, bytes.size());
+    char16_t* write = out;
     auto append = [&write](UChar32 c) {
         if (c <= 0xFFFF) {
             *write++ = static_cast<char16_t>(c);
@@ -92,14 +78,15 @@ bool LocalTextDecoder::decodeUtf8(std::string_view bytes, bool last, std::u16str
         m_held.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
         if (m_held.size() < length) {
-            out.resize(start);
-            return !last;
+            if (last)
+                return std::nullopt;
+            return 0;
         }
         int32_t at = 0;
         UChar32 c = 0;
         U8_NEXT(m_held.data(), at, static_cast<int32_t>(m_held.size()), c);
         if (c < 0 || at != static_cast<int32_t>(m_held.size()))
-            return false;
+            return std::nullopt;
         append(c);
         m_held.clear();
     }
@@ -120,52 +107,42 @@ bool LocalTextDecoder::decodeUtf8(std::string_view bytes, bool last, std::u16str
             UChar32 c = 0;
             U8_NEXT(data, at, size, c);
             if (c >= 0 || at < size)
-                return false;
+                return std::nullopt;
             m_held.assign(data + i, static_cast<std::size_t>(size - i));
             break;
         }
         UChar32 c = 0;
         U8_NEXT(data, i, size, c);
         if (c < 0)
-            return false;
+            return std::nullopt;
         append(c);
     }
-    out.resize(static_cast<std::size_t>(write - out.data()));
-    return !last || m_held.empty();
+    return static_cast<std::size_t>(write - out);
 }
 
-bool LocalTextDecoder::decodeGb18030(std::string_view bytes, bool last, std::u16string& out)
+std::optional<std::size_t> LocalTextDecoder::decodeGb18030(std::string_view bytes, bool last, char16_t* out)
 {
-    const std::size_t start = out.size();
     const char* source = bytes.data();
-    const char* const sourceLimit = source + bytes.size();
-    std::size_t written = start;
-    for (;;) {
-        out.resize(written + static_cast<std::size_t>(sourceLimit - source) + 8);
-        UChar* target = reinterpret_cast<UChar*>(out.data()) + written;
-        UChar* const targetLimit = reinterpret_cast<UChar*>(out.data()) + out.size();
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(m_converter, &target, targetLimit, &source, sourceLimit, nullptr, last, &status);
-        written = static_cast<std::size_t>(target - reinterpret_cast<UChar*>(out.data()));
-        out.resize(written);
-        if (status == U_BUFFER_OVERFLOW_ERROR)
-            continue;
-        if (U_FAILURE(status))
-            return false;
-        break;
-    }
+    UChar* target = out;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(m_converter, &target, out + maxUnits(bytes.size()), &source, bytes.data() + bytes.size(),
+        nullptr, last, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    const auto written = static_cast<std::size_t>(target - out);
     // Whole-file reading turned any unpaired surrogate into U+FFFD.
-    for (std::size_t i = start; i < out.size(); ++i) {
-        if (U16_IS_LEAD(out[i]) && i + 1 < out.size() && U16_IS_TRAIL(out[i + 1]))
+    for (std::size_t i = 0; i < written; ++i) {
+        if (U16_IS_LEAD(out[i]) && i + 1 < written && U16_IS_TRAIL(out[i + 1]))
             ++i;
         else if (U16_IS_SURROGATE(out[i]))
             out[i] = 0xFFFD;
     }
-    return true;
+    return written;
 }
 
-bool LocalTextDecoder::decodeUtf16(std::string_view bytes, bool last, std::u16string& out)
+std::optional<std::size_t> LocalTextDecoder::decodeUtf16(std::string_view bytes, bool last, char16_t* out)
 {
+    // A byte or a lead surrogate held from the chunk before goes first.
     std::string joined;
     if (!m_held.empty()) {
         joined.reserve(m_held.size() + bytes.size());
@@ -176,13 +153,13 @@ bool LocalTextDecoder::decodeUtf16(std::string_view bytes, bool last, std::u16st
     const bool little = m_encoding == Encoding::Utf16LittleEndian;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t units = bytes.size() / 2;
-    char16_t* write = grow(out, units);
-    std::size_t i = 0;
     auto unitAt = [&](std::size_t k) {
         const unsigned a = data[2 * k];
         const unsigned b = data[2 * k + 1];
         return static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b));
     };
+    char16_t* write = out;
+    std::size_t i = 0;
     for (; i < units; ++i) {
         const char16_t unit = unitAt(i);
         if (!U16_IS_SURROGATE(unit)) {
@@ -190,17 +167,18 @@ bool LocalTextDecoder::decodeUtf16(std::string_view bytes, bool last, std::u16st
             continue;
         }
         if (!U16_IS_LEAD(unit))
-            return false;
+            return std::nullopt;
         if (i + 1 == units)
             break; // its trail comes with the next chunk
         const char16_t trail = unitAt(i + 1);
         if (!U16_IS_TRAIL(trail))
-            return false;
+            return std::nullopt;
         *write++ = unit;
         *write++ = trail;
         ++i;
     }
-    out.resize(static_cast<std::size_t>(write - out.data()));
     m_held.assign(bytes.substr(2 * i));
-    return !last || m_held.empty();
+    if (last && !m_held.empty())
+        return std::nullopt;
+    return static_cast<std::size_t>(write - out);
 }

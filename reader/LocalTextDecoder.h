@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,17 +22,21 @@ public:
     LocalTextDecoder(const LocalTextDecoder&) = delete;
     LocalTextDecoder& operator=(const LocalTextDecoder&) = delete;
 
-    // Appends the units of `bytes` to `out`; `last` ends the stream, so a
-    // character left open there fails. False on bytes the encoding does not
-    // take; after a failure the decoder is spent.
-    bool decode(std::string_view bytes, bool last, std::u16string& out);
+    // Room the units of `bytes` bytes need: no encoding here makes more units
+    // than bytes, but for a character held from the chunk before.
+    static constexpr std::size_t maxUnits(std::size_t bytes) { return bytes + 8; }
+    // Writes the units of `bytes` to `out`, which has room for
+    // maxUnits(bytes.size()), and answers how many; `last` ends the stream, so
+    // a character left open there fails. Nothing on bytes the encoding does
+    // not take; after a failure the decoder is spent.
+    std::optional<std::size_t> decode(std::string_view bytes, bool last, char16_t* out);
     // Bytes taken but held for a character that is not complete yet.
     std::size_t pendingBytes() const;
 
 private:
-    bool decodeUtf8(std::string_view bytes, bool last, std::u16string& out);
-    bool decodeGb18030(std::string_view bytes, bool last, std::u16string& out);
-    bool decodeUtf16(std::string_view bytes, bool last, std::u16string& out);
+    std::optional<std::size_t> decodeUtf8(std::string_view bytes, bool last, char16_t* out);
+    std::optional<std::size_t> decodeGb18030(std::string_view bytes, bool last, char16_t* out);
+    std::optional<std::size_t> decodeUtf16(std::string_view bytes, bool last, char16_t* out);
 
     Encoding m_encoding;
     UConverter* m_converter = nullptr;

@@ -23,6 +23,7 @@ constexpr std::size_t kDetectorBytes = 64 * 1024;
 LocalTextFile::LocalTextFile(
     const std::filesystem::path& path, std::size_t chunkBytes, std::uint64_t openingScanBytes)
     : m_chunkBytes(std::max<std::size_t>(chunkBytes, 16))
+    , m_units16(std::make_unique<char16_t[]>(LocalTextDecoder::maxUnits(m_chunkBytes)))
 {
     std::lock_guard lock(m_mutex);
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -134,15 +135,15 @@ void LocalTextFile::step()
         return;
     }
     const bool last = *got < m_chunkBytes || m_byte + *got == size;
-    m_scanUnits.clear();
-    if (!m_decoder->decode(m_scanBytes, last, m_scanUnits)) {
+    const auto decoded = m_decoder->decode(m_scanBytes, last, m_units16.get());
+    if (!decoded) {
         startAttempt(m_attempt == Attempt::Utf8 ? Attempt::Gb18030
                 : m_attempt == Attempt::Gb18030 ? Attempt::Utf16
                                                 : Attempt::Undecodable);
         return;
     }
     m_byte += *got;
-    m_normaliser.feed(m_scanUnits.data(), m_scanUnits.size(), [this](char16_t unit) {
+    m_normaliser.feed(m_units16.get(), *decoded, [this](char16_t unit) {
         if (m_units == m_nextCut) {
             const std::int64_t start
                 = LocalTextSlicer::nextSliceStart(m_sliceStarts.back(), m_previousUnit, unit);
@@ -182,8 +183,7 @@ std::optional<std::u16string> LocalTextFile::slice(std::int64_t slice)
     LocalTextNormaliser normaliser = from.normaliser;
     std::int64_t position = from.unit;
     std::uint64_t byte = from.byte;
-    std::string bytes;
-    std::u16string units;
+    std::string& bytes = m_sliceBytes;
     std::u16string text;
     text.reserve(static_cast<std::size_t>(end - begin));
     const std::uint64_t size = sourceSize();
@@ -194,12 +194,11 @@ std::optional<std::u16string> LocalTextFile::slice(std::int64_t slice)
         if (!got)
             break;
         const bool last = *got < m_chunkBytes || byte + *got == size;
-        units.clear();
         // The scan has read these bytes already; whatever follows the slice's
         // end may still fail, after the slice is whole.
-        const bool decoded = decoder.decode(bytes, last, units);
+        const auto decoded = decoder.decode(bytes, last, m_units16.get());
         byte += *got;
-        normaliser.feed(units.data(), units.size(), [&](char16_t unit) {
+        normaliser.feed(m_units16.get(), decoded.value_or(0), [&](char16_t unit) {
             if (position >= begin && position < end)
                 text.push_back(unit);
             ++position;

@@ -95,5 +95,6 @@ private:
     bool m_handedOut = false;
     bool m_stale = false;
     std::string m_scanBytes;
-    std::u16string m_scanUnits;
+    std::string m_sliceBytes;
+    std::unique_ptr<char16_t[]> m_units16; // a chunk's units, for the scan and for slices
 };

@@ -188,3 +188,5 @@ TEST_F(LocalTextFileTest, missingFileReadsAsUndecodable)
     EXPECT_EQ(file.slice(0), u"\t");
     EXPECT_EQ(file.sliceCount(), 1);
 }
+
+} // namespace

@@ -212,24 +212,29 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
     }
 
     auto emit = [&](std::size_t first, std::size_t last, double naturalWidth, bool lastOfParagraph) {
-        Line line;
+        Line& line = paragraph->m_lines.emplace_back();
         line.start = start + (first < clusters.size() ? clusters[first].start : length);
         line.end = start + (last < clusters.size() ? clusters[last].start : length);
         line.firstGlyph = first < clusters.size() ? clusters[first].firstGlyph : glyphs.size();
         line.endGlyph = last < clusters.size() ? clusters[last].firstGlyph : glyphs.size();
         line.naturalWidth = naturalWidth;
         line.justify = style.alignment == TextAlignment::Justified && !lastOfParagraph;
+        // Kept in locals: the line's own fields would be stored and read back
+        // for every cluster.
+        double ascent = line.ascent;
+        double height = line.height;
         for (std::size_t k = first; k < last; ++k) {
-            line.ascent = std::max(line.ascent, clusters[k].font->ascent);
-            line.height = std::max(line.height, clusters[k].font->height);
+            ascent = std::max(ascent, clusters[k].font->ascent);
+            height = std::max(height, clusters[k].font->height);
         }
+        line.ascent = ascent;
+        line.height = height;
         if (first == last) {
             const LoadedFont& font
                 = loadedFont(string.attributesAt(std::min(line.start, string.length() - 1)).font);
             line.ascent = font.ascent;
             line.height = font.height;
         }
-        paragraph->m_lines.push_back(line);
     };
 
     // Greedy breaking: the last opportunity that fits, else a cluster break.

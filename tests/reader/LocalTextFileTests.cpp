@@ -38,8 +38,6 @@ const std::string kLines
     = "渡口的灯亮了一夜，𠀀河上的雾慢慢散开。\r\n\r\n　　老人把船撑到石阶下。\n  \tThe ferry "
       "comes back at dawn.\r";
 
-} // namespace
-
 class LocalTextFileTest : public testsupport::TestHome {
 protected:
     std::filesystem::path write(const std::string& name, const std::string& bytes)

@@ -6,6 +6,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/host/Monkey.h"
 #include "platform/text/Framesetter.h"
+#include "reader/ChapterTextFormat.h"
 #include "reader/controls/OptionViewController.h"
 #include "shellui/APNotificationCenter.h"
 #include "tests/support/KilledWriter.h"
@@ -511,6 +512,44 @@ TEST_F(DUVOFolivoTest, percentReadIsExactOnceTheWholeFileIsScanned)
     char expected[32];
     std::snprintf(expected, sizeof expected, "%0.2f%%", static_cast<double>(percent));
     EXPECT_EQ(page()->percentLabel()->text(), expected);
+}
+
+// A file that is valid UTF-8 for its first 2 MB and GB18030 after: the slice
+// first shown may come from UTF-8; once the scan has read the whole file the
+// screen shows what reading the file at once gives, reading its slice again
+// when it had shown the other text.
+TEST_F(DUVOFolivoTest, pageFromAnEncodingTheFileTurnsOutNotToBeInIsReadAgain)
+{
+    std::string bytes;
+    while (bytes.size() < 2 * 1024 * 1024)
+        bytes += "灯亮\n"; // also valid GB18030, as other characters
+    bytes += foundation::Gb18030::encode("渡口");
+    const std::u16string whole
+        = ChapterTextFormat::normaliseLocalText(ChapterTextFormat::decodeLocalText(bytes));
+    ASSERT_NE(whole.substr(0, 3), u"\t灯亮") << "read whole, the file is GB18030";
+    const auto folder = documents() / "WiFiBook";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "mixed.txt", std::ios::binary) << bytes;
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName("mixed.txt");
+    waitForWriters();
+    bool scanned = false;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kLocalTextScannedNotification,
+        [&](const foundation::Notification&) { scanned = true; });
+
+    chapters().setBookType(ChapterManager::LocalText);
+    chapters().setBookEnterType(ChapterManager::Bookshelf);
+    chapters().setTxtBookName("mixed.txt");
+    openScreen(2);
+    foundation::RunLoop::runUntil([&] { return scanned; }, 120);
+    ASSERT_TRUE(scanned);
+    waitForLayout();
+    ASSERT_TRUE(page());
+    EXPECT_EQ(shown(), "0:0");
+    const std::u16string& shownText = page()->textContent();
+    ASSERT_FALSE(shownText.empty());
+    EXPECT_EQ(shownText, whole.substr(0, shownText.size()));
+    EXPECT_EQ(chapters().readChapterContent(), whole.substr(0, 20000));
 }
 
 // A 50 MB local text file, written here (our own sentences, GB18030): the

@@ -9,9 +9,11 @@
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
 #include "reader/ChapterDownloading.h"
 #include "reader/ChapterTextFormat.h"
+#include "reader/LocalTextFile.h"
 #include "reader/LocalTextSlicer.h"
 
 #include <algorithm>
@@ -131,7 +133,7 @@ void ChapterManager::setTxtBookName(std::optional<std::string> name)
         forgetOpenBook();
     m_txtBookName = std::move(name);
     m_contentStr.reset();
-    m_txtBookStr.reset();
+    m_localText.reset();
 }
 
 void ChapterManager::closeBook()
@@ -141,7 +143,7 @@ void ChapterManager::closeBook()
     m_chapterId.reset();
     m_txtBookName.reset();
     m_contentStr.reset();
-    m_txtBookStr.reset();
+    m_localText.reset();
     m_txtMarkId = 0;
 }
 
@@ -179,9 +181,10 @@ std::optional<std::u16string> ChapterManager::readChapterContent()
     if (m_bookType == LocalText) {
         if (m_contentStr)
             return m_contentStr;
-        if (!m_txtBookStr && !loadTxtBookStr())
+        LocalTextFile* file = localText();
+        if (!file)
             return std::nullopt;
-        m_contentStr = LocalTextSlicer::slice(*m_txtBookStr, m_txtMarkId);
+        m_contentStr = file->slice(m_txtMarkId);
         return m_contentStr;
     }
     const std::string title = currentChapterName().value_or(std::string());
@@ -237,15 +240,34 @@ void ChapterManager::askForChapterDownload()
         });
 }
 
-bool ChapterManager::loadTxtBookStr()
+LocalTextFile* ChapterManager::localText()
 {
+    if (m_localText)
+        return m_localText.get();
     if (!m_txtBookName)
-        return false;
+        return nullptr;
     auto path = DUVOWorkingFolderManager::defaultManager().bookPathWithBookName(*m_txtBookName);
     if (path.empty())
-        return false;
-    m_txtBookStr = transferContentFormat(ChapterTextFormat::stringEncodingWithContentsOfFile(path.string()));
-    return true;
+        return nullptr;
+    m_localText = std::make_shared<LocalTextFile>(path);
+    if (m_localText->scanned())
+        return m_localText.get();
+    // The rest of the file is scanned in the background; the scan stops when
+    // the book is closed, and its end is announced on the main queue.
+    std::weak_ptr<LocalTextFile> weak = m_localText;
+    foundation::Queue::global().async([weak] {
+        while (auto file = weak.lock())
+            if (!file->scanStep())
+                break;
+        foundation::Queue::main().async([weak] {
+            ChapterManager& manager = shareChapterManager();
+            auto file = weak.lock();
+            if (file && file == manager.m_localText)
+                foundation::NotificationCenter::defaultCenter().post(kLocalTextScannedNotification, nullptr,
+                    foundation::Value { { kTextChangedKey, file->staleTextHandedOut() } });
+        });
+    });
+    return m_localText.get();
 }
 
 std::optional<std::filesystem::path> ChapterManager::currentContentPath()
@@ -394,14 +416,14 @@ void ChapterManager::updateChapterID(float fraction)
 
 std::int64_t ChapterManager::splitTxtContent()
 {
-    if (!m_txtBookStr && !loadTxtBookStr())
-        return 0;
-    return LocalTextSlicer::sliceCount(static_cast<std::int64_t>(m_txtBookStr->size()));
+    LocalTextFile* file = localText();
+    return file ? file->sliceCount() : 0;
 }
 
 ChapterManager::SliceMove ChapterManager::nextTxtMark()
 {
-    if (static_cast<std::int64_t>(m_txtMarkId) >= splitTxtContent() - 1)
+    LocalTextFile* file = localText();
+    if (!file || !file->hasSlice(static_cast<std::int64_t>(m_txtMarkId) + 1))
         return EndReached;
     ++m_txtMarkId;
     m_contentStr.reset();
@@ -419,9 +441,29 @@ ChapterManager::SliceMove ChapterManager::preTxtMark()
 
 std::int64_t ChapterManager::txtContentLenght()
 {
-    if (!m_txtBookStr && !loadTxtBookStr())
-        return 0;
-    return static_cast<std::int64_t>(m_txtBookStr->size());
+    LocalTextFile* file = localText();
+    return file ? file->length() : 0;
+}
+
+std::int64_t ChapterManager::txtContentLengthForDisplay()
+{
+    LocalTextFile* file = localText();
+    return file ? file->estimatedLength() : 0;
+}
+
+std::int64_t ChapterManager::txtSliceStart(std::uint32_t mark)
+{
+    LocalTextFile* file = localText();
+    auto start = file ? file->sliceStart(mark) : std::nullopt;
+    return start ? *start : LocalTextSlicer::plainSliceStart(mark);
+}
+
+std::uint32_t ChapterManager::txtSliceOfOffset(std::int64_t offset)
+{
+    LocalTextFile* file = localText();
+    auto slice = file ? file->sliceContaining(offset) : std::nullopt;
+    return static_cast<std::uint32_t>(
+        slice ? *slice : std::max<std::int64_t>(offset, 0) / LocalTextSlicer::kSliceLength);
 }
 
 // ---- Reading position ----

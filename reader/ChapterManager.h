@@ -4,6 +4,8 @@
 // positions. Offsets and lengths are UTF-16 units of the normalised text.
 // Reading text is a pure read apart from asking once for a missing chapter's
 // download; replies that arrive after their book was closed change nothing.
+// A local text file is read a slice at a time (LocalTextFile) and scanned to
+// its end in the background; only the slice being read is kept.
 #pragma once
 
 #include "bookdata/BookType.h"
@@ -21,6 +23,7 @@
 
 class BookInfo;
 class ChapterInfo;
+class LocalTextFile;
 
 class ChapterManager : public PageTextSource {
 public:
@@ -30,6 +33,11 @@ public:
     static constexpr const char* kContentDownloadSuccessNotification = "ChapterManagerContentDownloadSuccess";
     static constexpr const char* kBookIdKey = "bookID";
     static constexpr const char* kChapterIdKey = "chapterID";
+    // Posted on the main queue once the open local text file has been scanned
+    // to its end, so its length is known; "textChanged" is true when slices
+    // read before came from an encoding the file turned out not to be in.
+    static constexpr const char* kLocalTextScannedNotification = "ChapterManagerLocalTextScanned";
+    static constexpr const char* kTextChangedKey = "textChanged";
 
     using enum BookType;
     // How the reader was entered.
@@ -60,8 +68,6 @@ public:
     void setBookType(BookType type) { m_bookType = type; }
     // The current slice of a local text file, once read.
     const std::optional<std::u16string>& contentStr() const { return m_contentStr; }
-    // The whole normalised local text file, once read.
-    const std::optional<std::u16string>& txtBookStr() const { return m_txtBookStr; }
     BookEnterType bookEnterType() const { return m_bookEnterType; }
     void setBookEnterType(BookEnterType type) { m_bookEnterType = type; }
 
@@ -97,10 +103,21 @@ public:
     void updateChapterID(float fraction);
 
     // ---- Slices of a local text file ----
+    // The number of slices and the length of the whole normalised text: both
+    // read the file to its end when the background scan has not yet.
     std::int64_t splitTxtContent();
     SliceMove nextTxtMark();
     SliceMove preTxtMark();
     std::int64_t txtContentLenght();
+    // The length for showing how far the reader is: a guess while the file is
+    // still being scanned, so it never waits.
+    std::int64_t txtContentLengthForDisplay();
+    // Where slice `mark` starts in the whole text, and the slice holding an
+    // offset of it. Slices are cut every 20,000 units but never inside a
+    // surrogate pair; past the end both count in whole 20,000-unit slices.
+    std::int64_t txtSliceStart(std::uint32_t mark);
+    std::uint32_t txtSliceOfOffset(std::int64_t offset);
+    std::int64_t currentSliceStart() override { return txtSliceStart(m_txtMarkId); }
 
     // ---- Reading position ----
     std::int64_t readingOffset();
@@ -123,7 +140,9 @@ private:
     using ChapterKey = std::pair<std::string, std::string>; // book id, chapter id
 
     ChapterManager();
-    bool loadTxtBookStr();
+    // The open local text file, opened and its background scan started on
+    // first use; nothing when it has no path.
+    LocalTextFile* localText();
     std::optional<std::filesystem::path> currentContentPath();
     void askForChapterDownload();
     std::int64_t chapterIndexForFraction(float fraction);
@@ -137,7 +156,7 @@ private:
     std::optional<std::string> m_txtBookName;
     BookType m_bookType = OnlineNovel;
     std::optional<std::u16string> m_contentStr;
-    std::optional<std::u16string> m_txtBookStr;
+    std::shared_ptr<LocalTextFile> m_localText; // the scan holds it weakly
     BookEnterType m_bookEnterType = Bookshelf;
 
     // Counts openings; a reply made for an earlier one is dropped.

@@ -5,8 +5,7 @@
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Unicode.h"
-
-#include <unicode/uchar.h>
+#include "reader/LocalTextNormaliser.h"
 
 namespace {
 
@@ -70,26 +69,10 @@ std::u16string ChapterTextFormat::normaliseChapter(
 
 std::u16string ChapterTextFormat::normaliseLocalText(std::string_view utf8)
 {
-    // Every run of line breaks and the white space after it becomes one line
-    // feed and a tab; the text starts with a tab instead of its leading white
-    // space. White space is all in the basic plane, so a surrogate never is.
     const std::u16string units = foundation::Unicode::toUtf16(utf8);
     std::u16string out;
     out.reserve(units.size() + 1);
-    out.push_back(u'\t');
-    bool skippingWhiteSpace = true;
-    for (char16_t unit : units) {
-        if (skippingWhiteSpace) {
-            if (u_isUWhiteSpace(unit))
-                continue;
-            skippingWhiteSpace = false;
-        }
-        if (unit == u'\r' || unit == u'\n') {
-            out.append(u"\n\t");
-            skippingWhiteSpace = true;
-            continue;
-        }
-        out.push_back(unit);
-    }
+    LocalTextNormaliser normaliser;
+    normaliser.feed(units.data(), units.size(), [&out](char16_t unit) { out.push_back(unit); });
     return out;
 }

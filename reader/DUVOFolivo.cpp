@@ -118,6 +118,8 @@ void DUVOFolivo::viewDidLoad()
         [](DUVOFolivo& s, const foundation::Notification& n) { s.resetPageVCtrl(n); });
     observe(DUVOReaderVCtrl::kPurchaseButtonDidClickNotification,
         [](DUVOFolivo& s, const foundation::Notification& n) { s.readerPurchaseButtonDidClick(&n); });
+    observe(ChapterManager::kLocalTextScannedNotification,
+        [](DUVOFolivo& s, const foundation::Notification& n) { s.localTextScanned(n); });
 
     m_showMenuState = false;
     m_readOffset = 0;
@@ -269,13 +271,15 @@ void DUVOFolivo::initReader()
     }
     APNotificationCenter::showLoadingMessage("");
     const std::uint32_t location = offset32(book.readingOffset());
-    book.setTxtMarkId(location / kSliceLength);
-    const std::uint32_t inSlice = location - (location / kSliceLength) * kSliceLength;
-    // The whole file is read and the slice laid out off the main thread;
-    // meanwhile the screen takes no gesture and asks nothing of the layout.
+    // The file is read as far as the slice holding the location and the slice
+    // laid out off the main thread; meanwhile the screen takes no gesture and
+    // asks nothing of the book or the layout.
     m_layingOut = true;
     auto weak = weakSelf();
-    foundation::Queue::global().async([weak, inSlice] {
+    foundation::Queue::global().async([weak, location] {
+        auto& opened = chapters();
+        opened.setTxtMarkId(opened.txtSliceOfOffset(location));
+        const auto inSlice = static_cast<std::uint32_t>(location - opened.txtSliceStart(opened.txtMarkId()));
         PaginateManager::sharePaginateManager().paginate();
         foundation::Queue::main().async([weak, inSlice] {
             APNotificationCenter::hideLoading();
@@ -291,6 +295,41 @@ void DUVOFolivo::finishTextLayout(std::uint32_t offsetInSlice)
     if (m_left)
         return;
     setPageVCtrl(findOffsetInNewPage(offsetInSlice));
+    if (m_scanEnded) {
+        const bool changed = *m_scanEnded;
+        m_scanEnded.reset();
+        applyLocalTextScan(changed);
+    }
+}
+
+void DUVOFolivo::localTextScanned(const foundation::Notification& notification)
+{
+    if (!isLocalText())
+        return;
+    const foundation::Value& info = notification.userInfo;
+    const bool changed = info.is_object() && info.value(ChapterManager::kTextChangedKey, false);
+    if (m_layingOut) {
+        // The layout thread is reading the book: after it.
+        m_scanEnded = m_scanEnded.value_or(false) || changed;
+        return;
+    }
+    applyLocalTextScan(changed);
+}
+
+void DUVOFolivo::applyLocalTextScan(bool textChanged)
+{
+    if (m_left)
+        return;
+    if (textChanged) {
+        // The pages shown were read in an encoding the file turned out not to
+        // be in: read the slice again and open where the reader is.
+        chapters().setTxtMarkId(chapters().txtMarkId());
+        initReader();
+        return;
+    }
+    // The file's length is known now: the counter shows the exact share read.
+    if (auto page = currentReaderPage())
+        page->setPercentLabelText();
 }
 
 std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::makePage(int index)
@@ -299,7 +338,7 @@ std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::makePage(int index)
     auto page = DUVOReaderVCtrl::make();
     page->setTotalPage(static_cast<int>(layout.pageCount()));
     page->setCurrentPage(index);
-    page->setTextContent(layout.stringOfPage(index));
+    page->setTextContent(layout.stringOfPage(index), layout.frameOfPage(index));
     if (isLocalText())
         page->setTxtMarkId(chapters().txtMarkId());
     else
@@ -339,8 +378,8 @@ void DUVOFolivo::resetPageVCtrl(const foundation::Notification&)
 void DUVOFolivo::resetPageVCtrl()
 {
     std::uint32_t offset = m_readOffset;
-    if (isLocalText())
-        offset -= chapters().txtMarkId() * kSliceLength; // before the slice: wraps to no page
+    if (isLocalText()) // before the slice: wraps to no page
+        offset -= static_cast<std::uint32_t>(chapters().txtSliceStart(chapters().txtMarkId()));
     int page = findOffsetInNewPage(offset);
     ReaderStateManager::sharedReaderStateManager().state = 4;
     setPageVCtrl(page);
@@ -356,14 +395,13 @@ std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::currentReaderPage() const
 std::string DUVOFolivo::currentPagePercent()
 {
     auto& book = chapters();
-    const float length = static_cast<float>(book.txtContentLenght());
-    const float mark = static_cast<float>(book.txtMarkId());
+    const float length = static_cast<float>(book.txtContentLengthForDisplay());
+    const float start = static_cast<float>(book.txtSliceStart(book.txtMarkId()));
     const float slice = static_cast<float>(book.contentStr() ? book.contentStr()->size() : 0);
     auto page = currentReaderPage();
     const float shown = static_cast<float>(page ? page->currentPage() + 1 : 1);
     const float pages = static_cast<float>(paginator().pageCount());
-    const float value
-        = (mark * static_cast<float>(kSliceLength)) / length + (slice / length) * (shown / pages);
+    const float value = start / length + (slice / length) * (shown / pages);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%0.2f", static_cast<double>(value));
     return buffer;
@@ -408,7 +446,7 @@ std::uint32_t DUVOFolivo::positionOnScreen()
         return offset32(chapters().readingOffset());
     auto position = static_cast<std::uint32_t>(range.location);
     if (isLocalText())
-        position += chapters().txtMarkId() * kSliceLength;
+        position += static_cast<std::uint32_t>(chapters().txtSliceStart(chapters().txtMarkId()));
     return position;
 }
 
@@ -748,9 +786,9 @@ void DUVOFolivo::sliderValueDidChanged(float value, ChapterMessageView&)
     auto offset = static_cast<std::uint32_t>(std::max(0.0f, length * value));
     if (value == 1.0f && offset != 0)
         offset -= 1; // the end of the slider names the file's last character
-    book.setTxtMarkId(offset / kSliceLength);
+    book.setTxtMarkId(book.txtSliceOfOffset(offset));
     layout.paginate();
-    int page = findOffsetInNewPage(offset - (offset / kSliceLength) * kSliceLength);
+    int page = findOffsetInNewPage(offset - static_cast<std::uint32_t>(book.txtSliceStart(book.txtMarkId())));
     if (m_pageViewController)
         m_pageViewController->setViewControllers(
             { makePage(page) }, ui::PageViewController::NavigationDirection::Forward, false, nullptr);

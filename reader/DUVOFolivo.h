@@ -65,7 +65,6 @@ public:
     static constexpr double kBottomBarHeight = 120;
     static constexpr double kMenuDuration = 0.25;
     static constexpr double kOptionsDelay = 0.25;
-    static constexpr std::uint32_t kSliceLength = 20000;
 
     // What the app outside the reader does while a book is open: the push
     // router keeps alerts back (true from creation until the book is left),
@@ -226,6 +225,10 @@ private:
     static void sendEvent(const char* eventId);
     // Runs the pending text-file layout's result; see initReader.
     void finishTextLayout(std::uint32_t offsetInSlice);
+    // The open text file has been scanned to its end: refresh the counter, or
+    // read the pages again when their text turned out to be read wrongly.
+    void localTextScanned(const foundation::Notification& notification);
+    void applyLocalTextScan(bool textChanged);
     // The navigation controller's stack, or this screen, presents sheets.
     ui::ViewController& sheetPresenter();
     // The alert offering the chapter read on another device.
@@ -249,6 +252,8 @@ private:
     std::vector<foundation::Observation> m_observations;
     bool m_layingOut = false;
     bool m_left = false;
+    // A scan's end that came while a layout ran: whether the text changed.
+    std::optional<bool> m_scanEnded;
 
     friend class DUVOFolivoTestAccess;
 };

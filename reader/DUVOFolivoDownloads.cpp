@@ -72,7 +72,7 @@ void DUVOFolivo::contentDownloadSuccess(const foundation::Notification& notifica
             layout.paginate();
             page->setTotalPage(static_cast<int>(layout.pageCount()));
             page->setCurrentPage(0);
-            page->setTextContent(layout.stringOfPage(0));
+            page->setTextContent(layout.stringOfPage(0), layout.frameOfPage(0));
             page->setCurrentChapterId(chapters().chapterId().value_or(""));
             page->hideLoading();
         }

@@ -345,11 +345,13 @@ void DUVOReaderVCtrl::setCurrentPage(int page)
     layoutSubViews();
 }
 
-void DUVOReaderVCtrl::setTextContent(std::u16string text)
+void DUVOReaderVCtrl::setTextContent(std::u16string text, std::optional<text::Frame> cut)
 {
     m_textContent = std::move(text);
     m_readerView->setContentText(m_textContent);
-    if (m_currentPage == 0)
+    if (cut)
+        m_readerView->setPageFrame(std::move(cut));
+    else if (m_currentPage == 0)
         m_readerView->renderView2();
     else
         m_readerView->renderView();
@@ -362,11 +364,13 @@ std::string DUVOReaderVCtrl::percentText(int currentPage, std::size_t pageCount)
     char buffer[64];
     auto type = manager.bookType();
     if (type == ChapterManager::LocalText) {
-        float length = static_cast<float>(manager.txtContentLenght());
+        // While the file is still being scanned its length is a guess; the
+        // counter is shown again once it is known.
+        float length = static_cast<float>(manager.txtContentLengthForDisplay());
         float slice = static_cast<float>(manager.contentStr() ? manager.contentStr()->size() : 0);
-        float mark = static_cast<float>(manager.txtMarkId());
+        float start = static_cast<float>(manager.txtSliceStart(manager.txtMarkId()));
         float pages = static_cast<float>(pageCount);
-        float percent = (mark * 20000.0f / length) * 100.0f
+        float percent = (start / length) * 100.0f
             + (slice / length) * ((static_cast<float>(currentPage) + 1.0f) / pages) * 100.0f;
         std::snprintf(buffer, sizeof buffer, "%0.2f%%", static_cast<double>(percent));
         return buffer;

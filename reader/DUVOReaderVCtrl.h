@@ -49,8 +49,9 @@ public:
     std::uint32_t txtMarkId() const { return m_txtMarkId; }
     void setTxtMarkId(std::uint32_t mark) { m_txtMarkId = mark; }
     const std::u16string& textContent() const { return m_textContent; }
-    // Lays the text out (with the title style on page 0) and redraws it.
-    void setTextContent(std::u16string text);
+    // Draws the page with the lines pagination cut it with when given them,
+    // else lays the text out (with the title style on page 0).
+    void setTextContent(std::u16string text, std::optional<text::Frame> cut = std::nullopt);
     void hideLoading();
 
     void updateTime();

@@ -61,9 +61,17 @@ void DUVOReaderView::renderView2()
     layOut(string);
 }
 
+void DUVOReaderView::setPageFrame(std::optional<text::Frame> frame)
+{
+    m_frame = std::move(frame);
+    m_frameColor = articleColor();
+    setNeedsDisplay();
+}
+
 void DUVOReaderView::layOut(const text::AttributedString& string)
 {
     m_frame.reset();
+    m_frameColor.reset();
     ui::Rect box = bounds();
     text::Framesetter framesetter(string);
     m_frame = framesetter.createFrame(0, { 0, 0, box.width(), box.height() });
@@ -72,6 +80,10 @@ void DUVOReaderView::layOut(const text::AttributedString& string)
 
 void DUVOReaderView::draw(cairo_t* cr, const ui::Rect&)
 {
-    if (m_frame)
-        m_frame->draw(cr);
+    if (!m_frame)
+        return;
+    if (m_frameColor)
+        cairo_set_source_rgba(
+            cr, m_frameColor->red, m_frameColor->green, m_frameColor->blue, m_frameColor->alpha);
+    m_frame->draw(cr);
 }

@@ -1,7 +1,9 @@
 // DUVOReaderView draws the text of one page with the reader's font, spacing
-// and theme colour. It sets the page with the attribute rules pagination
-// measured with (PaginateManager), so the page's text fills the view exactly
-// as it was cut. It holds at most one laid-out frame; each layout replaces it.
+// and theme colour. The reader hands it the frame pagination cut the page
+// with, so the lines drawn are the lines measured: a page that starts inside
+// a paragraph keeps that paragraph's direction and breaks. Without one it
+// sets its text with the same attribute rules (PaginateManager). It holds at
+// most one frame; each layout replaces it.
 #pragma once
 
 #include "platform/text/Attributes.h"
@@ -23,6 +25,9 @@ public:
     // Lays out the text with the title attributes over the chapter title and
     // its line break (body throughout for a local text file): a chapter's first page.
     void renderView2();
+    // The lines pagination cut for this page (PaginateManager::frameOfPage),
+    // drawn in the theme's text colour; nothing clears the frame.
+    void setPageFrame(std::optional<text::Frame> frame);
     void draw(cairo_t* cr, const ui::Rect& rect) override;
 
     text::Attributes coreTextAttributes() const;
@@ -36,4 +41,5 @@ private:
 
     std::optional<std::u16string> m_contentText;
     std::optional<text::Frame> m_frame;
+    std::optional<text::Color> m_frameColor; // for a frame cut without colours
 };

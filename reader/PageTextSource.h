@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bookdata/BookType.h"
+#include "reader/LocalTextSlicer.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,5 +17,8 @@ public:
     virtual BookType bookType() const = 0;
     virtual std::optional<std::string> currentChapterName() = 0;
     virtual std::uint32_t txtMarkId() const = 0;
+    // Where the current slice starts in the whole text: pages store their
+    // positions in the whole text.
+    virtual std::int64_t currentSliceStart() { return LocalTextSlicer::plainSliceStart(txtMarkId()); }
     virtual void persistentOffset(std::int64_t offset) = 0;
 };

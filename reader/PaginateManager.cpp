@@ -4,7 +4,6 @@
 #include "platform/text/Framesetter.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
-#include "reader/LocalTextSlicer.h"
 #include "reader/controls/ReaderSettingManager.h"
 
 #include <algorithm>
@@ -103,6 +102,7 @@ const std::u16string& PaginateManager::readCurrentText()
 void PaginateManager::paginate()
 {
     m_pageOffsets.clear();
+    m_pageFrames.clear();
     PageTextSource& text = source();
     const ReaderTextSettings settings = currentSettings();
     const std::u16string whole = readCurrentText();
@@ -122,12 +122,15 @@ void PaginateManager::paginate()
     while (true) {
         zeros = offset == 0 ? zeros + 1 : 0;
         if (zeros > 1) {
-            if (m_pageOffsets.empty() || m_pageOffsets.back() != offset)
+            if (m_pageOffsets.empty() || m_pageOffsets.back() != offset) {
                 m_pageOffsets.push_back(static_cast<std::uint32_t>(offset));
+                m_pageFrames.emplace_back();
+            }
             break;
         }
         m_pageOffsets.push_back(static_cast<std::uint32_t>(offset));
-        text::Range visible = framesetter->createFrame(local, box).visibleRange();
+        const text::Range visible
+            = m_pageFrames.emplace_back(framesetter->createFrame(local, box))->visibleRange();
         if (visible.end() != laidLength) {
             // A page that shows nothing would never move on.
             if (visible.length == 0 && offset > 0)
@@ -142,12 +145,15 @@ void PaginateManager::paginate()
         // The text changed under the run. When it shrank there is nothing
         // further to lay out: keep the pages that still start inside it.
         if (offset + visible.length > currentLength || offset >= currentLength) {
-            while (m_pageOffsets.size() > 1 && m_pageOffsets.back() >= currentLength)
+            while (m_pageOffsets.size() > 1 && m_pageOffsets.back() >= currentLength) {
                 m_pageOffsets.pop_back();
+                m_pageFrames.pop_back();
+            }
             break;
         }
         // It grew: lay out the rest again from this page on.
         m_pageOffsets.pop_back();
+        m_pageFrames.pop_back();
         std::u16string rest = subStringWithRange({ offset, kRelayoutWindow });
         laidLength = static_cast<std::int64_t>(rest.size());
         framesetter = std::make_unique<text::Framesetter>(attributedPage(rest, false, 0, settings));
@@ -188,6 +194,13 @@ std::u16string PaginateManager::stringOfPage(std::int64_t page)
     return subStringWithRange({ start, end - start });
 }
 
+std::optional<text::Frame> PaginateManager::frameOfPage(std::int64_t page) const
+{
+    if (page < 0 || static_cast<std::uint64_t>(page) >= m_pageFrames.size())
+        return std::nullopt;
+    return m_pageFrames[static_cast<std::size_t>(page)];
+}
+
 void PaginateManager::setChapterOffset(std::int64_t page)
 {
     text::Range range = rangeOfPage(page);
@@ -196,6 +209,6 @@ void PaginateManager::setChapterOffset(std::int64_t page)
     PageTextSource& text = source();
     std::int64_t location = range.location;
     if (text.bookType() == BookType::LocalText)
-        location += LocalTextSlicer::sliceStart(text.txtMarkId());
+        location += text.currentSliceStart();
     text.persistentOffset(location);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/text/AttributedString.h"
+#include "platform/text/Frame.h"
 #include "platform/text/Geometry.h"
 #include "reader/PageTextSource.h"
 
@@ -37,6 +38,10 @@ public:
     text::Range rangeOfPage(std::int64_t page);
     std::u16string subStringWithRange(text::Range range);
     void setChapterOffset(std::int64_t page);
+    // The lines the page was cut with, in their places in the page box, so the
+    // page is drawn with the line breaks and base direction it was measured
+    // with; nothing for a page that does not exist.
+    std::optional<text::Frame> frameOfPage(std::int64_t page) const;
 
     // The body and title rules, for any font size and line spacing.
     static text::Attributes bodyAttributes(double fontSize, int rowspace);
@@ -68,6 +73,7 @@ private:
     const std::u16string& readCurrentText();
 
     std::vector<std::uint32_t> m_pageOffsets;
+    std::vector<std::optional<text::Frame>> m_pageFrames; // one per page offset
     std::u16string m_text; // what the last paginate() read
     PageTextSource* m_source = nullptr;
     std::function<ReaderTextSettings()> m_settings;

@@ -6,6 +6,7 @@
 // Both sides alternate, and the ratio of their medians is printed.
 #include "account/DUVOApplication.h"
 #include "bench/support/Median.h"
+#include "bench/support/Resident.h"
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
@@ -131,6 +132,12 @@ int main()
         drawFirstPage(view);
     };
 
+    // The first opening, from the app's resident size before it.
+    RCBookManager::deleteBookTextWithBookID(kBook);
+    const double residentBefore = benchsupport::residentMegabytes();
+    benchsupport::resetPeakResident();
+    app();
+    const double openPeak = benchsupport::peakResidentMegabytes() - residentBefore;
     for (int i = 0; i < 3; ++i) {
         RCBookManager::deleteBookTextWithBookID(kBook);
         app();
@@ -153,6 +160,7 @@ int main()
     std::printf("  bare libcurl GET + paginate + draw     %8.2f ms\n", bareMedian);
     std::printf("  reader's download + store + page       %8.2f ms\n", appMedian);
     std::printf("  ratio reader / bare                    %8.2f  (goal <= 1.3)\n", appMedian / bareMedian);
+    std::printf("  peak resident of the first opening     %+8.1f MB above the app before it\n", openPeak);
     curl_easy_cleanup(easy);
     pages.setSource(nullptr);
     pages.setSettingsProvider(nullptr);

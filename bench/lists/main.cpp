@@ -6,6 +6,7 @@
 // build the list, present it, draw the screen) against reading the same
 // chapters from the store and drawing the visible rows' texts alone.
 #include "bench/support/Median.h"
+#include "bench/support/Resident.h"
 #include "bench/support/ScreenSurface.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
@@ -73,7 +74,10 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
         root->dismissViewController(false);
         foundation::RunLoop::drain();
     };
-    // The baseline draws the rows the list shows once it is open.
+    // The baseline draws the rows the list shows once it is open; this first
+    // opening also gives the peak resident size above the app before it.
+    const double residentBefore = benchsupport::residentMegabytes();
+    benchsupport::resetPeakResident();
     std::vector<std::pair<std::string, ui::TextStyle>> titles;
     {
         auto catalog = BookCatalogVCtrl::make();
@@ -86,6 +90,7 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
         }
         close();
     }
+    const double openPeak = benchsupport::peakResidentMegabytes() - residentBefore;
     std::size_t fetched = 0;
     auto baseline = [&] {
         fetched += RCChapterInfoManager::getAllChapterInfosByBookID(book).size();
@@ -119,6 +124,7 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
     std::printf(
         "fetching them plus the visible rows' texts alone:  %.3f ms (%zu rows fetched)\n", f, fetched);
     std::printf("ratio: %.2fx (goal <= 1.5x)\n", o / f);
+    std::printf("peak resident of the first opening: +%.1f MB above the app before it\n", openPeak);
     root.reset();
     host.keyWindow()->setRootViewController(nullptr);
     chapters.closeBook();

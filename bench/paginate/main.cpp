@@ -1,23 +1,35 @@
 // Measures the reader's text path against raw baselines, in one run:
 //  1. paginating a 20,000-character CJK chapter (warm) against shaping the
 //     same text with HarfBuzz directly, at font sizes 12, 18 and 30;
-//  2. opening a 50 MB GB18030 text file to its first paginated page against
-//     decoding the file with ICU alone.
+//  2. opening a 50 MB GB18030 text file to its first page drawn against
+//     decoding the file with ICU alone, with the peak resident size of each
+//     above the app's before it;
+//  3. reading that file from start to end, slice by slice, with the peak
+//     resident size above the app's before it.
+// Goals: pagination <= 1.5x; the first page <= 0.2x and at most 60 MB above
+// the app; the whole read at most 60 MB above the app.
+#include "bench/support/Median.h"
+#include "bench/support/Resident.h"
+#include "bench/support/ScreenSurface.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/text/Font.h"
+#include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
+#include "reader/DUVOReaderView.h"
 #include "reader/PaginateManager.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,17 +40,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double millisecondsOf(const std::function<void()>& job, int runs)
+double threadMilliseconds()
 {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Paired {
+    double first = 0; // median wall milliseconds
+    double second = 0;
+    double wallRatio = 0; // median of the rounds' ratios
+    double cpuRatio = 0;
+};
+
+// Runs the two jobs in turn, `rounds` times each.
+Paired pairedRounds(const std::function<void()>& first, const std::function<void()>& second, int rounds)
+{
+    std::vector<double> firsts, seconds, wallRatios, cpuRatios;
+    auto timed = [](const std::function<void()>& job, double& cpu) {
+        const double cpuStart = threadMilliseconds();
+        const auto start = std::chrono::steady_clock::now();
         job();
-        double elapsed
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, elapsed);
+        cpu = threadMilliseconds() - cpuStart;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int i = 0; i < rounds; ++i) {
+        double cpuFirst = 0;
+        double cpuSecond = 0;
+        firsts.push_back(timed(first, cpuFirst));
+        seconds.push_back(timed(second, cpuSecond));
+        wallRatios.push_back(firsts.back() / seconds.back());
+        cpuRatios.push_back(cpuFirst / cpuSecond);
     }
-    return best;
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return { median(firsts), median(seconds), median(wallRatios), median(cpuRatios) };
 }
 
 class FixedText : public PageTextSource {
@@ -143,6 +182,20 @@ std::size_t icuDecode(const fs::path& path)
     return U_SUCCESS(error) ? static_cast<std::size_t>(length) : 0;
 }
 
+// Draws page `page` of the current layout as the reader does, at the screen's scale.
+void drawPage(const benchsupport::ScreenSurface& surface, std::int64_t page)
+{
+    PaginateManager& pages = PaginateManager::sharePaginateManager();
+    const text::Rect box = pages.pageBox();
+    DUVOReaderView view({ 20, 45, box.width, box.height + 25 });
+    view.setContentText(pages.subStringWithRange(pages.rangeOfPage(page)));
+    view.setPageFrame(pages.frameOfPage(page));
+    cairo_t* cr = surface.context();
+    cairo_translate(cr, 20, 45);
+    view.draw(cr, view.bounds());
+    cairo_destroy(cr);
+}
+
 } // namespace
 
 int main()
@@ -152,7 +205,7 @@ int main()
     fs::remove_all(home);
     foundation::AppHome::setRoot(home);
 
-    std::printf("Pagination of a 20,000-character CJK chapter (best of 10, warm)\n");
+    std::printf("Pagination of a 20,000-character CJK chapter (median of 31 alternating rounds, warm)\n");
     FixedText source;
     source.text = cjkChapter(20000);
     PaginateManager& pages = PaginateManager::sharePaginateManager();
@@ -166,40 +219,92 @@ int main()
         pages.setSettingsProvider([size] { return ReaderTextSettings { size, 0 }; });
         pages.paginate(); // warm the context and the font at this size
         shapeParagraphs(font.font, source.text, size);
-        double paginate = millisecondsOf([&] { pages.paginate(); }, 10);
-        double shape = millisecondsOf([&] { shapeParagraphs(font.font, source.text, size); }, 10);
-        std::printf("  size %2.0f: paginate %7.2f ms (%zu pages), HarfBuzz %6.2f ms, ratio %5.2fx\n", size,
-            paginate, pages.pageCount(), shape, paginate / shape);
+        // The two alternate, so a busy machine slows both alike; the thread's
+        // processor time is what a loaded machine disturbs least.
+        Paired paired = pairedRounds(
+            [&] { pages.paginate(); }, [&] { shapeParagraphs(font.font, source.text, size); }, 31);
+        std::printf("  size %2.0f: paginate %6.2f ms (%zu pages), HarfBuzz %6.2f ms, ratio %5.2fx (goal <= "
+                    "1.5x); processor time ratio %5.2fx\n",
+            size, paired.first, pages.pageCount(), paired.second, paired.wallRatio, paired.cpuRatio);
     }
     pages.setSettingsProvider(nullptr);
     pages.setSource(nullptr);
 
     if (std::getenv("BENCH_PAGINATION_ONLY"))
         return 0;
-    std::printf("Opening a 50 MB GB18030 text file to its first page (best of 3)\n");
+    std::printf("Opening a 50 MB GB18030 text file to its first page drawn (median of 5)\n");
     const std::string name = "large.txt";
     fs::create_directories(home / "Documents" / "WiFiBook");
     const fs::path file = home / "Documents" / "WiFiBook" / name;
     writeLargeGb18030File(file, 50u << 20);
     ChapterManager& chapters = ChapterManager::shareChapterManager();
+    pages.setSettingsProvider([] { return ReaderTextSettings { 18, 0 }; });
+    benchsupport::ScreenSurface surface;
+    // Peaks above the resident size just before each run.
+    std::vector<double> openPeaks;
     std::size_t pageCount = 0;
-    double open = millisecondsOf(
+    double open = benchsupport::medianMilliseconds(
         [&] {
+            chapters.closeBook();
+            const double before = benchsupport::residentMegabytes();
+            benchsupport::resetPeakResident();
             chapters.setBookType(ChapterManager::LocalText);
             chapters.setTxtBookName(name);
             chapters.setTxtMarkId(0);
-            pages.setSettingsProvider([] { return ReaderTextSettings { 18, 0 }; });
             pages.paginate();
+            drawPage(surface, 0);
             pageCount = pages.pageCount();
+            openPeaks.push_back(benchsupport::peakResidentMegabytes() - before);
         },
-        3);
+        5);
+    const auto scanStart = std::chrono::steady_clock::now();
+    const long long units = static_cast<long long>(chapters.txtContentLenght());
+    const double scan
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scanStart).count();
+    std::vector<double> decodePeaks;
     std::size_t decoded = 0;
-    double decode = millisecondsOf([&] { decoded = icuDecode(file); }, 3);
-    std::printf("  open to first page %7.1f ms (%zu pages in the first slice, %lld units in the file)\n",
-        open, pageCount, static_cast<long long>(chapters.txtContentLenght()));
-    std::printf("  ICU decode         %7.1f ms (%zu units)\n", decode, decoded);
-    std::printf("  ratio %5.2fx\n", open / decode);
+    double decode = benchsupport::medianMilliseconds(
+        [&] {
+            const double before = benchsupport::residentMegabytes();
+            benchsupport::resetPeakResident();
+            decoded = icuDecode(file);
+            decodePeaks.push_back(benchsupport::peakResidentMegabytes() - before);
+        },
+        5);
+    // The largest of the runs: the first, which finds nothing of the others left.
+    const double openPeak = *std::max_element(openPeaks.begin(), openPeaks.end());
+    const double decodePeak = *std::max_element(decodePeaks.begin(), decodePeaks.end());
+    std::printf("  open to first page drawn %7.1f ms, peak +%.1f MB (%zu pages in the first slice)\n", open,
+        openPeak, pageCount);
+    std::printf("  rest of the file scanned %7.1f ms after it (%lld units in the file)\n", scan, units);
+    std::printf(
+        "  ICU decode               %7.1f ms, peak +%.1f MB (%zu units)\n", decode, decodePeak, decoded);
+    std::printf("  ratio %5.2fx (goal <= 0.2x), peak +%.1f MB above the app (goal <= 60 MB)\n", open / decode,
+        openPeak);
+
+    std::printf("Reading the file from start to end, slice by slice (first and last page of each drawn)\n");
     chapters.closeBook();
+    const double before = benchsupport::residentMegabytes();
+    benchsupport::resetPeakResident();
+    const auto readStart = std::chrono::steady_clock::now();
+    chapters.setBookType(ChapterManager::LocalText);
+    chapters.setTxtBookName(name);
+    chapters.setTxtMarkId(0);
+    std::size_t slices = 0;
+    std::size_t turned = 0;
+    do {
+        pages.paginate();
+        drawPage(surface, 0);
+        drawPage(surface, static_cast<std::int64_t>(pages.pageCount()) - 1);
+        turned += pages.pageCount();
+        ++slices;
+    } while (chapters.nextTxtMark() == ChapterManager::Moved);
+    const double read
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count();
+    std::printf("  %zu slices, %zu pages in %.0f ms, peak +%.1f MB above the app (goal <= 60 MB)\n", slices,
+        turned, read, benchsupport::peakResidentMegabytes() - before);
+    chapters.closeBook();
+    pages.setSettingsProvider(nullptr);
     fs::remove_all(home);
     return 0;
 }

@@ -8,6 +8,7 @@
 // - a font-size change, from the notification to the new page drawn, against
 //   paginating the chapter and drawing one page's text.
 #include "account/DUVOApplication.h"
+#include "bench/support/Resident.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
@@ -135,6 +136,8 @@ void measureReadingScreen()
         foundation::Value::array({ { { "id", "c0" }, { "title", "第1章 铜灯" } } }), 0, "7");
     waitForStore();
     RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", chapterText());
+    const double residentBefore = benchsupport::residentMegabytes();
+    benchsupport::resetPeakResident();
     auto& book = ChapterManager::shareChapterManager();
     book.setBookType(ChapterManager::OnlineNovel);
     book.setBookId("7");
@@ -166,6 +169,8 @@ void measureReadingScreen()
         view.renderView();
         ui::Renderer::snapshot(view, scale, false);
     };
+    drawScreen();
+    const double openPeak = benchsupport::peakResidentMegabytes() - residentBefore;
     auto& layout = PaginateManager::sharePaginateManager();
     const auto pages = static_cast<int>(layout.pageCount());
     std::u16string middle = screen->currentReaderPage()->textContent();
@@ -211,6 +216,8 @@ void measureReadingScreen()
     Timing baseline = median(paginateAndDraw, 15);
 
     std::printf("\nreading screen, style without animation, %d pages of one chapter\n", pages);
+    std::printf("  the book opened to its first page drawn: peak resident +%.1f MB above the app before it\n",
+        openPeak);
     std::printf("                                      wall ms  ratio   cpu ms  ratio\n");
     auto line = [](const char* name, Timing t, Timing base) {
         std::printf("  %-34s  %7.3f %5.2fx  %7.3f %5.2fx\n", name, t.wall, t.wall / base.wall, t.cpu,

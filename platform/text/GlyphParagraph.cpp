@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -20,7 +21,7 @@ namespace {
 
     bool isIn(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
-    BreakClass classify(char32_t c)
+    BreakClass classifyBySets(char32_t c)
     {
         static constexpr std::u32string_view closing
             = U"，。、．：；！？）」』】〕〉》］｝’”…‥·・ー々〜～ゝゞヽヾ％,.;:!?)]}%'\"\u3011";
@@ -39,6 +40,24 @@ namespace {
             || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF))
             return BreakClass::Ideograph;
         return BreakClass::Word;
+    }
+
+    // The sets above hold no character of the unified ideographs or of the
+    // Hangul syllables, so those are ideographs at once; ASCII comes from a table.
+    BreakClass classify(char32_t c)
+    {
+        if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF))
+            return BreakClass::Ideograph;
+        if (c < 0x80) {
+            static const auto ascii = [] {
+                std::array<BreakClass, 0x80> table {};
+                for (char32_t k = 0; k < 0x80; ++k)
+                    table[k] = classifyBySets(k);
+                return table;
+            }();
+            return ascii[c];
+        }
+        return classifyBySets(c);
     }
 
     // Whether a line may break between a character of class `before` and one of
@@ -125,8 +144,10 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
     for (const auto& run : string.runs())
         paragraph->m_runColors.push_back(run.attributes.color);
 
-    // Shape run by run.
-    hb_buffer_t* buffer = hb_buffer_create();
+    // Shape run by run, in one buffer per thread kept for the next paragraph.
+    thread_local const std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> kept(
+        hb_buffer_create(), &hb_buffer_destroy);
+    hb_buffer_t* buffer = kept.get();
     std::vector<Glyph>& glyphs = paragraph->m_glyphs;
     bool usable = true;
     const auto& runs = string.runs();
@@ -152,12 +173,15 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
         unsigned count = 0;
         hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        // Filled in place: a glyph built aside and copied in stalls on the copy.
+        const std::size_t before = glyphs.size();
+        glyphs.resize(before + count);
         for (unsigned g = 0; g < count; ++g) {
             if (infos[g].codepoint == 0 && text[infos[g].cluster] != u'\t') {
                 usable = false;
                 break;
             }
-            Glyph glyph;
+            Glyph& glyph = glyphs[before + g];
             glyph.index = infos[g].codepoint;
             glyph.cluster = infos[g].cluster;
             glyph.advance = static_cast<double>(positions[g].x_advance) / PANGO_SCALE;
@@ -165,49 +189,52 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
             glyph.yOffset = static_cast<double>(positions[g].y_offset) / PANGO_SCALE;
             glyph.font = &font;
             glyph.run = r;
-            glyphs.push_back(glyph);
         }
     }
-    hb_buffer_destroy(buffer);
     if (!usable)
         return nullptr;
 
     // Clusters in text order with their advances and break classes.
     std::vector<Cluster> clusters;
+    clusters.reserve(glyphs.size());
     for (std::size_t g = 0; g < glyphs.size(); ++g) {
         if (clusters.empty() || clusters.back().start != glyphs[g].cluster) {
-            Cluster cluster;
+            Cluster& cluster = clusters.emplace_back();
             cluster.start = glyphs[g].cluster;
             cluster.firstGlyph = g;
             char32_t c = codePointAt(text, static_cast<std::size_t>(cluster.start));
             cluster.kind = classify(c);
             cluster.tab = c == '\t';
             cluster.font = glyphs[g].font;
-            clusters.push_back(cluster);
         }
         clusters.back().endGlyph = g + 1;
         clusters.back().advance += glyphs[g].advance;
     }
 
     auto emit = [&](std::size_t first, std::size_t last, double naturalWidth, bool lastOfParagraph) {
-        Line line;
+        Line& line = paragraph->m_lines.emplace_back();
         line.start = start + (first < clusters.size() ? clusters[first].start : length);
         line.end = start + (last < clusters.size() ? clusters[last].start : length);
         line.firstGlyph = first < clusters.size() ? clusters[first].firstGlyph : glyphs.size();
         line.endGlyph = last < clusters.size() ? clusters[last].firstGlyph : glyphs.size();
         line.naturalWidth = naturalWidth;
         line.justify = style.alignment == TextAlignment::Justified && !lastOfParagraph;
+        // Kept in locals: the line's own fields would be stored and read back
+        // for every cluster.
+        double ascent = line.ascent;
+        double height = line.height;
         for (std::size_t k = first; k < last; ++k) {
-            line.ascent = std::max(line.ascent, clusters[k].font->ascent);
-            line.height = std::max(line.height, clusters[k].font->height);
+            ascent = std::max(ascent, clusters[k].font->ascent);
+            height = std::max(height, clusters[k].font->height);
         }
+        line.ascent = ascent;
+        line.height = height;
         if (first == last) {
             const LoadedFont& font
                 = loadedFont(string.attributesAt(std::min(line.start, string.length() - 1)).font);
             line.ascent = font.ascent;
             line.height = font.height;
         }
-        paragraph->m_lines.push_back(line);
     };
 
     // Greedy breaking: the last opportunity that fits, else a cluster break.

@@ -60,14 +60,14 @@ TextLayout::TextLayout(const AttributedString& string, double width)
         if (auto paragraph = GlyphParagraph::lay(string, start, end, width, style)) {
             for (std::size_t i = 0; i < paragraph->lines().size(); ++i) {
                 const GlyphParagraph::Line& line = paragraph->lines()[i];
-                LaidLine laid;
+                // Filled in place rather than copied in.
+                LaidLine& laid = m_lines.emplace_back();
                 laid.glyphs = paragraph.get();
                 laid.glyphLine = i;
                 laid.range.location = line.start;
                 laid.ascent = line.ascent;
                 laid.height = line.height;
                 laid.style = style;
-                m_lines.push_back(laid);
             }
             m_lines.back().endsParagraph = true;
             m_paragraphs.push_back(std::move(paragraph));

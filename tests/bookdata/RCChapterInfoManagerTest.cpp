@@ -6,6 +6,8 @@
 
 #include <future>
 
+#include <future>
+
 using foundation::Value;
 
 namespace {
@@ -92,6 +94,27 @@ TEST_F(RCChapterInfoManagerTest, positionWritesLandInTheOrderTheyWereMade)
     EXPECT_EQ(chapterById("1")->offset(), 998);
     EXPECT_EQ(chapterById("2")->offset(), 999);
     EXPECT_EQ(chapterById("1")->pageNumber(), 7);
+}
+
+// The reading time was taken when the writer queue ran the write: a queue
+// held up by other writes stamped an earlier read with a later read's time,
+// and the reading chapter came out of a tie.
+TEST_F(RCChapterInfoManagerTest, readTimeIsWhenTheReadWasAskedForNotWhenItIsWritten)
+{
+    writeCatalogue(Value::array({ chapter(1, "one"), chapter(2, "two") }), 0);
+    waitForWriters();
+    std::promise<void> release;
+    RCCoreDataManager::defaultManager().writerQueue().async(
+        [held = release.get_future().share()] { held.wait(); });
+    storePosition("1", 10);
+    advance(5);
+    storePosition("2", 20);
+    release.set_value();
+    auto first = chapterById("1")->read_time();
+    auto second = chapterById("2")->read_time();
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(second->timeIntervalSince1970 - first->timeIntervalSince1970, 5, 0.001);
+    EXPECT_EQ(RCChapterInfoManager::getReadingChapterInfoByBookID(kBook)->chapterID(), "2");
 }
 
 TEST_F(RCChapterInfoManagerTest, theReadingChapterIsTheOneReadLast)

@@ -9,7 +9,7 @@
 #include "reader/ChapterDownloading.h"
 #include "reader/ChapterManager.h"
 #include "reader/ChapterTextFormat.h"
-#include "reader/LocalTextSlicer.h"
+#include "reader/PaginateManager.h"
 #include "tests/bookdata/BookStoreTest.h"
 
 #include <cmath>
@@ -179,14 +179,16 @@ TEST_F(ChapterManagerTest, localTextIsReadInSlices)
     }
     EXPECT_EQ(manager.nextTxtMark(), ChapterManager::EndReached);
     EXPECT_EQ(manager.txtMarkId(), 2u);
-    EXPECT_EQ(LocalTextSlicer::slice(*manager.txtBookStr(), 3), std::nullopt);
+    manager.setTxtMarkId(3);
+    EXPECT_EQ(manager.readChapterContent(), std::nullopt);
     EXPECT_EQ(manager.preTxtMark(), ChapterManager::Moved);
     manager.setTxtMarkId(0);
     EXPECT_EQ(manager.preTxtMark(), ChapterManager::StartReached);
 
     openLocalText("exact.txt", std::string(39999, 'b'));
     EXPECT_EQ(manager.splitTxtContent(), 2);
-    EXPECT_EQ(LocalTextSlicer::slice(*manager.txtBookStr(), 2), std::nullopt);
+    manager.setTxtMarkId(2);
+    EXPECT_EQ(manager.readChapterContent(), std::nullopt);
 }
 
 TEST_F(ChapterManagerTest, sliceCountOfALargeFileReachesItsEnd)
@@ -200,10 +202,6 @@ TEST_F(ChapterManagerTest, sliceCountOfALargeFileReachesItsEnd)
     EXPECT_EQ(manager.txtMarkId(), 1000u);
     EXPECT_EQ(manager.readChapterContent(), u"a");
     EXPECT_EQ(manager.nextTxtMark(), ChapterManager::EndReached);
-    EXPECT_EQ(LocalTextSlicer::sliceCount(0), 0);
-    EXPECT_EQ(LocalTextSlicer::sliceCount(1), 1);
-    EXPECT_EQ(LocalTextSlicer::sliceCount(20000), 1);
-    EXPECT_EQ(LocalTextSlicer::sliceCount(20001), 2);
 }
 
 TEST_F(ChapterManagerTest, unsafeLocalFileNameReadsNothing)
@@ -381,6 +379,31 @@ TEST_F(ChapterManagerTest, readingPositionsAreStoredAndReadBack)
     manager.persistentOffset(41500);
     waitForWriters();
     EXPECT_EQ(manager.readingOffset(), 41500);
+}
+
+// A pair across the 20,000th unit: slice 1 starts one unit early, and the
+// positions pages store and the slice found for a stored position follow it.
+TEST_F(ChapterManagerTest, slicePositionsFollowACutMovedBeforeAPair)
+{
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName(std::string("pair.txt"));
+    waitForWriters();
+    openLocalText("pair.txt", std::string(19998, 'a') + "𠀀" + std::string(25000, 'b'));
+    EXPECT_EQ(manager.splitTxtContent(), 3);
+    EXPECT_EQ(manager.txtSliceStart(1), 19999);
+    EXPECT_EQ(manager.txtSliceStart(2), 39999);
+    EXPECT_EQ(manager.txtSliceOfOffset(19998), 0u);
+    EXPECT_EQ(manager.txtSliceOfOffset(19999), 1u);
+    EXPECT_EQ(manager.txtSliceOfOffset(39999), 2u);
+    EXPECT_EQ(manager.txtSliceOfOffset(45000), 2u) << "past the end: in whole 20,000-unit slices";
+    manager.setTxtMarkId(1);
+    auto slice = manager.readChapterContent();
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(slice->substr(0, 2), u"𠀀");
+    PaginateManager& pages = PaginateManager::sharePaginateManager();
+    pages.paginate();
+    pages.stringOfPage(0);
+    waitForWriters();
+    EXPECT_EQ(manager.readingOffset(), 19999);
 }
 
 TEST_F(ChapterManagerTest, coverLinksAreMadeAbsolute)

@@ -3,7 +3,10 @@
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Gb18030.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/host/Monkey.h"
+#include "platform/text/Framesetter.h"
+#include "reader/ChapterTextFormat.h"
 #include "reader/controls/OptionViewController.h"
 #include "shellui/APNotificationCenter.h"
 #include "tests/support/KilledWriter.h"
@@ -475,6 +478,81 @@ TEST_F(DUVOFolivoTest, killedWhileReadingReopensAtTheSamePage)
     EXPECT_LE(page()->currentPage(), run.reported + 1);
 }
 
+// A text file longer than what is read at opening shows its first page at
+// once with the share read guessed, and the exact share once the scan of the
+// whole file has ended.
+TEST_F(DUVOFolivoTest, percentReadIsExactOnceTheWholeFileIsScanned)
+{
+    std::string body;
+    while (body.size() < 1024 * 1024)
+        body += "灯坊门口的铜灯亮了一夜，河上的雾慢慢散开，渡船又开始来回。\r\n";
+    const auto folder = documents() / "WiFiBook";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "lamp.txt", std::ios::binary) << foundation::Gb18030::encode(body);
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName("lamp.txt");
+    waitForWriters();
+    bool scanned = false;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kLocalTextScannedNotification, [&](const foundation::Notification& n) {
+            scanned = true;
+            EXPECT_FALSE(n.userInfo.value(ChapterManager::kTextChangedKey, true));
+        });
+
+    chapters().setBookType(ChapterManager::LocalText);
+    chapters().setBookEnterType(ChapterManager::Bookshelf);
+    chapters().setTxtBookName("lamp.txt");
+    openScreen(2);
+    ASSERT_TRUE(page());
+    EXPECT_EQ(shown(), "0:0");
+    foundation::RunLoop::runUntil([&] { return scanned; }, 60);
+    ASSERT_TRUE(scanned);
+    auto& book = chapters();
+    const float length = static_cast<float>(book.txtContentLenght());
+    const float percent = (static_cast<float>(book.contentStr()->size()) / length)
+        * (1.0f / static_cast<float>(pageCount())) * 100.0f;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%0.2f%%", static_cast<double>(percent));
+    EXPECT_EQ(page()->percentLabel()->text(), expected);
+}
+
+// A file that is valid UTF-8 for its first 2 MB and GB18030 after: the slice
+// first shown may come from UTF-8; once the scan has read the whole file the
+// screen shows what reading the file at once gives, reading its slice again
+// when it had shown the other text.
+TEST_F(DUVOFolivoTest, pageFromAnEncodingTheFileTurnsOutNotToBeInIsReadAgain)
+{
+    std::string bytes;
+    while (bytes.size() < 2 * 1024 * 1024)
+        bytes += "灯亮\n"; // also valid GB18030, as other characters
+    bytes += foundation::Gb18030::encode("渡口");
+    const std::u16string whole
+        = ChapterTextFormat::normaliseLocalText(ChapterTextFormat::decodeLocalText(bytes));
+    ASSERT_NE(whole.substr(0, 3), u"\t灯亮") << "read whole, the file is GB18030";
+    const auto folder = documents() / "WiFiBook";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "mixed.txt", std::ios::binary) << bytes;
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName("mixed.txt");
+    waitForWriters();
+    bool scanned = false;
+    auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+        ChapterManager::kLocalTextScannedNotification,
+        [&](const foundation::Notification&) { scanned = true; });
+
+    chapters().setBookType(ChapterManager::LocalText);
+    chapters().setBookEnterType(ChapterManager::Bookshelf);
+    chapters().setTxtBookName("mixed.txt");
+    openScreen(2);
+    foundation::RunLoop::runUntil([&] { return scanned; }, 120);
+    ASSERT_TRUE(scanned);
+    waitForLayout();
+    ASSERT_TRUE(page());
+    EXPECT_EQ(shown(), "0:0");
+    const std::u16string& shownText = page()->textContent();
+    ASSERT_FALSE(shownText.empty());
+    EXPECT_EQ(shownText, whole.substr(0, shownText.size()));
+    EXPECT_EQ(chapters().readChapterContent(), whole.substr(0, 20000));
+}
+
 // A 50 MB local text file, written here (our own sentences, GB18030): the
 // screen opens at once with the loading indicator and lays the slice out off
 // the main thread, then shows the page holding the stored location.
@@ -519,4 +597,80 @@ TEST_F(DUVOFolivoTest, largeLocalTextFileIsLaidOutOffTheMainThread)
     EXPECT_LE(range.location, location % 20000);
     EXPECT_LT(location % 20000, range.end());
     EXPECT_TRUE(APNotificationCenter::visibleIndicators().empty());
+}
+
+// Pages that start inside a paragraph whose direction is set by an earlier
+// word (Arabic and Hebrew among Chinese and English, our own sentences): each
+// page draws the lines pagination measured for it, in their places, and the
+// pages together draw every character exactly once, at every size and spacing.
+TEST_F(DUVOFolivoTest, pageStartingInsideAMixedDirectionParagraphDrawsTheLinesPaginated)
+{
+    static const char* const kSentences[] = {
+        "渡船在安静的早晨回到码头，老人把绳子系在石柱上。",
+        "القارب يعود إلى الميناء في صباح هادئ، والصياد ينتظر قرب الماء. ",
+        "הסירה חוזרת לנמל בבוקר שקט, והילדים רצים על הרציף. ",
+        "The ferry comes back at dawn with 12 passengers and 3 baskets of fish. ",
+        "في المساء تضيء المصابيح على الضفة الأخرى واحدا بعد واحد 2024. ",
+        "הזקן חוצה את הנהר הזה שלושים שנה，对岸的灯一盏一盏亮起来。",
+    };
+    std::string text;
+    for (int paragraph = 0; paragraph < 12; ++paragraph) {
+        for (int i = 0; i < 5 + paragraph % 5; ++i)
+            text += kSentences[(paragraph + i * (1 + paragraph % 2)) % 6];
+        text += "</p>";
+    }
+    RCBookInfoManager::createBookInfoWithParams({ { "id", "7" }, { "title", "渡口" } });
+    foundation::Value catalogue = foundation::Value::array();
+    catalogue.push_back({ { "id", "c0" }, { "title", "第1章" } });
+    RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, "7");
+    waitForWriters();
+    RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", text);
+
+    for (int size : { 12, 18, 24, 30 })
+        for (int rowspace : { 0, 1, 2 }) {
+            SCOPED_TRACE("size " + std::to_string(size) + " rowspace " + std::to_string(rowspace));
+            auto row = settings().readerSetting();
+            row->setFontsize(size);
+            row->setRowspace(rowspace);
+            settings().persistentReaderSetting(row);
+            RCChapterInfoManager::updateReadingTimeByBookId("7", "c0", 0);
+            waitForWriters();
+            openNovel7(2, 0);
+            auto& layout = PaginateManager::sharePaginateManager();
+            const text::Rect box = layout.pageBox();
+            const std::u16string chapter = chapters().readChapterContent().value_or(u"");
+            // The chapter laid out whole, as pagination measures it.
+            text::Framesetter measured(PaginateManager::attributedPage(chapter, true,
+                static_cast<std::int64_t>(foundation::Unicode::toUtf16("第1章").size()),
+                layout.currentSettings()));
+            std::int64_t drawnUpTo = 0;
+            for (std::size_t turn = 0; turn < layout.pageCount(); ++turn) {
+                SCOPED_TRACE("page " + std::to_string(turn));
+                ASSERT_TRUE(page());
+                ASSERT_EQ(static_cast<std::size_t>(page()->currentPage()), turn);
+                const text::Range range = layout.rangeOfPage(page()->currentPage());
+                EXPECT_EQ(range.location, drawnUpTo);
+                const auto& drawn = page()->readerView()->textFrame();
+                ASSERT_TRUE(drawn);
+                const text::Frame cut = measured.createFrame(range.location, box);
+                ASSERT_EQ(drawn->lines().size(), cut.lines().size());
+                for (std::size_t i = 0; i < cut.lines().size(); ++i) {
+                    const auto& line = drawn->lines()[i];
+                    const auto& expected = cut.lines()[i];
+                    EXPECT_EQ(line.range.location - drawn->visibleRange().location + range.location,
+                        expected.range.location);
+                    EXPECT_EQ(line.range.length, expected.range.length);
+                    EXPECT_NEAR(line.baseline, expected.baseline, 0.01);
+                    EXPECT_NEAR(line.laid->x, expected.laid->x, 0.01) << "line " << i;
+                }
+                EXPECT_EQ(drawn->visibleRange().length, range.length);
+                EXPECT_LE(drawn->usedHeight(), box.height + 0.01);
+                drawnUpTo = range.end();
+                if (turn + 1 < layout.pageCount())
+                    tap(kTopRight);
+            }
+            EXPECT_EQ(drawnUpTo, static_cast<std::int64_t>(chapter.size()));
+            screen->goBack();
+            screen.reset();
+        }
 }

@@ -76,6 +76,19 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
             u"\tThe rain kept falling on the quiet harbour town, and the lamps came on one by one.\n", 60);
     const std::u16string mixed
         = u"第二章 Mixed\n" + repeated(u"\t他说：“Hello, world!” 然后 walked away 𠀀 quietly。\n", 60);
+    std::u16string bidi = u"第四章 渡口\n";
+    for (int paragraph = 0; paragraph < 16; ++paragraph) {
+        static const char16_t* const sentences[] = {
+            u"渡船在安静的早晨回到码头，老人把绳子系在石柱上。",
+            u"القارب يعود إلى الميناء في صباح هادئ، والصياد ينتظر قرب الماء. ",
+            u"הסירה חוזרת לנמל בבוקר שקט, והילדים רצים על הרציף. ",
+            u"The ferry comes back at dawn with 12 passengers and 3 baskets of fish. ",
+        };
+        bidi += u"\t";
+        for (int i = 0; i < 4 + paragraph % 6; ++i)
+            bidi += sentences[(paragraph + i * (1 + paragraph % 3)) % 4];
+        bidi += u"\n";
+    }
     struct Case {
         const char* name;
         std::u16string text;
@@ -90,13 +103,16 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
         // Paragraphs with a glyph the system font lacks take the fallback path.
         { "emoji", repeated(u"\t他笑了😀，然后说：“明天见。”她也笑了😃，挥手告别，走进了夜色之中。\n", 60),
             std::nullopt, BookType::LocalText },
+        // Right-to-left words inside left-to-right paragraphs and the other
+        // way round, so pages start inside paragraphs of either direction.
+        { "bidi", bidi, "第四章 渡口", BookType::OnlineNovel },
         { "empty", u"", std::nullopt, BookType::OnlineNovel },
         { "oneCharacter", u"字", std::nullopt, BookType::LocalText },
         { "titleOnly", u"第三章\n", "第三章", BookType::OnlineNovel },
     };
     ChapterManager& chapters = ChapterManager::shareChapterManager();
     for (const Case& c : cases)
-        for (double fontSize : { 12.0, 18.0, 30.0 })
+        for (double fontSize : { 12.0, 18.0, 24.0, 30.0 })
             for (int rowspace : { 0, 1, 2, 3 }) {
                 SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(fontSize) + " rowspace "
                     + std::to_string(rowspace));
@@ -127,16 +143,15 @@ TEST_F(PaginateManagerTest, pagesCoverTheTextFitTheBoxAndDrawAsCut)
                     EXPECT_LE(cut.usedHeight(), box.height + 0.01);
                     EXPECT_EQ(cut.visibleRange(), range);
 
+                    // The page view as the reader fills it.
                     auto view = std::make_shared<DUVOReaderView>(ui::Rect(0, 0, box.width, box.height + 25));
                     view->setContentText(page);
-                    i == 0 ? view->renderView2() : view->renderView();
+                    view->setPageFrame(pages.frameOfPage(static_cast<std::int64_t>(i)));
                     ASSERT_TRUE(view->textFrame());
                     const auto& drawn = view->textFrame()->lines();
                     ASSERT_EQ(drawn.size(), cut.lines().size()) << "page " << i;
                     for (std::size_t line = 0; line < drawn.size(); ++line)
-                        EXPECT_EQ(
-                            drawn[line].range.location + range.location, cut.lines()[line].range.location)
-                            << "page " << i;
+                        EXPECT_EQ(drawn[line].range, cut.lines()[line].range) << "page " << i;
                 }
                 EXPECT_EQ(joined, c.text);
             }

@@ -142,6 +142,7 @@ void AppDelegate::initMobClick()
     services::ShareClient::setQQ(appsettings::value(appsettings::kQQShareAppId),
         appsettings::value(appsettings::kQQShareAppKey), site);
     services::QQOpenPlatform::setAppId(appsettings::value(appsettings::kQQShareAppId));
+    services::QQOpenPlatform::setClient(appsettings::value(appsettings::kQQClientInstalled) == "1", false);
 }
 
 void AppDelegate::initBugly()

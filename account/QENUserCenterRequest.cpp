@@ -125,9 +125,9 @@ std::shared_ptr<ui::Image> decodeImage(const std::string& bytes)
 
 void logFailure(const std::string& endpoint, const net::HttpResponse& response)
 {
-    std::string reason = response.error
-        ? std::to_string(response.error->code) + " " + response.error->description
-        : "status " + std::to_string(response.statusCode);
+    // The error's domain and code only: a description can quote what was sent.
+    std::string reason = response.error ? response.error->domain + " " + std::to_string(response.error->code)
+                                        : "status " + std::to_string(response.statusCode);
     foundation::Log::warning("account service: " + endpoint + " failed: " + reason);
 }
 

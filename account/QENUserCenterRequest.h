@@ -41,7 +41,7 @@ void get(const std::string& path, const Text* cookie, QENUserCenterNetwork::Succ
 // PNG or JPEG by content; nullptr for anything else.
 std::shared_ptr<ui::Image> decodeImage(const std::string& bytes);
 
-// Names the endpoint and the error's code and text only.
+// Names the endpoint and the error's domain and code only.
 void logFailure(const std::string& endpoint, const net::HttpResponse& response);
 
 } // namespace QENUserCenterRequest

@@ -146,6 +146,7 @@ void AppDelegate::initMobClick()
     services::QQOpenPlatform::setAppId(appsettings::value(appsettings::kQQShareAppId));
     services::ShareService::shared().setPresentedHandler(
         [](const services::ShareSheet&) { APNotificationCenter::showMessage(kShareUnavailableText, 2); });
+    services::QQOpenPlatform::setClient(appsettings::value(appsettings::kQQClientInstalled) == "1", false);
 }
 
 void AppDelegate::initBugly()

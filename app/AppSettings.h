@@ -23,6 +23,9 @@ inline constexpr Setting kWeiboRedirectURL { "share_weibo_redirect_url",
     "https://share.invalid/weibo/callback" };
 inline constexpr Setting kQQShareAppId { "share_qq_app_id", "3806157249" };
 inline constexpr Setting kQQShareAppKey { "share_qq_app_key", "4KT7Wqp3xmHRdvN8" };
+// "1": the QQ library reports a QQ client without single sign-on, so the login
+// screens offer QQ through its web page; there is none by default.
+inline constexpr Setting kQQClientInstalled { "qq_client_installed", "0" };
 // The book service's mobile site, shared with each post.
 inline constexpr Setting kMobileSiteURL { "mobile_site_url", "https://m.book.invalid/" };
 // Crash reporter and push client.

@@ -1,6 +1,7 @@
 #include "app/RootPages.h"
 
 #include "account/session/AccountSession.h"
+#include "app/AccountPages.h"
 #include "app/DUVOPushManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -110,6 +111,7 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
     StoreNavigation::shared().sideMenuPan = setPan;
 
     AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
+    AccountPages::connect();
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeBookshelf()

@@ -130,6 +130,8 @@ bool HeadlessHost::tap(const ui::View& view)
 {
     if (!view.window() || !isVisibleInTree(view))
         return false;
+    // Where the view is once laid out, as a touch would find it.
+    ui::Application::shared().layoutIfNeeded();
     return tap(centerOf(view));
 }
 

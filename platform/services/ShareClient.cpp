@@ -9,7 +9,6 @@ namespace services {
 namespace {
     struct Schemes {
         std::vector<std::string> share;
-        std::string qq;
     };
     Schemes& schemes()
     {
@@ -66,13 +65,5 @@ bool ShareClient::handleOpenURL(const std::string& url)
 }
 
 void ShareClient::reset() { schemes() = {}; }
-
-void QQOpenPlatform::setAppId(const std::string& appId) { schemes().qq = "tencent" + appId; }
-
-bool QQOpenPlatform::handleOpenURL(const std::string& url)
-{
-    ServiceCalls::record({ "qq", "handleOpenURL", { { "url", url } } });
-    return !schemes().qq.empty() && schemeOf(url) == schemes().qq;
-}
 
 } // namespace services

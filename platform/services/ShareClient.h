@@ -3,6 +3,8 @@
 // one of theirs (a reply from a platform's app). It shares nothing. Main thread.
 #pragma once
 
+#include "platform/services/QQOpenPlatform.h"
+
 #include <string>
 
 namespace services {
@@ -17,14 +19,6 @@ public:
     // True when the URL's scheme belongs to a configured platform.
     static bool handleOpenURL(const std::string& url);
     static void reset();
-};
-
-// The QQ open platform's client library: answers its own login replies.
-class QQOpenPlatform {
-public:
-    static void setAppId(const std::string& appId);
-    // True when the URL's scheme is "tencent" and the configured app id.
-    static bool handleOpenURL(const std::string& url);
 };
 
 } // namespace services

@@ -24,6 +24,20 @@ namespace {
         return i;
     }
 
+    // The UTF-16 offset of a UTF-8 byte offset into `text`.
+    std::int64_t utf16Offset(const std::string& text, std::size_t bytes)
+    {
+        std::int64_t units = 0;
+        std::size_t i = 0;
+        while (i < text.size() && i < bytes) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            units += length == 4 ? 2 : 1;
+            i += length;
+        }
+        return units;
+    }
+
     guint16 channel(double value) { return static_cast<guint16>(std::clamp(value, 0.0, 1.0) * 65535); }
 
     PangoLayout* makeLayout(const std::string& text, const std::vector<AttributedLabel::Span>& spans,
@@ -33,9 +47,11 @@ namespace {
         if (width > 0 && std::isfinite(width)) {
             pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-            if (style.numberOfLines > 0)
+            // Ellipsizing with no line count would cut the text to one line.
+            if (style.numberOfLines > 0) {
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
                 pango_layout_set_height(layout, -style.numberOfLines);
+            }
         }
         if (style.alignment == TextAlignment::Center)
             pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
@@ -114,6 +130,28 @@ bool AttributedLabel::isStruckThroughAt(std::int64_t offset) const
     return std::any_of(m_spans.begin(), m_spans.end(), [offset](const Span& span) {
         return span.strikethrough && offset >= span.location && offset < span.location + span.length;
     });
+}
+
+std::optional<std::int64_t> AttributedLabel::offsetAt(Point point) const
+{
+    const Rect box = bounds();
+    if (m_text.empty() || box.isEmpty())
+        return std::nullopt;
+    auto& contexts = text::TypefaceContexts::shared();
+    std::lock_guard lock(contexts.lock());
+    PangoLayout* layout = makeLayout(m_text, m_spans, m_style, box.width());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    // Placed as draw() places it: centred vertically in the bounds.
+    const double top = box.y() + std::max(0.0, (box.height() - double(logical.height) / PANGO_SCALE) / 2);
+    int index = 0;
+    int trailing = 0;
+    const bool inside = pango_layout_xy_to_index(layout, static_cast<int>((point.x - box.x()) * PANGO_SCALE),
+        static_cast<int>((point.y - top) * PANGO_SCALE), &index, &trailing);
+    g_object_unref(layout);
+    if (!inside)
+        return std::nullopt;
+    return utf16Offset(m_text, static_cast<std::size_t>(index));
 }
 
 Size AttributedLabel::sizeThatFits(Size size) const

@@ -42,6 +42,9 @@ public:
     // The colour drawn at a UTF-16 offset (the label's own outside every span).
     Color colorAt(std::int64_t offset) const;
     bool isStruckThroughAt(std::int64_t offset) const;
+    // The UTF-16 offset of the character drawn under a point of the label's
+    // bounds; nothing when the point is beside the text.
+    std::optional<std::int64_t> offsetAt(Point point) const;
 
     std::string displayText() const override { return m_text; }
     Size sizeThatFits(Size size) const override;

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/accountservice/CaptchaImage.h"
+#include "tools/accountservice/QQAuthorizePage.h"
 #include "tools/standin/ScriptedReplies.h"
 #include "tools/standin/ServiceState.h"
 
@@ -442,7 +443,7 @@ struct AccountService::Impl : standin::ServiceState {
         const std::string token = call.field("access_token");
         if (token.empty())
             return fail(400, "授权失败");
-        const std::string openId = foundation::Crypto::sha1Hex("qq:" + token).substr(0, 16);
+        const std::string openId = QQAuthorizePage::openIdOfToken(token, state);
         Value* account = accountWhere("qqOpenId", openId);
         if (!account) {
             account = &newAccount("qq_" + openId.substr(0, 8));
@@ -675,6 +676,21 @@ struct AccountService::Impl : standin::ServiceState {
             save();
             response.set_content(CaptchaImage::png(lastCaptcha, std::random_device()()), "image/png");
             foundation::Log::info("accountservice: GET /captcha.php");
+            return;
+        }
+        if (seen.path == QQAuthorizePage::kPath) {
+            const auto query = seen.target.find('?');
+            const PageAnswer answer = QQAuthorizePage::answer(seen.method,
+                parseFields(query == std::string::npos ? std::string_view()
+                                                       : std::string_view(seen.target).substr(query + 1)),
+                seen.form, qqAppId, state);
+            save();
+            response.status = answer.status;
+            if (!answer.location.empty())
+                response.set_header("Location", answer.location);
+            response.set_content(answer.body, answer.contentType.c_str());
+            foundation::Log::info(
+                "accountservice: " + seen.method + " " + seen.path + " " + std::to_string(answer.status));
             return;
         }
         if (seen.method == "GET" && seen.path.rfind("/avatar/", 0) == 0) {

@@ -1,0 +1,476 @@
+#include "accountscreens/QENCheckIdentifyingCodeViewController.h"
+
+#include "account/QENUserCenterConfig.h"
+#include "account/QENUserCenterNetwork.h"
+#include "accountscreens/QENFormLook.h"
+#include "accountscreens/QENImageHelper.h"
+#include "accountscreens/QENLoginSteps.h"
+#include "accountscreens/QENNavigationItem.h"
+#include "accountscreens/QENSetLoginPasswordViewController.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/foundation/ValueReading.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+#include <cstdio>
+
+using foundation::Value;
+
+namespace {
+
+constexpr double kCodeSide = 16;
+constexpr double kCodeCardHeight = 44;
+constexpr double kCodeGetCodeWidth = 104;
+constexpr double kTips2Height = 40;
+constexpr double kCodeButtonHeight = 44;
+constexpr const char* kHelpTitle
+    = "验证通道正忙，建议重新获取短信验证码。如未收到短信，请拨打下方客服电话获取"
+      "（周一至周五09:00-18:00，节假日除外）";
+constexpr const char* kResendChoice = "重新获取短信验证码";
+
+std::string countdownTitle(int count)
+{
+    char title[64];
+    std::snprintf(title, sizeof title, QENCheckIdentifyingCodeViewController::kCountdownFormat, count);
+    return title;
+}
+
+} // namespace
+
+std::shared_ptr<QENCheckIdentifyingCodeViewController>
+QENCheckIdentifyingCodeViewController::initWithPhoneNumber(const std::string& phone)
+{
+    return std::make_shared<QENCheckIdentifyingCodeViewController>(phone);
+}
+
+QENCheckIdentifyingCodeViewController::QENCheckIdentifyingCodeViewController(std::string phone)
+    : m_phoneNumber(std::move(phone))
+{
+}
+
+QENCheckIdentifyingCodeViewController::~QENCheckIdentifyingCodeViewController()
+{
+    m_countdown.stop();
+    // The dialog lies on the window, not on this screen.
+    if (m_captchaDialog)
+        m_captchaDialog->removeFromSuperview();
+}
+
+std::shared_ptr<QENCheckIdentifyingCodeViewController> QENCheckIdentifyingCodeViewController::strongSelf()
+{
+    return std::static_pointer_cast<QENCheckIdentifyingCodeViewController>(shared_from_this());
+}
+
+std::weak_ptr<QENCheckIdentifyingCodeViewController> QENCheckIdentifyingCodeViewController::weakSelf()
+{
+    return strongSelf();
+}
+
+std::string QENCheckIdentifyingCodeViewController::maskedNumber(const std::string& phone)
+{
+    std::u16string units = foundation::Unicode::toUtf16(phone);
+    if (units.size() < 7)
+        return phone;
+    units.replace(3, 4, u"****");
+    return foundation::Unicode::toUtf8(units);
+}
+
+std::string QENCheckIdentifyingCodeViewController::supportPhone()
+{
+    return foundation::Settings::shared().string(kSupportPhoneSetting, kSupportPhoneDefault);
+}
+
+void QENCheckIdentifyingCodeViewController::viewDidLoad()
+{
+    QENBaseViewController::viewDidLoad();
+    const auto& config = QENUserCenterConfig::sharedInstance();
+    QENNavigationItem::customNavigationTitle(navigationItem(), kTitle, 17, config.navTitleColor);
+    auto weak = weakSelf();
+
+    m_scrollView = QENFormLook::scrollView([weak] {
+        if (auto self = weak.lock())
+            self->hideKeyboard();
+    });
+    view()->addSubview(m_scrollView);
+    m_canvasView = std::make_shared<ui::View>();
+    m_scrollView->addSubview(m_canvasView);
+
+    m_tipsLabel = std::make_shared<ui::Label>();
+    m_tipsLabel->setText("您的手机号码为：" + maskedNumber(m_phoneNumber) + "\n请输入接收到的短信验证码：");
+    m_tipsLabel->setFont(ui::Font::systemFont(14));
+    m_tipsLabel->setTextColor(QENFormLook::textColor());
+    m_tipsLabel->setNumberOfLines(0);
+    m_tipsLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    m_canvasView->addSubview(m_tipsLabel);
+
+    m_inputAreaView = QENFormLook::whiteCard();
+    m_canvasView->addSubview(m_inputAreaView);
+    m_line1 = QENFormLook::hairline();
+    m_line2 = QENFormLook::hairline();
+    m_verifyTextField = QENFormLook::textField(kCodeMissing);
+    m_verifyTextField->setKeyboardType(ui::KeyboardType::NumberPad);
+    m_verifyTextField->addAction(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock())
+                self->applyNextStepRule();
+        },
+        ui::ControlEventEditingChanged);
+    m_getVerifyBtn = ui::Button::make();
+    m_getVerifyBtn->setTitle(kGetCode, ui::ControlStateNormal);
+    m_getVerifyBtn->titleLabel()->setFont(ui::Font::systemFont(16));
+    for (unsigned state : { ui::ControlStateNormal, ui::ControlStateHighlighted, ui::ControlStateDisabled })
+        m_getVerifyBtn->setTitleColor(ui::Color::white(1), state);
+    m_getVerifyBtn->setBackgroundImage(
+        QENImageHelper::imageFromColor(config.normalColor), ui::ControlStateNormal);
+    m_getVerifyBtn->setBackgroundImage(
+        QENImageHelper::imageFromColor(config.highLightColor), ui::ControlStateHighlighted);
+    m_getVerifyBtn->setBackgroundImage(
+        QENImageHelper::imageFromColor(config.disableColor), ui::ControlStateDisabled);
+    m_getVerifyBtn->addAction(
+        [weak](ui::Control&) {
+            if (auto self = weak.lock())
+                self->getVerifyAction();
+        },
+        ui::ControlEventTouchUpInside);
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
+             m_line1, m_line2, m_verifyTextField, m_getVerifyBtn })
+        m_inputAreaView->addSubview(view);
+
+    m_tipsLabel2 = std::make_shared<QENMarkupLabel>();
+    m_tipsLabel2->setNumberOfLines(0);
+    QENMarkupLabel::StyleBook styles;
+    styles["body"] = { ui::Font::systemFont(14), ui::Color::rgb(0x99, 0x99, 0x99), nullptr };
+    styles["link"] = { std::nullopt, config.normalColor, nullptr };
+    styles["UnReceiveCall"] = { std::nullopt, std::nullopt, [weak] {
+                                   if (auto self = weak.lock())
+                                       self->unReceiveMessage();
+                               } };
+    m_tipsLabel2->setMarkup("验证码的有效期为30分钟，若您无法成功获取验证码，请拨打<UnReceiveCall>"
+            + supportPhone() + "</UnReceiveCall>获取",
+        std::move(styles));
+    m_canvasView->addSubview(m_tipsLabel2);
+
+    m_nextStepBtn = QENFormLook::mainButton("下一步", [weak] {
+        if (auto self = weak.lock())
+            self->nextStepAction();
+    });
+    m_canvasView->addSubview(m_nextStepBtn);
+
+    m_captchaDialog = QENCaptchaDialog::make();
+    m_captchaDialog->onReload = [weak] {
+        if (auto self = weak.lock())
+            self->reloadCaptcha();
+    };
+    m_captchaDialog->onCancel = [weak] {
+        if (auto self = weak.lock())
+            self->hideAlertView();
+    };
+    m_captchaDialog->onConfirm = [weak] {
+        if (auto self = weak.lock())
+            self->confirmCaptcha();
+    };
+
+    // The first code is asked for at once.
+    m_getVerifyBtn->setEnabled(false);
+    if (config.registerType == 0) {
+        checkPhoneNumRegistered();
+    } else {
+        m_isReg = true;
+        checkShowCaptcha(m_phoneNumber);
+    }
+}
+
+void QENCheckIdentifyingCodeViewController::viewDidLayoutSubviews()
+{
+    QENBaseViewController::viewDidLayoutSubviews();
+    const ui::Rect bounds = view()->bounds();
+    const double width = bounds.width();
+    const double pixel = QENFormLook::pixel();
+    QENFormLook::layoutScroll(*m_scrollView, *m_canvasView, bounds);
+    const double textWidth = std::max(0.0, width - 2 * kCodeSide);
+    const double tipsHeight = m_tipsLabel->sizeThatFits({ textWidth, 1000 }).height;
+    m_tipsLabel->setFrame({ kCodeSide, kCodeSide, textWidth, tipsHeight });
+    const double cardTop = kCodeSide + tipsHeight + kCodeSide;
+    m_inputAreaView->setFrame({ 0, cardTop, width, kCodeCardHeight });
+    m_line1->setFrame({ 0, 0, width, pixel });
+    m_line2->setFrame({ 0, kCodeCardHeight - pixel, width, pixel });
+    m_getVerifyBtn->setFrame({ width - kCodeGetCodeWidth, 0, kCodeGetCodeWidth, kCodeCardHeight });
+    m_verifyTextField->setFrame(
+        { kCodeSide, 0, std::max(0.0, width - kCodeGetCodeWidth - 2 * kCodeSide), kCodeCardHeight });
+    const double tips2Top = cardTop + kCodeCardHeight + kCodeSide;
+    m_tipsLabel2->setFrame({ kCodeSide, tips2Top, textWidth, kTips2Height });
+    m_nextStepBtn->setFrame({ 0, tips2Top + kTips2Height + kCodeSide, width, kCodeButtonHeight });
+}
+
+void QENCheckIdentifyingCodeViewController::hideKeyboard() { m_verifyTextField->resignFirstResponder(); }
+
+void QENCheckIdentifyingCodeViewController::applyNextStepRule()
+{
+    m_nextStepBtn->setEnabled(!m_submitting && !m_verifyTextField->text().empty());
+}
+
+void QENCheckIdentifyingCodeViewController::getVerifyAction()
+{
+    m_getVerifyBtn->setEnabled(false);
+    if (QENUserCenterConfig::sharedInstance().registerType == 0)
+        checkPhoneNumRegistered();
+    else
+        checkShowCaptcha(m_phoneNumber);
+}
+
+void QENCheckIdentifyingCodeViewController::checkPhoneNumRegistered()
+{
+    auto weak = weakSelf();
+    QENUserCenterNetwork::checkPhoneStatusWithProjectId(
+        QENUserCenterConfig::sharedInstance().projectionID, m_phoneNumber,
+        [weak](const Value& reply) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
+                self->showHUDWithLabelText(QENLoginSteps::message(reply));
+                self->m_getVerifyBtn->setEnabled(true);
+                return;
+            }
+            const Value* data = foundation::ValueReading::member(reply, "data");
+            self->m_isReg = !data || foundation::ValueReading::integerForKey(*data, "status") == 0;
+            self->checkShowCaptcha(self->m_phoneNumber);
+        },
+        [weak](const QENUserCenterNetwork::Failure& failure) {
+            if (auto self = weak.lock())
+                self->codeFailed(failure.message);
+        });
+}
+
+void QENCheckIdentifyingCodeViewController::checkShowCaptcha(const std::string& phone)
+{
+    auto weak = weakSelf();
+    QENUserCenterNetwork::checkShowCaptchaWithProjectId(
+        QENUserCenterConfig::sharedInstance().projectionID, phone,
+        [weak](const Value& reply) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
+                self->showCaptchaView();
+                self->m_getVerifyBtn->setEnabled(true);
+                return;
+            }
+            self->sendCode("");
+        },
+        [weak](const QENUserCenterNetwork::Failure& failure) {
+            if (auto self = weak.lock())
+                self->codeFailed(failure.message);
+        });
+}
+
+void QENCheckIdentifyingCodeViewController::sendCode(const std::string& captcha)
+{
+    const auto& config = QENUserCenterConfig::sharedInstance();
+    auto weak = weakSelf();
+    const bool registration = m_isReg;
+    auto replied = [weak, registration](const Value& reply) {
+        if (auto self = weak.lock())
+            self->codeReplied(reply, registration);
+    };
+    auto failed = [weak](const QENUserCenterNetwork::Failure& failure) {
+        if (auto self = weak.lock())
+            self->codeFailed(failure.message);
+    };
+    if (!registration)
+        QENUserCenterNetwork::sendQuickLoginCodeWithProjectId(
+            config.projectionID, m_phoneNumber, captcha, replied, failed);
+    else if (config.registerType == 0)
+        QENUserCenterNetwork::sendQuickRegisterMobileVerificationCodeWithProjectId(
+            config.projectionID, captcha, m_phoneNumber, replied, failed);
+    else
+        QENUserCenterNetwork::sendRegisterMobileVerificationCodeWithProjectId(
+            config.projectionID, captcha, m_phoneNumber, replied, failed);
+}
+
+void QENCheckIdentifyingCodeViewController::codeReplied(const Value& reply, bool registration)
+{
+    const auto code = QENLoginSteps::code(reply);
+    const bool passwordFlow = registration && QENUserCenterConfig::sharedInstance().registerType != 0;
+    if (code == QENUserCenterNetwork::kCodeSuccess) {
+        startTimer();
+        hideAlertView();
+        return;
+    }
+    if (code == QENUserCenterNetwork::kCodeCaptchaRequired) {
+        reloadCaptcha();
+        m_captchaDialog->showError(true);
+        m_getVerifyBtn->setEnabled(true);
+        if (!passwordFlow)
+            showHUDWithLabelText(QENLoginSteps::message(reply));
+        return;
+    }
+    showHUDWithLabelText(QENLoginSteps::message(reply));
+    if (passwordFlow && (code == 301 || code == 302)) {
+        // The number cannot take a registration code: asking again would not help.
+        m_getVerifyBtn->setEnabled(false);
+        hideAlertView();
+        return;
+    }
+    if (passwordFlow && code == 400)
+        hideAlertView();
+    m_getVerifyBtn->setEnabled(true);
+}
+
+void QENCheckIdentifyingCodeViewController::codeFailed(const std::string& text)
+{
+    showHUDWithLabelText(text);
+    m_getVerifyBtn->setEnabled(true);
+}
+
+void QENCheckIdentifyingCodeViewController::startTimer()
+{
+    auto weak = weakSelf();
+    m_countdown.start(61, true, [weak](int count) {
+        if (auto self = weak.lock())
+            self->countdownTick(count);
+    });
+}
+
+void QENCheckIdentifyingCodeViewController::countdownTick(int count)
+{
+    if (count > 0) {
+        m_getVerifyBtn->setEnabled(false);
+        m_getVerifyBtn->setTitle(countdownTitle(count), ui::ControlStateDisabled);
+        return;
+    }
+    m_getVerifyBtn->setEnabled(true);
+    m_getVerifyBtn->setTitle(kGetAgain, ui::ControlStateNormal);
+    m_getVerifyBtn->setTitle(kGetAgain, ui::ControlStateDisabled);
+}
+
+void QENCheckIdentifyingCodeViewController::showCaptchaView()
+{
+    ui::View* host = nullptr;
+    auto windows = ui::Application::shared().windows();
+    if (!windows.empty())
+        host = windows.front().get();
+    else if (view()->window())
+        host = view()->window();
+    if (!host)
+        return;
+    m_captchaDialog->showIn(*host);
+    reloadCaptcha();
+}
+
+void QENCheckIdentifyingCodeViewController::reloadCaptcha()
+{
+    auto weak = weakSelf();
+    QENUserCenterNetwork::getGraphicCodeImageSucceed(
+        [weak](std::shared_ptr<ui::Image> image) {
+            if (auto self = weak.lock())
+                self->m_captchaDialog->setCaptchaImage(std::move(image));
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->m_captchaDialog->setCaptchaImage(
+                    QENImageHelper::imageNamed("recover_password_reload_capcha"));
+        });
+}
+
+void QENCheckIdentifyingCodeViewController::confirmCaptcha()
+{
+    sendCode(m_captchaDialog->captchaTextField()->text());
+}
+
+void QENCheckIdentifyingCodeViewController::hideAlertView() { m_captchaDialog->hide(); }
+
+void QENCheckIdentifyingCodeViewController::unReceiveMessage()
+{
+    hideKeyboard();
+    auto weak = weakSelf();
+    const std::string number = supportPhone();
+    auto sheet = ui::AlertController::make(kHelpTitle, "", ui::AlertControllerStyle::ActionSheet);
+    sheet->addAction({ kResendChoice, ui::AlertActionStyle::Default, [weak] {
+                          if (auto self = weak.lock())
+                              self->getVerifyAction();
+                      } });
+    sheet->addAction({ number + "（客服）", ui::AlertActionStyle::Default,
+        [number] { ui::Application::shared().openURL("tel:" + number); } });
+    sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
+    presentViewController(sheet, true);
+}
+
+void QENCheckIdentifyingCodeViewController::setLoading(bool loading)
+{
+    if (loading) {
+        ui::View* on = navigationController() ? navigationController()->view().get() : view().get();
+        m_loadHUD = ui::ProgressHUD::addTo(*on);
+        m_loadHUD->setLabelText(kLoading);
+        m_loadHUD->show(true);
+    } else if (m_loadHUD) {
+        m_loadHUD->hide(true);
+        m_loadHUD = nullptr;
+    }
+}
+
+void QENCheckIdentifyingCodeViewController::nextStepAction()
+{
+    if (m_submitting)
+        return;
+    const std::string code = m_verifyTextField->text();
+    if (code.empty()) {
+        showHUDWithLabelText(kCodeMissing);
+        return;
+    }
+    const auto& config = QENUserCenterConfig::sharedInstance();
+    m_submitting = true;
+    applyNextStepRule();
+    setLoading(true);
+    // The reply acts on the screen even when the user has left it, so it holds it.
+    auto self = strongSelf();
+    auto failed = [self](const QENUserCenterNetwork::Failure& failure) {
+        self->m_submitting = false;
+        self->setLoading(false);
+        self->applyNextStepRule();
+        self->showHUDWithLabelText(failure.message);
+    };
+    if (m_isReg && config.registerType != 0) {
+        QENUserCenterNetwork::checkRegisterMobileVerificationCodeWithProjectId(
+            config.projectionID, m_phoneNumber, code,
+            [self, code](const Value& reply) { self->submitReplied(reply, code); }, failed);
+        return;
+    }
+    auto replied = [self, code](const Value& reply) { self->submitReplied(reply, code); };
+    if (m_isReg)
+        QENUserCenterNetwork::quickRegisterWithProjectId(
+            config.projectionID, m_phoneNumber, code, replied, failed);
+    else
+        QENUserCenterNetwork::quickLoginWithProjectId(
+            config.projectionID, m_phoneNumber, code, replied, failed);
+}
+
+void QENCheckIdentifyingCodeViewController::submitReplied(const Value& reply, const std::string& code)
+{
+    m_submitting = false;
+    setLoading(false);
+    applyNextStepRule();
+    if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
+        showHUDWithLabelText(QENLoginSteps::message(reply));
+        return;
+    }
+    const auto& config = QENUserCenterConfig::sharedInstance();
+    if (m_isReg && config.registerType != 0) {
+        auto next = QENSetLoginPasswordViewController::initWithPhoneNumber(m_phoneNumber, code);
+        next->setDelegate(m_delegate);
+        if (auto* navigation = navigationController()) {
+            navigation->pushViewController(next, true);
+            if (auto swipe = navigation->interactivePopGestureRecognizer())
+                swipe->setDelegate({});
+        }
+        return;
+    }
+    auto weak = weakSelf();
+    QENLoginSteps::loggedIn(reply, m_phoneNumber, m_delegate, [weak](const std::string& text) {
+        if (auto self = weak.lock())
+            self->showHUDWithLabelText(text);
+    });
+}

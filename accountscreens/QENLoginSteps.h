@@ -1,0 +1,36 @@
+// QENLoginSteps is what every login screen of the account module does once
+// the account service accepted a login or registration: the account cookie
+// ("data"."I") goes into QENUserInfo, the account name is remembered (not
+// after a QQ login), the user information is fetched and stored, and only
+// then does the module's delegate hear loginFinished with the login reply.
+// The values are those the request was sent with, never a field's text read
+// when the reply comes. Main thread.
+#pragma once
+
+#include "account/QENUserCenterProtocol.h"
+#include "platform/foundation/Value.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QENLoginSteps {
+public:
+    // The reply code read as an integer ("200" and 200 alike).
+    static std::int64_t code(const foundation::Value& reply);
+    // The reply's "msg", empty when it has none.
+    static std::string message(const foundation::Value& reply);
+    // The account cookie of a login or registration reply, nothing when absent.
+    static std::optional<std::string> cookieOfReply(const foundation::Value& reply);
+
+    // Runs the logged-in step for a reply whose code was 200. `account` is the
+    // name the login was sent with (nothing: not remembered). A failed
+    // user-information request tells the user through `showFailure` with the
+    // client's text; the delegate is not told then.
+    static void loggedIn(const foundation::Value& reply, const std::optional<std::string>& account,
+        std::weak_ptr<QENUserCenterProtocol> delegate, std::function<void(const std::string&)> showFailure);
+
+    // Every space character (U+0020) taken out; nothing else.
+    static std::string withoutSpaces(const std::string& text);
+};

@@ -1,0 +1,15 @@
+#include "app/AccountPages.h"
+
+#include "account/session/AccountSession.h"
+#include "account/session/LoginModuleAction.h"
+#include "accountscreens/QENLoginViewController.h"
+
+void AccountPages::connect()
+{
+    auto& hooks = AccountSession::hooks();
+    hooks.makeLoginViewController = []() -> std::shared_ptr<ui::ViewController> {
+        auto screen = std::make_shared<QENLoginViewController>();
+        screen->setDelegate(LoginModuleAction::sharedDelegate());
+        return screen;
+    };
+}

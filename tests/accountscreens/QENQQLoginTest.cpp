@@ -1,0 +1,220 @@
+#include "account/QENUserCenterConfig.h"
+#include "account/QENUserInfo.h"
+#include "accountscreens/QENOtherLoginViewController.h"
+#include "accountscreens/QENQQLoginViewController.h"
+#include "accountscreens/QENSwipeOtherLoginViewController.h"
+#include "platform/services/QQOpenPlatform.h"
+#include "platform/services/ServiceCalls.h"
+#include "platform/web/FakeWebEngine.h"
+#include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/platform/ui/UiTest.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace {
+
+struct TokenRecorder : QQLoginDelegate {
+    std::vector<std::optional<std::string>> tokens;
+    void tencentLoginEnded(const std::optional<std::string>& token) override { tokens.push_back(token); }
+};
+
+class QENQQLoginTest : public AccountScreenFixture {
+protected:
+    void SetUp() override
+    {
+        AccountScreenFixture::SetUp();
+        web::WebView::setEngineFactory(web::FakeWebEngine::factory());
+        services::QQOpenPlatform::setAppId(QENUserCenterConfig::appTencentAppID());
+    }
+    void TearDown() override
+    {
+        web::WebView::setEngineFactory(nullptr);
+        AccountScreenFixture::TearDown();
+    }
+    web::FakeWebEngine& engine() { return *web::FakeWebEngine::made().back(); }
+    // The authorisation page's form, sent as the page would send it; answers the redirect's target.
+    std::string grant(const std::string& qq)
+    {
+        httplib::Client client("127.0.0.1", accountService().port());
+        auto result = client.Post("/oauth2.0/authorize",
+            httplib::Params { { "client_id", QENUserCenterConfig::appTencentAppID() },
+                { "redirect_uri", QENQQLoginViewController::redirectAddress() }, { "qq", qq } });
+        return result && result->status == 302 ? result->get_header_value("Location") : std::string();
+    }
+};
+
+// The token comes only from the redirect address (scheme, host and path),
+// as exactly "access_token" of its fragment, percent-decoded; other pages
+// with a "#" go on, and a redirect without a token ends with nothing.
+TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddress)
+{
+    const std::optional<std::string> none;
+    const struct {
+        const char* name;
+        std::string url;
+        bool ends;
+        std::optional<std::string> token;
+    } cases[] = {
+        { "token after the expiry", "tencent100000001://www.qq.com#expires_in=7776000&access_token=AB12",
+            true, "AB12" },
+        { "token first", "tencent100000001://www.qq.com#access_token=first&expires_in=1", true, "first" },
+        { "percent-decoded", "tencent100000001://WWW.QQ.COM/#access_token=a%2Bb%3D&x=1", true, "a+b=" },
+        { "only the exact key", "tencent100000001://www.qq.com#xaccess_token=no&access_token=yes", true,
+            "yes" },
+        { "not from the query", "tencent100000001://www.qq.com?access_token=no#expires_in=1", true, none },
+        { "empty token", "tencent100000001://www.qq.com#access_token=&expires_in=1", true, none },
+        { "a stray #", "http://127.0.0.1:1/oauth2.0/help#access_token=stray", false, none },
+        { "another host", "tencent100000001://evil.example#access_token=x", false, none },
+        { "another path", "tencent100000001://www.qq.com/other#access_token=x", false, none },
+        { "another scheme", "tencent999://www.qq.com#access_token=x", false, none },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = std::make_shared<TokenRecorder>();
+        auto page = std::make_shared<QENQQLoginViewController>();
+        page->setDelegate(recorder);
+        show(std::make_shared<QENBaseViewController>());
+        navigation->pushViewController(page, false);
+        host.advance(0.5);
+        EXPECT_EQ(engine().loadedURLs().front(), page->urlString());
+        engine().pageNavigates({ c.url, c.url, true, web::NavigationType::LinkClicked });
+        host.advance(0.5);
+        ASSERT_EQ(recorder->tokens.size(), c.ends ? 1u : 0u);
+        if (c.ends)
+            EXPECT_EQ(recorder->tokens.front(), c.token);
+        EXPECT_EQ(navigation->viewControllers().size(), c.ends ? 1u : 2u);
+    }
+}
+
+TEST_F(QENQQLoginTest, authorisationAddressCarriesTheClientAndTheRedirect)
+{
+    EXPECT_EQ(QENQQLoginViewController::authorizationAddress("3806157249"),
+        accountService().baseUrl()
+            + "/oauth2.0/authorize?response_type=token&client_id=3806157249"
+              "&redirect_uri=tencent100000001%3A%2F%2Fwww.qq.com&scope=get_user_info&display=mobile");
+}
+
+// From "其他方式登录": the QQ button opens the web page (the QQ client here has
+// no single sign-on), the page's grant ends it, and the token logs in.
+TEST_F(QENQQLoginTest, qqWebLoginEndsWithTheAccountLoggedIn)
+{
+    services::QQOpenPlatform::setClient(true, false);
+    auto screen = show(std::make_shared<QENOtherLoginViewController>());
+    ASSERT_FALSE(screen->tencentLoginButton()->isHidden());
+    screenshot("other-login.png");
+    host.tap(*screen->tencentLoginButton());
+    host.advance(0.5);
+    auto page = std::dynamic_pointer_cast<QENQQLoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    const std::string location = grant("20002");
+    ASSERT_FALSE(location.empty());
+    engine().pageNavigates({ location, location, true, web::NavigationType::FormSubmitted });
+    ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(QENUserInfo::sharedInstance().username.value_or("").rfind("qq_", 0), 0u);
+    const auto requests = accountService().requests();
+    const auto login = std::find_if(
+        requests.begin(), requests.end(), [](const auto& r) { return r.path == "/clientapi/qq/remote.php"; });
+    ASSERT_NE(login, requests.end());
+    EXPECT_EQ(login->formValue("appid"), QENUserCenterConfig::appTencentAppID());
+    EXPECT_EQ(location.find(login->formValue("access_token")), location.find("access_token=") + 13);
+    EXPECT_FALSE(QENUserInfo::sharedInstance().lastLoginAccount.has_value()); // not remembered after QQ
+}
+
+// Single sign-on: the client's reply address completes the authorisation;
+// the library's other answers become messages.
+TEST_F(QENQQLoginTest, singleSignOnRepliesReachTheScreen)
+{
+    services::QQOpenPlatform::setClient(true, true);
+    auto screen = show(std::make_shared<QENOtherLoginViewController>());
+    host.tap(*screen->tencentLoginButton());
+    EXPECT_EQ(services::ServiceCalls::of("qq").back().value("permissions"), "get_user_info");
+    EXPECT_TRUE(services::QQOpenPlatform::handleOpenURL("tencent" + QENUserCenterConfig::appTencentAppID()
+        + "://qzapp/mqzone/0#access_token=sso-7&expires_in=1"));
+    ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
+
+    const std::pair<std::function<void()>, const char*> answers[] = {
+        { [&] { screen->tencentDidNotLogin(true); }, "用户取消登录" },
+        { [&] { screen->tencentDidNotLogin(false); }, "登录失败" },
+        { [&] { screen->tencentDidNotNetWork(); }, "无网络" },
+    };
+    for (const auto& [answer, message] : answers) {
+        answer();
+        EXPECT_EQ(lastMessage(*screen), message);
+    }
+}
+
+// No token: "QQ帐号验证失败", 1 s on "其他方式登录", 2 s on the tab page.
+TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
+{
+    services::QQOpenPlatform::setClient(true, false);
+    const std::pair<std::shared_ptr<QENAccountLoginViewController>, double> screens[]
+        = { { std::make_shared<QENOtherLoginViewController>(), 1 },
+              { std::make_shared<QENSwipeOtherLoginViewController>(), 2 } };
+    for (const auto& [made, seconds] : screens) {
+        auto screen = show(made);
+        screen->tencentLoginEnded(std::nullopt);
+        auto huds = ui::ProgressHUD::allOn(*screen->view());
+        ASSERT_EQ(huds.size(), 1u);
+        EXPECT_EQ(huds.front()->labelText(), "QQ帐号验证失败");
+        advance(seconds - 0.1);
+        EXPECT_TRUE(huds.front()->isShowing());
+        advance(0.2);
+        EXPECT_FALSE(huds.front()->isShowing());
+    }
+    settleReplies();
+    EXPECT_EQ(requestsTo("/clientapi/qq/remote.php"), 0u);
+}
+
+// The QQ part shows only with an app id, and without a client only when the
+// module is not told to hide it.
+TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
+{
+    auto& config = QENUserCenterConfig::sharedInstance();
+    const struct {
+        bool appId;
+        bool installed;
+        bool hideWhenUninstalled;
+        bool shown;
+    } cases[] = { { true, true, true, true }, { true, false, true, false }, { true, false, false, true },
+        { false, true, false, false } };
+    for (const auto& c : cases) {
+        config.tencentAppID = c.appId ? std::optional(QENUserCenterConfig::appTencentAppID()) : std::nullopt;
+        config.hideQQloginIconWhenUninstalled = c.hideWhenUninstalled;
+        services::QQOpenPlatform::setClient(c.installed, false);
+        auto screen = show(std::make_shared<QENOtherLoginViewController>());
+        EXPECT_EQ(!screen->tencentLoginButton()->isHidden(), c.shown);
+        EXPECT_EQ(!screen->remindLabel()->isHidden(), c.shown);
+    }
+}
+
+// The real engine: the stand-in's page is submitted, its redirect to the
+// app's address is caught before the engine tries to load it, and the token
+// it carried reaches the delegate.
+TEST_F(QENQQLoginTest, realEngineHandsOverTheGrantedToken)
+{
+    web::WebView::setEngineFactory(nullptr);
+    auto recorder = std::make_shared<TokenRecorder>();
+    auto page = std::make_shared<QENQQLoginViewController>();
+    page->setDelegate(recorder);
+    show(std::make_shared<QENBaseViewController>());
+    navigation->pushViewController(page, false);
+    ASSERT_TRUE(waitFor(
+        [&] { return !page->webView()->isLoading() && page->webView()->title() == "QQ帐号授权"; }, 30));
+    // The page's blue bar, once the engine has drawn it under the navigation bar.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            host.advance(0.05);
+            auto shot = host.screenshot();
+            return shot && testsupport::rgbOf(shot->pixel(375, 160)) == std::make_tuple(0x1e, 0x8e, 0xe6);
+        },
+        30));
+    screenshot("qq-web-login.png");
+    page->webView()->evaluateJavaScript("document.getElementById('grant').click()");
+    ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }, 30));
+    ASSERT_TRUE(recorder->tokens.front().has_value());
+    EXPECT_EQ(recorder->tokens.front()->size(), 32u);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "account/QENUserInfo.h"
+#include "accountscreens/QENRecoverPasswordLink.h"
+#include "accountscreens/QENSlideSwitchView.h"
+#include "accountscreens/QENSwipeLoginViewController.h"
+#include "accountscreens/QENSwipeMobileLoginViewController.h"
+#include "accountscreens/QENSwipeOtherLoginViewController.h"
+#include "platform/ui/Application.h"
+#include "tests/accountscreens/AccountScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Tabs : QENSlideSwitchViewDataSource, QENSlideSwitchViewDelegate {
+    std::vector<std::shared_ptr<ui::ViewController>> pages;
+    std::vector<std::size_t> selected;
+    std::size_t numberOfTabs(QENSlideSwitchView&) override { return pages.size(); }
+    std::shared_ptr<ui::ViewController> slideSwitchViewViewForTab(
+        QENSlideSwitchView&, std::size_t tab) override
+    {
+        return pages[tab];
+    }
+    void slideSwitchViewDidSelectedTab(QENSlideSwitchView&, std::size_t tab) override
+    {
+        selected.push_back(tab);
+    }
+};
+
+class QENSwipeLoginTest : public AccountScreenFixture {
+protected:
+    std::shared_ptr<QENSwipeLoginViewController> open()
+    {
+        container = show(std::make_shared<QENSwipeLoginViewController>());
+        mobile = std::dynamic_pointer_cast<QENSwipeMobileLoginViewController>(container->controllers().at(0));
+        other = std::dynamic_pointer_cast<QENSwipeOtherLoginViewController>(container->controllers().at(1));
+        return container;
+    }
+    std::shared_ptr<QENSwipeLoginViewController> container;
+    std::shared_ptr<QENSwipeMobileLoginViewController> mobile;
+    std::shared_ptr<QENSwipeOtherLoginViewController> other;
+};
+
+// Two equal tabs on a 320-point view: the indicator under tab 0, and a drag
+// of the pages past the middle selects tab 1 once.
+TEST_F(QENSwipeLoginTest, slideSwitchFollowsTheDrag)
+{
+    ui::Screen::main().setSize({ 320, 568 });
+    auto tabs = std::make_shared<Tabs>();
+    for (const char* title : { "一", "二" }) {
+        auto page = std::make_shared<ui::ViewController>();
+        page->setTitle(title);
+        tabs->pages.push_back(page);
+    }
+    auto view = QENSlideSwitchView::make({ 0, 0, 320, 400 });
+    view->setDataSource(tabs);
+    view->setDelegate(tabs);
+    view->isAverageTabItem = true;
+    view->shadowImage = ui::Image::filled(ui::Color::black(), { 5, 2 });
+    window->addSubview(view);
+    view->createUI();
+    view->layoutIfNeeded();
+    EXPECT_EQ(tabs->selected, (std::vector<std::size_t> { 0 }));
+    EXPECT_EQ(view->tabButton(0)->frame(), (ui::Rect { 0, 0, 160, 38 }));
+    EXPECT_EQ(view->tabButton(1)->frame(), (ui::Rect { 160, 0, 160, 38 }));
+    EXPECT_EQ(view->shadowImageView()->frame(), (ui::Rect { 15, 36, 130, 2 }));
+    const struct {
+        double offset;
+        std::size_t selected;
+        std::size_t heard;
+    } steps[] = { { 159, 0, 1 }, { 161, 1, 2 }, { 320.5, 1, 2 } };
+    view->scrollViewWillBeginDragging(*view->rootScrollView());
+    for (const auto& step : steps) {
+        view->rootScrollView()->setContentOffset({ step.offset, 0 });
+        EXPECT_EQ(view->selectedTab(), step.selected) << step.offset;
+        EXPECT_EQ(tabs->selected.size(), step.heard) << step.offset;
+    }
+    EXPECT_NEAR(view->shadowImageView()->frame().x(), 15 + 160 * (161.0 / 320), 1e-6);
+    view->selectNameButton(*view->tabButton(0));
+    EXPECT_EQ(view->selectedTab(), 0u);
+    EXPECT_EQ(tabs->selected.back(), 0u);
+    EXPECT_EQ(view->rootScrollView()->contentOffset().x, 0);
+}
+
+// The container shows the SMS tab first; the account tab focuses its name
+// field when it comes into view; both pages keep what was typed.
+TEST_F(QENSwipeLoginTest, containerBuildsBothTabsAndFocusesTheShownOne)
+{
+    open();
+    ASSERT_TRUE(mobile && other);
+    EXPECT_EQ(mobile->title(), "手机验证码登录");
+    EXPECT_EQ(other->title(), "普通登录");
+    EXPECT_EQ(container->slideSwitchView()->tabButton(0)->currentTitle(), "手机验证码登录");
+    screenshot("swipe-login-mobile.png");
+    type(*mobile->mobileTextField(), "138");
+    host.tap(*container->slideSwitchView()->tabButton(1));
+    host.advance(0.5);
+    EXPECT_TRUE(other->userNameField()->isFirstResponder());
+    screenshot("swipe-login-account.png");
+    EXPECT_EQ(mobile->mobileTextField()->text(), "138");
+    // The account tab's "忘记密码？" goes through the container.
+    host.tap(*other->forgotPasswordButton());
+    EXPECT_EQ(lastMessage(*container), QENRecoverPasswordLink::kNotBuiltMessage);
+}
+
+// The SMS tab: the get-code button follows the phone rule, a new number gets
+// a registration code, the countdown starts a second later, and the one
+// button registers with the number the code was asked for.
+TEST_F(QENSwipeLoginTest, smsTabRegistersANewNumber)
+{
+    open();
+    EXPECT_FALSE(mobile->getVerificationCodeButton()->isEnabled());
+    type(*mobile->mobileTextField(), "137 0013 7000");
+    EXPECT_TRUE(mobile->getVerificationCodeButton()->isEnabled());
+    host.tap(*mobile->getVerificationCodeButton());
+    ASSERT_TRUE(waitForRequests("/clientapi/phone/sendRegCode/quick", 1));
+    ASSERT_TRUE(waitFor([&] { return mobile->timeCount() == 60; }));
+    EXPECT_EQ(mobile->getVerificationCodeButton()->currentTitle(), "获取验证码");
+    advance(1);
+    EXPECT_EQ(mobile->getVerificationCodeButton()->currentTitle(), "59秒后重发");
+    advance(59);
+    EXPECT_EQ(mobile->getVerificationCodeButton()->currentTitle(), "重新获取");
+    EXPECT_TRUE(mobile->getVerificationCodeButton()->isEnabled());
+
+    type(*mobile->verificationCodeTextField(), accountService().lastCodeTo(kNewPhone));
+    EXPECT_TRUE(mobile->submitButton()->enabled());
+    host.tap(*mobile->submitButton()->button());
+    mobile->mobileTextField()->setText("13900000000"); // the reply uses what was sent
+    ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
+    EXPECT_EQ(QENUserInfo::sharedInstance().lastLoginAccount, kNewPhone);
+}
+
+// The account tab logs in with any account name and prefills the last one.
+TEST_F(QENSwipeLoginTest, accountTabLogsInAndPrefillsTheLastAccount)
+{
+    makeAccount(kPhone, "fig roll 8");
+    QENUserInfo::sharedInstance().saveLastLoginAccount(std::string(kPhone));
+    open();
+    EXPECT_EQ(other->userNameField()->text(), kPhone);
+    EXPECT_EQ(mobile->mobileTextField()->text(), kPhone);
+    EXPECT_TRUE(mobile->getVerificationCodeButton()->isEnabled());
+    type(*other->passwordField(), "fig roll 8");
+    host.tap(*container->slideSwitchView()->tabButton(1));
+    host.advance(0.5);
+    host.tap(*other->loginButton()->button());
+    ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
+}
+
+} // namespace

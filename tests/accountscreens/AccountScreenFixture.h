@@ -135,9 +135,8 @@ protected:
     {
         host.advance(0.4);
         auto shot = host.screenshot();
-        shot->writePng(home() / name);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            shot->writePng(std::filesystem::path(folder) / name);
+        EXPECT_TRUE(shot->writePng(home() / name));
+        keepForReview(home() / name);
     }
 
     host::HeadlessHost host;

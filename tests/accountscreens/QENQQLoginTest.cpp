@@ -81,8 +81,9 @@ TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddress)
         engine().pageNavigates({ c.url, c.url, true, web::NavigationType::LinkClicked });
         host.advance(0.5);
         ASSERT_EQ(recorder->tokens.size(), c.ends ? 1u : 0u);
-        if (c.ends)
+        if (c.ends) {
             EXPECT_EQ(recorder->tokens.front(), c.token);
+        }
         EXPECT_EQ(navigation->viewControllers().size(), c.ends ? 1u : 2u);
     }
 }

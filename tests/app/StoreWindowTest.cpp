@@ -195,9 +195,8 @@ protected:
     {
         if (!last)
             return;
-        gdk_pixbuf_save(last, (home() / name).c_str(), "png", nullptr, nullptr);
-        if (const char* folder = std::getenv("READER_SCREENSHOT_DIR"))
-            gdk_pixbuf_save(last, (std::filesystem::path(folder) / name).c_str(), "png", nullptr, nullptr);
+        EXPECT_TRUE(gdk_pixbuf_save(last, (home() / name).c_str(), "png", nullptr, nullptr));
+        keepForReview(home() / name);
     }
     // Runs a script in a page and answers its JSON result.
     std::string evaluate(const std::shared_ptr<web::WebView>& view, const std::string& script)
@@ -234,8 +233,6 @@ bool near(std::tuple<int, int, int> a, std::tuple<int, int, int> b, int toleranc
         && std::abs(std::get<1>(a) - std::get<1>(b)) <= tolerance
         && std::abs(std::get<2>(a) - std::get<2>(b)) <= tolerance;
 }
-
-} // namespace
 
 TEST_F(StoreWindowTest, withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs)
 {
@@ -362,3 +359,5 @@ TEST_F(StoreWindowTest, typingInAPagesFieldGoesThroughTheInputMethod)
             kGuardSeconds))
         << evaluate(webView, "document.getElementById('field').value");
 }
+
+} // namespace

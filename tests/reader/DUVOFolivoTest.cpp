@@ -624,7 +624,7 @@ TEST_F(DUVOFolivoTest, pageStartingInsideAMixedDirectionParagraphDrawsTheLinesPa
     catalogue.push_back({ { "id", "c0" }, { "title", "第1章" } });
     RCChapterInfoManager::createChapterInfoWithCatalogs(catalogue, 0, "7");
     waitForWriters();
-    RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", text);
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", text));
 
     for (int size : { 12, 18, 24, 30 })
         for (int rowspace : { 0, 1, 2 }) {

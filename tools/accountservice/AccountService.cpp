@@ -681,8 +681,9 @@ struct AccountService::Impl : standin::ServiceState {
         if (seen.path == QQAuthorizePage::kPath) {
             const auto query = seen.target.find('?');
             const PageAnswer answer = QQAuthorizePage::answer(seen.method,
-                parseFields(query == std::string::npos ? std::string_view()
-                                                       : std::string_view(seen.target).substr(query + 1)),
+                foundation::PercentEscape::formFields(query == std::string::npos
+                        ? std::string_view()
+                        : std::string_view(seen.target).substr(query + 1)),
                 seen.form, qqAppId, state);
             save();
             response.status = answer.status;

@@ -26,7 +26,7 @@ namespace {
                 auto loaded = [&] {
                     auto view = page->bookWebView();
                     return view && !view->isLoading() && view->estimatedProgress() >= 1
-                        && !view->title().empty() && !view->isSnapshotPending();
+                        && !view->title().empty() && view->hasPicture();
                 };
                 if (!stage.waitFor(loaded, 30))
                     return "the tab's page did not load";

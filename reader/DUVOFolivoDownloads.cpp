@@ -315,6 +315,7 @@ void DUVOFolivo::showAddToShelfAlertView()
     auto alert = ui::AlertController::make("", "建议您添加到书架，方便下次阅读。");
     alert->addAction({ "不添加", ui::AlertActionStyle::Cancel, [bookId, leave] {
                           stats::countEvent("read_dontaddtoshelf");
+                          downloads().forgetBook(*bookId);
                           RCChapterInfoManager::deleteChaptersWithBookIDs({ *bookId });
                           // Only the book's own folder, never Book/ itself or anything outside it.
                           auto& folders = DUVOWorkingFolderManager::defaultManager();

@@ -112,6 +112,7 @@ Value ReadingDownloadManager::currencyOf(const Value& reply)
 void ReadingDownloadManager::downloadBookCatalog(
     const std::string& bookId, Handler hander, Fail fail, bool showHud)
 {
+    m_forgotten.erase(bookId);
     // Only a second download of the same book waits for the first: the user
     // may have left one book and opened another while its catalogue was on
     // its way.
@@ -182,6 +183,7 @@ void ReadingDownloadManager::chapterContent(const Chapter& chapter, Handler hand
     }
     const std::string bookId = chapter->bookID().value_or("");
     const std::string chapterId = chapter->chapterID().value_or("");
+    m_forgotten.erase(bookId);
     auto& books = RCBookManager::defaultManager();
     std::string stored;
     if (books.isExistBookTextWithBookID(bookId, chapterId))
@@ -442,10 +444,18 @@ bool ReadingDownloadManager::saveContent(const Value& text, const Chapter& chapt
         return true;
     const std::string bookId = chapter->bookID().value_or("");
     const std::string chapterId = chapter->chapterID().value_or("");
+    if (m_forgotten.contains(bookId))
+        return true;
     if (RCBookManager::defaultManager().writeBookTextWithBookID(bookId, chapterId, text.get<std::string>()))
         return true;
     foundation::Log::error("Chapter text not written: book " + bookId + ", chapter " + chapterId);
     return false;
+}
+
+void ReadingDownloadManager::forgetBook(const std::string& bookId)
+{
+    m_forgotten.insert(bookId);
+    DUVONetworkAPIClient::sharedClient().cancelAllGetChapterContentOperation();
 }
 
 void ReadingDownloadManager::updateLocalMoney(const Value& money)

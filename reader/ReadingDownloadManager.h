@@ -98,6 +98,10 @@ public:
     void offLineDownloadWithBookInfo(const Chapter& chapter, bool isVIP);
     void offLineDownloadFromNetworkWithChapterInfo(const Chapter& chapter);
     void offLineDownloadOneVipChapterWithChapterInfo(const Chapter& chapter);
+    // The user left a book without keeping it: its chapter requests are
+    // cancelled and texts that still arrive for it are dropped, so its folder
+    // stays gone. Asking for the book again takes it back.
+    void forgetBook(const std::string& bookId);
 
     // Called after the balance changed, to keep the user's record; the
     // session installs it. Without one the balance lives in memory only.
@@ -132,4 +136,6 @@ private:
     std::set<std::string> m_cataloguesUnderWay;
     // Chapters whose buy-and-load request is in flight: a second one is not sent.
     std::set<ChapterKey> m_buying;
+    // Books the user declined to keep (see forgetBook).
+    std::set<std::string> m_forgotten;
 };

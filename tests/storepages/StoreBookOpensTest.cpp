@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/net/NetworkThread.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -166,6 +167,10 @@ TEST_F(StoreBookOpensTest, bookNotOnTheShelfHungOnTheSpinnerAndLeftNoHistory)
     host::settle(host);
     EXPECT_EQ(navigation->topViewController(), detail);
     waitForStoreWriters();
+    // Chapters fetched ahead that land after leaving bring no folder back.
+    auto idle = std::make_shared<bool>(false);
+    net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
+    ASSERT_TRUE(waitFor([idle] { return *idle; }));
     EXPECT_TRUE(RCChapterInfoManager::getAllChapterInfosByBookID(std::string("10001")).empty());
     EXPECT_FALSE(
         std::filesystem::exists(DUVOWorkingFolderManager::defaultManager().bookPathWithBookID("10001")));

@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "tests/support/AccountServiceFixture.h"
+#include "tests/support/Exchanges.h"
 #include "tools/bookservice/BookService.h"
 
 #include <gtest/gtest.h>
@@ -112,15 +113,7 @@ protected:
         foundation::RunLoop::drain();
     }
 
-    // Waits until no exchange is under way and every completion has run.
-    static bool settleExchanges()
-    {
-        auto idle = std::make_shared<bool>(false);
-        net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
-        bool reached = waitFor([idle] { return *idle; });
-        foundation::RunLoop::drain();
-        return reached;
-    }
+    static bool settleExchanges() { return testsupport::settleExchanges(); }
 
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::Window> window;

@@ -3,6 +3,7 @@
 #include "storepages/HotWordsTableViewCell.h"
 #include "storepages/SearchHistoryManager.h"
 #include "tests/storepages/StoreFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/RunLoop.h"
@@ -161,6 +162,8 @@ TEST_F(SearchPageTest, aSubmittedKeywordReachesTheServiceDecodedExactlyOnce)
     waitForStoreWriters();
     EXPECT_TRUE(SearchHistoryManager::getSearchHistoryByTitle(keyword));
 
+    // The suggestions asked for while typing may still be on their way.
+    ASSERT_TRUE(testsupport::settleExchanges());
     service().clearRequests();
     auto reply = get(opened[0]);
     ASSERT_EQ(reply.statusCode, 200);

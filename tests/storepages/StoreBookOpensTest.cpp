@@ -4,6 +4,7 @@
 // stand-in's pages send, and the catalogue and chapter come from the stand-in
 // over HTTP.
 #include "tests/storepages/StoreFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include "account/DUVOApplication.h"
 #include "account/User.h"
@@ -13,7 +14,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/host/HeadlessHost.h"
-#include "platform/net/NetworkThread.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -168,9 +168,7 @@ TEST_F(StoreBookOpensTest, bookNotOnTheShelfHungOnTheSpinnerAndLeftNoHistory)
     EXPECT_EQ(navigation->topViewController(), detail);
     waitForStoreWriters();
     // Chapters fetched ahead that land after leaving bring no folder back.
-    auto idle = std::make_shared<bool>(false);
-    net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
-    ASSERT_TRUE(waitFor([idle] { return *idle; }));
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_TRUE(RCChapterInfoManager::getAllChapterInfosByBookID(std::string("10001")).empty());
     EXPECT_FALSE(
         std::filesystem::exists(DUVOWorkingFolderManager::defaultManager().bookPathWithBookID("10001")));

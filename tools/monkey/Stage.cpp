@@ -237,6 +237,16 @@ std::optional<std::string> Stage::showTab(int tab)
     if (root->tabBarController()->selectedIndex() != static_cast<std::size_t>(tab))
         root->tabBarController()->setSelectedIndex(static_cast<std::size_t>(tab));
     settle(0.5);
+    // A page the last tap pushed may still have been sliding in, and a pop
+    // asked for during a transition waits for none: pop again once it is in.
+    for (int tries = 0; tries < 3; ++tries) {
+        auto navigation = tabNavigation(tab);
+        if (!navigation || navigation->viewControllers().size() <= 1)
+            break;
+        dismissEverything();
+        navigation->popToRootViewController(false);
+        settle(0.5);
+    }
     return std::nullopt;
 }
 

@@ -34,13 +34,17 @@ TEST_P(AppScreensMonkeyTest, screenOpensAndTakesAShortRun)
     host::MonkeyOptions options;
     options.seed = 5;
     options.events = 150;
+    std::string reopening;
     options.check = [&](int) {
-        if (!screen->isShown(stage) && screen->open(stage))
-            return false;
+        if (!screen->isShown(stage))
+            if (auto failure = screen->open(stage)) {
+                reopening = *failure;
+                return false;
+            }
         return !screen->holds || screen->holds(stage);
     };
     auto report = host::runMonkey(host, options);
-    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_TRUE(report.ok) << report.failure << (reopening.empty() ? "" : " (reopening: " + reopening + ")");
     EXPECT_EQ(report.events, 150);
 }
 

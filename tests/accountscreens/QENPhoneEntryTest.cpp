@@ -7,6 +7,7 @@
 #include "accountscreens/QENRecoverPasswordLink.h"
 #include "platform/host/Driving.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ TEST_F(QENPhoneEntryTest, numberIsCheckedBeforeTheCodeScreenOpens)
             EXPECT_EQ(page->mobileField()->text(), c.typed); // kept for the way back
         }
     }
+    ASSERT_TRUE(testsupport::settleExchanges()); // the last code screen's request may be on its way
     EXPECT_EQ(requestsTo("/clientapi/check/phoneStatus"), 2u); // only the code screens asked
 }
 

@@ -109,17 +109,24 @@ TEST_F(StoreWebPagesTest, storeTabShowsThePageTitleAndTheBridgeAnswersTheLoginIn
     auto webView = tab->bookWebView();
     ASSERT_TRUE(webView);
     ASSERT_TRUE(waitFor([&] { return host.findByText("精选书城") != nullptr; }));
-    std::optional<std::string> who;
+    // One question at a time, and answers that come after the test are harmless.
+    auto who = std::make_shared<std::optional<std::string>>();
+    auto asking = std::make_shared<bool>(false);
     ASSERT_TRUE(waitFor([&] {
-        if (!who || who->empty() || *who == "\"\"")
+        if (!*asking && (!*who || (*who)->empty() || **who == "\"\"")) {
+            *asking = true;
             webView->evaluateJavaScript(
-                "document.getElementById('who').textContent", [&](auto json, auto) { who = json; });
+                "document.getElementById('who').textContent", [who, asking](auto json, auto) {
+                    *who = json;
+                    *asking = false;
+                });
+        }
         foundation::RunLoop::runUntil([] { return false; }, 0.05);
-        return who && *who != "\"\"";
+        return *who && **who != "\"\"";
     }));
     Value expected { { "passid", 4242 }, { "is_auto_register", 0 },
         { "uuid", "0123456789abcdef0123456789abcdef" } };
-    EXPECT_EQ(Value::parse(*who).get<std::string>(),
+    EXPECT_EQ(Value::parse(**who).get<std::string>(),
         RCBookManager::defaultManager().getPostDataNotURLWithParams(expected));
     // The tab asked for its page with the user's parameter, and the page's user agent names the app.
     auto requests = service().requests();

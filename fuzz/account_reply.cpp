@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     user->avatarURL = "kept";
     session.setUser(user);
     if (data[0] % 2 == 0) {
-        session.setUserLoginStyle(DUVOApplication::LoginStyleAccount);
+        if (!session.setUserLoginStyle(DUVOApplication::LoginStyleAccount))
+            return 0;
         session.loginWithBlock([](bool) {});
     } else {
         AppUserDataManager::sharedManager().saveNewAvatarURL();

@@ -2,6 +2,7 @@
 #include "stats/RCCommon.h"
 
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Screen.h"
@@ -18,6 +19,14 @@ using foundation::Value;
 namespace {
 
 foundation::SecretStore& keychain() { return foundation::Keychain::shared(); }
+
+// An identifier the keychain did not keep is made again next time: the
+// reports then count a new device, so the failure is logged (not the value).
+void keep(const char* account, const std::string& value)
+{
+    if (!keychain().set(RCCommon::kKeychainService, account, value))
+        foundation::Log::warning(std::string("Statistics: the keychain did not keep \"") + account + "\"");
+}
 
 std::string format(const char* pattern, double a, double b = 0)
 {
@@ -55,12 +64,12 @@ std::string RCCommon::uidString()
     if (!mac) {
         mac = macString();
         if (mac)
-            keychain().set(kKeychainService, kKeychainMAC, *mac);
+            keep(kKeychainMAC, *mac);
     }
     auto idfa = keychain().get(kKeychainService, kKeychainIDFA);
     if (!idfa) {
         idfa = idfaString();
-        keychain().set(kKeychainService, kKeychainIDFA, *idfa);
+        keep(kKeychainIDFA, *idfa);
     }
     if (!idfa->empty())
         return *idfa;
@@ -69,7 +78,7 @@ std::string RCCommon::uidString()
     if (auto stored = keychain().get(kKeychainService, kKeychainTrackUID))
         return *stored;
     const std::string uid = "#" + std::to_string(getRandomUID());
-    keychain().set(kKeychainService, kKeychainTrackUID, uid);
+    keep(kKeychainTrackUID, uid);
     return uid;
 }
 

@@ -134,4 +134,6 @@ void addPurchaseScreens(std::vector<MonkeyScreen>& all)
     });
 }
 
+MONKEY_SCREENS(addPurchaseScreens);
+
 } // namespace monkey

@@ -115,4 +115,6 @@ void addReaderScreens(std::vector<MonkeyScreen>& all)
     });
 }
 
+MONKEY_SCREENS(addReaderScreens);
+
 } // namespace monkey

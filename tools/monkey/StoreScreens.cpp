@@ -76,4 +76,6 @@ void addStoreScreens(std::vector<MonkeyScreen>& all)
     });
 }
 
+MONKEY_SCREENS(addStoreScreens);
+
 } // namespace monkey

@@ -1,10 +1,11 @@
-// monkey [--screen NAME] [--events N] [--seed S] [--rows R] [--scale K] [--shot FILE] [--list]
+// monkey [--screen NAME] [--events N] [--each] [--seed S] [--rows R] [--scale K] [--shot FILE] [--list]
 // Random taps, drags and swipes from a seed on the app's screens, on the
 // manual clock, with the stand-in services in-process and a home of its own.
 // With --screen the run stays on that screen (coming back to it when it
-// wanders off); left alone it spreads the events over every screen, each in a
-// process of its own. A crash or a sanitizer report ends a run with its
-// screen, seed and event printed. Exit status 0 when every run finished.
+// wanders off); left alone it spreads the events over every screen (or gives
+// each all of them, with --each), each screen in a process of its own. A
+// crash or a sanitizer report ends a run with its screen, seed and event
+// printed. Exit status 0 when every run finished.
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
@@ -13,6 +14,8 @@
 #include "tools/monkey/MonkeyScreen.h"
 #include "tools/monkey/Stage.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,12 +39,14 @@ struct Options {
     double scale = 1;
     std::string shot;
     bool list = false;
+    // A left-alone run gives every screen all the events, not a share.
+    bool each = false;
 };
 
 int usage()
 {
     std::fprintf(stderr,
-        "usage: monkey [--screen NAME] [--events N] [--seed S] [--rows R] [--scale K] [--shot FILE] "
+        "usage: monkey [--screen NAME] [--events N] [--each] [--seed S] [--rows R] [--scale K] [--shot FILE] "
         "[--list]\n");
     return 2;
 }
@@ -94,11 +99,16 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
         }
         return true;
     };
+    auto start = std::chrono::steady_clock::now();
     auto report = host::runMonkey(headless, run);
+    // Wall time, for the table of runs; the app itself runs on the manual clock.
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     std::printf(
-        "monkey: %s: %d events (%d taps, %d drags, %d swipes, %d returns to the screen), seed %u: %s%s%s\n",
-        screen.name.c_str(), report.events, report.taps, report.drags, report.swipes, returns, options.seed,
-        report.ok ? "ok" : report.failure.c_str(), failure.empty() ? "" : ": ", failure.c_str());
+        "monkey: %s: %d events (%d taps, %d drags, %d swipes, %d returns to the screen) in %lld s, seed "
+        "%u: %s%s%s\n",
+        screen.name.c_str(), report.events, report.taps, report.drags, report.swipes, returns,
+        static_cast<long long>(seconds.count()), options.seed, report.ok ? "ok" : report.failure.c_str(),
+        failure.empty() ? "" : ": ", failure.c_str());
     std::fflush(stdout);
     if (!options.shot.empty())
         headless.saveScreenshot(options.shot);
@@ -109,7 +119,7 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
 int runAll(const Options& options, const char* program)
 {
     const auto& all = monkey::screens();
-    int share = std::max(1, options.events / static_cast<int>(all.size()));
+    int share = options.each ? options.events : std::max(1, options.events / static_cast<int>(all.size()));
     std::vector<std::string> failed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::vector<std::string> args = { program, "--screen", all[i].name, "--events", std::to_string(share),
@@ -149,6 +159,10 @@ int main(int argc, char** argv)
         std::string flag = argv[i];
         if (flag == "--list") {
             options.list = true;
+            continue;
+        }
+        if (flag == "--each") {
+            options.each = true;
             continue;
         }
         if (i + 1 >= argc)

@@ -40,7 +40,7 @@ struct Options {
     // A left-alone run gives every screen all the events, not a share.
     bool each = false;
     // Events away from its screen before a run is brought back to it.
-    int away = 60;
+    int away = 20;
 };
 
 int usage()
@@ -100,6 +100,7 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
         }
         return true;
     };
+    run.aim = [&]() -> std::optional<ui::Rect> { return screen.isShown(stage) ? stage.aim() : std::nullopt; };
     auto start = std::chrono::steady_clock::now();
     auto report = host::runMonkey(headless, run);
     // Wall time, for the table of runs; the app itself runs on the manual clock.

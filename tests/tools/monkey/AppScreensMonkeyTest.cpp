@@ -34,6 +34,7 @@ TEST_P(AppScreensMonkeyTest, screenOpensAndTakesAShortRun)
     host::MonkeyOptions options;
     options.seed = 5;
     options.events = 150;
+    options.aim = [&] { return stage.aim(); };
     options.check = [&](int) {
         if (!screen->isShown(stage) && screen->open(stage))
             return false;

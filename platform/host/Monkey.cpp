@@ -50,12 +50,25 @@ MonkeyReport runMonkey(HeadlessHost& host, const MonkeyOptions& options)
     for (int i = 0; i < options.events; ++i) {
         g_event = i;
         int pick = static_cast<int>(random() % total);
+        // Inside the aimed-at rectangle, or anywhere.
+        std::optional<ui::Rect> area = options.aim ? options.aim() : std::nullopt;
+        if (area)
+            area = area->intersection(screen);
+        bool inside = area && !area->isEmpty() && random() % 4 != 0;
+        auto point = [&]() -> ui::Point {
+            if (inside)
+                return { area->x() + unit(random) * area->width(),
+                    area->y() + unit(random) * area->height() };
+            double px = x(random);
+            return { px, y(random) };
+        };
         if (pick < options.taps) {
-            host.tap({ x(random), y(random) });
+            host.tap(point());
             host.advance(unit(random) * 0.4);
             ++report.taps;
         } else if (pick < options.taps + options.drags) {
-            ui::Point from { x(random), y(random) }, to { x(random), y(random) };
+            ui::Point from = point();
+            ui::Point to = point();
             int steps = 2 + static_cast<int>(random() % 10);
             host.drag(from, to, steps, 0.05 + unit(random) * 0.5);
             host.advance(unit(random) * 0.8);

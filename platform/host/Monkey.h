@@ -7,6 +7,7 @@
 #include "platform/host/HeadlessHost.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -18,6 +19,11 @@ struct MonkeyOptions {
     int taps = 6;
     int drags = 3;
     int swipes = 1; // quick drags from the left edge or across
+    // While it answers a rectangle (in window points), three taps and drags in
+    // four land inside it: a sheet that any tap beside it closes gets its
+    // share. Empty or answering nothing: anywhere on the screen, the same
+    // events a seed always gave.
+    std::function<std::optional<ui::Rect>()> aim;
     // Called after every event; answering false stops the run as failed.
     std::function<bool(int event)> check;
 };

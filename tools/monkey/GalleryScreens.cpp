@@ -24,4 +24,6 @@ void addGalleryScreens(std::vector<MonkeyScreen>& all)
     });
 }
 
+MONKEY_SCREENS(addGalleryScreens);
+
 } // namespace monkey

@@ -29,16 +29,26 @@ struct MonkeyScreen {
     std::function<bool(Stage&)> holds;
 };
 
-// Every screen, in the order a left-alone run visits them.
+// Every screen, in the order a left-alone run visits them (by the name of the
+// function that adds them, so the order and the seeds stay the same from build
+// to build).
 const std::vector<MonkeyScreen>& screens();
 const MonkeyScreen* findScreen(const std::string& name);
 
-// The screens of each folder, added to `all` (one function per file).
-void addGalleryScreens(std::vector<MonkeyScreen>& all);
-void addShelfScreens(std::vector<MonkeyScreen>& all);
-void addReaderScreens(std::vector<MonkeyScreen>& all);
-void addStoreScreens(std::vector<MonkeyScreen>& all);
-void addPurchaseScreens(std::vector<MonkeyScreen>& all);
-void addWifiScreens(std::vector<MonkeyScreen>& all);
+// Adds the screens of one file to `all`.
+using AddScreens = void (*)(std::vector<MonkeyScreen>& all);
+
+// The registration of one file's screens, made once at start-up by
+// MONKEY_SCREENS in that file; screens() calls every registered function.
+class ScreenFile {
+public:
+    ScreenFile(const char* name, AddScreens add);
+};
 
 } // namespace monkey
+
+// One line in a file of screens, inside namespace monkey after the function,
+// registers them: `MONKEY_SCREENS(addLoginScreens);`. The function's name is
+// unique among the monkey's files (they are compiled several to a unit).
+#define MONKEY_SCREENS(function)                                                                             \
+    const ::monkey::ScreenFile function##File { #function, function }

@@ -89,6 +89,9 @@ namespace {
         stage.settle(1);
         if (!shown)
             return std::string("no purchase sheet over book ") + bookId;
+        // A tap beside the sheet closes it.
+        if (auto page = Stage::shownAs<Sheet>(sheet(stage)))
+            stage.aimAt(page->view());
         return std::nullopt;
     }
 
@@ -125,13 +128,17 @@ void addPurchaseScreens(std::vector<MonkeyScreen>& all)
                 stage.reader()->offLineDownload();
                 stage.settle(1);
             }
-            if (!showsOneOf<OffLinePurchaseVCtrl>(stage))
+            auto page = Stage::shownAs<OffLinePurchaseVCtrl>(sheet(stage));
+            if (!page)
                 return "the offline download sheet did not open";
+            stage.aimAt(page->view());
             return std::nullopt;
         },
         showsOneOf<OffLinePurchaseVCtrl>,
         nullptr,
     });
 }
+
+MONKEY_SCREENS(addPurchaseScreens);
 
 } // namespace monkey

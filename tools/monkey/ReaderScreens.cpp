@@ -38,8 +38,11 @@ namespace {
         auto screen = stage.reader();
         screen->callDrawerView();
         stage.settle(1);
-        if (!std::dynamic_pointer_cast<BookCatalogVCtrl>(screen->presentedViewController()))
+        auto catalogue = std::dynamic_pointer_cast<BookCatalogVCtrl>(screen->presentedViewController());
+        if (!catalogue)
             return "the catalogue did not open";
+        // A tap beside the drawer closes it.
+        stage.aimAt(catalogue->contentView());
         return std::nullopt;
     }
 
@@ -50,8 +53,11 @@ namespace {
         stage.reader()->showOptionSettingViewController();
         stage.settle(1);
         auto sheet = stage.tabNavigation(Stage::kShelfTab)->presentedViewController();
-        if (!Stage::shownAs<OptionViewController>(sheet))
+        auto options = Stage::shownAs<OptionViewController>(sheet);
+        if (!options)
             return "the options sheet did not open";
+        // A tap above the sheet closes it.
+        stage.aimAt(options->view());
         return std::nullopt;
     }
 
@@ -114,5 +120,7 @@ void addReaderScreens(std::vector<MonkeyScreen>& all)
         nullptr,
     });
 }
+
+MONKEY_SCREENS(addReaderScreens);
 
 } // namespace monkey

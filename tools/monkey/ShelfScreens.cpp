@@ -57,4 +57,6 @@ void addShelfScreens(std::vector<MonkeyScreen>& all)
         "cloud-shelf", "the cloud shelf page of the add sheet"));
 }
 
+MONKEY_SCREENS(addShelfScreens);
+
 } // namespace monkey

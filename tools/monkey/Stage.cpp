@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <stdexcept>
 
 namespace monkey {
@@ -380,6 +381,28 @@ std::optional<std::string> Stage::openBook(const std::string& bookId, unsigned b
     m_readerBook = bookId;
     m_readerMode = pageMode;
     return std::nullopt;
+}
+
+std::string Stage::describe(const std::shared_ptr<ui::ViewController>& page)
+{
+    if (!page)
+        return "nothing";
+    const auto& shown = *page;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(typeid(shown).name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? name.get() : typeid(shown).name();
+}
+
+std::optional<ui::Rect> Stage::aim() const
+{
+    auto view = m_aim.lock();
+    if (!view || !view->window())
+        return std::nullopt;
+    for (auto shown = view; shown; shown = shown->superview())
+        if (shown->isHidden())
+            return std::nullopt;
+    return view->convertRectTo(view->bounds(), nullptr);
 }
 
 bool Stage::waitFor(const std::function<bool()>& done, double seconds)

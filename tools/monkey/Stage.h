@@ -77,6 +77,9 @@ public:
         return nullptr;
     }
 
+    // The page's class, for failures: "nothing" when there is none.
+    static std::string describe(const std::shared_ptr<ui::ViewController>& page);
+
     // A shop as on the first day: the book off the device and the book
     // stand-in started again without its record of balances and purchases
     // (a run may have bought everything there was to buy).
@@ -93,6 +96,13 @@ public:
     bool waitFor(const std::function<bool()>& done, double seconds = 30);
     // Moves the clock on so animations and toasts end.
     void settle(double seconds = 1);
+
+    // Three events in four land on `view` while it is on screen (a sheet that
+    // a tap beside it closes, say); set by a screen's `open`, forgotten when
+    // the view goes.
+    void aimAt(const std::shared_ptr<ui::View>& view) { m_aim = view; }
+    // The aimed-at view's place in the window, while it is on screen.
+    std::optional<ui::Rect> aim() const;
 
     // Keeps what a screen made alive for the run (the gallery, say).
     template <class T> void hold(std::shared_ptr<T> thing)
@@ -122,6 +132,7 @@ private:
     std::weak_ptr<DUVOFolivo> m_reader;
     std::string m_readerBook;
     int m_readerMode = -1;
+    std::weak_ptr<ui::View> m_aim;
     std::shared_ptr<void> m_held;
     const std::type_info* m_heldType = nullptr;
 };

@@ -17,11 +17,20 @@ namespace {
             std::move(name),
             std::move(what),
             [index](Stage& stage) -> std::optional<std::string> {
-                if (auto failure = stage.showTab(index))
-                    return failure;
-                auto page = std::dynamic_pointer_cast<RCBookTabWebViewController>(stage.topOfTab(index));
+                // A link tapped just before may still push its page: the
+                // engine's message comes in real time, after the tab was shown.
+                std::shared_ptr<RCBookTabWebViewController> page;
+                for (int attempt = 0; attempt < 3 && !page; ++attempt) {
+                    if (attempt > 0)
+                        stage.waitFor([] { return false; }, 0.5);
+                    if (auto failure = stage.showTab(index))
+                        return failure;
+                    page = std::dynamic_pointer_cast<RCBookTabWebViewController>(stage.topOfTab(index));
+                }
                 if (!page)
-                    return "the tab shows no store page";
+                    return "the tab shows no store page but " + Stage::describe(stage.topOfTab(index))
+                        + " over " + std::to_string(stage.tabNavigation(index)->viewControllers().size() - 1)
+                        + " pages";
                 // The page loads from the stand-in in the engine's own processes.
                 auto loaded = [&] {
                     auto view = page->bookWebView();
@@ -75,5 +84,7 @@ void addStoreScreens(std::vector<MonkeyScreen>& all)
         nullptr,
     });
 }
+
+MONKEY_SCREENS(addStoreScreens);
 
 } // namespace monkey

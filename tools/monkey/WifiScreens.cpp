@@ -28,4 +28,6 @@ void addWifiScreens(std::vector<MonkeyScreen>& all)
     });
 }
 
+MONKEY_SCREENS(addWifiScreens);
+
 } // namespace monkey

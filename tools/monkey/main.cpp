@@ -1,10 +1,12 @@
-// monkey [--screen NAME] [--events N] [--seed S] [--rows R] [--scale K] [--shot FILE] [--list]
+// monkey [--screen NAME] [--events N] [--each] [--seed S] [--away A]
+//        [--rows R] [--scale K] [--shot FILE] [--list]
 // Random taps, drags and swipes from a seed on the app's screens, on the
 // manual clock, with the stand-in services in-process and a home of its own.
-// With --screen the run stays on that screen (coming back to it when it
-// wanders off); left alone it spreads the events over every screen, each in a
-// process of its own. A crash or a sanitizer report ends a run with its
-// screen, seed and event printed. Exit status 0 when every run finished.
+// With --screen the run stays on that screen (coming back to it after A
+// events away); left alone it spreads the events over every screen (or gives
+// each all of them, with --each), each screen in a process of its own. A
+// crash or a sanitizer report ends a run with its screen, seed and event
+// printed. Exit status 0 when every run finished.
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
@@ -13,6 +15,8 @@
 #include "tools/monkey/MonkeyScreen.h"
 #include "tools/monkey/Stage.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,9 +29,6 @@ extern char** environ;
 
 namespace {
 
-// Events away from its screen before a run is brought back to it.
-constexpr int kEventsAway = 60;
-
 struct Options {
     std::string screen;
     int events = 10000;
@@ -36,13 +37,17 @@ struct Options {
     double scale = 1;
     std::string shot;
     bool list = false;
+    // A left-alone run gives every screen all the events, not a share.
+    bool each = false;
+    // Events away from its screen before a run is brought back to it.
+    int away = 20;
 };
 
 int usage()
 {
     std::fprintf(stderr,
-        "usage: monkey [--screen NAME] [--events N] [--seed S] [--rows R] [--scale K] [--shot FILE] "
-        "[--list]\n");
+        "usage: monkey [--screen NAME] [--events N] [--each] [--seed S] [--away A] [--rows R] [--scale K] "
+        "[--shot FILE] [--list]\n");
     return 2;
 }
 
@@ -72,15 +77,16 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
     // Named first: a crash or a sanitizer report names only the seed and the event.
     std::printf("monkey: %s: %d events, seed %u\n", screen.name.c_str(), options.events, options.seed);
     std::fflush(stdout);
-    int away = 0, returns = 0;
+    int away = 0, returns = 0, onScreen = 0;
     std::string failure;
     host::MonkeyOptions run;
     run.seed = options.seed;
     run.events = options.events;
     run.check = [&](int) {
-        if (screen.isShown(stage))
+        if (screen.isShown(stage)) {
             away = 0;
-        else if (++away > kEventsAway) {
+            ++onScreen;
+        } else if (++away > options.away) {
             if (auto error = screen.open(stage)) {
                 failure = "could not come back to the screen: " + *error;
                 return false;
@@ -94,11 +100,17 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
         }
         return true;
     };
+    run.aim = [&]() -> std::optional<ui::Rect> { return screen.isShown(stage) ? stage.aim() : std::nullopt; };
+    auto start = std::chrono::steady_clock::now();
     auto report = host::runMonkey(headless, run);
+    // Wall time, for the table of runs; the app itself runs on the manual clock.
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     std::printf(
-        "monkey: %s: %d events (%d taps, %d drags, %d swipes, %d returns to the screen), seed %u: %s%s%s\n",
-        screen.name.c_str(), report.events, report.taps, report.drags, report.swipes, returns, options.seed,
-        report.ok ? "ok" : report.failure.c_str(), failure.empty() ? "" : ": ", failure.c_str());
+        "monkey: %s: %d events (%d taps, %d drags, %d swipes; %d ended on the screen, %d returns to it) in "
+        "%lld s, seed %u: %s%s%s\n",
+        screen.name.c_str(), report.events, report.taps, report.drags, report.swipes, onScreen, returns,
+        static_cast<long long>(seconds.count()), options.seed, report.ok ? "ok" : report.failure.c_str(),
+        failure.empty() ? "" : ": ", failure.c_str());
     std::fflush(stdout);
     if (!options.shot.empty())
         headless.saveScreenshot(options.shot);
@@ -109,12 +121,12 @@ int runOne(const Options& options, const monkey::MonkeyScreen& screen)
 int runAll(const Options& options, const char* program)
 {
     const auto& all = monkey::screens();
-    int share = std::max(1, options.events / static_cast<int>(all.size()));
+    int share = options.each ? options.events : std::max(1, options.events / static_cast<int>(all.size()));
     std::vector<std::string> failed;
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::vector<std::string> args = { program, "--screen", all[i].name, "--events", std::to_string(share),
-            "--seed", std::to_string(options.seed + i), "--rows", std::to_string(options.rows), "--scale",
-            std::to_string(options.scale) };
+            "--seed", std::to_string(options.seed + i), "--away", std::to_string(options.away), "--rows",
+            std::to_string(options.rows), "--scale", std::to_string(options.scale) };
         std::vector<char*> argv;
         for (auto& arg : args)
             argv.push_back(arg.data());
@@ -151,6 +163,10 @@ int main(int argc, char** argv)
             options.list = true;
             continue;
         }
+        if (flag == "--each") {
+            options.each = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         std::string value = argv[++i];
@@ -164,6 +180,8 @@ int main(int argc, char** argv)
             options.rows = std::atoi(value.c_str());
         else if (flag == "--scale")
             options.scale = std::atof(value.c_str());
+        else if (flag == "--away")
+            options.away = std::atoi(value.c_str());
         else if (flag == "--shot")
             options.shot = value;
         else
@@ -174,7 +192,8 @@ int main(int argc, char** argv)
             std::printf("%-18s %s\n", screen.name.c_str(), screen.what.c_str());
         return 0;
     }
-    if (options.events < 1 || options.rows < 1 || (options.scale != 1 && options.scale != 2))
+    if (options.events < 1 || options.rows < 1 || options.away < 1
+        || (options.scale != 1 && options.scale != 2))
         return usage();
     if (options.screen.empty())
         return runAll(options, "/proc/self/exe");

@@ -1,5 +1,6 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/Monkey.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/UiTest.h"
@@ -137,4 +138,31 @@ TEST_F(HeadlessHostTest, overlayWindowIsDrawnAboveAndTakesTouchesFirst)
     auto shot = host.screenshot();
     EXPECT_EQ(testsupport::rgbOf(shot->pixel(200, 100)), std::make_tuple(0, 0, 255));
     EXPECT_EQ(testsupport::rgbOf(shot->pixel(200, 600)), std::make_tuple(255, 255, 255));
+}
+
+// A sheet that any tap beside it closes got almost none of a run's taps.
+TEST_F(HeadlessHostTest, monkeyAimedAtAViewLandsMostTapsOnIt)
+{
+    auto window = host.keyWindow();
+    auto button = Button::make({ 100, 500, 80, 40 });
+    int hits = 0;
+    button->addAction([&](Control&) { ++hits; }, ControlEventTouchUpInside);
+    window->addSubview(button);
+    struct Case {
+        bool aimed;
+        int atLeast, atMost;
+    };
+    for (auto c : { Case { false, 0, 30 }, Case { true, 350, 550 } }) {
+        SCOPED_TRACE(c.aimed);
+        hits = 0;
+        host::MonkeyOptions options;
+        options.events = 600;
+        options.drags = options.swipes = 0;
+        if (c.aimed)
+            options.aim = [&]() -> std::optional<Rect> { return button->frame(); };
+        auto report = host::runMonkey(host, options);
+        ASSERT_TRUE(report.ok);
+        EXPECT_GE(hits, c.atLeast);
+        EXPECT_LE(hits, c.atMost);
+    }
 }

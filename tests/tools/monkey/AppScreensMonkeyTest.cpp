@@ -35,6 +35,7 @@ TEST_P(AppScreensMonkeyTest, screenOpensAndTakesAShortRun)
     options.seed = 5;
     options.events = 150;
     std::string reopening;
+    options.aim = [&] { return stage.aim(); };
     options.check = [&](int) {
         if (!screen->isShown(stage))
             if (auto failure = screen->open(stage)) {

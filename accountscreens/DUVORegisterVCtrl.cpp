@@ -26,7 +26,7 @@ constexpr double kRegisterPageTableTop = 15;
 constexpr double kRegisterPageButtonGap = 25;
 constexpr double kRegisterPageButtonHeight = 44;
 constexpr double kRegisterPageNoticeGap = 12;
-constexpr double kRegisterPageNoticeHeight = 20;
+constexpr double kRegisterPageNoticeHeight = 40; // two lines: the line is wider than the phone
 constexpr double kRegisterPageCaptchaTimeoutSeconds = 30;
 
 } // namespace
@@ -86,6 +86,7 @@ void DUVORegisterVCtrl::viewDidLoad()
         },
         ui::ControlEventTouchUpInside);
     m_noticeLabel = std::make_shared<QENMarkupLabel>();
+    m_noticeLabel->setNumberOfLines(0);
     const ui::Color linkColor = ui::Color::rgb(255, 159, 81);
     auto agreement = [weak](int type) {
         return [weak, type] {

@@ -89,10 +89,20 @@ protected:
     {
         auto page = registerPage();
         fillRegistration(*page, kBookUserName, kBookPassword, kBookPassword, books().lastCaptcha());
+        if (!m_shot) {
+            screenshot("book-register.png");
+            m_shot = true;
+        }
         const int before = announced;
         host.tap(*page->registerBtn());
         ASSERT_TRUE(waitFor([&] { return announced > before; }));
         host.advance(1);
+    }
+    void screenshot(const std::string& name)
+    {
+        host.advance(0.4);
+        ASSERT_TRUE(host.saveScreenshot(home() / name));
+        keepForReview(home() / name);
     }
     // Taps the shown span of a tag, where it is drawn.
     bool tapSpan(QENMarkupLabel& label, const std::string& tag)
@@ -121,6 +131,7 @@ protected:
 private:
     foundation::Observation m_observation;
     std::vector<bookservice::RecordedRequest> m_requests;
+    bool m_shot = false;
 };
 
 // The register page's checks, in order, each shown alone; nothing is sent.
@@ -224,6 +235,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, loginSendsTheHashOnceAndAdoptsTheAccount)
         answerAlert();
     }
     EXPECT_EQ(requestsTo("login.login2"), 0u);
+    screenshot("book-login.png");
 
     page->passwordField()->setText("not-the-password");
     host.tap(*page->loginBtn());
@@ -298,6 +310,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, chooserOffersQQOnlyWithAClientAndLogsInWit
     auto chooser = push(std::make_shared<DUVOSelectLoginVCtrl>());
     EXPECT_TRUE(chooser->qqView()->isHidden());
     EXPECT_TRUE(host.findByText(DUVOSelectLoginVCtrl::kLoginTitle));
+    screenshot("select-login.png");
     host.tap(*chooser->loginkavoBtn());
     host.advance(1);
     EXPECT_TRUE(std::dynamic_pointer_cast<DUVOLoginVCtrl>(navigation->topViewController()));
@@ -312,6 +325,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, chooserOffersQQOnlyWithAClientAndLogsInWit
     chooser = push(std::make_shared<DUVOSelectLoginVCtrl>());
     EXPECT_FALSE(chooser->qqView()->isHidden());
     EXPECT_TRUE(host.findByText(DUVOSelectLoginVCtrl::kSwitchTitle));
+    screenshot("select-login-qq.png");
     testsupport::ShownMessages shown;
     const std::string prefix = "tencent" + QENUserCenterConfig::appTencentAppID() + "://qzapp/mqzone/0?";
     const struct {

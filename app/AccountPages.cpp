@@ -1,7 +1,10 @@
 #include "app/AccountPages.h"
 
+#include "account/session/AccountPageLinks.h"
 #include "account/session/AccountSession.h"
 #include "account/session/LoginModuleAction.h"
+#include "accountscreens/DUVOLoginVCtrl.h"
+#include "accountscreens/DUVOSelectLoginVCtrl.h"
 #include "accountscreens/QENLoginViewController.h"
 
 void AccountPages::connect()
@@ -12,4 +15,9 @@ void AccountPages::connect()
         screen->setDelegate(LoginModuleAction::sharedDelegate());
         return screen;
     };
+    auto& links = AccountPageLinks::shared();
+    links.makeSelectLogin
+        = []() -> std::shared_ptr<ui::ViewController> { return std::make_shared<DUVOSelectLoginVCtrl>(); };
+    links.makeLogin
+        = []() -> std::shared_ptr<ui::ViewController> { return std::make_shared<DUVOLoginVCtrl>(); };
 }

@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bookservice {
 
@@ -21,6 +23,8 @@ struct Answer {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // Extra response headers (a captcha's Set-Cookie).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // Answers a request a route table entry took; runs on the server's threads,

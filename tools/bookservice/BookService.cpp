@@ -3,6 +3,7 @@
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/LoginRoutes.h"
 #include "tools/bookservice/Routes.h"
 #include "tools/standin/ScriptedReplies.h"
 #include "tools/standin/ServiceState.h"
@@ -31,9 +32,11 @@ struct BookService::Impl : standin::ServiceState {
     {
         data.setStateFile(std::move(stateFile));
         addExtraRoutes(data);
+        logins.addRoutes(data);
     }
 
     BookData data;
+    LoginAccounts logins;
     standin::ScriptedReplies<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
 
@@ -92,6 +95,8 @@ struct BookService::Impl : standin::ServiceState {
         if (!reply) {
             Answer answer = data.answer(seen);
             response.status = answer.status;
+            for (const auto& [name, value] : answer.headers)
+                response.set_header(name, value);
             response.set_content(answer.body, answer.contentType.c_str());
             return;
         }
@@ -131,6 +136,8 @@ void BookService::stop() { m_impl->stop(); }
 int BookService::port() const { return m_impl->server.port(); }
 
 std::string BookService::baseUrl() const { return m_impl->server.origin() + "/"; }
+
+std::string BookService::lastCaptcha() const { return m_impl->logins.lastCaptcha(); }
 
 void BookService::queueReply(const std::string& route, ScriptedReply reply)
 {

@@ -36,6 +36,9 @@ public:
     // otherwise its path ("/files/a.zip").
     void queueReply(const std::string& route, ScriptedReply reply);
 
+    // The text of the last captcha the app's register page was shown.
+    std::string lastCaptcha() const;
+
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;
     void clearRequests();

@@ -1,0 +1,7 @@
+#include "account/session/AccountPageLinks.h"
+
+AccountPageLinks& AccountPageLinks::shared()
+{
+    static AccountPageLinks links;
+    return links;
+}

@@ -1,0 +1,200 @@
+#include "tools/bookservice/LoginRoutes.h"
+
+#include "platform/foundation/Crypto.h"
+#include "tools/bookservice/BookData.h"
+
+#include <cairo.h>
+
+#include <map>
+#include <random>
+
+using foundation::Value;
+
+namespace bookservice {
+
+namespace {
+
+    constexpr const char* kCaptchaCookie = "captcha_id";
+
+    cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
+    {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    // Four digits, each turned a little, over a few lines.
+    std::string captchaPng(const std::string& text, std::uint32_t seed)
+    {
+        constexpr int width = 100;
+        constexpr int height = 40;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.96, 0.93, 0.88);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1);
+        for (int i = 0; i < 4; ++i) {
+            cairo_set_source_rgba(cr, unit(random) * 0.7, unit(random) * 0.7, unit(random) * 0.7, 0.8);
+            cairo_move_to(cr, 0, unit(random) * height);
+            cairo_line_to(cr, width, unit(random) * height);
+            cairo_stroke(cr);
+        }
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 24);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char glyph[2] = { text[i], 0 };
+            cairo_save(cr);
+            cairo_translate(cr, 10 + 21.0 * static_cast<double>(i), 29 + (unit(random) - 0.5) * 6);
+            cairo_rotate(cr, (unit(random) - 0.5) * 0.6);
+            cairo_set_source_rgb(cr, 0.1 + unit(random) * 0.4, 0.2, 0.3 + unit(random) * 0.4);
+            cairo_show_text(cr, glyph);
+            cairo_restore(cr);
+        }
+        std::string bytes;
+        cairo_destroy(cr);
+        if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+            bytes.clear();
+        cairo_surface_destroy(surface);
+        return bytes;
+    }
+
+    std::string cookieValue(const RecordedRequest& request, const std::string& name)
+    {
+        const std::string header = request.header("Cookie");
+        std::size_t at = 0;
+        while (at < header.size()) {
+            auto end = header.find(';', at);
+            if (end == std::string::npos)
+                end = header.size();
+            std::string pair = header.substr(at, end - at);
+            pair.erase(0, pair.find_first_not_of(' '));
+            if (pair.rfind(name + "=", 0) == 0)
+                return pair.substr(name.size() + 1);
+            at = end + 1;
+        }
+        return {};
+    }
+
+    // UTF-8 characters, as the app's pages count them.
+    std::size_t characters(const std::string& text)
+    {
+        std::size_t count = 0;
+        for (unsigned char byte : text)
+            count += (byte & 0xC0) != 0x80;
+        return count;
+    }
+
+} // namespace
+
+struct LoginAccounts::State {
+    struct Account {
+        long long passid = 0;
+        std::string passwordHash; // MD5 hex, as login2 sends it
+    };
+    mutable std::mutex mutex;
+    std::mt19937 random { std::random_device {}() };
+    std::map<std::string, std::string> captchas; // captcha id -> text
+    std::map<std::string, Account> accounts; // user name -> account
+    std::string lastCaptcha;
+    long long nextPassId = kPassIdBase;
+
+    Answer loggedIn(const std::string& userName, long long passid)
+    {
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" },
+            { "data",
+                Value { { "passid", passid }, { "is_auto_register", 0 },
+                    { "token", "book-token-" + std::to_string(passid) }, { "username", userName },
+                    { "nickname", userName }, { "currency_total", 0 } } } });
+    }
+
+    Answer captcha(const RecordedRequest& request)
+    {
+        std::lock_guard lock(mutex);
+        std::uniform_int_distribution<int> digit(0, 9);
+        std::string text;
+        for (int i = 0; i < 4; ++i)
+            text.push_back(static_cast<char>('0' + digit(random)));
+        std::string id = cookieValue(request, kCaptchaCookie);
+        if (id.empty() || id.size() > 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
+            id = foundation::Crypto::md5Hex(std::to_string(random()) + text).substr(0, 16);
+        captchas[id] = text;
+        lastCaptcha = text;
+        Answer answer;
+        answer.contentType = "image/png";
+        answer.body = captchaPng(text, static_cast<std::uint32_t>(random()));
+        answer.headers.emplace_back("Set-Cookie", std::string(kCaptchaCookie) + "=" + id + "; Path=/");
+        return answer;
+    }
+
+    Answer registerAccount(const RecordedRequest& request)
+    {
+        const std::string userName = BookData::paramText(request, "username");
+        const std::string password = BookData::paramText(request, "password");
+        const std::string code = BookData::paramText(request, "vcode");
+        std::lock_guard lock(mutex);
+        const auto captcha = captchas.find(cookieValue(request, kCaptchaCookie));
+        if (captcha == captchas.end() || code.empty() || captcha->second != code)
+            return BookData::failure(61, "验证码错误");
+        // A captcha answers once, right or wrong after that.
+        captchas.erase(captcha);
+        if (characters(userName) < 2 || characters(userName) > 16)
+            return BookData::failure(62, "用户名必须为2到16位");
+        if (characters(password) < 6 || characters(password) > 16)
+            return BookData::failure(63, "密码必须为6到16位");
+        if (accounts.count(userName))
+            return BookData::failure(64, "用户名已存在");
+        const long long passid = nextPassId++;
+        accounts[userName] = { passid, foundation::Crypto::md5Hex(password) };
+        return loggedIn(userName, passid);
+    }
+
+    Answer login(const RecordedRequest& request)
+    {
+        const std::string userName = BookData::paramText(request, "username");
+        const std::string hash = BookData::paramText(request, "password");
+        std::lock_guard lock(mutex);
+        const auto account = accounts.find(userName);
+        if (userName.empty() || account == accounts.end() || account->second.passwordHash != hash)
+            return BookData::failure(65, "用户名或密码错误");
+        return loggedIn(userName, account->second.passid);
+    }
+
+    Answer qqLogin(const RecordedRequest& request)
+    {
+        const std::string token = BookData::paramText(request, "access_token");
+        if (token.empty())
+            return BookData::failure(66, "QQ授权失败");
+        std::lock_guard lock(mutex);
+        // One account per token's owner; the stand-in takes the token for its owner.
+        const std::string userName = "qq_" + foundation::Crypto::md5Hex(token).substr(0, 8);
+        auto& account = accounts[userName];
+        if (account.passid == 0)
+            account.passid = nextPassId++;
+        return loggedIn(userName, account.passid);
+    }
+};
+
+void LoginAccounts::addRoutes(BookData& data)
+{
+    if (!m_state)
+        m_state = std::make_shared<State>();
+    auto state = m_state;
+    data.addRoute(
+        "login.captcha", [state](const RecordedRequest& request) { return state->captcha(request); });
+    data.addRoute("login.register2",
+        [state](const RecordedRequest& request) { return state->registerAccount(request); });
+    data.addRoute("login.login2", [state](const RecordedRequest& request) { return state->login(request); });
+    data.addRoute(
+        "login.qqLogin2", [state](const RecordedRequest& request) { return state->qqLogin(request); });
+}
+
+std::string LoginAccounts::lastCaptcha() const
+{
+    if (!m_state)
+        return {};
+    std::lock_guard lock(m_state->mutex);
+    return m_state->lastCaptcha;
+}
+
+} // namespace bookservice

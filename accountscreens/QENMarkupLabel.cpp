@@ -4,6 +4,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
+#include <utility>
+
 namespace {
 
 std::int64_t units(const std::string& text)

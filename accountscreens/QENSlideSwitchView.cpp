@@ -100,6 +100,8 @@ void QENSlideSwitchView::createTopButtons()
         m_buttons.push_back(button);
         m_topScrollView->addSubview(button);
     }
+    // The buttons' backgrounds would cover the line under the selected one.
+    m_topScrollView->bringSubviewToFront(m_shadowImageView.get());
     m_topScrollView->setContentSize({ isAverageTabItem ? width : x, kStripHeight });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 #include <cmath>

@@ -5,10 +5,12 @@
 #include "account/session/LoginModuleAction.h"
 #include "accountscreens/DUVOLoginVCtrl.h"
 #include "accountscreens/DUVOSelectLoginVCtrl.h"
+#include "accountscreens/QENAccountEntries.h"
 #include "accountscreens/QENLoginViewController.h"
 
 void AccountPages::connect()
 {
+    QENAccountEntries::connect();
     auto& hooks = AccountSession::hooks();
     hooks.makeLoginViewController = []() -> std::shared_ptr<ui::ViewController> {
         auto screen = std::make_shared<QENLoginViewController>();

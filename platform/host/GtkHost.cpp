@@ -1,11 +1,13 @@
 #include "platform/host/GtkHost.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/URLOpener.h"
 
 #include <gtk/gtk.h>
 
@@ -201,6 +203,7 @@ struct GtkHost::Callbacks {
             g_source_remove(self->m_tick);
         self->m_tick = 0;
         ui::Application::shared().setDisplayRequestHandler(nullptr);
+        ui::URLOpener::setHandler(nullptr);
         foundation::RunLoop::quit();
     }
     // Animations and spinners have no change to report on every frame.
@@ -250,6 +253,16 @@ bool GtkHost::open(const std::string& title)
     ui::Application::shared().setDisplayRequestHandler([this] {
         if (m_area)
             gtk_widget_queue_draw(m_area);
+    });
+    // Addresses the app opens ("tel:", "mailto:", web pages) go to the desktop's handler.
+    ui::URLOpener::setHandler([](const std::string& url) {
+        GError* error = nullptr;
+        const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+        if (error) {
+            foundation::Log::warning(std::string("no application opens the address: ") + error->message);
+            g_error_free(error);
+        }
+        return opened;
     });
     m_tick = g_timeout_add(16, Callbacks::tick, this);
     gtk_widget_show_all(m_window);

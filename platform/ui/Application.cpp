@@ -1,4 +1,5 @@
 #include "platform/ui/Application.h"
+#include "platform/ui/URLOpener.h"
 
 #include <algorithm>
 
@@ -65,7 +66,7 @@ void Application::setStatusBarHidden(bool hidden, bool animated)
 bool Application::openURL(const std::string& url)
 {
     m_openedURLs.push_back(url);
-    return true;
+    return URLOpener::open(url);
 }
 
 std::shared_ptr<View> Application::firstResponder() const

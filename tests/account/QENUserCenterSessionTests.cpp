@@ -118,7 +118,7 @@ TEST_F(QENUserCenterSessionTest, recoveryStepsAreTiedTogetherByTheSharedCookieJa
         Network::judgeAccountTypeWithAccountName("13800000014", accountService().lastCaptcha(), ok, no);
     });
     ASSERT_EQ(type.code(), 200);
-    EXPECT_EQ(type.reply["data"]["phone"], "138****0014");
+    EXPECT_EQ(type.reply["data"]["phone"], "13800000014");
     EXPECT_EQ(send([](auto ok, auto no) { Network::sendMessageTo("phone", kMid, ok, no); }).code(), 200);
     const std::string code = accountService().lastCodeTo("13800000014");
     EXPECT_EQ(send([&](auto ok, auto no) { Network::checkCode(code, kMid, "phone", ok, no); }).code(), 200);

@@ -92,13 +92,6 @@ namespace {
             && text.find('@', at + 1) == std::string::npos;
     }
 
-    std::string masked(const std::string& text)
-    {
-        if (text.size() < 7)
-            return text.empty() ? "" : "***";
-        return text.substr(0, 3) + "****" + text.substr(text.size() - 4);
-    }
-
     Value textOrNull(const Value& account, const char* key)
     {
         auto found = account.find(key);
@@ -587,8 +580,8 @@ struct AccountService::Impl : standin::ServiceState {
                 return fail(404, "账号不存在");
             state["sessions"][call.sid]["findAccount"] = (*account)["id"];
             return { 200, "成功",
-                Value { { "phone", masked(account->value("phone", "")) },
-                    { "email", masked(account->value("email", "")) } } };
+                Value {
+                    { "phone", account->value("phone", "") }, { "email", account->value("email", "") } } };
         }
         Value* account = session.contains("findAccount")
             ? accountById(session["findAccount"].get<std::int64_t>())

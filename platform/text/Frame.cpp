@@ -22,14 +22,24 @@ Frame::Frame(
     std::int64_t index = m_layout->lineStartingAt(start);
     if (index < 0)
         return;
-    double y = 0;
-    for (auto i = static_cast<std::size_t>(index); i < laidLines.size(); ++i) {
-        const LaidLine& laid = laidLines[i];
-        if (y + laid.height > rect.height + lineFitTolerance)
+    // The lines that fit are counted first, so the frame's list is made once.
+    auto advance = [](const LaidLine& laid) {
+        return laid.height + laid.style.lineSpacing + (laid.endsParagraph ? laid.style.paragraphSpacing : 0);
+    };
+    const auto first = static_cast<std::size_t>(index);
+    std::size_t end = first;
+    for (double y = 0; end < laidLines.size(); ++end) {
+        if (y + laidLines[end].height > rect.height + lineFitTolerance)
             break;
+        y += advance(laidLines[end]);
+    }
+    m_lines.reserve(end - first);
+    double y = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const LaidLine& laid = laidLines[i];
         m_lines.push_back({ { laid.range.location + offsetShift, laid.range.length }, y, y + laid.ascent,
             laid.height, &laid });
-        y += laid.height + laid.style.lineSpacing + (laid.endsParagraph ? laid.style.paragraphSpacing : 0);
+        y += advance(laid);
     }
     if (!m_lines.empty())
         m_visibleRange.length = m_lines.back().range.end() - m_visibleRange.location;

@@ -63,7 +63,7 @@ namespace {
     // Whether a line may break between a character of class `before` and one of
     // class `after`: after spaces, around ideographs, never before closing or
     // after opening punctuation, never inside a word or a dash pair.
-    bool breakBetween(BreakClass before, BreakClass after)
+    bool breakBetweenClasses(BreakClass before, BreakClass after)
     {
         if (after == BreakClass::Space || after == BreakClass::Close || before == BreakClass::Open)
             return false;
@@ -80,23 +80,39 @@ namespace {
         return true;
     }
 
-    char32_t codePointAt(const std::u16string& text, std::size_t i)
+    // The same answers from a table, once per cluster while breaking lines.
+    bool breakBetween(BreakClass before, BreakClass after)
+    {
+        constexpr std::size_t classes = static_cast<std::size_t>(BreakClass::Hyphen) + 1;
+        static const auto table = [] {
+            std::array<std::array<bool, classes>, classes> answers {};
+            for (std::size_t b = 0; b < classes; ++b)
+                for (std::size_t a = 0; a < classes; ++a)
+                    answers[b][a]
+                        = breakBetweenClasses(static_cast<BreakClass>(b), static_cast<BreakClass>(a));
+            return answers;
+        }();
+        return table[static_cast<std::size_t>(before)][static_cast<std::size_t>(after)];
+    }
+
+    char32_t codePointAt(const char16_t* text, std::size_t length, std::size_t i)
     {
         char16_t unit = text[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00
             && text[i + 1] < 0xE000)
             return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
         return unit;
     }
 
+    double points(std::int32_t units) { return static_cast<double>(units) / PANGO_SCALE; }
+
     struct Cluster {
-        std::int64_t start = 0; // in the paragraph
-        std::size_t firstGlyph = 0;
-        std::size_t endGlyph = 0;
+        std::int32_t start = 0; // in the paragraph
+        std::uint32_t firstGlyph = 0;
         double advance = 0;
+        std::uint32_t run = 0;
         BreakClass kind = BreakClass::Word;
         bool tab = false;
-        const LoadedFont* font = nullptr;
     };
 
 } // namespace
@@ -131,85 +147,103 @@ double GlyphParagraph::tabAdvance(double x) const
     return stop - x;
 }
 
-std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& string, std::int64_t start,
-    std::int64_t end, double width, const ParagraphStyle& style)
+GlyphParagraph::Source::Source(const AttributedString& string)
+    : m_string(string)
+    , m_fonts(string.runs().size(), nullptr)
 {
+}
+
+const LoadedFont& GlyphParagraph::Source::font(std::size_t run)
+{
+    if (!m_fonts[run])
+        m_fonts[run] = &loadedFont(m_string.runs()[run].attributes.font);
+    return *m_fonts[run];
+}
+
+std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(
+    Source& source, std::int64_t start, std::int64_t end, double width, const ParagraphStyle& style)
+{
+    const AttributedString& string = source.string();
     auto paragraph = std::make_unique<GlyphParagraph>();
+    paragraph->m_source = &source;
     paragraph->m_start = start;
     paragraph->m_width = width;
-    paragraph->m_text
-        = string.string().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-    const std::u16string& text = paragraph->m_text;
-    const auto length = static_cast<std::int64_t>(text.size());
-    for (const auto& run : string.runs())
-        paragraph->m_runColors.push_back(run.attributes.color);
+    const char16_t* text = paragraph->text();
+    const auto length = end - start;
 
-    // Shape run by run, in one buffer per thread kept for the next paragraph.
+    // Shape run by run, in one buffer per thread kept for the next paragraph,
+    // and gather clusters (in text order, with their advances and break
+    // classes) as the glyphs come; the clusters are kept for the next
+    // paragraph too.
     thread_local const std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> kept(
         hb_buffer_create(), &hb_buffer_destroy);
+    thread_local std::vector<Cluster> clusters;
+    clusters.clear();
     hb_buffer_t* buffer = kept.get();
     std::vector<Glyph>& glyphs = paragraph->m_glyphs;
-    bool usable = true;
+    glyphs.reserve(static_cast<std::size_t>(length));
+    std::size_t clusterCount = 0;
+    double totalAdvance = 0;
+    // Whether every glyph is in one font, whose metrics are then each line's.
+    const LoadedFont* runFont = nullptr;
+    bool oneFont = true;
     const auto& runs = string.runs();
-    for (std::size_t r = 0; r < runs.size() && usable; ++r) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
         std::int64_t from = std::max(runs[r].range.location, start);
         std::int64_t to = std::min(runs[r].range.end(), end);
         if (from >= to)
             continue;
-        const LoadedFont& font = loadedFont(runs[r].attributes.font);
-        if (!font.harfBuzz) {
-            usable = false;
-            break;
-        }
+        const LoadedFont& font = source.font(r);
+        if (!font.harfBuzz)
+            return nullptr;
         hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(length),
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length),
             static_cast<unsigned>(from - start), static_cast<int>(to - from));
         hb_buffer_guess_segment_properties(buffer);
-        if (hb_buffer_get_direction(buffer) != HB_DIRECTION_LTR) {
-            usable = false;
-            break;
-        }
+        if (hb_buffer_get_direction(buffer) != HB_DIRECTION_LTR)
+            return nullptr;
         hb_shape(font.harfBuzz, buffer, nullptr, 0);
         unsigned count = 0;
         hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        // Filled in place: a glyph built aside and copied in stalls on the copy.
-        const std::size_t before = glyphs.size();
-        glyphs.resize(before + count);
-        for (unsigned g = 0; g < count; ++g) {
-            if (infos[g].codepoint == 0 && text[infos[g].cluster] != u'\t') {
-                usable = false;
-                break;
+        // Written in place through pointers: a push per glyph and per cluster
+        // cost more than the writing.
+        const std::size_t glyphBase = glyphs.size();
+        glyphs.resize(glyphBase + count);
+        clusters.resize(clusterCount + count);
+        Glyph* glyph = glyphs.data() + glyphBase;
+        Cluster* cluster = clusters.data() + clusterCount;
+        Cluster* last = clusterCount ? cluster - 1 : nullptr;
+        for (unsigned g = 0; g < count; ++g, ++glyph) {
+            const auto at = static_cast<std::int32_t>(infos[g].cluster);
+            if (infos[g].codepoint == 0 && text[at] != u'\t')
+                return nullptr;
+            *glyph = { infos[g].codepoint, at, positions[g].x_advance, positions[g].x_offset,
+                positions[g].y_offset, static_cast<std::uint32_t>(r) };
+            const double advance = points(positions[g].x_advance);
+            totalAdvance += advance;
+            if (last && last->start == at) {
+                last->advance += advance;
+                continue;
             }
-            Glyph& glyph = glyphs[before + g];
-            glyph.index = infos[g].codepoint;
-            glyph.cluster = infos[g].cluster;
-            glyph.advance = static_cast<double>(positions[g].x_advance) / PANGO_SCALE;
-            glyph.xOffset = static_cast<double>(positions[g].x_offset) / PANGO_SCALE;
-            glyph.yOffset = static_cast<double>(positions[g].y_offset) / PANGO_SCALE;
-            glyph.font = &font;
-            glyph.run = r;
+            last = cluster++;
+            last->start = at;
+            last->firstGlyph = static_cast<std::uint32_t>(glyphBase + g);
+            last->advance = advance;
+            const char32_t c = codePointAt(text, static_cast<std::size_t>(length), infos[g].cluster);
+            last->kind = classify(c);
+            last->tab = c == '\t';
+            last->run = static_cast<std::uint32_t>(r);
         }
+        clusterCount = static_cast<std::size_t>(cluster - clusters.data());
+        clusters.resize(clusterCount);
+        if (runFont && runFont != &font)
+            oneFont = false;
+        runFont = &font;
     }
-    if (!usable)
-        return nullptr;
-
-    // Clusters in text order with their advances and break classes.
-    std::vector<Cluster> clusters;
-    clusters.reserve(glyphs.size());
-    for (std::size_t g = 0; g < glyphs.size(); ++g) {
-        if (clusters.empty() || clusters.back().start != glyphs[g].cluster) {
-            Cluster& cluster = clusters.emplace_back();
-            cluster.start = glyphs[g].cluster;
-            cluster.firstGlyph = g;
-            char32_t c = codePointAt(text, static_cast<std::size_t>(cluster.start));
-            cluster.kind = classify(c);
-            cluster.tab = c == '\t';
-            cluster.font = glyphs[g].font;
-        }
-        clusters.back().endGlyph = g + 1;
-        clusters.back().advance += glyphs[g].advance;
-    }
+    if (width > 0)
+        paragraph->m_lines.reserve(
+            std::min(clusters.size(), static_cast<std::size_t>(totalAdvance / width)) + 1);
 
     auto emit = [&](std::size_t first, std::size_t last, double naturalWidth, bool lastOfParagraph) {
         Line& line = paragraph->m_lines.emplace_back();
@@ -220,12 +254,21 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(const AttributedString& stri
         line.naturalWidth = naturalWidth;
         line.justify = style.alignment == TextAlignment::Justified && !lastOfParagraph;
         // Kept in locals: the line's own fields would be stored and read back
-        // for every cluster.
+        // for every cluster. A font is looked at once per stretch of its run.
         double ascent = line.ascent;
         double height = line.height;
-        for (std::size_t k = first; k < last; ++k) {
-            ascent = std::max(ascent, clusters[k].font->ascent);
-            height = std::max(height, clusters[k].font->height);
+        if (oneFont && first < last) {
+            ascent = std::max(ascent, runFont->ascent);
+            height = std::max(height, runFont->height);
+        }
+        std::uint32_t seen = UINT32_MAX;
+        for (std::size_t k = first; k < last && !oneFont; ++k) {
+            if (clusters[k].run == seen)
+                continue;
+            seen = clusters[k].run;
+            const LoadedFont& font = source.loaded(seen);
+            ascent = std::max(ascent, font.ascent);
+            height = std::max(height, font.height);
         }
         line.ascent = ascent;
         line.height = height;
@@ -280,13 +323,14 @@ void GlyphParagraph::drawLine(cairo_t* context, std::size_t index, double x, dou
     const Line& line = m_lines[index];
     if (line.firstGlyph >= line.endGlyph)
         return;
+    const char16_t* chars = text();
     // Justification widens the gaps after spaces, or between clusters when
     // the line has no space to widen.
     double extra = line.justify ? std::max(0.0, m_width - line.naturalWidth) : 0;
     std::int64_t lastInk = line.end - m_start;
     while (lastInk > line.start - m_start
-        && classify(m_text[static_cast<std::size_t>(lastInk - 1)]) == BreakClass::Space
-        && m_text[static_cast<std::size_t>(lastInk - 1)] != u'\t')
+        && classify(chars[static_cast<std::size_t>(lastInk - 1)]) == BreakClass::Space
+        && chars[static_cast<std::size_t>(lastInk - 1)] != u'\t')
         --lastInk;
     int spaces = 0;
     int gaps = 0;
@@ -298,7 +342,7 @@ void GlyphParagraph::drawLine(cairo_t* context, std::size_t index, double x, dou
         if (next == cluster || next >= lastInk)
             continue;
         ++gaps;
-        if (m_text[static_cast<std::size_t>(cluster)] == u' ')
+        if (chars[static_cast<std::size_t>(cluster)] == u' ')
             ++spaces;
     }
     double perSpace = spaces ? extra / spaces : 0;
@@ -311,8 +355,9 @@ void GlyphParagraph::drawLine(cairo_t* context, std::size_t index, double x, dou
         if (batch.empty())
             return;
         cairo_set_scaled_font(context, batchFont->scaled);
-        if (batchRun < m_runColors.size() && m_runColors[batchRun]) {
-            const Color& color = *m_runColors[batchRun];
+        const auto& runs = m_source->string().runs();
+        if (batchRun < runs.size() && runs[batchRun].attributes.color) {
+            const Color& color = *runs[batchRun].attributes.color;
             cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
         }
         cairo_show_glyphs(context, batch.data(), static_cast<int>(batch.size()));
@@ -322,18 +367,19 @@ void GlyphParagraph::drawLine(cairo_t* context, std::size_t index, double x, dou
     double pen = x;
     for (std::size_t g = line.firstGlyph; g < line.endGlyph; ++g) {
         const Glyph& glyph = m_glyphs[g];
-        char16_t unit = m_text[static_cast<std::size_t>(glyph.cluster)];
+        char16_t unit = chars[static_cast<std::size_t>(glyph.cluster)];
         std::int64_t next = nextClusterStart(g);
         if (unit == u'\t') {
             pen += tabAdvance(pen - x);
         } else {
-            if (glyph.font != batchFont || glyph.run != batchRun) {
+            const LoadedFont* font = &m_source->loaded(glyph.run);
+            if (font != batchFont || glyph.run != batchRun) {
                 flush();
-                batchFont = glyph.font;
+                batchFont = font;
                 batchRun = glyph.run;
             }
-            batch.push_back({ glyph.index, pen + glyph.xOffset, baseline - glyph.yOffset });
-            pen += glyph.advance;
+            batch.push_back({ glyph.index, pen + points(glyph.xOffset), baseline - points(glyph.yOffset) });
+            pen += points(glyph.advance);
         }
         if (next != glyph.cluster && next < lastInk)
             pen += unit == u' ' ? perSpace : perGap;

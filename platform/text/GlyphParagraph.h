@@ -10,6 +10,7 @@
 #include <hb.h>
 #include <pango/pango.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,14 +28,33 @@ struct LoadedFont {
 
 class GlyphParagraph {
 public:
+    // The text paragraphs are cut from, copied once, with the fonts of its
+    // runs loaded as paragraphs need them. Made once per layout, which keeps
+    // it for as long as its paragraphs.
+    class Source {
+    public:
+        explicit Source(const AttributedString& string);
+        const AttributedString& string() const { return m_string; }
+        // Call with the typeface lock held.
+        const LoadedFont& font(std::size_t run);
+        // A run's font once a paragraph loaded it.
+        const LoadedFont& loaded(std::size_t run) const { return *m_fonts[run]; }
+
+    private:
+        AttributedString m_string;
+        std::vector<const LoadedFont*> m_fonts;
+    };
+
+    // Positions stay in HarfBuzz's units (1/1024 point) until used: a glyph
+    // is a third of the size it would be in doubles, and paginating a chapter
+    // writes one per character.
     struct Glyph {
-        unsigned index = 0;
-        std::int64_t cluster = 0; // UTF-16 offset in the paragraph
-        double advance = 0;
-        double xOffset = 0;
-        double yOffset = 0;
-        const LoadedFont* font = nullptr;
-        std::size_t run = 0; // index into the attributed string's runs
+        std::uint32_t index = 0;
+        std::int32_t cluster = 0; // UTF-16 offset in the paragraph
+        std::int32_t advance = 0;
+        std::int32_t xOffset = 0;
+        std::int32_t yOffset = 0;
+        std::uint32_t run = 0; // index into the attributed string's runs
     };
     struct Line {
         std::int64_t start = 0;
@@ -50,8 +70,8 @@ public:
     // Nothing when the paragraph needs Pango (a missing glyph, right-to-left
     // text). [start, end) excludes the paragraph's line break. Call with the
     // typeface lock held.
-    static std::unique_ptr<GlyphParagraph> lay(const AttributedString& string, std::int64_t start,
-        std::int64_t end, double width, const ParagraphStyle& style);
+    static std::unique_ptr<GlyphParagraph> lay(
+        Source& source, std::int64_t start, std::int64_t end, double width, const ParagraphStyle& style);
 
     const std::vector<Line>& lines() const { return m_lines; }
     // Draws a line with its left end at x and its baseline at y.
@@ -61,13 +81,14 @@ public:
 
 private:
     double tabAdvance(double x) const;
+    // The paragraph's characters, from m_start.
+    const char16_t* text() const { return m_source->string().string().data() + m_start; }
 
-    std::u16string m_text; // the paragraph's characters, from m_start
+    const Source* m_source = nullptr;
     std::int64_t m_start = 0;
     double m_width = 0;
     std::vector<Glyph> m_glyphs;
     std::vector<Line> m_lines;
-    std::vector<std::optional<Color>> m_runColors;
 };
 
 } // namespace text

@@ -52,12 +52,13 @@ TextLayout::TextLayout(const AttributedString& string, double width)
     const std::int64_t length = string.length();
     std::unique_ptr<Utf8Text> utf8; // only for paragraphs Pango sets
     std::lock_guard guard(TypefaceContexts::shared().lock());
+    m_source = std::make_unique<GlyphParagraph::Source>(string);
     std::int64_t start = 0;
     while (true) {
         auto newline = units.find(u'\n', static_cast<std::size_t>(start));
         std::int64_t end = newline == std::u16string::npos ? length : static_cast<std::int64_t>(newline);
         const ParagraphStyle& style = string.attributesAt(start).paragraphStyle;
-        if (auto paragraph = GlyphParagraph::lay(string, start, end, width, style)) {
+        if (auto paragraph = GlyphParagraph::lay(*m_source, start, end, width, style)) {
             for (std::size_t i = 0; i < paragraph->lines().size(); ++i) {
                 const GlyphParagraph::Line& line = paragraph->lines()[i];
                 // Filled in place rather than copied in.

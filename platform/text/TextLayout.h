@@ -46,6 +46,7 @@ private:
 
     double m_width;
     std::vector<PangoLayout*> m_blocks;
+    std::unique_ptr<GlyphParagraph::Source> m_source; // the text its paragraphs read
     std::vector<std::unique_ptr<GlyphParagraph>> m_paragraphs;
     std::vector<LaidLine> m_lines;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SheetPresenter.h"
 #include "reader/ChapterManager.h"
@@ -332,18 +333,130 @@ void DUVOFolivo::applyLocalTextScan(bool textChanged)
         page->setPercentLabelText();
 }
 
-std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::makePage(int index)
+struct DUVOFolivo::ReadyPage {
+    std::shared_ptr<DUVOReaderVCtrl> page;
+    int index = 0;
+    std::size_t pageCount = 0;
+    text::Range range;
+    std::u16string text;
+    bool localText = false;
+    std::string chapterId;
+    std::uint32_t txtMarkId = 0;
+    ReaderTextSettings settings;
+    std::shared_ptr<ReadingTheme> theme;
+
+    // What the page was made from, as the reading screen sees it now.
+    static ReadyPage of(int index, bool localText)
+    {
+        auto& layout = paginator();
+        ReadyPage ready;
+        ready.index = index;
+        ready.pageCount = layout.pageCount();
+        ready.range = layout.rangeOfPage(index);
+        ready.text = layout.subStringWithRange(ready.range);
+        ready.localText = localText;
+        if (localText)
+            ready.txtMarkId = chapters().txtMarkId();
+        else
+            ready.chapterId = chapters().chapterId().value_or("");
+        ready.settings = layout.currentSettings();
+        ready.theme = ReadingThemeManager::shareReadingThemeManager().currentReadingTheme();
+        return ready;
+    }
+    bool sameAs(const ReadyPage& now) const
+    {
+        return index == now.index && pageCount == now.pageCount && range.location == now.range.location
+            && range.length == now.range.length && text == now.text && localText == now.localText
+            && chapterId == now.chapterId && txtMarkId == now.txtMarkId
+            && settings.fontSize == now.settings.fontSize && settings.rowspace == now.settings.rowspace
+            && theme == now.theme;
+    }
+};
+
+std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::buildPage(int index)
 {
     auto& layout = paginator();
     auto page = DUVOReaderVCtrl::make();
     page->setTotalPage(static_cast<int>(layout.pageCount()));
     page->setCurrentPage(index);
-    page->setTextContent(layout.stringOfPage(index), layout.frameOfPage(index));
+    page->setTextContent(layout.subStringWithRange(layout.rangeOfPage(index)), layout.frameOfPage(index));
     if (isLocalText())
         page->setTxtMarkId(chapters().txtMarkId());
     else
         page->setCurrentChapterId(chapters().chapterId().value_or(""));
     return page;
+}
+
+std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::makePage(int index)
+{
+    auto& layout = paginator();
+    // Showing a page stores its start as the reading position.
+    layout.setChapterOffset(index);
+    if (auto ready = takeReadyPage(index))
+        return ready;
+    return buildPage(index);
+}
+
+std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::takeReadyPage(int index)
+{
+    std::shared_ptr<DUVOReaderVCtrl> found;
+    if (!m_readyPages.empty()) {
+        auto now = ReadyPage::of(index, isLocalText());
+        for (auto& ready : m_readyPages)
+            if (ready.sameAs(now)) {
+                found = ready.page;
+                found->setPercentLabelText(); // a text file's length may be known by now
+                break;
+            }
+    }
+    // Let go of the others once the reader reads again, not in the tap.
+    for (auto& ready : m_readyPages)
+        if (ready.page != found)
+            m_retiredPages.push_back(std::move(ready.page));
+    m_readyPages.clear();
+    return found;
+}
+
+void DUVOFolivo::scheduleNeighbours()
+{
+    m_readyPages.clear();
+    if (pagemode() != 2) {
+        m_retiredPages.clear();
+        return;
+    }
+    // After the frame that shows the page.
+    std::weak_ptr<DUVOFolivo> weak = weakSelf();
+    foundation::dispatchAfter(kNeighbourDelay, foundation::Queue::main(), [weak] {
+        if (auto screen = weak.lock())
+            screen->prepareNeighbours();
+    });
+}
+
+void DUVOFolivo::prepareNeighbours()
+{
+    m_retiredPages.clear();
+    auto current = currentReaderPage();
+    if (m_left || m_layingOut || !current || !m_pageViewController || pagemode() != 2
+        || !m_readyPages.empty())
+        return;
+    // Only while ChapterManager holds the page's own chapter or slice.
+    if (isLocalText() ? current->txtMarkId() != chapters().txtMarkId()
+                      : current->currentChapterId() != chapters().chapterId().value_or(""))
+        return;
+    const int k = current->currentPage();
+    const int count = static_cast<int>(paginator().pageCount());
+    const ui::Rect bounds = m_pageViewController->view()->bounds();
+    for (int index : { k + 1, k - 1 }) {
+        if (index < 0 || index >= count)
+            continue;
+        auto ready = ReadyPage::of(index, isLocalText());
+        ready.page = buildPage(index);
+        auto pageView = ready.page->view();
+        pageView->setFrame(bounds);
+        pageView->setShouldRasterize(true);
+        ui::Renderer::rasterize(*pageView);
+        m_readyPages.push_back(std::move(ready));
+    }
 }
 
 void DUVOFolivo::setPageVCtrl(int page)
@@ -354,6 +467,7 @@ void DUVOFolivo::setPageVCtrl(int page)
         { makePage(page) }, ui::PageViewController::NavigationDirection::Forward, false, nullptr);
     if (pagemode() == 2)
         setScrollEnabled(false, *m_pageViewController);
+    scheduleNeighbours();
 }
 
 int DUVOFolivo::findOffsetInNewPage(std::uint32_t offset)
@@ -637,7 +751,10 @@ void DUVOFolivo::showFlipped(const std::shared_ptr<DUVOReaderVCtrl>& page, int c
         m_pageViewController->setViewControllers({ page }, direction, true, nullptr);
         break;
     default:
+        if (auto shown = currentReaderPage())
+            m_retiredPages.push_back(std::move(shown));
         m_pageViewController->setViewControllers({ page }, direction, false, nullptr);
+        scheduleNeighbours();
         break;
     }
 }

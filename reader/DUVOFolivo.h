@@ -65,6 +65,9 @@ public:
     static constexpr double kBottomBarHeight = 120;
     static constexpr double kMenuDuration = 0.25;
     static constexpr double kOptionsDelay = 0.25;
+    // How long after a page is shown the pages beside it are made: the
+    // frame that shows it goes first.
+    static constexpr double kNeighbourDelay = 0.05;
 
     // What the app outside the reader does while a book is open: the push
     // router keeps alerts back (true from creation until the book is left),
@@ -202,6 +205,15 @@ private:
     bool isLocalText() const;
     // A page of the current layout, with the chapter or slice of ChapterManager.
     std::shared_ptr<DUVOReaderVCtrl> makePage(int index);
+    // The same page, made without storing its start as the reading position.
+    std::shared_ptr<DUVOReaderVCtrl> buildPage(int index);
+    // In the style without animation the pages beside the one shown are made
+    // and drawn while the reader reads, so a tap only shows one. A page made
+    // ahead is used only while the layout, the settings and the theme are
+    // still those it was made with.
+    void prepareNeighbours();
+    void scheduleNeighbours();
+    std::shared_ptr<DUVOReaderVCtrl> takeReadyPage(int index);
     // Brings ChapterManager back to the page's chapter or slice (and lays it
     // out again) when the host has moved it elsewhere.
     void returnToPage(const std::string& chapterId, std::uint32_t txtMarkId);
@@ -254,6 +266,10 @@ private:
     bool m_left = false;
     // A scan's end that came while a layout ran: whether the text changed.
     std::optional<bool> m_scanEnded;
+    struct ReadyPage;
+    std::vector<ReadyPage> m_readyPages;
+    // Pages just taken off the screen or not used, let go of after the tap.
+    std::vector<std::shared_ptr<DUVOReaderVCtrl>> m_retiredPages;
 
     friend class DUVOFolivoTestAccess;
 };

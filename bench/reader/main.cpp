@@ -38,10 +38,16 @@
 #include <cairo.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,8 +58,9 @@ struct Timing {
 };
 
 // Medians of `runs` timings. The processor time counts the pool's threads as
-// well, and is what stays comparable on a busy machine.
-Timing median(const std::function<void()>& job, int runs)
+// well, and is what stays comparable on a busy machine. `between` runs before
+// each timing, untimed.
+Timing median(const std::function<void()>& job, int runs, const std::function<void()>& between = nullptr)
 {
     auto cpuNow = [] {
         timespec t;
@@ -62,6 +69,8 @@ Timing median(const std::function<void()>& job, int runs)
     };
     std::vector<double> walls, cpus;
     for (int i = 0; i < runs; ++i) {
+        if (between)
+            between();
         double cpu = cpuNow();
         auto start = std::chrono::steady_clock::now();
         job();
@@ -135,7 +144,8 @@ void measureReadingScreen()
     RCChapterInfoManager::createChapterInfoWithCatalogs(
         foundation::Value::array({ { { "id", "c0" }, { "title", "第1章 铜灯" } } }), 0, "7");
     waitForStore();
-    RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", chapterText());
+    if (!RCBookManager::defaultManager().writeBookTextWithBookID("7", "c0", chapterText()))
+        return;
     const double residentBefore = benchsupport::residentMegabytes();
     benchsupport::resetPeakResident();
     auto& book = ChapterManager::shareChapterManager();
@@ -185,12 +195,15 @@ void measureReadingScreen()
         host.tap({ forward ? bounds.width() - 30 : 30, bounds.height() / 2 });
         drawScreen();
     };
+    // The reader reads a while between taps: what the screen does then (the
+    // pages beside the one shown made ahead) is not part of the tap.
+    auto read = [&] { host.advance(1); };
     for (int i = 0; i < 4; ++i)
-        turn();
+        read(), turn();
     middle = screen->currentReaderPage()->textContent();
     const int runs = 40;
     Timing textAlone = median([&] { drawText(middle); }, runs);
-    Timing turned = median(turn, runs);
+    Timing turned = median(turn, runs, read);
 
     int size = 18;
     auto changeFont = [&] {
@@ -234,11 +247,9 @@ void measureReadingScreen()
     std::filesystem::remove_all(pattern, error);
 }
 
-} // namespace
-
-int main()
+// The curl's frames, and their ratios to a page copy.
+void measureCurl()
 {
-    foundation::RunLoop::initialize();
     const double scale = 2;
     ui::Size size { 375, 667 };
     auto front = page(ui::Color::rgb(250, 240, 214));
@@ -266,7 +277,9 @@ int main()
     Timing baseline = median(copy, runs);
     Timing corner = median(curl({ 375, 667 }, { 187, 540 }), runs);
     Timing edge = median(curl({ 375, 333 }, { 187, 333 }), runs);
-    std::printf("page curl frame, 750 x 1334, %u hardware threads\n", std::thread::hardware_concurrency());
+    cpu_set_t usable;
+    int processors = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
+    std::printf("page curl frame, 750 x 1334, %d processors usable\n", processors);
     std::printf("                                      wall ms  ratio   cpu ms  ratio\n");
     std::printf("  copy of one page bitmap (baseline)  %7.3f         %7.3f\n", baseline.wall, baseline.cpu);
     auto line = [&](const char* name, Timing t) {
@@ -276,6 +289,46 @@ int main()
     line("curl from the corner, half way", corner);
     line("curl from the edge, half way", edge);
     cairo_surface_destroy(out);
+}
+
+// Keeps this process to the first `count` processors it may use, before any
+// thread starts, so the curl's work has that many threads at most.
+bool limitProcessors(int count)
+{
+    cpu_set_t allowed, kept;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            CPU_SET(cpu, &kept), ++taken;
+    return sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // --curl-on 2: only the curl, on two processors (the run below starts it).
+    if (argc == 3 && std::string(argv[1]) == "--curl-on") {
+        if (!limitProcessors(std::max(1, std::atoi(argv[2]))))
+            return 1;
+        foundation::RunLoop::initialize();
+        std::printf("\nlimited to %s processors: ", argv[2]);
+        measureCurl();
+        return 0;
+    }
+    foundation::RunLoop::initialize();
+    measureCurl();
+    std::fflush(stdout);
+    // The same frames with the work on two threads at most, in a process of
+    // its own, as the pool's threads are made at its start.
+    pid_t child = 0;
+    char* const childArgv[] = { argv[0], const_cast<char*>("--curl-on"), const_cast<char*>("2"), nullptr };
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     measureReadingScreen();
     return 0;

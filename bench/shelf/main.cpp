@@ -1,10 +1,11 @@
 // Measures the shelf with 500 books at scale 2: its first frame (read the
 // books from the store, build the grid with its boards, lay it out, draw the
-// whole 750 x 1334 screen) and one scroll frame (move the offset, lay out,
-// reuse cells, draw the screen), each against drawing only the visible
-// covers and titles into the same surface, in the same run. It also splits
-// the first frame, and times the wooden back wall copied to the screen alone:
-// every frame of the whole screen pays at least that.
+// whole 750 x 1334 screen) against reading the same rows with raw SQLite plus
+// drawing only the visible covers and titles, and one scroll frame (move the
+// offset, lay out, reuse cells, draw the screen) against drawing only the
+// visible covers and titles into the same surface, in the same run. It also
+// splits the first frame, and times the wooden back wall copied to the screen
+// alone: every frame of the whole screen pays at least that.
 #include "bench/support/Median.h"
 #include "bench/support/ScreenSurface.h"
 #include "bookdata/BookModal.h"
@@ -29,7 +30,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <string>
+#include <vector>
 
 int main()
 {
@@ -105,12 +109,56 @@ int main()
         cairo_destroy(cr);
     };
 
+    // The first frame's baseline: the 500 book rows read with raw SQLite
+    // from the same file, in the shelf's order, plus the covers and titles.
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_open_v2(
+        (home / "Documents" / RCCoreDataManager::kStoreFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM BookInfo ORDER BY bookOpenTime DESC", -1, &select, nullptr);
+    struct RawValue {
+        int type = SQLITE_NULL;
+        long long integer = 0;
+        double real = 0;
+        std::string text;
+    };
+    std::size_t rowsRead = 0;
+    auto readRows = [&] {
+        std::vector<std::vector<RawValue>> rows;
+        while (select && sqlite3_step(select) == SQLITE_ROW) {
+            std::vector<RawValue> row(static_cast<std::size_t>(sqlite3_column_count(select)));
+            for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+                RawValue& value = row[static_cast<std::size_t>(i)];
+                value.type = sqlite3_column_type(select, i);
+                if (value.type == SQLITE_INTEGER)
+                    value.integer = sqlite3_column_int64(select, i);
+                else if (value.type == SQLITE_FLOAT)
+                    value.real = sqlite3_column_double(select, i);
+                else if (value.type != SQLITE_NULL)
+                    value.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, i)));
+            }
+            rows.push_back(std::move(row));
+        }
+        if (select)
+            sqlite3_reset(select);
+        rowsRead = rows.size();
+    };
+
     const int runs = 21;
     double opening = benchsupport::medianMilliseconds(open, runs);
     double coversAlone = benchsupport::medianMilliseconds([&] { baseline(first); }, runs);
+    double rawFirst = benchsupport::medianMilliseconds(
+        [&] {
+            readRows();
+            baseline(first);
+        },
+        runs);
     std::printf("shelf of 500 books to its first frame: %.3f ms (median of %d)\n", opening, runs);
-    std::printf("visible covers and titles alone:       %.3f ms\n", coversAlone);
-    std::printf("ratio: %.2fx (goal <= 1.5x)\n", opening / coversAlone);
+    std::printf("%zu rows read with raw SQLite + visible covers and titles: %.3f ms\n", rowsRead, rawFirst);
+    std::printf("ratio: %.2fx (goal <= 1.5x)\n", opening / rawFirst);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
 
     // Where the first frame goes: the books read and modelled, the back wall
     // read from its file, and the screen drawn once all is made.

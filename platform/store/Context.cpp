@@ -90,8 +90,13 @@ void Context::fulfillFault(Object& object)
 
 ObjectPtr Context::registered(const ObjectPtr& fetched)
 {
-    auto it = m_registry.find(keyOf(*fetched));
-    if (it != m_registry.end()) {
+    if (m_registry.size() >= m_registryLimit) {
+        std::erase_if(m_registry, [](const auto& entry) { return entry.second.expired(); });
+        m_registryLimit = std::max<std::size_t>(1024, m_registry.size() * 2);
+    }
+    // One lookup: the entry is found or made in the same step.
+    auto [it, made] = m_registry.try_emplace(keyOf(*fetched));
+    if (!made) {
         if (auto existing = it->second.lock()) {
             if (existing->m_deleted)
                 return nullptr;
@@ -102,12 +107,8 @@ ObjectPtr Context::registered(const ObjectPtr& fetched)
             return existing;
         }
     }
-    if (m_registry.size() >= m_registryLimit) {
-        std::erase_if(m_registry, [](const auto& entry) { return entry.second.expired(); });
-        m_registryLimit = std::max<std::size_t>(1024, m_registry.size() * 2);
-    }
     fetched->m_context = weak_from_this();
-    m_registry[keyOf(*fetched)] = fetched;
+    it->second = fetched;
     return fetched;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -120,11 +121,48 @@ namespace {
                 shadowLight[i] = fraction256(1 - PageCurl::kShadowStrength * (1 - i / shadowWidth));
         }
 
+        // Where each pixel comes from, and how it is shaded: work() says so to
+        // a sink, which either draws the pixel or, for a roll that runs
+        // straight down the page, notes it once for every row.
+        enum Source : std::uint8_t { FrontPage, BackPage, UnderPage };
+
+        // Draws the pixels of row y as work() names them.
+        struct RowWriter {
+            uint32_t* line;
+            const Bitmap* pages[3];
+            const uint32_t* frontLine;
+            const uint32_t* underLine;
+            uint32_t at(Source source, int x, int y) const
+            {
+                const Bitmap& page = *pages[source];
+                return reinterpret_cast<const uint32_t*>(page.data + y * page.stride)[x];
+            }
+            void copy(int from, int to, Source source) const
+            {
+                const uint32_t* row = source == FrontPage ? frontLine : underLine;
+                std::memcpy(line + from, row + from, (to - from) * sizeof(uint32_t));
+            }
+            void raw(int x, Source source, int column, int y) const { line[x] = at(source, column, y); }
+            void dim(int x, Source source, int column, int y, int light) const
+            {
+                line[x] = ui::dim(at(source, column, y), light);
+            }
+            void shade(int x, Source source, int column, int y, int light, int gloss) const
+            {
+                line[x] = ui::shade(at(source, column, y), light, gloss);
+            }
+        };
+
         void row(int y) const
         {
-            auto* line = reinterpret_cast<uint32_t*>(out + y * outStride);
-            auto* frontLine = reinterpret_cast<const uint32_t*>(front.data + y * front.stride);
-            auto* underLine = reinterpret_cast<const uint32_t*>(under.data + y * under.stride);
+            RowWriter writer { reinterpret_cast<uint32_t*>(out + y * outStride), { &front, &back, &under },
+                reinterpret_cast<const uint32_t*>(front.data + y * front.stride),
+                reinterpret_cast<const uint32_t*>(under.data + y * under.stride) };
+            row(y, writer);
+        }
+
+        template <class Sink> void row(int y, Sink& sink) const
+        {
             // d and the mirrored point are linear along the row, so the
             // pixels that need work lie in two ranges; the rest are copies.
             double d0 = (0.5 - ax) * nx + (y + 0.5 - ay) * ny;
@@ -151,26 +189,23 @@ namespace {
             for (auto& span : spans) {
                 if (span[1] <= span[0])
                     continue;
-                copy(std::max(x, 0), span[0], d0, line, frontLine, underLine);
-                work(std::max(x, span[0]), span[1], y, d0, bx, by, line, frontLine, underLine);
+                copy(std::max(x, 0), span[0], d0, sink);
+                work(std::max(x, span[0]), span[1], y, d0, bx, by, sink);
                 x = std::max(x, span[1]);
             }
-            copy(x, width, d0, line, frontLine, underLine);
+            copy(x, width, d0, sink);
         }
 
         // The pixels that need working out, from `from` to `to` of row y:
         // the distance to the axis and the mirrored point move by a fixed
         // step per pixel.
-        void work(int from, int to, int y, double d0, double bx, double by, uint32_t* line,
-            const uint32_t* frontLine, const uint32_t* underLine) const
+        template <class Sink>
+        void work(int from, int to, int y, double d0, double bx, double by, Sink& sink) const
         {
-            // Everything the loop reads, in locals: the stores to `line` could
-            // otherwise alias the frame's own fields and force reloads.
+            // Everything the loop reads, in locals: the stores to the row
+            // could otherwise alias the frame's own fields and force reloads.
             const double w = width, h = height, nx = this->nx, ny = this->ny, r = this->r;
             const int lastColumn = width - 1;
-            const unsigned char* backData = back.data;
-            const unsigned char* frontData = front.data;
-            const int backStride = back.stride, frontStride = front.stride;
             const float* upper = upperMove.data();
             const float* lower = lowerMove.data();
             const int* upperShade = upperLight.data();
@@ -181,9 +216,6 @@ namespace {
             const int reach = static_cast<int>(frontShadowLight.size()) - 1;
             const int shadowSteps = static_cast<int>(shadowLight.size());
             const int rollSteps = static_cast<int>(upperMove.size());
-            auto pixelAt = [](const unsigned char* data, int stride, int x, int y) {
-                return reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-            };
             const double kx = 1 - 2 * nx * nx, ky = -2 * nx * ny;
             const double py = y + 0.5;
             double d = d0 + nx * from;
@@ -193,12 +225,15 @@ namespace {
                     // The turned part lies flat on top, its back up: the
                     // sheet's point is this one mirrored across the roll.
                     if (qx >= 0 && qy >= 0 && qx < w && qy < h) {
-                        line[x] = pixelAt(backData, backStride, lastColumn - int(qx), int(qy));
+                        sink.raw(x, BackPage, lastColumn - int(qx), int(qy));
                         continue;
                     }
                     // Still flat; a soft shadow where the turned part ends.
                     double gap = std::max(std::max(-qx, qx - w), std::max(-qy, qy - h));
-                    line[x] = gap < reach && r > 0 ? dim(frontLine[x], frontShade[int(gap)]) : frontLine[x];
+                    if (gap < reach && r > 0)
+                        sink.dim(x, FrontPage, x, y, frontShade[int(gap)]);
+                    else
+                        sink.raw(x, FrontPage, x, y);
                     continue;
                 }
                 if (d < r) {
@@ -208,25 +243,26 @@ namespace {
                     // Nearest pixels: the roll squeezes the page, so a finer
                     // sample would not show.
                     if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
-                        line[x] = shade(pixelAt(backData, backStride, lastColumn - int(sx), int(sy)),
-                            upperShade[i], upperShine[i]);
+                        sink.shade(x, BackPage, lastColumn - int(sx), int(sy), upperShade[i], upperShine[i]);
                         continue;
                     }
                     sx = px + lower[i] * nx, sy = py + lower[i] * ny;
                     if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
-                        line[x] = dim(pixelAt(frontData, frontStride, int(sx), int(sy)), lowerShade[i]);
+                        sink.dim(x, FrontPage, int(sx), int(sy), lowerShade[i]);
                         continue;
                     }
                 }
                 int past = int(std::max(0.0, d - r));
-                line[x] = past < shadowSteps ? dim(underLine[x], pastShade[past]) : underLine[x];
+                if (past < shadowSteps)
+                    sink.dim(x, UnderPage, x, y, pastShade[past]);
+                else
+                    sink.raw(x, UnderPage, x, y);
             }
         }
 
         // Pixels away from the roll and the turned part: the flat front
         // before the axis, the page beneath after it.
-        void copy(int from, int to, double d0, uint32_t* line, const uint32_t* frontLine,
-            const uint32_t* underLine) const
+        template <class Sink> void copy(int from, int to, double d0, Sink& sink) const
         {
             from = std::max(from, 0);
             if (to <= from)
@@ -235,10 +271,133 @@ namespace {
             double cross = std::abs(nx) < 1e-12 ? (d0 < 0 ? width : -1) : -d0 / nx;
             int split = static_cast<int>(std::clamp(std::ceil(cross), double(from), double(to)));
             bool frontFirst = std::abs(nx) < 1e-12 ? d0 < 0 : nx > 0;
-            const uint32_t* first = frontFirst ? frontLine : underLine;
-            const uint32_t* second = frontFirst ? underLine : frontLine;
-            std::memcpy(line + from, first + from, (split - from) * sizeof(uint32_t));
-            std::memcpy(line + split, second + split, (to - split) * sizeof(uint32_t));
+            if (split > from)
+                sink.copy(from, split, frontFirst ? FrontPage : UnderPage);
+            if (to > split)
+                sink.copy(split, to, frontFirst ? UnderPage : FrontPage);
+        }
+
+        // A roll that runs straight down the page: d and the mirrored point
+        // do not change from row to row, so every row takes its pixels from
+        // the same columns of the same row of the pages, in the same light.
+        // The first row is worked out once and the others follow its plan.
+        struct Plan {
+            enum Kind : std::uint8_t { Copied, Shifted, Moved, DimmedInPlace, Dimmed, Shaded };
+            struct Run {
+                int from, to;
+                Source source;
+                Kind kind;
+            };
+            // By column: which page and kind, the column read, the light.
+            std::vector<std::uint8_t> kinds, sources;
+            std::vector<int> columns;
+            std::vector<std::uint32_t> lights, glosses;
+            std::vector<Run> runs;
+
+            explicit Plan(int width)
+                : kinds(width)
+                , sources(width)
+                , columns(width)
+                , lights(width)
+                , glosses(width)
+            {
+            }
+            void add(int x, Kind kind, Source source, int column, int light, int gloss)
+            {
+                kinds[x] = kind, sources[x] = source, columns[x] = column;
+                lights[x] = static_cast<std::uint32_t>(light), glosses[x] = static_cast<std::uint32_t>(gloss);
+            }
+            void copy(int from, int to, Source source)
+            {
+                for (int x = from; x < to; ++x)
+                    add(x, Copied, source, x, 256, 0);
+            }
+            void raw(int x, Source source, int column, int) { add(x, Moved, source, column, 256, 0); }
+            void dim(int x, Source source, int column, int, int light)
+            {
+                add(x, Dimmed, source, column, light, 0);
+            }
+            void shade(int x, Source source, int column, int, int light, int gloss)
+            {
+                add(x, Shaded, source, column, light, gloss);
+            }
+            // Neighbours of one kind from one page go together; a pixel read
+            // from its own column is a copy, or dimmed in place.
+            void close()
+            {
+                const int width = static_cast<int>(kinds.size());
+                for (int x = 0; x < width; ++x) {
+                    auto kind = static_cast<Kind>(kinds[x]);
+                    if (kind == Moved && columns[x] == x)
+                        kind = Copied;
+                    if (kind == Dimmed && columns[x] == x)
+                        kind = DimmedInPlace;
+                    auto source = static_cast<Source>(sources[x]);
+                    Run* last = runs.empty() ? nullptr : &runs.back();
+                    // Columns read one after the other from elsewhere in
+                    // the row: the turned part lying flat is such a copy.
+                    if (kind == Moved && last && last->source == source
+                        && (last->kind == Moved || last->kind == Shifted) && columns[x] == columns[x - 1] + 1
+                        && (last->kind == Shifted || last->to - last->from == 1)) {
+                        last->kind = Shifted;
+                        last->to = x + 1;
+                        continue;
+                    }
+                    if (last && last->kind == kind && last->source == source)
+                        last->to = x + 1;
+                    else
+                        runs.push_back({ x, x + 1, source, kind });
+                }
+            }
+        };
+        std::unique_ptr<Plan> plan;
+
+        void planRows()
+        {
+            if (ny != 0 || nx == 0)
+                return;
+            plan = std::make_unique<Plan>(width);
+            row(0, *plan);
+            plan->close();
+        }
+
+        void followPlan(int y) const
+        {
+            auto* line = reinterpret_cast<uint32_t*>(out + y * outStride);
+            const uint32_t* rows[3] = { reinterpret_cast<const uint32_t*>(front.data + y * front.stride),
+                reinterpret_cast<const uint32_t*>(back.data + y * back.stride),
+                reinterpret_cast<const uint32_t*>(under.data + y * under.stride) };
+            const int* columns = plan->columns.data();
+            const std::uint32_t* lights = plan->lights.data();
+            const std::uint32_t* glosses = plan->glosses.data();
+            for (const auto& run : plan->runs) {
+                const uint32_t* source = rows[run.source];
+                switch (run.kind) {
+                case Plan::Copied:
+                    std::memcpy(line + run.from, source + run.from, (run.to - run.from) * sizeof(uint32_t));
+                    break;
+                case Plan::Shifted:
+                    std::memcpy(
+                        line + run.from, source + columns[run.from], (run.to - run.from) * sizeof(uint32_t));
+                    break;
+                case Plan::Moved:
+                    for (int x = run.from; x < run.to; ++x)
+                        line[x] = source[columns[x]];
+                    break;
+                case Plan::DimmedInPlace:
+                    for (int x = run.from; x < run.to; ++x)
+                        line[x] = dim(source[x], lights[x]);
+                    break;
+                case Plan::Dimmed:
+                    for (int x = run.from; x < run.to; ++x)
+                        line[x] = dim(source[columns[x]], lights[x]);
+                    break;
+                case Plan::Shaded:
+                    for (int x = run.from; x < run.to; ++x)
+                        line[x] = shade(source[columns[x]], lights[x], glosses[x]);
+                    break;
+                }
+            }
         }
     };
 
@@ -258,7 +417,7 @@ namespace {
             for (int band; (band = next.fetch_add(1)) < count;) {
                 int end = std::min(frame->height, (band + 1) * rows);
                 for (int y = band * rows; y < end; ++y)
-                    frame->row(y);
+                    frame->plan ? frame->followPlan(y) : frame->row(y);
                 if (done.fetch_add(1) + 1 == count) {
                     std::lock_guard lock(mutex);
                     finished.notify_all();
@@ -266,6 +425,21 @@ namespace {
             }
         }
     };
+
+    // The processors this process may run on: a process limited to a few
+    // (a container, taskset) gains nothing from more threads, and pays for
+    // waking them.
+    int usableProcessors()
+    {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return std::max(1, CPU_COUNT(&set));
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+
+    // A frame is mostly copies bound by memory: past four threads the
+    // processor time grows while the frame comes no sooner.
+    constexpr int kMostHelpers = 3;
 
 } // namespace
 
@@ -318,12 +492,13 @@ void PageCurl::render(cairo_surface_t* out, cairo_surface_t* front, cairo_surfac
     }
     frame.shadowWidth = std::max(frame.r, 8 * scale) * 1.5;
     frame.prepare();
+    frame.planRows();
 
     auto bands = std::make_shared<Bands>();
     bands->frame = &frame;
     bands->rows = 32;
     bands->count = (frame.height + bands->rows - 1) / bands->rows;
-    int helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7);
+    int helpers = std::clamp(usableProcessors() - 1, 0, kMostHelpers);
     for (int i = 0; i < helpers; ++i)
         foundation::Queue::global().async([bands] { bands->work(); });
     bands->work();

@@ -340,6 +340,34 @@ namespace {
 
 } // namespace
 
+// Makes the view's kept bitmap fresh; false when it animates, as a bitmap
+// would be stale by the next frame.
+bool Renderer::fillRaster(View& view, const Rect& b, double scale)
+{
+    bool fresh = view.m_raster && !view.m_rasterStale && view.m_raster->scale() == scale
+        && view.m_raster->size() == b.size;
+    if (fresh)
+        return true;
+    if (subtreeAnimates(view))
+        return false;
+    bool opaque = view.drawsOpaquely();
+    for (auto& subview : view.subviews())
+        opaque = opaque || coversOpaquely(*subview, b);
+    view.m_raster = bodyImage(view, b, scale, opaque);
+    view.m_rasterStale = false;
+    return true;
+}
+
+void Renderer::rasterize(View& view, double scale)
+{
+    if (!view.shouldRasterize())
+        return;
+    view.layoutIfNeeded();
+    Rect b = view.presentationBounds();
+    if (!b.isEmpty())
+        fillRaster(view, b, scale > 0 ? scale : Screen::main().scale());
+}
+
 bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
 {
     cairo_matrix_t m;
@@ -348,17 +376,8 @@ bool Renderer::drawRasterized(cairo_t* cr, View& view, const Rect& b)
         return false;
     // The bitmap has one pixel per pixel of the surface it goes to.
     double scale = m.xx * surfaceScale(cr);
-    bool fresh = view.m_raster && !view.m_rasterStale && view.m_raster->scale() == scale
-        && view.m_raster->size() == b.size;
-    if (!fresh) {
-        if (subtreeAnimates(view))
-            return false; // a bitmap would be stale by the next frame
-        bool opaque = view.drawsOpaquely();
-        for (auto& subview : view.subviews())
-            opaque = opaque || coversOpaquely(*subview, b);
-        view.m_raster = bodyImage(view, b, scale, opaque);
-        view.m_rasterStale = false;
-    }
+    if (!fillRaster(view, b, scale))
+        return false;
     cairo_save(cr);
     cairo_translate(cr, b.x(), b.y());
     cairo_scale(cr, 1 / scale, 1 / scale);

@@ -27,8 +27,13 @@ public:
     static std::shared_ptr<Image> snapshot(View& view, double scale = 0, bool opaque = false);
     // The whole screen at its scale (750 x 1334 pixels on the default screen).
     static std::shared_ptr<Image> snapshotScreen();
+    // Draws a view that keeps its bitmap (shouldRasterize) into that bitmap
+    // now, at `scale` (0: the screen's), so the frame that first shows it
+    // only copies it; nothing when the bitmap is fresh or the view animates.
+    static void rasterize(View& view, double scale = 0);
 
 private:
+    static bool fillRaster(View& view, const Rect& bounds, double scale);
     static bool drawRasterized(cairo_t* cr, View& view, const Rect& bounds);
     static void drawInPerspective(cairo_t* cr, View& view, const Rect& bounds, double alpha);
 };

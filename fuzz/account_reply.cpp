@@ -63,14 +63,14 @@ private:
 };
 
 // Until no exchange is under way and the completions have run, a few rounds
-// deep (a reply may start the next request).
+// deep (a reply may start the next request). An exchange that never ends is
+// left to the fuzzer's -timeout: a limit here tripped on a loaded machine.
 void settle()
 {
     for (int round = 0; round < 4; ++round) {
         auto idle = std::make_shared<bool>(false);
         net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
-        if (!foundation::RunLoop::runUntil([idle] { return *idle; }, 60))
-            __builtin_trap(); // an exchange that never ends
+        while (!foundation::RunLoop::runUntil([idle] { return *idle; }, 3600)) { }
         foundation::RunLoop::drain();
     }
 }

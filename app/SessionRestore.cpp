@@ -20,8 +20,9 @@ bool isPlainRemote(const std::string& address)
         return false;
     for (const char* local : { "http://127.0.0.1", "http://localhost", "http://[::1]" }) {
         const std::string prefix = local;
-        if (address.rfind(prefix, 0) == 0 && address.size() > prefix.size()
-            && (address[prefix.size()] == ':' || address[prefix.size()] == '/'))
+        if (address.rfind(prefix, 0) == 0
+            && (address.size() == prefix.size() || address[prefix.size()] == ':'
+                || address[prefix.size()] == '/'))
             return false;
     }
     return true;

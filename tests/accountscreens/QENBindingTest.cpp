@@ -3,6 +3,7 @@
 #include "account/QENUserInfo.h"
 #include "account/User.h"
 #include "account/session/AccountScreenLinks.h"
+#include "account/session/UserInfoManager.h"
 #include "accountscreens/QENAccountEntries.h"
 #include "accountscreens/QENBondCodeViewController.h"
 #include "accountscreens/QENBondViewController.h"
@@ -146,6 +147,11 @@ TEST_F(QENBindingTest, firstPhoneBindingKeepsTheNumberAndTellsTheDelegate)
     EXPECT_EQ(binding->bonds, (std::vector<std::string> { kNewPhone }));
     EXPECT_EQ(QENUserInfo::sharedInstance().phone, kNewPhone);
     EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, kNewPhone);
+    // The stored record, which the next start reads, has it too.
+    EXPECT_TRUE(waitFor([] {
+        auto stored = UserInfoManager::userInfo();
+        return stored && stored->phone == kNewPhone;
+    }));
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0][AccountScreenLinks::kBondKindKey], 0);
 
@@ -208,6 +214,10 @@ TEST_F(QENBindingTest, rebindingAnEmailWalksTheScreensInOrder)
     EXPECT_EQ(QENUserInfo::sharedInstance().phone, kPhone);
     EXPECT_EQ(DUVOApplication::sharedApplication().user()->email, kNewEmail);
     EXPECT_NE(DUVOApplication::sharedApplication().user()->phone, kNewEmail);
+    EXPECT_TRUE(waitFor([] {
+        auto stored = UserInfoManager::userInfo();
+        return stored && stored->email == kNewEmail && stored->phone != kNewEmail;
+    }));
 }
 
 // What an accepted re-binding check hands the binding screen.

@@ -37,7 +37,7 @@ namespace {
                     return view && !view->isLoading() && view->estimatedProgress() >= 1
                         && !view->title().empty() && view->hasPicture();
                 };
-                if (!stage.waitFor(loaded, 30))
+                if (!stage.waitFor(loaded, 90))
                     return "the tab's page did not load";
                 stage.settle(0.5);
                 return std::nullopt;

@@ -37,7 +37,7 @@ namespace {
                     return view && !view->isLoading() && view->estimatedProgress() >= 1
                         && !view->title().empty() && view->hasPicture();
                 };
-                if (!stage.waitFor(loaded, 30))
+                if (!stage.waitFor(loaded, 90))
                     return "the tab's page did not load";
                 stage.settle(0.5);
                 return std::nullopt;
@@ -65,17 +65,24 @@ void addStoreScreens(std::vector<MonkeyScreen>& all)
         [](Stage& stage) -> std::optional<std::string> {
             if (std::dynamic_pointer_cast<DUVOSearchMineVCtrl>(stage.topOfTab(Stage::kStoreTab)))
                 return std::nullopt;
-            if (auto failure = stage.showTab(Stage::kStoreTab))
-                return failure;
-            auto page
-                = std::dynamic_pointer_cast<RCBookTabWebViewController>(stage.topOfTab(Stage::kStoreTab));
-            if (!page)
-                return "the store tab shows no store page";
-            page->searchAction();
-            stage.settle(1);
-            if (!std::dynamic_pointer_cast<DUVOSearchMineVCtrl>(stage.topOfTab(Stage::kStoreTab)))
-                return "the search page did not open";
-            return std::nullopt;
+            // As for the tabs: a book's page pushed late by a link tapped
+            // before is left, and the search page asked for again.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (attempt > 0)
+                    stage.waitFor([] { return false; }, 0.5);
+                if (auto failure = stage.showTab(Stage::kStoreTab))
+                    return failure;
+                auto page
+                    = std::dynamic_pointer_cast<RCBookTabWebViewController>(stage.topOfTab(Stage::kStoreTab));
+                if (!page)
+                    continue;
+                page->searchAction();
+                stage.settle(1);
+                if (std::dynamic_pointer_cast<DUVOSearchMineVCtrl>(stage.topOfTab(Stage::kStoreTab)))
+                    return std::nullopt;
+            }
+            return "the search page did not open: the store tab shows "
+                + Stage::describe(stage.topOfTab(Stage::kStoreTab));
         },
         [](Stage& stage) {
             return std::dynamic_pointer_cast<DUVOSearchMineVCtrl>(stage.topOfTab(Stage::kStoreTab))

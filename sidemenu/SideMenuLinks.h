@@ -5,6 +5,7 @@
 #pragma once
 
 #include "account/QENUserCenterProtocol.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -45,6 +46,10 @@ struct SideMenuLinks {
     DelegatePage makeBondPhone;
     DelegatePage makeBondedPhone;
     DelegatePage makeEditPassword;
+
+    // The platform's photo picker (camera or library) with editing on; `picked`
+    // gets the edited photo, or is never called when the user cancels.
+    std::function<void(bool camera, std::function<void(std::shared_ptr<ui::Image>)> picked)> pickPhoto;
 
     static SideMenuLinks& shared();
     // Leaves every link empty (tests).

@@ -12,12 +12,18 @@
 #include "reader/ReadingDownloadManager.h"
 #include "readinghistory/RecentReadManager.h"
 #include "shelf/DUVOBookshelfViewController.h"
+#include "shelf/DUVOCloudBookManagerViewController.h"
+#include "shelf/DUVORecentReadVCtrl.h"
 #include "shelf/ShelfLinks.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "shellui/NavigationLook.h"
+#include "sidemenu/DUVOLeftSideVCtrl.h"
+#include "sidemenu/SideMenuLinks.h"
+#include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "storepages/HotWordsFileter.h"
 #include "storepages/StoreNavigation.h"
 #include "storepages/StorePages.h"
+#include "wifitransfer/DUVOWifiTransferVCtrl.h"
 
 namespace {
 
@@ -61,16 +67,6 @@ private:
     std::string m_image;
 };
 
-// The side menu's place until its screen is wired in: empty.
-class EmptyMenuPage : public DUVOBaseVCtrl {
-public:
-    void viewDidLoad() override
-    {
-        DUVOBaseVCtrl::viewDidLoad();
-        view()->setBackgroundColor(ui::Color::clear());
-    }
-};
-
 class RechargePlainPage : public PlainPage {
 public:
     RechargePlainPage()
@@ -96,8 +92,22 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
         [](bool reading) { DUVOPushManager::sharedManager().setIsReading(reading); });
     DUVOFolivo::setSideMenuHook([setPan](bool bookOpen) { setPan(!bookOpen, false); });
 
+    // The side menu, once the container holds it.
+    auto leftMenu = [sideMenu]() -> std::shared_ptr<DUVOLeftSideVCtrl> {
+        auto menu = sideMenu();
+        auto nav = menu ? std::dynamic_pointer_cast<ui::NavigationController>(menu->leftMenuViewController())
+                        : nullptr;
+        if (!nav || nav->viewControllers().empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(nav->viewControllers().front());
+    };
+    connectSideMenu();
+
     auto& shelf = ShelfLinks::shared();
-    shelf.isAnyReminder = [] { return false; };
+    shelf.isAnyReminder = [leftMenu] {
+        auto menu = leftMenu();
+        return menu && menu->isAnyReminder();
+    };
     shelf.presentLeftMenu = [sideMenu] {
         if (auto menu = sideMenu())
             menu->presentLeftMenuViewController();
@@ -108,7 +118,20 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
         page->setDetailID(static_cast<std::int32_t>(urlId));
         return page;
     };
-    StoreNavigation::shared().sideMenuPan = setPan;
+    auto& store = StoreNavigation::shared();
+    store.sideMenuPan = setPan;
+    store.openRecharge = [leftMenu] {
+        if (auto menu = leftMenu())
+            menu->rechargeAction(false);
+    };
+    store.openNoviceAward = [leftMenu] {
+        if (auto menu = leftMenu())
+            menu->gotoNoviceAward(true);
+    };
+    store.openRechargeRecord = [leftMenu] {
+        if (auto menu = leftMenu())
+            menu->rechargeRecord();
+    };
 
     AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
     AccountPages::connect();
@@ -146,12 +169,33 @@ void RootPages::reloadWebView(ui::ViewController& page)
         tab->reloadWebView();
 }
 
-std::shared_ptr<ui::ViewController> RootPages::makeLeftSideMenu()
+void RootPages::connectSideMenu()
 {
-    return std::make_shared<EmptyMenuPage>();
+    // The pages the side menu opens in other folders. Recharge, VIP, sign-in,
+    // records, rewards, purchase restore and the binding and password screens
+    // are wired here once their pages land; until then the menu says so.
+    auto& links = SideMenuLinks::shared();
+    links.makeCloudShelf = [] { return std::make_shared<DUVOCloudBookManagerViewController>(); };
+    links.makeWifiTransfer = [] { return std::make_shared<DUVOWifiTransferVCtrl>(); };
+    links.makeRecentRead = [] { return std::make_shared<DUVORecentReadVCtrl>(); };
+    links.makeWebPage = [](const std::string& title, const std::string& link) {
+        auto page = std::make_shared<DUVOLeftSideWebVCtrl>();
+        page->setTitle(title);
+        page->setLink(link);
+        return page;
+    };
 }
 
-void RootPages::gotoFeedbackAction(ui::ViewController& leftMenu) { (void)leftMenu; }
+std::shared_ptr<ui::ViewController> RootPages::makeLeftSideMenu()
+{
+    return std::make_shared<DUVOLeftSideVCtrl>();
+}
+
+void RootPages::gotoFeedbackAction(ui::ViewController& leftMenu)
+{
+    if (auto* menu = dynamic_cast<DUVOLeftSideVCtrl*>(&leftMenu))
+        menu->gotoFeedbackAction();
+}
 
 std::shared_ptr<ui::ViewController> RootPages::makeAdWebPage() { return std::make_shared<DUVOAdWebVCtrl>(); }
 

@@ -30,6 +30,8 @@ public:
     static void reloadWebView(ui::ViewController& page);
 
     static std::shared_ptr<ui::ViewController> makeLeftSideMenu();
+    // Fills the side menu's links to the pages of other folders.
+    static void connectSideMenu();
     // The side menu opens the feedback page.
     static void gotoFeedbackAction(ui::ViewController& leftMenu);
 

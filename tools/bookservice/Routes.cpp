@@ -5,6 +5,7 @@
 #include "tools/bookservice/PurchaseRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/ShelfRoutes.h"
+#include "tools/bookservice/SideMenuRoutes.h"
 #include "tools/bookservice/StorePages.h"
 
 namespace bookservice {
@@ -16,6 +17,7 @@ void addExtraRoutes(BookData& data)
     addAppRoutes(data);
     addShelfRoutes(data);
     addStorePages(data);
+    addSideMenuRoutes(data);
 }
 
 } // namespace bookservice

@@ -1,0 +1,234 @@
+#include "sidemenu/DUVOIndividualCenterVCtrl.h"
+
+#include "account/DUVOApplication.h"
+#include "account/session/LoginModuleAction.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "shellui/APNotificationCenter.h"
+#include "shellui/NavigationLook.h"
+#include "sidemenu/SideMenuLinks.h"
+#include "sidemenu/SideMenuPages.h"
+#include "stats/CountedEvent.h"
+
+namespace {
+
+struct AccountRow {
+    const char* icon;
+    const char* title;
+};
+
+const AccountRow kAccountRows[2][4] = {
+    { { "mycenter_icon_feedback", "编辑资料" }, { "mycenter_icon_recharge_record", "充值记录" },
+        { "mycenter_icon_buy_record", "购买记录" }, { "mycenter_icon_buy", "自动购买" } },
+    { { "mine_list_recharge_recover_icon", "恢复购买项目" }, { "mycenter_icon_about", "关于墨川" } },
+};
+
+bool isAnonymousUser()
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    return !user || user->is_auto_register != 0;
+}
+
+} // namespace
+
+DUVOBookMineCell::DUVOBookMineCell(const std::string& reuseIdentifier)
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier)
+{
+}
+
+std::shared_ptr<DUVOBookMineCell> DUVOBookMineCell::make(const std::string& reuseIdentifier)
+{
+    auto cell = std::make_shared<DUVOBookMineCell>(reuseIdentifier);
+    cell->build();
+    cell->m_icon = std::make_shared<ui::ImageView>();
+    cell->m_icon->setContentMode(ui::ContentMode::ScaleAspectFit);
+    cell->m_title = std::make_shared<ui::Label>();
+    cell->m_title->setFont(ui::Font::systemFont(15));
+    cell->m_title->setTextColor(ui::Color::rgb(51, 51, 51));
+    cell->m_loginOrChange = std::make_shared<ui::Label>();
+    cell->m_loginOrChange->setFont(ui::Font::systemFont(15));
+    cell->m_loginOrChange->setTextColor(ui::Color::rgb(255, 100, 16));
+    cell->m_loginOrChange->setTextAlignment(ui::TextAlignment::Center);
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
+             cell->m_icon, cell->m_title, cell->m_loginOrChange })
+        cell->contentView()->addSubview(view);
+    cell->setSelectedBackgroundColor(ui::Color::white(245.0 / 255));
+    return cell;
+}
+
+void DUVOBookMineCell::setRow(const std::string& icon, const std::string& title)
+{
+    m_icon->setImage(ui::Image::named(icon));
+    m_title->setText(title);
+    m_icon->setHidden(false);
+    m_title->setHidden(false);
+    m_loginOrChange->setHidden(true);
+    setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);
+}
+
+void DUVOBookMineCell::setLoginRow(const std::string& text)
+{
+    m_loginOrChange->setText(text);
+    m_icon->setHidden(true);
+    m_title->setHidden(true);
+    m_loginOrChange->setHidden(false);
+    setAccessoryType(ui::TableViewCellAccessory::None);
+}
+
+void DUVOBookMineCell::layoutSubviews()
+{
+    ui::TableViewCell::layoutSubviews();
+    const auto bounds = contentView()->bounds();
+    m_icon->setFrame({ 15, (bounds.height() - 22) / 2, 22, 22 });
+    m_title->setFrame({ 50, 0, bounds.width() - 60, bounds.height() });
+    m_loginOrChange->setFrame({ 0, 0, bounds.width(), bounds.height() });
+}
+
+void DUVOIndividualCenterVCtrl::viewDidLoad()
+{
+    DUVOVCtrl::viewDidLoad();
+    NavigationLook::customNavigationTitle(*this, kTitle);
+    view()->setBackgroundColor(ui::Color::rgb(240, 240, 240));
+    m_dataArray = { { "编辑资料", "充值记录", "购买记录", "自动购买" }, { "恢复购买项目", "关于kavo墨川" },
+        { "登录帐号" } };
+    m_loginOrChangeStr = isAnonymousUser() ? "登录帐号" : "切换帐号";
+    m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
+    m_tableView->registerCell("Cell", [](const std::string& id) { return DUVOBookMineCell::make(id); });
+    auto self = std::static_pointer_cast<DUVOIndividualCenterVCtrl>(shared_from_this());
+    m_tableView->setDataSource(
+        std::shared_ptr<ui::TableViewDataSource>(self, static_cast<ui::TableViewDataSource*>(this)));
+    m_tableView->setDelegate(
+        std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
+    view()->addSubview(m_tableView);
+}
+
+void DUVOIndividualCenterVCtrl::viewWillAppear(bool animated)
+{
+    DUVOVCtrl::viewWillAppear(animated);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    NavigationLook::setNavigationDeruRavaStyle(*this, [weak] {
+        if (auto page = std::dynamic_pointer_cast<DUVOIndividualCenterVCtrl>(weak.lock()))
+            page->back();
+    });
+    if (auto nav = navigationController())
+        nav->setNavigationBarHidden(false);
+}
+
+void DUVOIndividualCenterVCtrl::viewDidLayoutSubviews()
+{
+    DUVOVCtrl::viewDidLayoutSubviews();
+    if (m_tableView)
+        m_tableView->setFrame(view()->bounds());
+}
+
+int DUVOIndividualCenterVCtrl::numberOfRows(ui::TableView&, int section)
+{
+    return section < static_cast<int>(m_dataArray.size()) ? static_cast<int>(m_dataArray[section].size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> DUVOIndividualCenterVCtrl::cellForRow(
+    ui::TableView& table, ui::IndexPath indexPath)
+{
+    auto cell = std::static_pointer_cast<DUVOBookMineCell>(table.dequeueReusableCell("Cell"));
+    if (!cell)
+        return cell;
+    if (indexPath.section == 2)
+        cell->setLoginRow(m_loginOrChangeStr);
+    else if (indexPath.section < 2 && indexPath.row < 4
+        && kAccountRows[indexPath.section][indexPath.row].title)
+        cell->setRow(kAccountRows[indexPath.section][indexPath.row].icon,
+            kAccountRows[indexPath.section][indexPath.row].title);
+    return cell;
+}
+
+void DUVOIndividualCenterVCtrl::push(const std::shared_ptr<ui::ViewController>& page)
+{
+    if (auto* nav = navigationController(); nav && page)
+        nav->pushViewController(page, true);
+}
+
+void DUVOIndividualCenterVCtrl::didSelectRow(ui::TableView& table, ui::IndexPath indexPath)
+{
+    table.deselectRow(indexPath, true);
+    auto& links = SideMenuLinks::shared();
+    const int key = indexPath.section * 10 + indexPath.row;
+    switch (key) {
+    case 0:
+        if (isAnonymousUser()) {
+            toSelectLogin();
+        } else {
+            stats::countEvent("my_editinformation");
+            push(SideMenuPages::makeEditProfile());
+        }
+        break;
+    case 1:
+        stats::countEvent("my_rechargerecord");
+        push(SideMenuLinks::open(links.makeRechargeRecord, "充值记录"));
+        break;
+    case 2:
+        stats::countEvent("my_buyrecord");
+        push(SideMenuLinks::open(links.makeBuyRecord, "购买记录"));
+        break;
+    case 3:
+        stats::countEvent("my_autobuy");
+        push(SideMenuLinks::open(links.makeAutoBuy, "自动购买"));
+        break;
+    case 10:
+        services::Analytics::event("my_buyrecover");
+        toResoreBuyRecord();
+        break;
+    case 11:
+        stats::countEvent("my_about");
+        push(SideMenuPages::makeAbout());
+        break;
+    case 20:
+        toSelectLogin();
+        break;
+    default:
+        break;
+    }
+}
+
+void DUVOIndividualCenterVCtrl::toSelectLogin()
+{
+    stats::countEvent("my_switchaccount");
+    DUVOApplication::sharedApplication().setSelectLoginStyle(DUVOApplication::SelectLoginPushed);
+    auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+    auto nav = navigationController()
+        ? std::dynamic_pointer_cast<ui::NavigationController>(navigationController()->shared_from_this())
+        : nullptr;
+    LoginModuleAction::sharedAction().loginOrRegisterWithBaseNavigationController(
+        nav, self, true, [](bool) {});
+}
+
+std::string DUVOIndividualCenterVCtrl::restoreMessage(bool allAccepted, bool hadOrders)
+{
+    if (!hadOrders)
+        return kNoOrders;
+    if (allAccepted)
+        return kResubmitted;
+    return kTimedOut + foundation::Settings::shared().string(kSupportQQSetting);
+}
+
+void DUVOIndividualCenterVCtrl::toResoreBuyRecord()
+{
+    auto& restore = SideMenuLinks::shared().restorePurchases;
+    if (!restore) {
+        SideMenuLinks::notBuilt("恢复购买");
+        return;
+    }
+    auto hud = ui::ProgressHUD::addTo(*view());
+    APNotificationCenter::showHUD(kRestoring, *view(), hud);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    restore([weak, hud](bool allAccepted, bool hadOrders) {
+        hud->hide(true);
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto alert = ui::AlertController::make("提示", restoreMessage(allAccepted, hadOrders));
+        alert->addAction({ "确定", ui::AlertActionStyle::Default, nullptr });
+        self->presentViewController(alert, true);
+    });
+}

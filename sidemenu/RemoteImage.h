@@ -1,0 +1,15 @@
+// RemoteImage shows a picture from an http(s) address in an image view: the
+// placeholder at once, the picture when it has come (PNG or JPEG, at most
+// 2 MB); a view that is gone or was given another address since is left alone.
+#pragma once
+
+#include "platform/ui/ImageView.h"
+
+#include <memory>
+#include <string>
+
+namespace remoteimage {
+
+void load(const std::shared_ptr<ui::ImageView>& view, const std::string& url, const std::string& placeholder);
+
+} // namespace remoteimage

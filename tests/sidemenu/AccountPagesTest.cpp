@@ -1,0 +1,86 @@
+#include "sidemenu/DUVOAboutVCtrl.h"
+#include "sidemenu/DUVOEditProfile.h"
+#include "sidemenu/EditNickNameVCtrl.h"
+#include "sidemenu/RCProtocolController.h"
+#include "tests/sidemenu/SideMenuFixture.h"
+
+using foundation::Value;
+
+class AccountPagesTest : public SideMenuFixture { };
+
+TEST_F(AccountPagesTest, theProfileMasksThePhoneAndAQQUserHasNoPasswordRow)
+{
+    struct Case {
+        std::optional<std::string> phone;
+        std::string shown;
+    };
+    for (const Case& c : { Case { std::nullopt, "未绑定手机号" }, Case { "", "未绑定手机号" },
+             Case { "13812345678", "138***5678" }, Case { "1234567", "123***" }, Case { "12345", "1***" } })
+        EXPECT_EQ(DUVOEditProfile::maskedPhone(c.phone), c.shown);
+    EXPECT_TRUE(DUVOEditProfile::isQQUserName("QQ_reader"));
+    EXPECT_TRUE(DUVOEditProfile::isQQUserName("qq123"));
+    EXPECT_FALSE(DUVOEditProfile::isQQUserName("Qq123"));
+
+    auto user = signIn(true);
+    user->username = "QQ_reader";
+    auto page = std::make_shared<DUVOEditProfile>();
+    show(page);
+    EXPECT_EQ(page->tableView()->numberOfSections(), 2);
+    user->username = "reader";
+    page->tableView()->reloadData();
+    EXPECT_EQ(page->tableView()->numberOfSections(), 3);
+    shoot("sidemenu_profile");
+}
+
+TEST_F(AccountPagesTest, anAvatarUploadSaysSuccessOnlyForCode200)
+{
+    signIn(true);
+    auto page = std::make_shared<DUVOEditProfile>();
+    show(page);
+    auto told = [&] {
+        auto huds = ui::ProgressHUD::allOn(*page->view());
+        return huds.empty() ? std::string() : huds.back()->labelText();
+    };
+    page->uploadAnswered(Value { { "code", 403 }, { "msg", "图片格式不支持" } });
+    EXPECT_EQ(told(), "图片格式不支持");
+    page->uploadAnswered(Value { { "code", 500 } });
+    EXPECT_EQ(told(), DUVOEditProfile::kUploadFailed);
+    page->uploadAnswered(Value { { "code", 200 }, { "msg", "上传成功" } });
+    EXPECT_EQ(told(), DUVOEditProfile::kUploaded);
+    // A large photo is scaled down before it is encoded.
+    auto photo = ui::Image::filled(ui::Color::rgb(10, 120, 200), { 1200, 900 });
+    auto scaled = DUVOEditProfile::avatarForUpload(*photo);
+    EXPECT_EQ(scaled->size().width, DUVOEditProfile::kAvatarSide);
+    EXPECT_EQ(scaled->size().height, 225);
+}
+
+TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
+{
+    auto user = signIn(true);
+    auto root = std::make_shared<DUVOBaseVCtrl>();
+    auto navigation = show(root);
+    auto page = std::make_shared<EditNickNameVCtrl>();
+    navigation->pushViewController(page, false);
+    settle();
+    page->textFeild()->setText("新昵称");
+    page->downAction();
+    ASSERT_TRUE(waitFor([&] { return user->nickname == std::optional<std::string>("新昵称"); }));
+    settle();
+    EXPECT_EQ(top(), root) << "back on the page before";
+}
+
+TEST_F(AccountPagesTest, theAboutAndAgreementPagesShowTheirTexts)
+{
+    auto about = std::make_shared<DUVOAboutVCtrl>();
+    show(about);
+    ASSERT_EQ(about->tableView()->numberOfRows(0), 4);
+    EXPECT_EQ(DUVOAboutVCtrl::lines().front().rfind("版本信息：V", 0), 0u);
+    shoot("sidemenu_about");
+    auto agreement = std::make_shared<RCProtocolController>();
+    agreement->setType(RCProtocolController::PrivacyStatement);
+    agreement->setTitle("别的标题");
+    show(agreement);
+    EXPECT_EQ(agreement->title(), "kavo隐私声明");
+    EXPECT_FALSE(agreement->textView()->text().empty());
+    shoot("sidemenu_agreement");
+}

@@ -1,0 +1,168 @@
+// The side menu's routes. The menu is data/app/menu.json ({"modified", "data"});
+// the common questions are data/app/faq.json (an array of {"id", "content",
+// "reply", "add_time", "reply_time"}), 20 a page. Per pass id the service
+// keeps a nickname, and the feedback messages, each answered at once by
+// customer service and counted unread until the app marks them read. All of
+// it lives in memory, as long as the service runs.
+#include "tools/bookservice/SideMenuRoutes.h"
+
+#include "tools/bookservice/BookData.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using foundation::Value;
+
+namespace bookservice {
+
+namespace {
+
+    constexpr int kPageSize = 20;
+
+    struct Member {
+        std::string nickname;
+        Value messages = Value::array();
+        int unread = 0;
+    };
+
+    struct SideMenuState {
+        std::mutex mutex;
+        std::map<std::string, Member> members;
+        int nextId = 1;
+    };
+
+    std::string passidOf(const RecordedRequest& request)
+    {
+        std::string passid = BookData::paramText(request, "passid");
+        if (passid.empty())
+            passid = request.formValue("passid");
+        return passid.empty() ? "0" : passid;
+    }
+
+    long long numberOf(const std::string& passid)
+    {
+        if (passid.empty() || passid.size() > 15
+            || passid.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoll(passid);
+    }
+
+    int pageOf(const std::string& text)
+    {
+        if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+            return 1;
+        return std::max(1, std::stoi(text));
+    }
+
+    // One page of a list, as the service pages its lists.
+    Answer listPage(const Value& all, int page)
+    {
+        const int count = static_cast<int>(all.size());
+        const int totalPage = std::max(1, (count + kPageSize - 1) / kPageSize);
+        Value list = Value::array();
+        for (int i = (page - 1) * kPageSize; i < std::min(count, page * kPageSize); ++i)
+            list.push_back(all[static_cast<std::size_t>(i)]);
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "msg", "" },
+            { "data", Value { { "pageSize", kPageSize }, { "totalPage", totalPage }, { "list", list } } } });
+    }
+
+    std::string timeText(int id)
+    {
+        // Times of our own, a minute apart, so each message has its own.
+        const int minutes = id % 60, hours = 9 + (id / 60) % 12;
+        char text[32];
+        std::snprintf(text, sizeof text, "2026-12-01 %02d:%02d:00", hours, minutes);
+        return text;
+    }
+
+} // namespace
+
+void addSideMenuRoutes(BookData& data)
+{
+    const BookData* folder = &data;
+    auto state = std::make_shared<SideMenuState>();
+
+    data.addRoute("version.menu", [folder](const RecordedRequest& request) {
+        if (auto menu = folder->readJson(folder->folder() / "app" / "menu.json")) {
+            Value reply = *menu;
+            reply["status"] = 1;
+            // "{{base}}" in a link stands for this service's own address.
+            const std::string base = "http://" + request.header("Host");
+            for (auto& row : reply["data"]) {
+                std::string link = BookData::fieldText(row, "link");
+                if (auto at = link.find("{{base}}"); at != std::string::npos)
+                    row["link"] = link.replace(at, 8, base);
+            }
+            return BookData::jsonAnswer(reply);
+        }
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "data", Value::array() }, { "modified", 0 } });
+    });
+
+    data.addRoute("app.ajaxUserInfo", [state](const RecordedRequest& request) {
+        const std::string passid = passidOf(request);
+        std::lock_guard lock(state->mutex);
+        const Member& member = state->members[passid];
+        return BookData::jsonAnswer(Value { { "status", 1 },
+            { "data",
+                Value { { "passid", numberOf(passid) }, { "currency_total", 500 },
+                    { "nickname", member.nickname.empty() ? "读者" + passid : member.nickname },
+                    { "vip_expire_time", 0 }, { "vip_status", 0 }, { "checkin", 0 }, { "phone_reward", 1 },
+                    { "message", member.unread } } } });
+    });
+
+    data.addRoute("login.modifyUserInfo", [state](const RecordedRequest& request) {
+        const std::string passid = passidOf(request);
+        const std::string nickname = BookData::paramText(request, "nickname");
+        if (nickname.empty())
+            return BookData::failure(41, "昵称不能为空");
+        if (nickname.size() > 60)
+            return BookData::failure(42, "昵称太长了");
+        std::lock_guard lock(state->mutex);
+        state->members[passid].nickname = nickname;
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" },
+            { "data",
+                Value { { "passid", numberOf(passid) }, { "nickname", nickname }, { "username", nickname },
+                    { "is_auto_register", 0 } } } });
+    });
+
+    data.addRoute("version.notification", [folder](const RecordedRequest& request) {
+        const auto faq = folder->readJson(folder->folder() / "app" / "faq.json");
+        return listPage(faq && faq->is_array() ? *faq : Value::array(), pageOf(request.queryValue("page")));
+    });
+
+    data.addRoute("version.userNotification", [state](const RecordedRequest& request) {
+        const std::string passid = passidOf(request);
+        std::lock_guard lock(state->mutex);
+        return listPage(state->members[passid].messages, pageOf(BookData::paramText(request, "page")));
+    });
+
+    data.addRoute("version.feedback", [state](const RecordedRequest& request) {
+        const std::string content = request.formValue("content");
+        if (request.method != "POST" || content.empty())
+            return BookData::failure(31, "内容为空");
+        const std::string passid = passidOf(request);
+        std::lock_guard lock(state->mutex);
+        Member& member = state->members[passid];
+        const int id = state->nextId++;
+        member.messages.push_back(
+            Value { { "id", std::to_string(id) }, { "content", content }, { "add_time", timeText(id) },
+                { "nickname", member.nickname.empty() ? "读者" + passid : member.nickname },
+                { "reply", "<p>您好，我们已收到您的反馈，<b>谢谢</b>您的支持！</p>" },
+                { "reply_time", timeText(id + 1) }, { "sts", "1" }, { "mobileid", "" } });
+        ++member.unread;
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "发送成功" } });
+    });
+
+    data.addRoute("version.updateUserNotification", [state](const RecordedRequest& request) {
+        const std::string passid = passidOf(request);
+        std::lock_guard lock(state->mutex);
+        state->members[passid].unread = 0;
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" } });
+    });
+}
+
+} // namespace bookservice

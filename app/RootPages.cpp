@@ -6,7 +6,10 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
+#include "purchases/RechargeLinks.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
@@ -71,13 +74,14 @@ public:
     }
 };
 
-class RechargePlainPage : public PlainPage {
-public:
-    RechargePlainPage()
-        : PlainPage("充值", "tab_book_store_selected")
-    {
-    }
-};
+// The navigation stack of the root's selected tab, where pages of the side menu are pushed.
+std::shared_ptr<ui::NavigationController> rootNavigation(const std::shared_ptr<ui::SideMenuController>& menu)
+{
+    auto content = menu ? menu->contentViewController() : nullptr;
+    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(content))
+        content = tabs->selectedViewController();
+    return std::dynamic_pointer_cast<ui::NavigationController>(content);
+}
 
 } // namespace
 
@@ -85,6 +89,7 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
 {
     ReadingDownloadManager::shareReaderContentManager();
     PurchaseSheetFactory::install();
+    PurchaseEntries::install();
 
     auto setPan = [sideMenu](bool enabled, bool fromEdge) {
         if (auto menu = sideMenu()) {
@@ -109,6 +114,18 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
         return page;
     };
     StoreNavigation::shared().sideMenuPan = setPan;
+    StoreNavigation::shared().pushVIPPage = [](ui::ViewController& page) {
+        if (auto* navigation = page.navigationController())
+            PurchaseEntries::pushVIPPage(*navigation);
+    };
+    StoreNavigation::shared().openRecharge = [sideMenu] {
+        if (auto navigation = rootNavigation(sideMenu()))
+            PurchaseEntries::pushRechargePage(*navigation);
+    };
+    RechargeLinks::shared().openLeftMenu = [sideMenu] {
+        if (auto menu = sideMenu())
+            menu->presentLeftMenuViewController();
+    };
 
     AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
     AccountPages::connect();
@@ -166,12 +183,12 @@ void RootPages::loadWebView(ui::ViewController& page, const std::string& link, b
 
 std::shared_ptr<ui::ViewController> RootPages::makeRechargePage()
 {
-    return std::make_shared<RechargePlainPage>();
+    return PurchaseEntries::makePushRechargePage();
 }
 
 bool RootPages::isRechargePage(const ui::ViewController& page)
 {
-    return dynamic_cast<const RechargePlainPage*>(&page) != nullptr;
+    return PurchaseEntries::isRechargePage(page);
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeNoviceAwardPage()

@@ -9,6 +9,7 @@
 #include "tools/bookservice/ScriptedReply.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     // The route of a request is "<c>.<a>" for index.php requests ("book.getInfo"),
     // otherwise its path ("/files/a.zip").
     void queueReply(const std::string& route, ScriptedReply reply);
+
+    // Called on the server's thread as a request that no scripted reply takes
+    // arrives (answered false) and once its answer is made, before it is sent
+    // (answered true): tests stop a peer at those points.
+    using RouteHook = std::function<void(const std::string& route, bool answered)>;
+    void setRouteHook(RouteHook hook);
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;

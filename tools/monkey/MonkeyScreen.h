@@ -40,5 +40,6 @@ void addReaderScreens(std::vector<MonkeyScreen>& all);
 void addStoreScreens(std::vector<MonkeyScreen>& all);
 void addPurchaseScreens(std::vector<MonkeyScreen>& all);
 void addWifiScreens(std::vector<MonkeyScreen>& all);
+void addRechargeScreens(std::vector<MonkeyScreen>& all);
 
 } // namespace monkey

@@ -12,6 +12,7 @@ const std::vector<MonkeyScreen>& screens()
         addStoreScreens(list);
         addPurchaseScreens(list);
         addWifiScreens(list);
+        addRechargeScreens(list);
         return list;
     }();
     return all;

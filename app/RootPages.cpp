@@ -1,12 +1,17 @@
 #include "app/RootPages.h"
 
+#include "account/session/AccountScreenLinks.h"
+
 #include "account/session/AccountSession.h"
 #include "app/AccountPages.h"
 #include "app/DUVOPushManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
+#include "purchases/RechargeLinks.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
@@ -67,13 +72,14 @@ private:
     std::string m_image;
 };
 
-class RechargePlainPage : public PlainPage {
-public:
-    RechargePlainPage()
-        : PlainPage("充值", "tab_book_store_selected")
-    {
-    }
-};
+// The navigation stack of the root's selected tab, where pages of the side menu are pushed.
+std::shared_ptr<ui::NavigationController> rootNavigation(const std::shared_ptr<ui::SideMenuController>& menu)
+{
+    auto content = menu ? menu->contentViewController() : nullptr;
+    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(content))
+        content = tabs->selectedViewController();
+    return std::dynamic_pointer_cast<ui::NavigationController>(content);
+}
 
 } // namespace
 
@@ -81,6 +87,7 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
 {
     ReadingDownloadManager::shareReaderContentManager();
     PurchaseSheetFactory::install();
+    PurchaseEntries::install();
 
     auto setPan = [sideMenu](bool enabled, bool fromEdge) {
         if (auto menu = sideMenu()) {
@@ -120,9 +127,13 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
     };
     auto& store = StoreNavigation::shared();
     store.sideMenuPan = setPan;
-    store.openRecharge = [leftMenu] {
-        if (auto menu = leftMenu())
-            menu->rechargeAction(false);
+    store.pushVIPPage = [](ui::ViewController& page) {
+        if (auto* navigation = page.navigationController())
+            PurchaseEntries::pushVIPPage(*navigation);
+    };
+    store.openRecharge = [sideMenu] {
+        if (auto navigation = rootNavigation(sideMenu()))
+            PurchaseEntries::pushRechargePage(*navigation);
     };
     store.openNoviceAward = [leftMenu] {
         if (auto menu = leftMenu())
@@ -131,6 +142,10 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
     store.openRechargeRecord = [leftMenu] {
         if (auto menu = leftMenu())
             menu->rechargeRecord();
+    };
+    RechargeLinks::shared().openLeftMenu = [sideMenu] {
+        if (auto menu = sideMenu())
+            menu->presentLeftMenuViewController();
     };
 
     AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
@@ -184,6 +199,17 @@ void RootPages::connectSideMenu()
         page->setLink(link);
         return page;
     };
+    links.makeRecharge = [] { return PurchaseEntries::makeRechargePage(); };
+    // The account module fills its makers in at start; asked for when opened.
+    auto accountScreen = [](AccountScreenLinks::Maker AccountScreenLinks::*maker) {
+        return [maker](std::weak_ptr<QENUserCenterProtocol> delegate) -> std::shared_ptr<ui::ViewController> {
+            const auto& make = AccountScreenLinks::shared().*maker;
+            return make ? make(std::move(delegate)) : nullptr;
+        };
+    };
+    links.makeBondPhone = accountScreen(&AccountScreenLinks::bindPhone);
+    links.makeBondedPhone = accountScreen(&AccountScreenLinks::phoneBinding);
+    links.makeEditPassword = accountScreen(&AccountScreenLinks::passwordChange);
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeLeftSideMenu()
@@ -210,12 +236,12 @@ void RootPages::loadWebView(ui::ViewController& page, const std::string& link, b
 
 std::shared_ptr<ui::ViewController> RootPages::makeRechargePage()
 {
-    return std::make_shared<RechargePlainPage>();
+    return PurchaseEntries::makePushRechargePage();
 }
 
 bool RootPages::isRechargePage(const ui::ViewController& page)
 {
-    return dynamic_cast<const RechargePlainPage*>(&page) != nullptr;
+    return PurchaseEntries::isRechargePage(page);
 }
 
 std::shared_ptr<ui::ViewController> RootPages::makeNoviceAwardPage()

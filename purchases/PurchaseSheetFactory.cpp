@@ -1,5 +1,7 @@
 #include "purchases/PurchaseSheetFactory.h"
 
+#include "purchases/PurchaseEntries.h"
+
 #include "purchases/BatchPurchaseVCtrl.h"
 #include "purchases/OffLinePurchaseVCtrl.h"
 #include "purchases/PurchaseVCtrl.h"
@@ -62,4 +64,7 @@ std::shared_ptr<ui::ViewController> PurchaseSheetFactory::makeOffLinePurchaseShe
     return sized<OffLinePurchaseVCtrl>(kOffLineHeight);
 }
 
-std::shared_ptr<ui::ViewController> PurchaseSheetFactory::makeRechargePage() { return nullptr; }
+std::shared_ptr<ui::ViewController> PurchaseSheetFactory::makeRechargePage()
+{
+    return PurchaseEntries::makePresentedRechargePage();
+}

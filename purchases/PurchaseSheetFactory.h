@@ -1,8 +1,8 @@
 // PurchaseSheetFactory makes the purchases module's sheets for the reading
 // screen, sized and filled as the screen lays them over the book. install()
 // registers it (and keeps balances changed by purchases in the user's record);
-// the app calls it once at start-up. The recharge page is not
-// built yet: its entry answers nothing, so "Charge" opens no page.
+// the app calls it once at start-up. "Charge" opens the recharge page in a
+// navigation controller of its own.
 #pragma once
 
 #include "reader/PurchaseSheets.h"

@@ -109,22 +109,22 @@ std::string shareToSnsNamesWith(long number)
 
 namespace {
 
-    fs::path webResources()
-    {
-        if (const char* resources = std::getenv("READER_RESOURCES"))
-            return fs::path(resources) / "web";
-        std::error_code error;
-        auto folder = fs::read_symlink("/proc/self/exe", error).parent_path();
-        for (; !error && !folder.empty(); folder = folder.parent_path()) {
-            if (fs::is_directory(folder / "resources" / "web"))
-                return folder / "resources" / "web";
-            if (folder == folder.root_path())
-                break;
-        }
-        return {};
-    }
-
 } // namespace
+
+fs::path webResources()
+{
+    if (const char* resources = std::getenv("READER_RESOURCES"))
+        return fs::path(resources) / "web";
+    std::error_code error;
+    auto folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    for (; !error && !folder.empty(); folder = folder.parent_path()) {
+        if (fs::is_directory(folder / "resources" / "web"))
+            return folder / "resources" / "web";
+        if (folder == folder.root_path())
+            break;
+    }
+    return {};
+}
 
 std::string failurePageHTML()
 {

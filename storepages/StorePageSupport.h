@@ -7,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/web/WebTypes.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ inline constexpr std::size_t kMaxIdDigits = 20;
 foundation::Value pageParameters();
 // The book service's root address without its trailing "/".
 std::string hostRoot();
+// The folder of the app's web resources (READER_RESOURCES/web, else resources/web above the program).
+std::filesystem::path webResources();
 // "<host root><path>&param=<escaped parameter>".
 web::WebRequest loadWebURL(const std::string& path);
 // The unescaped parameter (the "getLoginInfo" answer).

@@ -1,6 +1,8 @@
 #include "platform/foundation/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <memory>
 
@@ -83,6 +85,21 @@ std::string Crypto::hex(std::string_view bytes)
 }
 
 std::string Crypto::md5Hex(std::string_view bytes) { return hex(digest(EVP_md5(), bytes)); }
+
+std::string Crypto::hmacSha256Hex(std::string_view key, std::string_view bytes)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, &length))
+        return {};
+    return hex(std::string_view(reinterpret_cast<const char*>(out), length));
+}
+
+bool Crypto::equalInConstantTime(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string Crypto::sha1(std::string_view bytes) { return digest(EVP_sha1(), bytes); }
 

@@ -16,6 +16,10 @@ public:
     // SHA-1 as 20 raw bytes, and as 40 lower-case hexadecimal digits.
     static std::string sha1(std::string_view bytes);
     static std::string sha1Hex(std::string_view bytes);
+    // HMAC with SHA-256 as 64 lower-case hexadecimal digits.
+    static std::string hmacSha256Hex(std::string_view key, std::string_view bytes);
+    // Compares two texts in time that does not depend on where they differ.
+    static bool equalInConstantTime(std::string_view a, std::string_view b);
     // Lower-case hexadecimal of raw bytes.
     static std::string hex(std::string_view bytes);
     // Standard alphabet with "=" padding and no line breaks.

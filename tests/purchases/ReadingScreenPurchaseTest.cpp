@@ -7,6 +7,7 @@
 #include "platform/services/ShareService.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SheetPresenter.h"
+#include "purchases/MineRechargeVCtrl.h"
 #include "purchases/PurchaseSheetFactory.h"
 #include "purchases/PurchaseVCtrl.h"
 #include "purchases/TuShuPurchaseVCtrl.h"
@@ -175,9 +176,12 @@ TEST_F(ReadingScreenPurchaseTest, chargeAsksForTheRechargePageFromTheReader)
     DUVOApplication::sharedApplication().setRechargeStyle(0);
     foundation::NotificationCenter::defaultCenter().post(
         PurchaseSheets::kDownloadChapterEventNotification, nullptr, Value { { "Event", "Charge" } });
-    // The recharge page is not built yet: nothing opens, the origin is kept.
+    // The recharge page opens in a navigation controller of its own, from the reader's origin.
     EXPECT_EQ(DUVOApplication::sharedApplication().rechargeStyle(), DUVOApplication::RechargeFromReader);
-    EXPECT_FALSE(window->rootViewController()->presentedViewController());
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+        window->rootViewController()->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MineRechargeVCtrl>(presented->topViewController()));
 }
 
 TEST_F(ReadingScreenPurchaseTest, leavingAnUnshelvedBookOffersTheShelf)

@@ -39,6 +39,7 @@ struct BookService::Impl : standin::ServiceState {
     LoginAccounts logins;
     standin::ScriptedReplies<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
+    BookService::RouteHook hook; // under `mutex`
 
     RecordedRequest record(const httplib::Request& request)
     {
@@ -93,7 +94,16 @@ struct BookService::Impl : standin::ServiceState {
         }
         auto reply = nextScripted(route);
         if (!reply) {
+            BookService::RouteHook observe;
+            {
+                std::lock_guard lock(mutex);
+                observe = hook;
+            }
+            if (observe)
+                observe(route, false);
             Answer answer = data.answer(seen);
+            if (observe)
+                observe(route, true);
             response.status = answer.status;
             for (const auto& [name, value] : answer.headers)
                 response.set_header(name, value);
@@ -125,6 +135,22 @@ BookService::BookService(std::filesystem::path dataFolder, std::filesystem::path
     : m_impl(std::make_unique<Impl>(std::move(dataFolder), std::move(stateFile)))
 {
     m_impl->server.handleAllOneRequestPerConnection(m_impl->handler());
+    // POST bodies are read here, whole: the server's own reading refuses a form
+    // over 8 KB, and the app's receipts grow past that with each purchase.
+    m_impl->server.http().Post(".*",
+        [handler = m_impl->handler()](const httplib::Request& request, httplib::Response& response,
+            const httplib::ContentReader& read) {
+            httplib::Request whole = request;
+            if (request.is_multipart_form_data())
+                read([](const httplib::MultipartFormData&) { return true; },
+                    [](const char*, size_t) { return true; });
+            else
+                read([&](const char* data, size_t length) {
+                    whole.body.append(data, length);
+                    return true;
+                });
+            handler(whole, response);
+        });
 }
 
 BookService::~BookService() { stop(); }
@@ -143,6 +169,12 @@ void BookService::queueReply(const std::string& route, ScriptedReply reply)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->scripted.queue(route, std::move(reply));
+}
+
+void BookService::setRouteHook(RouteHook hook)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->hook = std::move(hook);
 }
 
 std::vector<RecordedRequest> BookService::requests() const

@@ -9,6 +9,7 @@
 #include "tools/bookservice/ScriptedReply.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,12 @@ public:
 
     // The text of the last captcha the app's register page was shown.
     std::string lastCaptcha() const;
+
+    // Called on the server's thread as a request that no scripted reply takes
+    // arrives (answered false) and once its answer is made, before it is sent
+    // (answered true): tests stop a peer at those points.
+    using RouteHook = std::function<void(const std::string& route, bool answered)>;
+    void setRouteHook(RouteHook hook);
 
     std::vector<RecordedRequest> requests() const;
     std::size_t requestCount() const;

@@ -1,5 +1,7 @@
 #include "tools/bookservice/PurchaseRoutes.h"
 
+#include "tools/bookservice/PaymentRoutes.h"
+
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Gb18030.h"
@@ -65,6 +67,7 @@ struct PurchaseShop::State {
     };
     Value shop = Value::object();
     std::map<std::string, User> users;
+    std::map<std::string, long long> ledger; // transaction id -> coins credited
 
     User& user(const std::string& passid)
     {
@@ -114,6 +117,11 @@ struct PurchaseShop::State {
             }
             users[passid] = user;
         }
+        if (const Value* credited = ValueReading::member(saved, "ledger");
+            credited && credited->is_object()) {
+            for (const auto& [transaction, coins] : credited->items())
+                ledger[transaction] = coins.is_number_integer() ? coins.get<long long>() : 0;
+        }
     }
 
     Value save() const
@@ -127,7 +135,10 @@ struct PurchaseShop::State {
                 { "chapters", chapters },
                 { "printed", Value(std::vector<std::string>(user.printed.begin(), user.printed.end())) } };
         }
-        return Value { { "users", all } };
+        Value credited = Value::object();
+        for (const auto& [transaction, coins] : ledger)
+            credited[transaction] = coins;
+        return Value { { "users", all }, { "ledger", credited } };
     }
 };
 
@@ -221,6 +232,7 @@ void PurchaseShop::addRoutes(BookData& data)
     route("tushu.content", &PurchaseShop::printedContent, true);
     route("tushu.buy", &PurchaseShop::buyPrinted, true);
     route("tushu.package", &PurchaseShop::printedPackage, true);
+    addPaymentRoutes(data, shop);
 }
 
 bool PurchaseShop::sellsNovel(const RecordedRequest& request) const
@@ -512,6 +524,31 @@ Answer PurchaseShop::batchPackage(const RecordedRequest& request)
             persist(m_stateFile, m_state->save());
         return Answer { 200, "application/zip", *bytes };
     }
+}
+
+PurchaseShop::Credit PurchaseShop::creditOnce(
+    const std::string& passid, const std::string& transactionId, long long coins)
+{
+    std::lock_guard lock(m_mutex);
+    auto& user = m_state->user(passid);
+    if (m_state->ledger.contains(transactionId))
+        return Credit { user.currency, false };
+    m_state->ledger[transactionId] = coins;
+    user.currency += coins;
+    persist(m_stateFile, m_state->save());
+    return Credit { user.currency, true };
+}
+
+long long PurchaseShop::balance(const std::string& passid)
+{
+    std::lock_guard lock(m_mutex);
+    return m_state->user(passid).currency;
+}
+
+std::map<std::string, long long> PurchaseShop::ledger()
+{
+    std::lock_guard lock(m_mutex);
+    return m_state->ledger;
 }
 
 } // namespace bookservice

@@ -9,7 +9,8 @@
 // those bought (a bought printed book whole). Buying deducts coins only
 // when the balance covers the price; a refusal changes nothing. Balances and
 // purchases live in a state file (when one is given) written after every
-// change, so a restarted service carries on where it stopped. Requests for
+// change, so a restarted service carries on where it stopped. Recharges are
+// credited by transaction id, once each (the ledger is kept in the same file). Requests for
 // any other book are answered from the data folder as before.
 //
 // data/purchases/shop.json: {"default": {"currency", "vip"}, "vip_percent",
@@ -20,6 +21,7 @@
 #include "tools/bookservice/BookData.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +44,18 @@ public:
     Answer novelPackage(const RecordedRequest& request);
     Answer batchInfo(const RecordedRequest& request);
     Answer batchPackage(const RecordedRequest& request);
+
+    // Credits the coins of a paid transaction to the user, once: a
+    // transaction already in the ledger changes nothing. Answers the balance
+    // after it and whether this call credited.
+    struct Credit {
+        long long currency = 0;
+        bool credited = false;
+    };
+    Credit creditOnce(const std::string& passid, const std::string& transactionId, long long coins);
+    long long balance(const std::string& passid);
+    // Transaction id -> coins credited for it, over every user.
+    std::map<std::string, long long> ledger();
 
     // Whether the request names a book this shop sells.
     bool sellsNovel(const RecordedRequest& request) const;

@@ -55,3 +55,13 @@ TEST(CryptoTest, tripleDesCbcMatchesOpenSslAndRefusesWhatItCannotCheck)
     // A wrong key almost always leaves padding that does not check out.
     EXPECT_NE(Crypto::tripleDesCbcDecrypt(*cipher, wrongKey, iv), "The quick brown fox");
 }
+
+TEST(CryptoTest, hmacSha256MatchesTheStandardVectorAndComparesWhole)
+{
+    // RFC 4231, test case 2.
+    EXPECT_EQ(Crypto::hmacSha256Hex("Jefe", "what do ya want for nothing?"),
+        "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_TRUE(Crypto::equalInConstantTime("abc", "abc"));
+    EXPECT_FALSE(Crypto::equalInConstantTime("abc", "abd"));
+    EXPECT_FALSE(Crypto::equalInConstantTime("abc", "ab"));
+}

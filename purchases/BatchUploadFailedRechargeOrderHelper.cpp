@@ -1,0 +1,107 @@
+#include "purchases/BatchUploadFailedRechargeOrderHelper.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "purchases/RechargeOrderHelper.h"
+#include "purchases/RechargeUploader.h"
+#include "shell/Commons.h"
+
+#include <cmath>
+#include <deque>
+
+namespace {
+
+// The run under way: its orders still waiting, its counts and everyone waiting for it.
+struct Run {
+    std::deque<RechargeOrder> allFailedOrders;
+    long allRequestNumber = 0;
+    long successNumber = 0;
+    std::vector<BatchUploadFailedRechargeOrderHelper::Completion> completions;
+};
+
+std::unique_ptr<Run>& current()
+{
+    static std::unique_ptr<Run> run;
+    return run;
+}
+
+void handleWithCompletionBlock()
+{
+    auto run = std::move(current());
+    if (!run)
+        return;
+    const bool hadOrders = run->allRequestNumber > 0;
+    const bool all = !hadOrders || run->successNumber == run->allRequestNumber;
+    for (const auto& completion : run->completions) {
+        if (completion)
+            completion(all, hadOrders);
+    }
+}
+
+void uploadNext()
+{
+    auto& run = current();
+    if (!run)
+        return;
+    if (run->allFailedOrders.empty() || !Commons::isNetworkReachabilityShowNoMessage()) {
+        handleWithCompletionBlock();
+        return;
+    }
+    RechargeUploader::shared().upload(
+        run->allFailedOrders.front(), true, [](std::shared_ptr<DUVOResponse> response) {
+            auto& run = current();
+            if (!run)
+                return;
+            if (response->error()) {
+                handleWithCompletionBlock();
+                return;
+            }
+            run->allFailedOrders.pop_front();
+            if (RechargeOrderHelper::isFinalAnswer(*response))
+                ++run->successNumber;
+            uploadNext();
+        });
+}
+
+} // namespace
+
+bool BatchUploadFailedRechargeOrderHelper::isRunning() { return current() != nullptr; }
+
+void BatchUploadFailedRechargeOrderHelper::uploadFailedRechargeOrderEveryDay()
+{
+    auto last = foundation::UserDefaults::standard().dateForKey(kLastRunKey);
+    const auto now = foundation::Date::now();
+    if (last && std::abs(now.timeIntervalSince1970 - last->timeIntervalSince1970) < kDailySeconds)
+        return;
+    batchUploadFailedRechargeOrderProgressBlock(nullptr, [](bool allConfirmed, bool) {
+        // A run that left orders waiting lets the next launch try again.
+        if (!allConfirmed)
+            return;
+        auto& defaults = foundation::UserDefaults::standard();
+        defaults.setDate(kLastRunKey, foundation::Date::now());
+        if (!defaults.synchronize())
+            foundation::Log::error("Recharge: the date of the retry run was not kept");
+    });
+}
+
+void BatchUploadFailedRechargeOrderHelper::batchUploadFailedRechargeOrderProgressBlock(
+    std::function<void()>, Completion completion)
+{
+    auto& run = current();
+    if (run) {
+        run->completions.push_back(std::move(completion));
+        return;
+    }
+    run = std::make_unique<Run>();
+    run->completions.push_back(std::move(completion));
+    for (auto& order : RechargeOrderHelper::allFailedRechargeOrder()) {
+        // The receipt names the product, so an order without one is still sent.
+        if (!order.recipt.empty() && !order.transationIdentifier.empty())
+            run->allFailedOrders.push_back(std::move(order));
+    }
+    run->allRequestNumber = static_cast<long>(run->allFailedOrders.size());
+    foundation::Queue::main().async(uploadNext);
+}

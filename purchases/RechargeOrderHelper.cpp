@@ -1,0 +1,86 @@
+#include "purchases/RechargeOrderHelper.h"
+
+#include "account/DUVOApplication.h"
+#include "bookdata/Model.h"
+#include "bookdata/RecordAccess.h"
+#include "platform/foundation/Queue.h"
+
+namespace {
+
+std::string currentPassid()
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    return std::to_string(user ? user->passid : 0);
+}
+
+RechargeOrder orderOf(const store::Object& record)
+{
+    return RechargeOrder { record.stringValue(RechargeOrder::kProductIdentifier).value_or(""),
+        record.stringValue(RechargeOrder::kTransationIdentifier).value_or(""),
+        record.stringValue(RechargeOrder::kRecipt).value_or(""),
+        record.stringValue(RechargeOrder::kOther1).value_or("") };
+}
+
+std::vector<RechargeOrder> pending(const char* format, std::vector<foundation::Value> arguments)
+{
+    std::vector<RechargeOrder> orders;
+    for (const auto& record : records::fetchAll<store::Object>(
+             records::mainContext(), records::request(Model::kRechargeOrder, format, std::move(arguments))))
+        orders.push_back(orderOf(*record));
+    return orders;
+}
+
+} // namespace
+
+void RechargeOrderHelper::saveOrderWithTranscationIdentifier(const std::string& transactionIdentifier,
+    const std::string& productIdentifier, const std::string& recipt, bool success,
+    std::function<void(bool saved)> done)
+{
+    auto finish = [done](bool saved) {
+        if (done)
+            foundation::Queue::main().async([done, saved] { done(saved); });
+    };
+    if (transactionIdentifier.empty()) {
+        finish(false);
+        return;
+    }
+    const std::string passid = currentPassid();
+    records::write(
+        [=](store::Context& context) {
+            auto fetch = records::request(Model::kRechargeOrder,
+                "productIdentifier = %@ and transationIdentifier = %@",
+                { productIdentifier, transactionIdentifier });
+            if (success) {
+                records::deleteAll(context, fetch);
+                return;
+            }
+            auto record = records::first<store::Object>(context, fetch);
+            if (!record)
+                record = context.insertObject(Model::kRechargeOrder);
+            if (!record)
+                return;
+            record->setValue(RechargeOrder::kRecipt, recipt);
+            record->setValue(RechargeOrder::kProductIdentifier, productIdentifier);
+            record->setValue(RechargeOrder::kTransationIdentifier, transactionIdentifier);
+            record->setValue(RechargeOrder::kSuccess, false);
+            record->setValue(RechargeOrder::kOther1, passid);
+        },
+        finish);
+}
+
+std::vector<RechargeOrder> RechargeOrderHelper::allFailedRechargeOrder()
+{
+    return pending("success = %@ and other1 = %@", { false, currentPassid() });
+}
+
+std::vector<RechargeOrder> RechargeOrderHelper::allPendingOrders()
+{
+    return pending("success = %@", { false });
+}
+
+bool RechargeOrderHelper::isFinalAnswer(const DUVOResponse& response)
+{
+    if (response.error())
+        return false;
+    return response.retCode() == 1 || (response.retCode() == 0 && !isRetryableCode(response.errorCode()));
+}

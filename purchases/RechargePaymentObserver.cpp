@@ -1,0 +1,129 @@
+#include "purchases/RechargePaymentObserver.h"
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "purchases/BatchUploadFailedRechargeOrderHelper.h"
+#include "purchases/RechargeUploader.h"
+#include "shell/Commons.h"
+
+using services::PaymentQueue;
+using services::PaymentTransaction;
+using services::TransactionState;
+
+namespace {
+
+std::shared_ptr<RechargePaymentObserver>& instance()
+{
+    static auto observer = std::make_shared<RechargePaymentObserver>();
+    return observer;
+}
+
+} // namespace
+
+RechargePaymentObserver& RechargePaymentObserver::shared() { return *instance(); }
+
+void RechargePaymentObserver::install() { PaymentQueue::defaultQueue().addTransactionObserver(instance()); }
+
+void RechargePaymentObserver::addPayment(
+    const services::Product& product, std::weak_ptr<RechargeListener> listener)
+{
+    m_nextListener = std::move(listener);
+    PaymentQueue::defaultQueue().addPayment(product);
+    m_nextListener.reset();
+}
+
+void RechargePaymentObserver::paymentQueueUpdatedTransactions(
+    const std::vector<PaymentTransaction>& transactions)
+{
+    for (const auto& transaction : transactions) {
+        const auto& id = transaction.transactionIdentifier;
+        switch (transaction.transactionState) {
+        case TransactionState::Purchasing:
+            if (!m_nextListener.expired())
+                m_listeners[id] = m_nextListener;
+            break;
+        case TransactionState::Purchased:
+            purchased(transaction);
+            break;
+        case TransactionState::Failed: {
+            PaymentQueue::defaultQueue().finishTransaction(transaction);
+            const int code = transaction.errorCode;
+            finished(id, [code](RechargeListener& listener) { listener.rechargeFailed(code); });
+            break;
+        }
+        case TransactionState::Restored:
+            PaymentQueue::defaultQueue().finishTransaction(transaction);
+            finished(id, [](RechargeListener& listener) { listener.rechargeRestored(); });
+            break;
+        case TransactionState::Deferred:
+            break;
+        }
+    }
+}
+
+void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
+{
+    const auto id = transaction.transactionIdentifier;
+    if (!m_handling.insert(id).second)
+        return; // delivered again while it is being handled
+    RechargeOrder order { transaction.productIdentifier, id,
+        foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), "" };
+    // A new pending order makes the next launch's retry run, whatever the date
+    // of the last one: the mark goes before the order is stored.
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.removeObjectForKey(BatchUploadFailedRechargeOrderHelper::kLastRunKey);
+    if (!defaults.synchronize())
+        foundation::Log::error("Recharge: the retry mark was not cleared");
+    // The order is in the file before the transaction leaves the queue: a
+    // crash in between delivers the transaction again, never loses it.
+    RechargeOrderHelper::saveOrderWithTranscationIdentifier(
+        id, order.productIdentifier, order.recipt, false, [order, transaction](bool saved) {
+            auto& self = shared();
+            if (!saved) {
+                foundation::Log::error(
+                    "Recharge: a paid order could not be stored; it stays in the payment queue");
+                self.finished(transaction.transactionIdentifier,
+                    [](RechargeListener& listener) { listener.rechargeNotStored(); });
+                return;
+            }
+            PaymentQueue::defaultQueue().finishTransaction(transaction);
+            self.send(order);
+        });
+}
+
+void RechargePaymentObserver::send(const RechargeOrder& order)
+{
+    if (!Commons::isNetworkReachabilityShowNoMessage()) {
+        finished(
+            order.transationIdentifier, [](RechargeListener& listener) { listener.rechargeNotReachable(); });
+        return;
+    }
+    RechargeUploader::shared().upload(order, false, [order](std::shared_ptr<DUVOResponse> response) {
+        auto& self = shared();
+        if (!response->error() && response->retCode() == 0 && response->errorCode() == kResubmitCode
+            && self.m_submitIndex < kMaxResubmissions) {
+            ++self.m_submitIndex;
+            RechargeOrderHelper::saveOrderWithTranscationIdentifier(order.transationIdentifier,
+                order.productIdentifier, order.recipt, false, [order](bool) { shared().send(order); });
+            return;
+        }
+        if (!response->error() && response->retCode() == 1)
+            self.m_submitIndex = 0;
+        self.finished(order.transationIdentifier,
+            [response](RechargeListener& listener) { listener.rechargeAnswered(*response); });
+    });
+}
+
+void RechargePaymentObserver::finished(
+    const std::string& transactionIdentifier, const std::function<void(RechargeListener&)>& tell)
+{
+    m_handling.erase(transactionIdentifier);
+    auto found = m_listeners.find(transactionIdentifier);
+    if (found == m_listeners.end())
+        return;
+    auto listener = found->second.lock();
+    m_listeners.erase(found);
+    if (listener)
+        tell(*listener);
+}

@@ -1,0 +1,123 @@
+// The pending orders and the retry run: which answers settle an order, which
+// orders a run sends, and when the daily entry starts a run.
+#include "platform/foundation/UserDefaults.h"
+#include "purchases/BatchUploadFailedRechargeOrderHelper.h"
+#include "tests/purchases/RechargeFixture.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Value;
+using services::PaymentQueue;
+
+namespace {
+
+class RechargeOrderRunTest : public RechargeFixture {
+protected:
+    // Stores an order for a real purchase whose transaction the app finished.
+    std::string paidOrder(const std::string& id = kCoins6)
+    {
+        PaymentQueue::defaultQueue().removeTransactionObserver(&RechargePaymentObserver::shared());
+        PaymentQueue::defaultQueue().addPayment(product(id));
+        foundation::RunLoop::drain();
+        auto transaction = PaymentQueue::defaultQueue().transactions().back();
+        PaymentQueue::defaultQueue().finishTransaction(transaction);
+        bool saved = false;
+        RechargeOrderHelper::saveOrderWithTranscationIdentifier(transaction.transactionIdentifier, id,
+            foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), false,
+            [&](bool ok) { saved = ok; });
+        EXPECT_TRUE(waitFor([&] { return saved; }));
+        return transaction.transactionIdentifier;
+    }
+    std::pair<bool, bool> run()
+    {
+        std::optional<std::pair<bool, bool>> report;
+        BatchUploadFailedRechargeOrderHelper().batchUploadFailedRechargeOrderProgressBlock(
+            nullptr, [&](bool all, bool had) {
+                report = { all, had };
+            });
+        EXPECT_TRUE(waitFor([&] { return report.has_value(); }));
+        return report.value_or(std::make_pair(false, false));
+    }
+    static bookservice::ScriptedReply refusal(int code)
+    {
+        return bookservice::ScriptedReply::json(
+            Value { { "status", 0 }, { "code", code }, { "message", "x" } });
+    }
+};
+
+TEST_F(RechargeOrderRunTest, runSettlesConfirmedAndFinallyRefusedOrdersAndKeepsRetryableOnes)
+{
+    EXPECT_EQ(run(), std::make_pair(true, false)); // nothing to send
+    paidOrder();
+    paidOrder();
+    paidOrder();
+    // Answered in order: refused for good, refused for now, confirmed by the service.
+    service().queueReply("payment.initPaymentCheck", refusal(60));
+    service().queueReply("payment.initPaymentCheck", refusal(51));
+    service().clearRequests();
+    auto orders = pendingOrders();
+    ASSERT_EQ(orders.size(), 3u);
+    EXPECT_EQ(run(), std::make_pair(false, true));
+    EXPECT_EQ(uploads(), 3u);
+    EXPECT_EQ(pendingOrders().size(), 1u);
+    EXPECT_EQ(ledger().size(), 1u);
+}
+
+TEST_F(RechargeOrderRunTest, ordersARunNeverSends)
+{
+    RechargeOrderHelper::saveOrderWithTranscationIdentifier("T-empty", kCoins6, "", false);
+    // Another user's order stays for that user.
+    auto other = std::make_shared<User>();
+    other->passid = 8;
+    DUVOApplication::sharedApplication().setUser(other);
+    paidOrder();
+    auto me = std::make_shared<User>();
+    me->passid = kPassId;
+    DUVOApplication::sharedApplication().setUser(me);
+    waitForWriters();
+    EXPECT_EQ(run(), std::make_pair(true, false));
+    EXPECT_EQ(uploads(), 0u);
+    EXPECT_EQ(pendingOrders().size(), 2u);
+}
+
+TEST_F(RechargeOrderRunTest, storingOnePairTwiceKeepsOneOrderAndDeletingAMissingOneChangesNothing)
+{
+    for (const char* receipt : { "a", "b" })
+        RechargeOrderHelper::saveOrderWithTranscationIdentifier("T1", kCoins6, receipt, false);
+    RechargeOrderHelper::saveOrderWithTranscationIdentifier("T9", kCoins6, "", true);
+    auto orders = pendingOrders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].recipt, "b");
+    EXPECT_EQ(orders[0].other1, "7");
+}
+
+TEST_F(RechargeOrderRunTest, dailyEntryRunsAgainUntilARunSettledEverythingThenWaits24Hours)
+{
+    service().stop();
+    paidOrder();
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    EXPECT_FALSE(
+        foundation::UserDefaults::standard().dateForKey(BatchUploadFailedRechargeOrderHelper::kLastRunKey));
+
+    restart();
+    advance(60); // the next launch, a minute later
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    EXPECT_TRUE(pendingOrders().empty());
+    EXPECT_TRUE(
+        foundation::UserDefaults::standard().dateForKey(BatchUploadFailedRechargeOrderHelper::kLastRunKey));
+
+    paidOrder();
+    service().clearRequests();
+    advance(3600);
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    EXPECT_FALSE(BatchUploadFailedRechargeOrderHelper::isRunning());
+    advance(24 * 3600);
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_TRUE(pendingOrders().empty());
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "tools/bookservice/PaymentRoutes.h"
+
+#include "platform/foundation/Crypto.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/ValueReading.h"
+#include "tools/bookservice/PageTemplate.h"
+
+namespace bookservice {
+
+using foundation::Value;
+using foundation::ValueReading;
+
+namespace {
+
+    constexpr foundation::Setting kReceiptKey { "iap_receipt_key", "reader-receipt-2016" };
+
+    // The receipt's entries when its signature checks out.
+    std::optional<Value> receiptEntries(const std::string& base64)
+    {
+        auto bytes = foundation::Crypto::base64Decode(base64);
+        if (!bytes)
+            return std::nullopt;
+        Value receipt = Value::parse(*bytes, nullptr, false);
+        if (receipt.is_discarded() || !receipt.is_object())
+            return std::nullopt;
+        auto payload = ValueReading::textForKey(receipt, "payload");
+        auto signature = ValueReading::textForKey(receipt, "signature");
+        const std::string key = foundation::Settings::shared().string(kReceiptKey);
+        if (!payload || !signature
+            || !foundation::Crypto::equalInConstantTime(
+                foundation::Crypto::hmacSha256Hex(key, *payload), *signature))
+            return std::nullopt;
+        Value body = Value::parse(*payload, nullptr, false);
+        const Value* entries = body.is_discarded() ? nullptr : ValueReading::member(body, "in_app");
+        if (!entries || !entries->is_array())
+            return std::nullopt;
+        return *entries;
+    }
+
+    Answer paymentCheck(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
+    {
+        const std::string passid = BookData::paramText(request, "passid");
+        if (passid.empty() || passid == "0")
+            return BookData::failure(50, "请先登录");
+        auto entries = receiptEntries(BookData::paramText(request, "receipt_data"));
+        if (!entries)
+            return BookData::failure(51, "支付凭证无效");
+        const std::string order = BookData::paramText(request, "orderId");
+        std::string product;
+        bool found = false;
+        for (const auto& entry : *entries) {
+            if (!order.empty() && BookData::fieldText(entry, "transaction_id") == order) {
+                product = BookData::fieldText(entry, "product_id");
+                found = true;
+            }
+        }
+        if (!found)
+            return BookData::failure(52, "订单不存在");
+        const std::string named = BookData::paramText(request, "productIdentifier");
+        if (!named.empty() && named != product)
+            return BookData::failure(52, "订单与商品不符");
+        auto products = files.readJson(files.folder() / "payment" / "products.json");
+        const Value* sold = products ? ValueReading::member(*products, product) : nullptr;
+        if (!sold)
+            return BookData::failure(53, "商品不存在");
+        auto credit = shop.creditOnce(passid, order, ValueReading::integerForKey(*sold, "coins"));
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", credit.credited ? 0 : 1 },
+            { "message", credit.credited ? "充值成功" : "该订单已到账" }, { "currency", credit.currency } });
+    }
+
+    Answer html(std::string body) { return Answer { 200, "text/html; charset=utf-8", std::move(body) }; }
+
+    // A page of data/payment/ in the store's layout.
+    Answer page(const BookData& files, const char* name, const std::string& title, Value values)
+    {
+        auto read = [&](const std::filesystem::path& file) {
+            auto path = files.inside(file);
+            return path ? files.readFile(*path) : std::nullopt;
+        };
+        auto layout = read("store/layout.html");
+        auto body = read(std::filesystem::path("payment") / (std::string(name) + ".html"));
+        if (!layout || !body)
+            return Answer { 404, "text/html", "<html><body>not found</body></html>" };
+        values["title"] = title;
+        values["page"] = name;
+        values["body"] = PageTemplate::render(*body, values);
+        return html(PageTemplate::render(*layout, values));
+    }
+
+    Value packages(const BookData& files, bool vip)
+    {
+        Value list = Value::array();
+        auto products = files.readJson(files.folder() / "payment" / "products.json");
+        if (!products || !products->is_object())
+            return list;
+        for (const auto& [id, product] : products->items()) {
+            if ((ValueReading::integerForKey(product, "vip") != 0) != vip)
+                continue;
+            list.push_back(
+                Value { { "code", id }, { "title", ValueReading::textForKey(product, "title").value_or("") },
+                    { "price", ValueReading::textForKey(product, "price").value_or("") },
+                    { "payload", Value { { "code", id } }.dump() } });
+        }
+        return list;
+    }
+
+} // namespace
+
+void addPaymentRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
+{
+    auto files = std::make_shared<BookData>(data.folder());
+    data.addRoute("payment.initPaymentCheck",
+        [files, shop](const RecordedRequest& request) { return paymentCheck(*files, *shop, request); });
+    data.addRoute("payment.iappay", [files, shop](const RecordedRequest& request) {
+        return page(*files, "recharge", "充值",
+            Value { { "packages", packages(*files, false) },
+                { "currency", shop->balance(BookData::paramText(request, "passid")) } });
+    });
+    data.addRoute("vip.chooseMoney", [files, shop](const RecordedRequest& request) {
+        return page(*files, "vip", "购买VIP",
+            Value { { "packages", packages(*files, true) },
+                { "currency", shop->balance(BookData::paramText(request, "passid")) } });
+    });
+    data.addRoute("payment.success", [files, shop](const RecordedRequest& request) {
+        return page(*files, "success", "充值提示",
+            Value { { "currency", shop->balance(BookData::paramText(request, "passid")) } });
+    });
+    data.addRoute("payment.otherPay",
+        [files](const RecordedRequest&) { return page(*files, "otherpay", "充值方式", Value::object()); });
+}
+
+} // namespace bookservice

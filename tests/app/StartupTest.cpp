@@ -205,13 +205,14 @@ TEST_F(StartupTest, ratingAlertButtonsRecordTheirChoice)
     auto delegate = launch();
     struct Case {
         const char* button;
-        const char* event;
+        std::vector<std::string> events;
         bool reminded, rated;
     };
+    // Feedback goes on to the side menu's feedback action, which counts its own event.
     const Case cases[] {
-        { AppDelegate::kRatingCancel, "shelf_closewindow", true, false },
-        { AppDelegate::kRatingFeedback, "shelf_feedback", true, false },
-        { AppDelegate::kRatingLike, "shelf_pointlike", false, true },
+        { AppDelegate::kRatingCancel, { "shelf_closewindow" }, true, false },
+        { AppDelegate::kRatingFeedback, { "shelf_feedback", "sidebar_feedback" }, true, false },
+        { AppDelegate::kRatingLike, { "shelf_pointlike" }, false, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -225,7 +226,7 @@ TEST_F(StartupTest, ratingAlertButtonsRecordTheirChoice)
         EXPECT_EQ(alert->message(), AppDelegate::kRatingMessage);
         ASSERT_TRUE(host::chooseAlertButton(host, c.button));
         settle();
-        EXPECT_EQ(events.events(), std::vector<std::string> { c.event });
+        EXPECT_EQ(events.events(), c.events);
         EXPECT_EQ(foundation::UserDefaults::standard()
                       .objectForKey(services::RatingPrompt::kLastRemindedKey)
                       .has_value(),

@@ -3,6 +3,7 @@
 // and the login or account switch. Its login text is fixed when it loads.
 #pragma once
 
+#include "platform/foundation/Settings.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "shellui/DUVOBaseVCtrl.h"

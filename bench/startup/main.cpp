@@ -46,7 +46,8 @@ void prepare(const std::filesystem::path& home)
     std::printf("store: %d books\n", RCBookInfoManager::getAllBooksCount());
     auto& defaults = foundation::UserDefaults::standard();
     defaults.setInteger(RCBookViewController::kFirstUseKey, 1);
-    defaults.synchronize();
+    if (!defaults.synchronize())
+        std::fprintf(stderr, "startup: the first-use flag was not saved; the intro may show\n");
 }
 
 // The app: start-up until the root's first tab is drawn.

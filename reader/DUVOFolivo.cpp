@@ -403,16 +403,16 @@ std::shared_ptr<DUVOReaderVCtrl> DUVOFolivo::takeReadyPage(int index)
     if (!m_readyPages.empty()) {
         auto now = ReadyPage::of(index, isLocalText());
         for (auto& ready : m_readyPages)
-            if (ready.sameAs(now)) {
-                found = ready.page;
+            if (ready->sameAs(now)) {
+                found = ready->page;
                 found->setPercentLabelText(); // a text file's length may be known by now
                 break;
             }
     }
     // Let go of the others once the reader reads again, not in the tap.
     for (auto& ready : m_readyPages)
-        if (ready.page != found)
-            m_retiredPages.push_back(std::move(ready.page));
+        if (ready->page != found)
+            m_retiredPages.push_back(std::move(ready->page));
     m_readyPages.clear();
     return found;
 }
@@ -449,9 +449,9 @@ void DUVOFolivo::prepareNeighbours()
     for (int index : { k + 1, k - 1 }) {
         if (index < 0 || index >= count)
             continue;
-        auto ready = ReadyPage::of(index, isLocalText());
-        ready.page = buildPage(index);
-        auto pageView = ready.page->view();
+        auto ready = std::make_shared<ReadyPage>(ReadyPage::of(index, isLocalText()));
+        ready->page = buildPage(index);
+        auto pageView = ready->page->view();
         pageView->setFrame(bounds);
         pageView->setShouldRasterize(true);
         ui::Renderer::rasterize(*pageView);

@@ -267,7 +267,8 @@ private:
     // A scan's end that came while a layout ran: whether the text changed.
     std::optional<bool> m_scanEnded;
     struct ReadyPage;
-    std::vector<ReadyPage> m_readyPages;
+    // Shared, so the screen's destructor compiles where ReadyPage is not known.
+    std::vector<std::shared_ptr<ReadyPage>> m_readyPages;
     // Pages just taken off the screen or not used, let go of after the tap.
     std::vector<std::shared_ptr<DUVOReaderVCtrl>> m_retiredPages;
 

@@ -1,5 +1,6 @@
 #include "accountscreens/QENCaptchaDialog.h"
 
+#include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENImageHelper.h"
 
 namespace {
@@ -133,4 +134,18 @@ void QENCaptchaDialog::hide()
 void QENCaptchaDialog::setCaptchaImage(std::shared_ptr<ui::Image> image)
 {
     m_captchaButton->setBackgroundImage(std::move(image), ui::ControlStateNormal);
+}
+
+void QENCaptchaDialog::reloadCaptcha()
+{
+    auto weak = weakOf(*this);
+    QENUserCenterNetwork::getGraphicCodeImageSucceed(
+        [weak](std::shared_ptr<ui::Image> image) {
+            if (auto self = weak.lock())
+                self->setCaptchaImage(std::move(image));
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->setCaptchaImage(QENImageHelper::imageNamed("recover_password_reload_capcha"));
+        });
 }

@@ -2,8 +2,8 @@
 // whole window before a code is sent: a dimmed backdrop holding a 268 x 163
 // white box with the captcha field and picture framed together, the error
 // line "验证码错误" (hidden until a code request answered 304), and the
-// buttons "取消" and "确认". The screen that owns it runs the requests; the
-// dialog only shows and reports taps.
+// buttons "取消" and "确认". The screen that owns it runs the code requests;
+// the dialog fetches its own picture and reports taps.
 #pragma once
 
 #include "platform/ui/Button.h"
@@ -32,6 +32,9 @@ public:
     void hide();
     bool isShowing() const { return superview() != nullptr; }
     void setCaptchaImage(std::shared_ptr<ui::Image> image);
+    // Asks the account service for a new picture; a failed fetch shows the
+    // "tap to reload" picture.
+    void reloadCaptcha();
     void showError(bool shown) { m_captchaLabel->setHidden(!shown); }
 
     std::shared_ptr<ui::View> captchaView() const { return m_captchaView; }

@@ -337,14 +337,19 @@ void QENCheckIdentifyingCodeViewController::startTimer()
 
 void QENCheckIdentifyingCodeViewController::countdownTick(int count)
 {
+    showCountdown(*m_getVerifyBtn, count);
+}
+
+void QENCheckIdentifyingCodeViewController::showCountdown(ui::Button& button, int count)
+{
     if (count > 0) {
-        m_getVerifyBtn->setEnabled(false);
-        m_getVerifyBtn->setTitle(countdownTitle(count), ui::ControlStateDisabled);
+        button.setEnabled(false);
+        button.setTitle(countdownTitle(count), ui::ControlStateDisabled);
         return;
     }
-    m_getVerifyBtn->setEnabled(true);
-    m_getVerifyBtn->setTitle(kGetAgain, ui::ControlStateNormal);
-    m_getVerifyBtn->setTitle(kGetAgain, ui::ControlStateDisabled);
+    button.setEnabled(true);
+    button.setTitle(kGetAgain, ui::ControlStateNormal);
+    button.setTitle(kGetAgain, ui::ControlStateDisabled);
 }
 
 void QENCheckIdentifyingCodeViewController::showCaptchaView()
@@ -361,20 +366,7 @@ void QENCheckIdentifyingCodeViewController::showCaptchaView()
     reloadCaptcha();
 }
 
-void QENCheckIdentifyingCodeViewController::reloadCaptcha()
-{
-    auto weak = weakSelf();
-    QENUserCenterNetwork::getGraphicCodeImageSucceed(
-        [weak](std::shared_ptr<ui::Image> image) {
-            if (auto self = weak.lock())
-                self->m_captchaDialog->setCaptchaImage(std::move(image));
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->m_captchaDialog->setCaptchaImage(
-                    QENImageHelper::imageNamed("recover_password_reload_capcha"));
-        });
-}
+void QENCheckIdentifyingCodeViewController::reloadCaptcha() { m_captchaDialog->reloadCaptcha(); }
 
 void QENCheckIdentifyingCodeViewController::confirmCaptcha()
 {
@@ -401,14 +393,21 @@ void QENCheckIdentifyingCodeViewController::unReceiveMessage()
 
 void QENCheckIdentifyingCodeViewController::setLoading(bool loading)
 {
+    showLoading(*this, m_loadHUD, loading);
+}
+
+void QENCheckIdentifyingCodeViewController::showLoading(
+    ui::ViewController& page, std::shared_ptr<ui::ProgressHUD>& hud, bool loading)
+{
     if (loading) {
-        ui::View* on = navigationController() ? navigationController()->view().get() : view().get();
-        m_loadHUD = ui::ProgressHUD::addTo(*on);
-        m_loadHUD->setLabelText(kLoading);
-        m_loadHUD->show(true);
-    } else if (m_loadHUD) {
-        m_loadHUD->hide(true);
-        m_loadHUD = nullptr;
+        ui::View* on
+            = page.navigationController() ? page.navigationController()->view().get() : page.view().get();
+        hud = ui::ProgressHUD::addTo(*on);
+        hud->setLabelText(kLoading);
+        hud->show(true);
+    } else if (hud) {
+        hud->hide(true);
+        hud = nullptr;
     }
 }
 

@@ -69,6 +69,11 @@ public:
     std::shared_ptr<QENCaptchaDialog> captchaDialog() const { return m_captchaDialog; }
     std::shared_ptr<ui::ProgressHUD> loadHUD() const { return m_loadHUD; }
 
+    // Shared with the tabbed SMS login: the get-code button's countdown (its
+    // "重新获取" at 0) and the loading indicator over the page's navigation.
+    static void showCountdown(ui::Button& button, int count);
+    static void showLoading(ui::ViewController& page, std::shared_ptr<ui::ProgressHUD>& hud, bool loading);
+
 private:
     void checkPhoneNumRegistered();
     void checkShowCaptcha(const std::string& phone);

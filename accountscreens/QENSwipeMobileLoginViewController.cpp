@@ -284,34 +284,10 @@ void QENSwipeMobileLoginViewController::codeFailed(const std::string& text)
 
 void QENSwipeMobileLoginViewController::countdownTick(int count)
 {
-    if (count < 1) {
-        m_getVerificationCodeButton->setEnabled(true);
-        m_getVerificationCodeButton->setTitle(
-            QENCheckIdentifyingCodeViewController::kGetAgain, ui::ControlStateNormal);
-        m_getVerificationCodeButton->setTitle(
-            QENCheckIdentifyingCodeViewController::kGetAgain, ui::ControlStateDisabled);
-        return;
-    }
-    char title[64];
-    std::snprintf(title, sizeof title, QENCheckIdentifyingCodeViewController::kCountdownFormat, count);
-    m_getVerificationCodeButton->setEnabled(false);
-    m_getVerificationCodeButton->setTitle(title, ui::ControlStateDisabled);
+    QENCheckIdentifyingCodeViewController::showCountdown(*m_getVerificationCodeButton, count);
 }
 
-void QENSwipeMobileLoginViewController::reloadCaptcha()
-{
-    auto weak = weakSelf();
-    QENUserCenterNetwork::getGraphicCodeImageSucceed(
-        [weak](std::shared_ptr<ui::Image> image) {
-            if (auto self = weak.lock())
-                self->m_captchaDialog->setCaptchaImage(std::move(image));
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->m_captchaDialog->setCaptchaImage(
-                    QENImageHelper::imageNamed("recover_password_reload_capcha"));
-        });
-}
+void QENSwipeMobileLoginViewController::reloadCaptcha() { m_captchaDialog->reloadCaptcha(); }
 
 void QENSwipeMobileLoginViewController::confirmCaptcha()
 {
@@ -322,15 +298,7 @@ void QENSwipeMobileLoginViewController::hideAlertView() { m_captchaDialog->hide(
 
 void QENSwipeMobileLoginViewController::setLoading(bool loading)
 {
-    if (loading) {
-        ui::View* on = navigationController() ? navigationController()->view().get() : view().get();
-        m_loadHUD = ui::ProgressHUD::addTo(*on);
-        m_loadHUD->setLabelText(QENCheckIdentifyingCodeViewController::kLoading);
-        m_loadHUD->show(true);
-    } else if (m_loadHUD) {
-        m_loadHUD->hide(true);
-        m_loadHUD = nullptr;
-    }
+    QENCheckIdentifyingCodeViewController::showLoading(*this, m_loadHUD, loading);
 }
 
 void QENSwipeMobileLoginViewController::submit()

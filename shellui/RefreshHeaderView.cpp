@@ -56,7 +56,8 @@ void RefreshHeaderView::build(const std::string& arrowImageName, const ui::Color
     m_showView = std::make_shared<ui::View>();
     addSubview(m_showView);
 
-    m_lastUpdatedLabel = std::make_shared<ui::Label>(ui::Rect { 41, 20, 200, 10 });
+    // A line of 10-point text needs 14 points; 10 would cut its lower half.
+    m_lastUpdatedLabel = std::make_shared<ui::Label>(ui::Rect { 41, 18, 200, 14 });
     m_lastUpdatedLabel->setFont(ui::Font::systemFont(10));
     m_lastUpdatedLabel->setTextColor(textColor);
     m_lastUpdatedLabel->setText(std::string(kLastUpdated) + ": "

@@ -461,8 +461,9 @@ namespace {
         }
         void viewDidLayoutSubviews() override
         {
+            // Under the button, clear of the keyboard bar along the bottom.
             const ui::Rect area = view()->bounds();
-            m_tabBar->setFrame({ 0, area.height() - ui::TabBar::kHeight, area.width(), ui::TabBar::kHeight });
+            m_tabBar->setFrame({ 0, 190, area.width(), ui::TabBar::kHeight });
             // The dots follow the bar's width.
             for (int tab : m_dots)
                 TabBarBadge::showBadgeOnItemIndex(*m_tabBar, tab);

@@ -38,11 +38,11 @@ void addGalleryScreens(std::vector<MonkeyScreen>& all)
         all.push_back({
             name,
             what,
-            [page](Stage& stage) -> std::optional<std::string> {
+            [pageKind = page](Stage& stage) -> std::optional<std::string> {
                 auto shown = stage.held<SpareViewsGallery>();
                 auto window = ui::Application::shared().keyWindow();
                 if (!shown || !window || window->rootViewController() != shown->navigation())
-                    stage.hold(std::make_shared<SpareViewsGallery>(page));
+                    stage.hold(std::make_shared<SpareViewsGallery>(pageKind));
                 return std::nullopt;
             },
             [](Stage& stage) {

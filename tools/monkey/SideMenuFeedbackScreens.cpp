@@ -43,6 +43,8 @@ namespace {
     // The feedback page, opened by the side menu's feedback action.
     std::optional<std::string> openFeedback(Stage& stage)
     {
+        // A finger the run left down (a held edge swipe) would keep the stack in its transition.
+        stage.host().touchCancel();
         if (topOfRoot<DUVOFeedbackVCtrl>(stage))
             return std::nullopt;
         if (auto failure = stage.showTab(Stage::kShelfTab))
@@ -79,6 +81,7 @@ void addSideMenuFeedbackScreens(std::vector<MonkeyScreen>& all)
         "my-feedback",
         "the user's feedback messages with the replies in bubbles",
         [](Stage& stage) -> std::optional<std::string> {
+            stage.host().touchCancel();
             if (topOfRoot<DUVOMyFeedBackViewController>(stage))
                 return std::nullopt;
             if (auto failure = openFeedback(stage))
@@ -86,7 +89,8 @@ void addSideMenuFeedbackScreens(std::vector<MonkeyScreen>& all)
             topOfRoot<DUVOFeedbackVCtrl>(stage)->replyButton();
             stage.settle(1);
             if (!topOfRoot<DUVOMyFeedBackViewController>(stage))
-                return std::string("\"客服回复\" did not open the replies page");
+                return "\"客服回复\" did not open the replies page (the top is "
+                    + Stage::describe(feedbackRootNavigation(stage)->topViewController()) + ")";
             return std::nullopt;
         },
         [](Stage& stage) { return onRootStack<DUVOMyFeedBackViewController>(stage); },
@@ -96,6 +100,7 @@ void addSideMenuFeedbackScreens(std::vector<MonkeyScreen>& all)
         "user-centre",
         "the user-centre page: header, account list, and what it opens",
         [](Stage& stage) -> std::optional<std::string> {
+            stage.host().touchCancel();
             if (topOfRoot<DUVOBookMineVCtrl>(stage))
                 return std::nullopt;
             if (auto failure = stage.showTab(Stage::kShelfTab))

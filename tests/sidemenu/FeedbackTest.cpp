@@ -405,3 +405,50 @@ TEST_F(FeedbackTest, theMenuFeedbackActionOpensTheFeedbackPage)
                   std::string("问题反馈") + SideMenuLinks::kNotBuiltSuffix),
         0);
 }
+
+TEST_F(FeedbackTest, aListReplyIsReadAsTheServiceWritesIt)
+{
+    struct Case {
+        const char* name;
+        Value reply;
+        bool success;
+        std::size_t items;
+        std::int32_t totalPage;
+    };
+    const Case cases[] = {
+        { "status as text",
+            Value::parse(R"({"status":"1","data":{"pageSize":20,"totalPage":"3","list":[{"id":7}]}})"), true,
+            1, 3 },
+        { "no data", Value::parse(R"({"status":1})"), true, 0, 0 },
+        { "refused", Value::parse(R"({"status":0,"msg":"参数错误"})"), false, 0, 0 },
+        { "elements that are not objects",
+            Value::parse(R"({"status":1,"data":{"totalPage":1,"list":[1,"x",null,{"content":"a"}]}})"), true,
+            1, 1 },
+        { "not an object", Value::parse(R"([1,2])"), false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MessageResponseVo vo = MessageResponseVo::initWithDic(c.reply);
+        EXPECT_EQ(vo.isSuccess, c.success);
+        EXPECT_EQ(vo.dataArray.size(), c.items);
+        EXPECT_EQ(vo.totalPage, c.totalPage);
+    }
+    EXPECT_EQ(MessageResponseVo::initWithDic(cases[2].reply).error, "参数错误");
+    const FeedBackMessage item = FeedBackMessage::fromDictionary(
+        Value::parse(R"({"id":12,"content":"问","nickname":"读者乙","reply":"","sts":"1"})"));
+    EXPECT_EQ(item.feedbackId, "12");
+    EXPECT_EQ(item.area, "读者乙");
+    EXPECT_FALSE(item.ip);
+    EXPECT_FALSE(item.reply_time);
+
+    // An empty reply adds its 45 points on the feedback page (a reply is there)
+    // but not on the my-feedback page (it has no text).
+    const double width = 375;
+    FeedBackMessage message = item;
+    const double bare = DUVOFeedBackCell::rowHeight(message, width, false);
+    EXPECT_EQ(DUVOFeedBackCell::rowHeight(message, width, true), bare + 45);
+    message.reply.reset();
+    EXPECT_EQ(DUVOFeedBackCell::rowHeight(message, width, true), bare);
+    message.reply = "<p>答</p>";
+    EXPECT_GT(DUVOFeedBackCell::rowHeight(message, width, false), bare + 45);
+}

@@ -291,6 +291,15 @@ TEST_F(FeedbackTest, everyFailedRequestTakesItsIndicatorDownAndSaysSo)
     ASSERT_TRUE(waitFor([&] { return !page->header()->isRefreshing(); }));
     EXPECT_EQ(std::count(shown.texts().begin(), shown.texts().end(), DUVOFeedbackVCtrl::kLoadFailed), 2);
     settle(1.5);
+    // A list that times out is told as no network.
+    service().queueReply("version.notification", ScriptedReply::stalled());
+    page->header()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] {
+        host.advance(5);
+        return !page->header()->isRefreshing();
+    }));
+    EXPECT_EQ(shown.texts().back(), Commons::kNoNetworkMessage);
+    settle(1.5);
 
     // A send refused by the service, and one that meets a server error.
     for (auto reply : { ScriptedReply::json(Value { { "status", 0 }, { "message", "太频繁" } }),

@@ -65,7 +65,8 @@ void PullDownRefresh::beginRefreshing()
         auto inset = list->contentInset();
         inset.top += kHeight;
         list->setContentInset(inset);
-        list->setContentOffset({ list->contentOffset().x, -inset.top }, true);
+        // A list not on screen yet has no frames to animate: it moves at once.
+        list->setContentOffset({ list->contentOffset().x, -inset.top }, list->window() != nullptr);
     }
     if (m_action)
         m_action();
@@ -84,7 +85,7 @@ void PullDownRefresh::endRefreshing()
         inset.top -= kHeight;
         list->setContentInset(inset);
         if (list->contentOffset().y < -inset.top)
-            list->setContentOffset({ list->contentOffset().x, -inset.top }, true);
+            list->setContentOffset({ list->contentOffset().x, -inset.top }, list->window() != nullptr);
     }
 }
 

@@ -461,3 +461,17 @@ TEST_F(FeedbackTest, aListReplyIsReadAsTheServiceWritesIt)
     message.reply = "<p>答</p>";
     EXPECT_GT(DUVOFeedBackCell::rowHeight(message, width, false), bare + 45);
 }
+
+TEST_F(FeedbackTest, pullDownRowPutAwayWhenTheListCameBeforeThePageShowed)
+{
+    signIn(true);
+    auto page = std::make_shared<DUVOFeedbackVCtrl>();
+    page->view(); // loads, and asks for the list, before the page is on screen
+    ASSERT_TRUE(waitFor([&] { return page->dataArray().size() == 5; }));
+    EXPECT_FALSE(page->header()->isRefreshing());
+    show(page);
+    settle();
+    auto table = page->tableView();
+    EXPECT_EQ(table->contentOffset().y, table->minimumOffset().y);
+    EXPECT_EQ(table->contentInset().top, 0);
+}

@@ -198,16 +198,17 @@ void DUVOFreeListCell::layoutSubviews()
     const double left = 102, textWidth = std::max(0.0, width - left - 15);
     m_bookName->setFrame({ left, 15, textWidth, 20 });
     m_comment->setFrame({ left, 40, textWidth, 38 });
-    m_author->setFrame({ left, 94, textWidth / 2, 18 });
-    // The word count, then the tags, from the right edge leftwards.
+    // The tags from the right edge leftwards; the author and the word count before them.
     double right = width - 15;
     for (int i = 2; i >= 0; --i) {
         const double tagWidth = m_tagWidths[i];
         m_pTags[i]->setFrame({ right - tagWidth, 94, tagWidth, 18 });
         right -= tagWidth + (tagWidth > 0 ? 5 : 0);
     }
-    m_wordCount->setFrame({ left + textWidth / 2, 94, std::max(0.0, right - left - textWidth / 2), 18 });
-    m_wordCount->setTextAlignment(ui::TextAlignment::Left);
+    const double authorWidth = std::min(std::ceil(m_author->sizeThatFits({ 100, 18 }).width), 100.0);
+    m_author->setFrame({ left, 94, authorWidth, 18 });
+    const double countLeft = left + authorWidth + 10;
+    m_wordCount->setFrame({ countLeft, 94, std::max(0.0, right - countLeft), 18 });
 }
 
 // The page.

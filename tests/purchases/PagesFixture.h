@@ -93,7 +93,8 @@ protected:
         return waitFor([&] { return requestsOf(c, a).size() >= count; });
     }
 
-    // The text of the element with that id in the page, once the page shows it.
+    // The text of the element with that id in the page, once the page shows
+    // `expected` (any text when it is empty).
     std::string textOf(
         const std::shared_ptr<web::WebView>& view, const std::string& id, const std::string& expected)
     {
@@ -113,7 +114,7 @@ protected:
                     });
             }
             foundation::RunLoop::runUntil([] { return false; }, 0.05);
-            return *text == expected;
+            return expected.empty() ? !text->empty() : *text == expected;
         });
         return *text;
     }

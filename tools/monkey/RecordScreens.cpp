@@ -15,13 +15,19 @@
 #include "tools/monkey/MonkeyScreen.h"
 #include "tools/monkey/Stage.h"
 
+#include <cstdio>
+#include <set>
+
 namespace monkey {
 
 namespace {
 
-    // The balance the service last answered; the app's must match it.
+    // The balances the service has answered: the one at the start, those of
+    // recharges, and those other screens took from their answers while the
+    // run was away (a reply may also land after the run came back). On the
+    // pages the balance may only take one of them.
     struct RecordBalance {
-        std::int64_t allowed = 0;
+        std::set<std::int64_t> answered;
         foundation::Observation changed;
 
         static RecordBalance& shared()
@@ -36,10 +42,10 @@ namespace {
         }
         void start()
         {
-            allowed = current();
+            answered.insert(current());
             changed = foundation::NotificationCenter::defaultCenter().addObserver(
                 RechargeUploader::kBalanceChangedNotification,
-                [this](const foundation::Notification&) { allowed = current(); });
+                [this](const foundation::Notification&) { answered.insert(current()); });
         }
     };
 
@@ -87,7 +93,21 @@ namespace {
                 auto top = rootTop(stage);
                 return top && (std::dynamic_pointer_cast<Page>(top) || (also && also(*top)));
             },
-            [](Stage&) { return RecordBalance::current() == RecordBalance::shared().allowed; },
+            [also](Stage& stage) {
+                // Away from the page (the shelf, a book) other screens' answers
+                // move the balance; on it, it only takes a balance answered.
+                auto top = rootTop(stage);
+                auto& balance = RecordBalance::shared();
+                if (!top || !(std::dynamic_pointer_cast<Page>(top) || (also && also(*top)))) {
+                    balance.answered.insert(RecordBalance::current());
+                    return true;
+                }
+                if (balance.answered.count(RecordBalance::current()))
+                    return true;
+                std::fprintf(stderr, "monkey: the balance became %lld, which no answer gave\n",
+                    static_cast<long long>(RecordBalance::current()));
+                return false;
+            },
         };
     }
 

@@ -1,0 +1,65 @@
+// The side menu's and the store pages' ways into the record and VIP pages open
+// the pages themselves, not the "not open yet" toast.
+#include "app/RCBookViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/SideMenuController.h"
+#include "purchases/DUVOVipPowerVCtrl.h"
+#include "purchases/RecordPages.h"
+#include "sidemenu/DUVOLeftSideVCtrl.h"
+#include "sidemenu/SideMenuLinks.h"
+#include "storepages/StoreNavigation.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/ShownMessages.h"
+
+namespace {
+
+class RecordEntriesTest : public testsupport::AppFixture { };
+
+TEST_F(RecordEntriesTest, menuAndStoreEntriesOpenTheRecordAndVipPages)
+{
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
+    auto delegate = launch();
+    auto leftNav = std::dynamic_pointer_cast<ui::NavigationController>(
+        delegate->sideMenuViewController()->leftMenuViewController());
+    ASSERT_TRUE(leftNav);
+    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(leftNav->viewControllers().front());
+    ASSERT_TRUE(menu);
+    auto root = delegate->rootNavigationController();
+    testsupport::ShownMessages shown;
+
+    struct Entry {
+        const char* what;
+        std::function<void()> open;
+        std::function<bool(ui::ViewController*)> is;
+    } entries[] = {
+        { "recharge records", [&] { menu->rechargeRecord(); },
+            [](ui::ViewController* page) {
+                return dynamic_cast<MineRechargeRecordVCtrl*>(page) != nullptr;
+            } },
+        { "store page's jumpToPayment", [] { StoreNavigation::shared().openRechargeRecord(); },
+            [](ui::ViewController* page) {
+                return dynamic_cast<MineRechargeRecordVCtrl*>(page) != nullptr;
+            } },
+        { "VIP free list", [&] { menu->gotoFreeList(); },
+            [](ui::ViewController* page) {
+                return dynamic_cast<DUVOFreeListVCtrl*>(page) && !dynamic_cast<DUVOVipPowerVCtrl*>(page);
+            } },
+        { "VIP privileges", [&] { menu->buyVip(); },
+            [](ui::ViewController* page) { return dynamic_cast<DUVOVipPowerVCtrl*>(page) != nullptr; } },
+    };
+    for (auto& entry : entries) {
+        SCOPED_TRACE(entry.what);
+        root->popToRootViewController(false);
+        settle();
+        entry.open();
+        settle();
+        EXPECT_TRUE(entry.is(root->topViewController().get()));
+        for (const auto& text : shown.texts())
+            EXPECT_EQ(text.find(SideMenuLinks::kNotBuiltSuffix), std::string::npos) << text;
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<DUVOBuyRecordVCtrl>(SideMenuLinks::shared().makeBuyRecord()));
+    root->popToRootViewController(false);
+    settle();
+}
+
+} // namespace

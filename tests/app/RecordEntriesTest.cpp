@@ -58,8 +58,24 @@ TEST_F(RecordEntriesTest, menuAndStoreEntriesOpenTheRecordAndVipPages)
             EXPECT_EQ(text.find(SideMenuLinks::kNotBuiltSuffix), std::string::npos) << text;
     }
     EXPECT_TRUE(std::dynamic_pointer_cast<DUVOBuyRecordVCtrl>(SideMenuLinks::shared().makeBuyRecord()));
-    root->popToRootViewController(false);
-    settle();
+}
+
+// The pages show the root stack's bar, and popping back to the side-menu
+// container used to leave it there, pushing the tabs down under an empty bar.
+TEST_F(RecordEntriesTest, backOnTheContainerTheRootStackHidesItsBarAgain)
+{
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
+    auto delegate = launch();
+    auto root = delegate->rootNavigationController();
+    ASSERT_TRUE(root->isNavigationBarHidden());
+    for (bool animated : { false, true }) {
+        root->pushViewController(std::make_shared<MineRechargeRecordVCtrl>(), animated);
+        settle();
+        EXPECT_FALSE(root->isNavigationBarHidden()) << "the page has its bar";
+        root->popViewController(animated);
+        settle();
+        EXPECT_TRUE(root->isNavigationBarHidden()) << animated;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
 #include "purchases/RechargeLinks.h"
+#include "purchases/RechargeSidePages.h"
 #include "purchases/RecordPages.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
@@ -202,6 +203,7 @@ void RootPages::connectSideMenu()
         return page;
     };
     links.makeRecharge = [] { return PurchaseEntries::makeRechargePage(); };
+    links.makeRechargeSuccess = [] { return std::make_shared<MineRechargeSuccessVCtrl>(); };
     links.makeRechargeRecord = [] { return std::make_shared<MineRechargeRecordVCtrl>(); };
     links.makeBuyRecord = [] { return std::make_shared<DUVOBuyRecordVCtrl>(); };
     links.makeVipPower = [] { return std::make_shared<DUVOVipPowerVCtrl>(); };

@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/SideMenuController.h"
 #include "purchases/DUVOVipPowerVCtrl.h"
+#include "purchases/RechargeSidePages.h"
 #include "purchases/RecordPages.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "sidemenu/SideMenuLinks.h"
@@ -43,6 +44,10 @@ TEST_F(RecordEntriesTest, menuAndStoreEntriesOpenTheRecordAndVipPages)
         { "VIP free list", [&] { menu->gotoFreeList(); },
             [](ui::ViewController* page) {
                 return dynamic_cast<DUVOFreeListVCtrl*>(page) && !dynamic_cast<DUVOVipPowerVCtrl*>(page);
+            } },
+        { "recharge success", [&] { menu->loadSuccessWebView(); },
+            [](ui::ViewController* page) {
+                return dynamic_cast<MineRechargeSuccessVCtrl*>(page) != nullptr;
             } },
         { "VIP privileges", [&] { menu->buyVip(); },
             [](ui::ViewController* page) { return dynamic_cast<DUVOVipPowerVCtrl*>(page) != nullptr; } },

@@ -235,8 +235,8 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
 void AppDelegate::willShowViewController(
     ui::NavigationController& navigation, ui::ViewController& page, bool animated)
 {
-    if (&navigation == m_rootNav.get() && &page == m_sideMenu.get() && m_sideMenu->prefersNavigationBarHidden)
-        navigation.setNavigationBarHidden(true, animated);
+    if (&navigation == m_rootNav.get() && &page == m_sideMenu.get())
+        navigation.setNavigationBarHidden(m_sideMenu->prefersNavigationBarHidden, animated);
 }
 
 std::shared_ptr<RCBookViewController> AppDelegate::bookViewController() const

@@ -9,9 +9,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "purchases/DUVOVipPowerVCtrl.h"
 #include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
 #include "purchases/RechargeLinks.h"
+#include "purchases/RechargeSidePages.h"
+#include "purchases/RecordPages.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
@@ -200,6 +203,11 @@ void RootPages::connectSideMenu()
         return page;
     };
     links.makeRecharge = [] { return PurchaseEntries::makeRechargePage(); };
+    links.makeRechargeSuccess = [] { return std::make_shared<MineRechargeSuccessVCtrl>(); };
+    links.makeRechargeRecord = [] { return std::make_shared<MineRechargeRecordVCtrl>(); };
+    links.makeBuyRecord = [] { return std::make_shared<DUVOBuyRecordVCtrl>(); };
+    links.makeVipPower = [] { return std::make_shared<DUVOVipPowerVCtrl>(); };
+    links.makeFreeList = [] { return std::make_shared<DUVOFreeListVCtrl>(); };
     // The account module fills its makers in at start; asked for when opened.
     auto accountScreen = [](AccountScreenLinks::Maker AccountScreenLinks::*maker) {
         return [maker](std::weak_ptr<QENUserCenterProtocol> delegate) -> std::shared_ptr<ui::ViewController> {

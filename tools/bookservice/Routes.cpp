@@ -3,10 +3,12 @@
 #include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/RecordRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/ShelfRoutes.h"
 #include "tools/bookservice/SideMenuRoutes.h"
 #include "tools/bookservice/StorePages.h"
+#include "tools/bookservice/VipRoutes.h"
 
 namespace bookservice {
 
@@ -18,6 +20,8 @@ void addExtraRoutes(BookData& data)
     addShelfRoutes(data);
     addStorePages(data);
     addSideMenuRoutes(data);
+    addRecordRoutes(data);
+    addVipRoutes(data);
 }
 
 } // namespace bookservice

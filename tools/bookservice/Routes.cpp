@@ -3,6 +3,7 @@
 #include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/RewardRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/ShelfRoutes.h"
 #include "tools/bookservice/SideMenuRoutes.h"
@@ -13,11 +14,14 @@ namespace bookservice {
 void addExtraRoutes(BookData& data)
 {
     addSessionRoutes(data);
-    PurchaseShop::addRoutes(data);
+    auto shop = PurchaseShop::addRoutes(data);
     addAppRoutes(data);
     addShelfRoutes(data);
     addStorePages(data);
-    addSideMenuRoutes(data);
+    // The menu shows the shop's balance and the state of the rewards.
+    addSideMenuRoutes(data, [shop](const std::string& passid, foundation::Value& info) {
+        fillRewardUserInfo(*shop, passid, info);
+    });
 }
 
 } // namespace bookservice

@@ -34,7 +34,8 @@ void DUVOBindingPhoneVCtrl::viewDidLoad()
     m_picture->setCornerRadius(kRewardPictureSide / 2);
     auto gift = std::make_shared<ui::ImageView>(ui::Image::named("sidebar_list_gift_icon"));
     gift->setContentMode(ui::ContentMode::ScaleAspectFit);
-    gift->setFrame({ kRewardPictureSide / 4, kRewardPictureSide / 4, kRewardPictureSide / 2, kRewardPictureSide / 2 });
+    gift->setFrame(
+        { kRewardPictureSide / 4, kRewardPictureSide / 4, kRewardPictureSide / 2, kRewardPictureSide / 2 });
     m_picture->addSubview(gift);
     view()->addSubview(m_picture);
 
@@ -51,7 +52,8 @@ void DUVOBindingPhoneVCtrl::viewDidLoad()
     m_rewardButton->setCornerRadius(5);
     m_rewardButton->setClipsToBounds(true);
     m_rewardButton->setImage(ui::Image::filled(kRewardButtonColor, { 1, 1 }), ui::ControlStateNormal);
-    m_rewardButton->setImage(ui::Image::filled(kRewardButtonPressedColor, { 1, 1 }), ui::ControlStateHighlighted);
+    m_rewardButton->setImage(
+        ui::Image::filled(kRewardButtonPressedColor, { 1, 1 }), ui::ControlStateHighlighted);
     m_rewardButton->setHidden(true);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_rewardButton->addAction(
@@ -69,7 +71,8 @@ void DUVOBindingPhoneVCtrl::viewDidLayoutSubviews()
     const double width = view()->bounds().width();
     m_picture->setFrame({ (width - kRewardPictureSide) / 2, 60, kRewardPictureSide, kRewardPictureSide });
     m_tipsLable->setFrame({ 15, 170, width - 30, 22 });
-    m_rewardButton->setFrame({ (width - kRewardButtonWidth) / 2, 216, kRewardButtonWidth, kRewardButtonHeight });
+    m_rewardButton->setFrame(
+        { (width - kRewardButtonWidth) / 2, 216, kRewardButtonWidth, kRewardButtonHeight });
 }
 
 std::shared_ptr<ui::ProgressHUD> DUVOBindingPhoneVCtrl::showIndicator(bool square)

@@ -51,7 +51,8 @@ void DUVOBindingPhoneVCtrl::viewDidLoad()
     m_rewardButton->setTitleColor(ui::Color::white(1), ui::ControlStateNormal);
     m_rewardButton->setCornerRadius(5);
     m_rewardButton->setClipsToBounds(true);
-    m_rewardButton->setBackgroundImage(ui::Image::filled(kRewardButtonColor, { 1, 1 }), ui::ControlStateNormal);
+    m_rewardButton->setBackgroundImage(
+        ui::Image::filled(kRewardButtonColor, { 1, 1 }), ui::ControlStateNormal);
     m_rewardButton->setBackgroundImage(
         ui::Image::filled(kRewardButtonPressedColor, { 1, 1 }), ui::ControlStateHighlighted);
     m_rewardButton->setHidden(true);

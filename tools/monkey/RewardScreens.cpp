@@ -14,6 +14,7 @@
 #include "tools/monkey/Stage.h"
 
 #include <cstdio>
+#include <set>
 #include <type_traits>
 
 namespace monkey {
@@ -21,11 +22,14 @@ namespace monkey {
 namespace {
 
     // While the run is on the page, the app's balance changes only to what
-    // the service holds: whenever it changes there, the service is asked for
-    // the user's balance and must agree. Away from the page (the shelf, a
-    // login) other answers of the service may set it; those are taken as they are.
+    // the service holds, or back to a balance it showed before (the stored
+    // user record read again): whenever it changes to a new value there, the
+    // service is asked for the user's balance and must agree. Away from the
+    // page (the shelf, a login) other answers of the service may set it; those
+    // are taken as they are.
     struct RewardBalanceWatch {
         std::int64_t known = 0;
+        std::set<std::int64_t> shown;
 
         static RewardBalanceWatch& shared()
         {
@@ -37,14 +41,19 @@ namespace {
             auto user = DUVOApplication::sharedApplication().user();
             return user ? user->currency_total : 0;
         }
-        void start() { known = current(); }
+        void start()
+        {
+            known = current();
+            shown.insert(known);
+        }
         template <class Page> bool holds(Stage& stage)
         {
             const std::int64_t now = current();
             if (now == known)
                 return true;
-            if (!std::dynamic_pointer_cast<Page>(stage.topOfTab(Stage::kShelfTab))) {
+            if (!std::dynamic_pointer_cast<Page>(stage.topOfTab(Stage::kShelfTab)) || shown.contains(now)) {
                 known = now;
+                shown.insert(now);
                 return true;
             }
             std::optional<std::int64_t> service;
@@ -66,6 +75,7 @@ namespace {
                 return false;
             }
             known = now;
+            shown.insert(now);
             return true;
         }
     };

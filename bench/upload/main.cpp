@@ -181,7 +181,7 @@ int main()
     std::printf("100 MB upload, best of %d\n", kRounds);
     std::printf("  bare libmicrohttpd sink: %7.1f MB/s\n", megabytes / bestSink);
     std::printf("  app server:              %7.1f MB/s\n", megabytes / bestApp);
-    std::printf("  app / sink throughput:   %7.2fx\n", bestSink / bestApp);
+    std::printf("  app / sink throughput:   %7.2fx  (goal >= 0.9x)\n", bestSink / bestApp);
     std::error_code error;
     fs::remove_all(home, error);
     return 0;

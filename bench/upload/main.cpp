@@ -166,8 +166,9 @@ int main()
             else
                 app.push_back(send(server.port(), appHead, body));
         }
-        if (fs::file_size(home / "Documents" / "WiFiBook" / name) != kFileBytes)
-            std::printf("upload %d did not arrive whole\n", round);
+        std::error_code missing;
+        if (fs::file_size(home / "Documents" / "WiFiBook" / name, missing) != kFileBytes || missing)
+            std::printf("upload %d did not arrive whole (is the disk full?)\n", round);
         // Each side writes a new file every round.
         fs::remove(home / "Documents" / "WiFiBook" / name);
         fs::remove(sink.path);

@@ -30,7 +30,6 @@ public:
     static constexpr const char* kBusyTitle = "  登录中...";
     static constexpr const char* kDoneTitle = "登录 ";
     static constexpr const char* kPasswordMissing = "请输入密码";
-    static constexpr const char* kReloadCaptchaImage = "recover_password_reload_capcha";
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<QENUserCenterProtocol> delegate() const { return m_delegate.lock(); }
@@ -76,6 +75,7 @@ protected:
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
 
 private:
+    using Self = QENPasswordLoginViewController;
     void buildForm();
     void loginReplied(const foundation::Value& reply, const std::string& account);
     void loginFailed(const std::string& text);

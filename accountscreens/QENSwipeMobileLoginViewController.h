@@ -11,6 +11,7 @@
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
 #include "accountscreens/QENCaptchaDialog.h"
+#include "accountscreens/QENCodeRequest.h"
 #include "accountscreens/QENCountdown.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
@@ -25,8 +26,8 @@ public:
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     const std::string& phoneNumber() const { return m_phoneNumber; }
-    bool isReg() const { return m_isReg; }
-    bool isShowCaptcha() const { return m_captchaDialog && m_captchaDialog->isShowing(); }
+    bool isReg() const { return m_codeRequest && m_codeRequest->isReg(); }
+    bool isShowCaptcha() const { return m_codeRequest && m_codeRequest->captchaDialog()->isShowing(); }
     int timeCount() const { return m_countdown.count(); }
 
     void viewDidLoad() override;
@@ -46,13 +47,15 @@ public:
     std::shared_ptr<ui::TextField> verificationCodeTextField() const { return m_verificationCodeTextField; }
     std::shared_ptr<ui::Button> getVerificationCodeButton() const { return m_getVerificationCodeButton; }
     std::shared_ptr<QENButton> submitButton() const { return m_submitButton; }
-    std::shared_ptr<QENCaptchaDialog> captchaDialog() const { return m_captchaDialog; }
+    std::shared_ptr<QENCaptchaDialog> captchaDialog() const
+    {
+        return m_codeRequest ? m_codeRequest->captchaDialog() : nullptr;
+    }
 
 private:
     void phoneChanged();
     void codeChanged();
-    void checkShowCaptcha(const std::string& phone);
-    void sendCode(const std::string& phone, const std::string& captcha);
+    using Self = QENSwipeMobileLoginViewController;
     void codeReplied(const foundation::Value& reply, bool registration);
     void codeFailed(const std::string& text);
     void countdownTick(int count);
@@ -61,7 +64,6 @@ private:
 
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
     std::string m_phoneNumber;
-    bool m_isReg = false;
     bool m_submitting = false;
     QENCountdown m_countdown;
 
@@ -76,5 +78,5 @@ private:
     std::shared_ptr<ui::Button> m_getVerificationCodeButton;
     std::shared_ptr<QENButton> m_submitButton;
     std::shared_ptr<ui::ProgressHUD> m_loadHUD;
-    std::shared_ptr<QENCaptchaDialog> m_captchaDialog;
+    std::shared_ptr<QENCodeRequest> m_codeRequest;
 };

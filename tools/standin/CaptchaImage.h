@@ -1,18 +1,19 @@
-// CaptchaImage draws a captcha: the digits of a text, each turned and shifted
-// a little, over a noisy background of dots and lines, as PNG bytes (Cairo).
+// CaptchaImage draws the stand-in services' captchas: the digits of a text,
+// each turned and shifted a little, over a noisy background of dots and
+// lines, as PNG bytes (Cairo).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace accountservice {
+namespace standin {
 
 class CaptchaImage {
 public:
     // Four random digits.
     static std::string randomText();
-    // Empty when drawing fails.
-    static std::string png(const std::string& text, std::uint32_t seed);
+    // `width` x `height` pixels; empty when drawing fails.
+    static std::string png(const std::string& text, std::uint32_t seed, int width = 120, int height = 44);
 };
 
-} // namespace accountservice
+} // namespace standin

@@ -123,24 +123,7 @@ void QENCheckIdentifyingCodeViewController::viewDidLoad()
     m_nextStepBtn = QENFormLook::mainButton("下一步", weakCall(weak, &Self::nextStepAction));
     m_canvasView->addSubview(m_nextStepBtn);
 
-    QENCodeRequest::Handlers handlers;
-    handlers.phone = [weak] {
-        auto self = weak.lock();
-        return self ? self->m_phoneNumber : std::string();
-    };
-    handlers.replied = [weak](const Value& reply, bool registration) {
-        if (auto self = weak.lock())
-            self->codeReplied(reply, registration);
-    };
-    handlers.failed = [weak](const std::string& text) {
-        if (auto self = weak.lock())
-            self->codeFailed(text);
-    };
-    handlers.captchaShown = [weak] {
-        if (auto self = weak.lock())
-            self->m_getVerifyBtn->setEnabled(true);
-    };
-    m_codeRequest = QENCodeRequest::make(weak, true, std::move(handlers));
+    m_codeRequest = QENCodeRequest::make(weak.lock(), true);
 
     // The first code is asked for at once.
     m_getVerifyBtn->setEnabled(false);
@@ -216,6 +199,8 @@ void QENCheckIdentifyingCodeViewController::codeReplied(const Value& reply, bool
     m_getVerifyBtn->setEnabled(true);
 }
 
+void QENCheckIdentifyingCodeViewController::captchaShown() { m_getVerifyBtn->setEnabled(true); }
+
 void QENCheckIdentifyingCodeViewController::codeFailed(const std::string& text)
 {
     showHUDWithLabelText(text);
@@ -247,12 +232,6 @@ void QENCheckIdentifyingCodeViewController::showCountdown(ui::Button& button, in
     button.setTitle(kGetAgain, ui::ControlStateNormal);
     button.setTitle(kGetAgain, ui::ControlStateDisabled);
 }
-
-void QENCheckIdentifyingCodeViewController::reloadCaptcha() { m_codeRequest->reloadCaptcha(); }
-
-void QENCheckIdentifyingCodeViewController::confirmCaptcha() { m_codeRequest->confirmCaptcha(); }
-
-void QENCheckIdentifyingCodeViewController::hideAlertView() { m_codeRequest->hideCaptcha(); }
 
 void QENCheckIdentifyingCodeViewController::unReceiveMessage()
 {

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-class QENCheckIdentifyingCodeViewController : public QENBaseViewController {
+class QENCheckIdentifyingCodeViewController : public QENBaseViewController, public QENCodePage {
 public:
     static constexpr const char* kTitle = "输入验证码";
     static constexpr const char* kGetCode = "获取验证码";
@@ -43,8 +43,6 @@ public:
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     const std::string& phoneNumber() const { return m_phoneNumber; }
-    bool isReg() const { return m_codeRequest && m_codeRequest->isReg(); }
-    bool isShowCaptcha() const { return m_codeRequest && m_codeRequest->captchaDialog()->isShowing(); }
     int timeCount() const { return m_countdown.count(); }
 
     void viewDidLoad() override;
@@ -53,9 +51,6 @@ public:
     void getVerifyAction();
     void nextStepAction();
     void unReceiveMessage();
-    void reloadCaptcha();
-    void confirmCaptcha();
-    void hideAlertView();
     void hideKeyboard();
 
     // "138****8000": the fourth to seventh characters hidden.
@@ -67,10 +62,6 @@ public:
     std::shared_ptr<QENButton> nextStepBtn() const { return m_nextStepBtn; }
     std::shared_ptr<ui::Label> tipsLabel() const { return m_tipsLabel; }
     std::shared_ptr<QENMarkupLabel> tipsLabel2() const { return m_tipsLabel2; }
-    std::shared_ptr<QENCaptchaDialog> captchaDialog() const
-    {
-        return m_codeRequest ? m_codeRequest->captchaDialog() : nullptr;
-    }
     std::shared_ptr<ui::ProgressHUD> loadHUD() const { return m_loadHUD; }
 
     // Shared with the tabbed SMS login: the get-code button's countdown (its
@@ -80,8 +71,10 @@ public:
 
 private:
     using Self = QENCheckIdentifyingCodeViewController;
-    void codeReplied(const foundation::Value& reply, bool registration);
-    void codeFailed(const std::string& text);
+    std::string codePhoneNumber() const override { return m_phoneNumber; }
+    void codeReplied(const foundation::Value& reply, bool registration) override;
+    void codeFailed(const std::string& text) override;
+    void captchaShown() override;
     void startTimer();
     void countdownTick(int count);
     void setLoading(bool loading);
@@ -106,5 +99,4 @@ private:
     std::shared_ptr<QENMarkupLabel> m_tipsLabel2;
     std::shared_ptr<QENButton> m_nextStepBtn;
     std::shared_ptr<ui::ProgressHUD> m_loadHUD;
-    std::shared_ptr<QENCodeRequest> m_codeRequest;
 };

@@ -9,11 +9,28 @@
 
 using foundation::Value;
 
-std::shared_ptr<QENCodeRequest> QENCodeRequest::make(
-    std::weak_ptr<ui::ViewController> page, bool followsRegisterType, Handlers handlers)
+bool QENCodePage::isReg() const { return m_codeRequest && m_codeRequest->isReg(); }
+
+bool QENCodePage::isShowCaptcha() const
 {
-    auto request
-        = std::make_shared<QENCodeRequest>(std::move(page), followsRegisterType, std::move(handlers));
+    return m_codeRequest && m_codeRequest->captchaDialog()->isShowing();
+}
+
+std::shared_ptr<QENCaptchaDialog> QENCodePage::captchaDialog() const
+{
+    return m_codeRequest ? m_codeRequest->captchaDialog() : nullptr;
+}
+
+void QENCodePage::reloadCaptcha() { m_codeRequest->reloadCaptcha(); }
+
+void QENCodePage::confirmCaptcha() { m_codeRequest->confirmCaptcha(); }
+
+void QENCodePage::hideAlertView() { m_codeRequest->hideCaptcha(); }
+
+std::shared_ptr<QENCodeRequest> QENCodeRequest::make(
+    std::weak_ptr<QENCodePage> page, bool followsRegisterType)
+{
+    auto request = std::make_shared<QENCodeRequest>(std::move(page), followsRegisterType);
     std::weak_ptr<QENCodeRequest> weak = request;
     auto& dialog = *request->m_captchaDialog;
     dialog.onReload = [weak] {
@@ -31,11 +48,9 @@ std::shared_ptr<QENCodeRequest> QENCodeRequest::make(
     return request;
 }
 
-QENCodeRequest::QENCodeRequest(
-    std::weak_ptr<ui::ViewController> page, bool followsRegisterType, Handlers handlers)
+QENCodeRequest::QENCodeRequest(std::weak_ptr<QENCodePage> page, bool followsRegisterType)
     : m_page(std::move(page))
     , m_followsRegisterType(followsRegisterType)
-    , m_handlers(std::move(handlers))
     , m_captchaDialog(QENCaptchaDialog::make())
 {
 }
@@ -44,6 +59,12 @@ QENCodeRequest::~QENCodeRequest()
 {
     // The dialog lies on the window, not on the page.
     m_captchaDialog->removeFromSuperview();
+}
+
+void QENCodeRequest::confirmCaptcha()
+{
+    if (auto page = m_page.lock())
+        sendCode(page->codePhoneNumber(), m_captchaDialog->captchaTextField()->text());
 }
 
 bool QENCodeRequest::isPasswordRegistration(bool registration) const
@@ -61,7 +82,7 @@ void QENCodeRequest::checkPhoneStatus(const std::string& phone)
             if (!self)
                 return;
             if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                self->m_handlers.failed(QENLoginSteps::message(reply));
+                self->failed(QENLoginSteps::message(reply));
                 return;
             }
             const Value* data = foundation::ValueReading::member(reply, "data");
@@ -70,7 +91,7 @@ void QENCodeRequest::checkPhoneStatus(const std::string& phone)
         },
         [weak](const QENUserCenterNetwork::Failure& failure) {
             if (auto self = weak.lock())
-                self->m_handlers.failed(failure.message);
+                self->failed(failure.message);
         });
 }
 
@@ -85,14 +106,15 @@ void QENCodeRequest::checkShowCaptcha(const std::string& phone)
                 return;
             if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
                 self->showCaptcha();
-                self->m_handlers.captchaShown();
+                if (auto page = self->m_page.lock())
+                    page->captchaShown();
                 return;
             }
             self->sendCode(phone, "");
         },
         [weak](const QENUserCenterNetwork::Failure& failure) {
             if (auto self = weak.lock())
-                self->m_handlers.failed(failure.message);
+                self->failed(failure.message);
         });
 }
 
@@ -102,12 +124,13 @@ void QENCodeRequest::sendCode(const std::string& phone, const std::string& captc
     auto weak = weakSelf();
     const bool registration = m_isReg;
     auto replied = [weak, registration](const Value& reply) {
-        if (auto self = weak.lock())
-            self->m_handlers.replied(reply, registration);
+        auto self = weak.lock();
+        if (auto page = self ? self->m_page.lock() : nullptr)
+            page->codeReplied(reply, registration);
     };
     auto failed = [weak](const QENUserCenterNetwork::Failure& failure) {
         if (auto self = weak.lock())
-            self->m_handlers.failed(failure.message);
+            self->failed(failure.message);
     };
     if (!registration)
         QENUserCenterNetwork::sendQuickLoginCodeWithProjectId(
@@ -120,15 +143,22 @@ void QENCodeRequest::sendCode(const std::string& phone, const std::string& captc
             config.projectionID, captcha, phone, replied, failed);
 }
 
+void QENCodeRequest::failed(const std::string& text)
+{
+    if (auto page = m_page.lock())
+        page->codeFailed(text);
+}
+
 void QENCodeRequest::showCaptcha()
 {
     ui::View* host = nullptr;
     auto windows = ui::Application::shared().windows();
     auto page = m_page.lock();
+    auto* screen = dynamic_cast<ui::ViewController*>(page.get());
     if (!windows.empty())
         host = windows.front().get();
-    else if (page && page->isViewLoaded() && page->view()->window())
-        host = page->view()->window();
+    else if (screen && screen->isViewLoaded() && screen->view()->window())
+        host = screen->view()->window();
     if (!host)
         return;
     m_captchaDialog->showIn(*host);

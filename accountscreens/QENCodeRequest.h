@@ -3,8 +3,8 @@
 // yet registered gets a registration code), whether an image captcha is
 // wanted first (then its dialog lies over the window and its "确认" sends the
 // code with the typed captcha), and the code itself. It owns the captcha
-// dialog; the page keeps its get-code button and hears every outcome through
-// its handlers, which hold the page weakly. Main thread.
+// dialog; the page keeps its get-code button and hears every outcome as a
+// QENCodePage. Main thread.
 #pragma once
 
 #include "accountscreens/QENCaptchaDialog.h"
@@ -15,25 +15,42 @@
 #include <memory>
 #include <string>
 
+class QENCodeRequest;
+
+// QENCodePage is the side of a page that asks for SMS codes through a
+// QENCodeRequest: what the request tells it, and the captcha dialog's state
+// and actions it offers.
+class QENCodePage {
+public:
+    virtual ~QENCodePage() = default;
+
+    bool isReg() const;
+    bool isShowCaptcha() const;
+    std::shared_ptr<QENCaptchaDialog> captchaDialog() const;
+    void reloadCaptcha();
+    void confirmCaptcha();
+    void hideAlertView();
+
+    // The number the captcha dialog's "确认" sends the code to.
+    virtual std::string codePhoneNumber() const = 0;
+    // The service answered a code request sent as `registration`.
+    virtual void codeReplied(const foundation::Value& reply, bool registration) = 0;
+    // A request failed, or the status check was refused, with this text.
+    virtual void codeFailed(const std::string& text) = 0;
+    // The captcha dialog came up instead of a code being sent.
+    virtual void captchaShown() = 0;
+
+protected:
+    std::shared_ptr<QENCodeRequest> m_codeRequest;
+};
+
 class QENCodeRequest : public std::enable_shared_from_this<QENCodeRequest> {
 public:
-    struct Handlers {
-        // The number the captcha dialog's "确认" sends the code to.
-        std::function<std::string()> phone;
-        // The service answered a code request sent as `registration`.
-        std::function<void(const foundation::Value& reply, bool registration)> replied;
-        // A request failed, or the status check was refused, with this text.
-        std::function<void(const std::string& text)> failed;
-        // The captcha dialog came up instead of a code being sent.
-        std::function<void()> captchaShown;
-    };
-
     // `followsRegisterType`: with a configured registration type other than
     // 0, registration codes are those of the registration with a password;
-    // otherwise they are always quick-registration codes.
-    static std::shared_ptr<QENCodeRequest> make(
-        std::weak_ptr<ui::ViewController> page, bool followsRegisterType, Handlers handlers);
-    QENCodeRequest(std::weak_ptr<ui::ViewController> page, bool followsRegisterType, Handlers handlers);
+    // otherwise they are always quick-registration codes. The page is held weakly.
+    static std::shared_ptr<QENCodeRequest> make(std::weak_ptr<QENCodePage> page, bool followsRegisterType);
+    QENCodeRequest(std::weak_ptr<QENCodePage> page, bool followsRegisterType);
     ~QENCodeRequest();
 
     // The status check, then the captcha check.
@@ -50,15 +67,15 @@ public:
     std::shared_ptr<QENCaptchaDialog> captchaDialog() const { return m_captchaDialog; }
     void reloadCaptcha() { m_captchaDialog->reloadCaptcha(); }
     void hideCaptcha() { m_captchaDialog->hide(); }
-    void confirmCaptcha() { sendCode(m_handlers.phone(), m_captchaDialog->captchaTextField()->text()); }
+    void confirmCaptcha();
 
 private:
     void showCaptcha();
+    void failed(const std::string& text);
     std::weak_ptr<QENCodeRequest> weakSelf() { return shared_from_this(); }
 
-    std::weak_ptr<ui::ViewController> m_page;
+    std::weak_ptr<QENCodePage> m_page;
     bool m_followsRegisterType;
-    Handlers m_handlers;
     bool m_isReg = false;
     std::shared_ptr<QENCaptchaDialog> m_captchaDialog;
 };

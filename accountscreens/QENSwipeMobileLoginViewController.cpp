@@ -65,24 +65,7 @@ void QENSwipeMobileLoginViewController::viewDidLoad()
              m_mobileTextField, m_verificationCodeTextField, m_getVerificationCodeButton, m_line1, m_line2 })
         m_inputAreaView->addSubview(view);
 
-    QENCodeRequest::Handlers handlers;
-    handlers.phone = [weak] {
-        auto self = weak.lock();
-        return self ? self->m_phoneNumber : std::string();
-    };
-    handlers.replied = [weak](const Value& reply, bool registration) {
-        if (auto self = weak.lock())
-            self->codeReplied(reply, registration);
-    };
-    handlers.failed = [weak](const std::string& text) {
-        if (auto self = weak.lock())
-            self->codeFailed(text);
-    };
-    handlers.captchaShown = [weak] {
-        if (auto self = weak.lock())
-            self->m_getVerificationCodeButton->setEnabled(true);
-    };
-    m_codeRequest = QENCodeRequest::make(weak, false, std::move(handlers));
+    m_codeRequest = QENCodeRequest::make(weak.lock(), false);
     const auto& last = QENUserInfo::sharedInstance().lastLoginAccount;
     if (last && QENTextInput::isValidateMobile(*last)) {
         m_mobileTextField->setText(*last);
@@ -169,6 +152,8 @@ void QENSwipeMobileLoginViewController::codeReplied(const Value& reply, bool reg
     m_getVerificationCodeButton->setEnabled(true);
 }
 
+void QENSwipeMobileLoginViewController::captchaShown() { m_getVerificationCodeButton->setEnabled(true); }
+
 void QENSwipeMobileLoginViewController::codeFailed(const std::string& text)
 {
     showHUDWithLabelText(text);
@@ -179,12 +164,6 @@ void QENSwipeMobileLoginViewController::countdownTick(int count)
 {
     QENCheckIdentifyingCodeViewController::showCountdown(*m_getVerificationCodeButton, count);
 }
-
-void QENSwipeMobileLoginViewController::reloadCaptcha() { m_codeRequest->reloadCaptcha(); }
-
-void QENSwipeMobileLoginViewController::confirmCaptcha() { m_codeRequest->confirmCaptcha(); }
-
-void QENSwipeMobileLoginViewController::hideAlertView() { m_codeRequest->hideCaptcha(); }
 
 void QENSwipeMobileLoginViewController::setLoading(bool loading)
 {

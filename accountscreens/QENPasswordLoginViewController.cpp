@@ -231,14 +231,20 @@ void QENPasswordLoginViewController::pushScreen(const std::shared_ptr<ui::ViewCo
 
 void QENPasswordLoginViewController::returnFromRecovery(const std::string& password)
 {
-    if (auto* navigation = navigationController()) {
+    returnFromRecovery(*this, m_delegate, password);
+}
+
+void QENPasswordLoginViewController::returnFromRecovery(ui::ViewController& page,
+    const std::weak_ptr<QENUserCenterProtocol>& delegate, const std::string& password)
+{
+    if (auto* navigation = page.navigationController()) {
         const auto stack = navigation->viewControllers();
         for (const auto& controller : stack) {
             if (dynamic_cast<QENLoginViewController*>(controller.get()))
                 navigation->popToViewController(controller.get(), true);
         }
     }
-    auto target = m_delegate.lock();
+    auto target = delegate.lock();
     if (target && target->respondsToResetPassword())
         target->resetPassword(password);
 }

@@ -72,6 +72,14 @@ protected:
     // Back from a password recovery: pop to the module's entry screen in the
     // stack, then tell the delegate.
     void returnFromRecovery(const std::string& password);
+
+public:
+    // Back from the recovery: pops `page`'s stack to the login screen and
+    // hands the new password to `delegate`.
+    static void returnFromRecovery(ui::ViewController& page,
+        const std::weak_ptr<QENUserCenterProtocol>& delegate, const std::string& password);
+
+protected:
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
 
 private:

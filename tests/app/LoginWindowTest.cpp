@@ -1,8 +1,8 @@
 // Logging in through the real GTK window, by real clicks and keys, against
 // the stand-in account service: the side menu's login shortcut with the
-// tabbed login (password), and the store page's login bridge with the SMS
-// login and the code from the service's outbox. Each ends back at the side
-// menu, which shows the account.
+// tabbed login (password, and SMS code), and the store page's login bridge
+// with the SMS login; codes are read from the service's outbox. Each ends
+// back at the side menu, which shows the account.
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
 #include "account/session/AccountSession.h"
@@ -108,8 +108,14 @@ protected:
     // Keeps what the screen shows once the app has painted a few times.
     void shoot(const std::string& name)
     {
+        waitForRepaints();
+        screenShows([](GdkPixbuf*) { return true; });
+        saveShot(name);
+    }
+    // Two whole repaints after the last change, so a shot is not of an older frame.
+    void waitForRepaints()
+    {
         settle(0.5);
-        // Two whole repaints after the last change, so the shot is not of an older frame.
         for (int i = 0; i < 2; ++i) {
             const int painted = window.paintCount();
             ui::Application::shared().setNeedsDisplay();
@@ -120,13 +126,11 @@ protected:
                 },
                 kGuardSeconds));
         }
-        screenShows([](GdkPixbuf*) { return true; });
-        saveShot(name);
     }
     // Keeps a shot of a web page once the engine has drawn it between the bars.
     void shootPage(const std::string& name)
     {
-        settle(0.5);
+        waitForRepaints();
         EXPECT_TRUE(screenShows([](GdkPixbuf* shot) {
             int inked = 0;
             for (int y = 64; y < 667 - 49; y += 4)
@@ -165,6 +169,34 @@ protected:
         ASSERT_TRUE(settleUntil([&] { return sideMenu()->isMenuVisible(); }));
         settle(1);
     }
+    // The tabbed login, as a caller of the account module opens it, from the
+    // side menu's login shortcut.
+    std::shared_ptr<QENSwipeLoginViewController> openTabbedLogin()
+    {
+        AccountSession::hooks().makeLoginViewController = []() -> std::shared_ptr<ui::ViewController> {
+            auto screen = std::make_shared<QENSwipeLoginViewController>();
+            screen->setDelegate(LoginModuleAction::sharedDelegate());
+            return screen;
+        };
+        openSideMenu();
+        shoot("window-side-menu-anonymous.png");
+        auto menu = leftMenu();
+        EXPECT_TRUE(menu && !menu->loginBtn()->isHidden());
+        if (!menu)
+            return nullptr;
+        click(*menu->loginBtn());
+        return waitForPage<QENSwipeLoginViewController>();
+    }
+    // Logged in with an account, every login screen closed.
+    void expectLoggedIn()
+    {
+        auto& session = DUVOApplication::sharedApplication();
+        EXPECT_TRUE(
+            settleUntil([&] { return session.userLoginStyle() == DUVOApplication::LoginStyleAccount; }));
+        EXPECT_TRUE(settleUntil(
+            [&] { return !delegate->window()->rootViewController()->presentedViewController(); }));
+        settle();
+    }
     // The menu's header names the account and offers no login.
     void expectSideMenuShowsTheAccount()
     {
@@ -186,17 +218,7 @@ private:
 TEST_F(LoginWindowTest, tabbedLoginFromTheSideMenuLogsInWithAPassword)
 {
     makeAccount(kWindowPhone, kWindowPassword);
-    AccountSession::hooks().makeLoginViewController = []() -> std::shared_ptr<ui::ViewController> {
-        auto screen = std::make_shared<QENSwipeLoginViewController>();
-        screen->setDelegate(LoginModuleAction::sharedDelegate());
-        return screen;
-    };
-    openSideMenu();
-    shoot("window-side-menu-anonymous.png");
-    auto menu = leftMenu();
-    ASSERT_TRUE(menu && !menu->loginBtn()->isHidden());
-    click(*menu->loginBtn());
-    auto tabbed = waitForPage<QENSwipeLoginViewController>();
+    auto tabbed = openTabbedLogin();
     ASSERT_TRUE(tabbed);
     auto strip = tabbed->slideSwitchView();
     ASSERT_TRUE(strip && strip->isBuilt());
@@ -222,10 +244,8 @@ TEST_F(LoginWindowTest, tabbedLoginFromTheSideMenuLogsInWithAPassword)
     EXPECT_EQ(other->passwordField()->text(), kWindowPassword);
     click(*other->loginButton()->button());
 
-    auto& session = DUVOApplication::sharedApplication();
-    ASSERT_TRUE(settleUntil([&] { return session.userLoginStyle() == DUVOApplication::LoginStyleAccount; }));
-    ASSERT_TRUE(settleUntil([&] { return !top<QENSwipeLoginViewController>(); }));
-    settle();
+    expectLoggedIn();
+    EXPECT_FALSE(top<QENSwipeLoginViewController>());
     expectSideMenuShowsTheAccount();
     shoot("window-side-menu-account.png");
 }
@@ -286,16 +306,43 @@ TEST_F(LoginWindowTest, storePageLoginBridgeLeadsToTheSmsLogin)
     shoot("window-sms-code.png");
     click(*code->nextStepBtn()->button());
 
-    auto& session = DUVOApplication::sharedApplication();
-    ASSERT_TRUE(settleUntil([&] { return session.userLoginStyle() == DUVOApplication::LoginStyleAccount; }));
-    ASSERT_TRUE(
-        settleUntil([&] { return !delegate->window()->rootViewController()->presentedViewController(); }));
-    EXPECT_EQ(session.user()->phone.value_or(""), kWindowPhone);
-    settle();
+    expectLoggedIn();
+    ASSERT_TRUE(DUVOApplication::sharedApplication().user());
+    EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone.value_or(""), kWindowPhone);
     shootPage("window-store-after-login.png");
     openSideMenu();
     expectSideMenuShowsTheAccount();
     shoot("window-side-menu-after-sms.png");
+}
+
+// The tabbed login's first tab: a new number, the get-code button, the code
+// from the outbox and the login, all by clicks and keys.
+TEST_F(LoginWindowTest, tabbedLoginsSmsTabLogsInWithTheCodeFromTheOutbox)
+{
+    auto tabbed = openTabbedLogin();
+    ASSERT_TRUE(tabbed);
+    auto mobile = std::dynamic_pointer_cast<QENSwipeMobileLoginViewController>(tabbed->controllers().at(0));
+    ASSERT_TRUE(mobile);
+    clickAndType(*mobile->mobileTextField(), kWindowPhone);
+    ASSERT_TRUE(mobile->getVerificationCodeButton()->isEnabled());
+    click(*mobile->getVerificationCodeButton());
+    std::string sms;
+    ASSERT_TRUE(settleUntil([&] {
+        sms = account().lastCodeTo(kWindowPhone);
+        return !sms.empty();
+    }));
+    EXPECT_TRUE(mobile->isReg());
+    // The countdown's first tick comes a second after the code was sent.
+    ASSERT_TRUE(settleUntil([&] { return mobile->timeCount() > 0 && mobile->timeCount() < 60; }));
+    clickAndType(*mobile->verificationCodeTextField(), sms);
+    shoot("window-tabbed-login-sms-code.png");
+    click(*mobile->submitButton()->button());
+
+    expectLoggedIn();
+    ASSERT_TRUE(DUVOApplication::sharedApplication().user());
+    EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone.value_or(""), kWindowPhone);
+    expectSideMenuShowsTheAccount();
+    shoot("window-side-menu-after-tabbed-sms.png");
 }
 
 } // namespace

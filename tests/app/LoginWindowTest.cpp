@@ -112,21 +112,6 @@ protected:
         screenShows([](GdkPixbuf*) { return true; });
         saveShot(name);
     }
-    // Two whole repaints after the last change, so a shot is not of an older frame.
-    void waitForRepaints()
-    {
-        settle(0.5);
-        for (int i = 0; i < 2; ++i) {
-            const int painted = window.paintCount();
-            ui::Application::shared().setNeedsDisplay();
-            EXPECT_TRUE(waitFor(
-                [&] {
-                    window.pump();
-                    return window.paintCount() > painted;
-                },
-                kGuardSeconds));
-        }
-    }
     // Keeps a shot of a web page once the engine has drawn it between the bars.
     void shootPage(const std::string& name)
     {

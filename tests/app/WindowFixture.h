@@ -178,6 +178,21 @@ protected:
             + x * gdk_pixbuf_get_n_channels(shot);
         return { p[0], p[1], p[2] };
     }
+    // Two whole repaints after the last change, so a shot is not of an older frame.
+    void waitForRepaints()
+    {
+        settle(0.5);
+        for (int i = 0; i < 2; ++i) {
+            const int painted = window.paintCount();
+            ui::Application::shared().setNeedsDisplay();
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    window.pump();
+                    return window.paintCount() > painted;
+                },
+                kGuardSeconds));
+        }
+    }
     // Waits until a screenshot satisfies `looks`, repainting as it goes; keeps the last shot.
     bool screenShows(const std::function<bool(GdkPixbuf*)>& looks)
     {

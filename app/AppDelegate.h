@@ -78,9 +78,6 @@ public:
     bool ratingShouldPrompt();
     void showRatingAlert();
     void splashTapped(const AdModel& model);
-    // Back on the side-menu container, the root stack hides the bar its pages show.
-    void willShowViewController(
-        ui::NavigationController& navigation, ui::ViewController& page, bool animated) override;
 
 private:
     void setBadge(int badge);

@@ -1,6 +1,7 @@
 #include "accountscreens/QENCaptchaDialog.h"
 
 #include "account/QENUserCenterNetwork.h"
+#include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENImageHelper.h"
 
 namespace {

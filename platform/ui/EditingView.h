@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/ui/TextInput.h"
+#include "platform/ui/View.h"
 
 #include <memory>
 #include <optional>

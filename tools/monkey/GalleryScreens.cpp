@@ -38,7 +38,7 @@ void addGalleryScreens(std::vector<MonkeyScreen>& all)
         all.push_back({
             name,
             what,
-            [page](Stage& stage) -> std::optional<std::string> {
+            [page = page](Stage& stage) -> std::optional<std::string> {
                 auto shown = stage.held<SpareViewsGallery>();
                 auto window = ui::Application::shared().keyWindow();
                 if (!shown || !window || window->rootViewController() != shown->navigation())

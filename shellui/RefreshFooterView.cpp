@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* kDefaultArrow = "blueArrow.png";
-constexpr unsigned kDefaultTextColour = 0x999999;
+constexpr const char* kFooterDefaultArrow = "blueArrow.png";
+constexpr unsigned kFooterTextColour = 0x999999;
 
 // Named images are looked up without their extension.
 std::shared_ptr<ui::Image> arrowImage(const std::string& name)
@@ -33,7 +33,7 @@ RefreshFooterView::~RefreshFooterView()
 
 std::shared_ptr<RefreshFooterView> RefreshFooterView::make(const ui::Rect& frame)
 {
-    return make(frame, kDefaultArrow, ui::Color::fromHex(kDefaultTextColour));
+    return make(frame, kFooterDefaultArrow, ui::Color::fromHex(kFooterTextColour));
 }
 
 std::shared_ptr<RefreshFooterView> RefreshFooterView::make(

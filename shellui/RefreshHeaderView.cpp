@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr const char* kDefaultArrow = "blueArrow";
-constexpr unsigned kDefaultTextColour = 0x999999;
+constexpr const char* kHeaderDefaultArrow = "blueArrow";
+constexpr unsigned kHeaderTextColour = 0x999999;
 // A refresh this many seconds ago or less, on the same day, is "just now".
 constexpr double kJustNowSeconds = 300;
 
@@ -35,7 +35,7 @@ RefreshHeaderView::~RefreshHeaderView()
 
 std::shared_ptr<RefreshHeaderView> RefreshHeaderView::make(const ui::Rect& frame)
 {
-    return make(frame, kDefaultArrow, ui::Color::fromHex(kDefaultTextColour));
+    return make(frame, kHeaderDefaultArrow, ui::Color::fromHex(kHeaderTextColour));
 }
 
 std::shared_ptr<RefreshHeaderView> RefreshHeaderView::make(

@@ -38,11 +38,11 @@ void addGalleryScreens(std::vector<MonkeyScreen>& all)
         all.push_back({
             name,
             what,
-            [pageKind = page](Stage& stage) -> std::optional<std::string> {
+            [page = page](Stage& stage) -> std::optional<std::string> {
                 auto shown = stage.held<SpareViewsGallery>();
                 auto window = ui::Application::shared().keyWindow();
                 if (!shown || !window || window->rootViewController() != shown->navigation())
-                    stage.hold(std::make_shared<SpareViewsGallery>(pageKind));
+                    stage.hold(std::make_shared<SpareViewsGallery>(page));
                 return std::nullopt;
             },
             [](Stage& stage) {

@@ -4,6 +4,7 @@
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
 #include "tools/bookservice/RecordRoutes.h"
+#include "tools/bookservice/RewardRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/ShelfRoutes.h"
 #include "tools/bookservice/SideMenuRoutes.h"
@@ -15,11 +16,14 @@ namespace bookservice {
 void addExtraRoutes(BookData& data)
 {
     addSessionRoutes(data);
-    PurchaseShop::addRoutes(data);
+    auto shop = PurchaseShop::addRoutes(data);
     addAppRoutes(data);
     addShelfRoutes(data);
     addStorePages(data);
-    addSideMenuRoutes(data);
+    // The menu shows the shop's balance and the state of the rewards.
+    addSideMenuRoutes(data, [shop](const std::string& passid, foundation::Value& info) {
+        fillRewardUserInfo(*shop, passid, info);
+    });
     addRecordRoutes(data);
     addVipRoutes(data);
 }

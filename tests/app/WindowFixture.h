@@ -7,6 +7,7 @@
 #include "app/RCBookViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/GtkHost.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "shellui/APNotificationCenter.h"
@@ -17,9 +18,11 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -135,15 +138,17 @@ protected:
     {
         int x = 0, y = 0;
         gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        ASSERT_TRUE(run({ "xdotool", "mousemove", "--sync", std::to_string(x + int(point.x)),
-            std::to_string(y + int(point.y)), "click", "1" }))
-            << "xdotool failed (bash scripts/setup installs it)";
+        const std::string px = std::to_string(x + int(point.x)), py = std::to_string(y + int(point.y));
+        // A synced move to where the pointer already is never returns.
+        std::vector<std::string> args { "xdotool" };
+        if (px + "," + py != m_pointer)
+            args.insert(args.end(), { "mousemove", "--sync", px, py });
+        args.insert(args.end(), { "click", "1" });
+        m_pointer = px + "," + py;
+        ASSERT_TRUE(run(args)) << "xdotool failed (bash scripts/setup installs it)";
     }
     // A click at the middle of a view on screen.
-    void click(const ui::View& view)
-    {
-        click(view.convertPointTo({ view.bounds().midX(), view.bounds().midY() }, nullptr));
-    }
+    void click(const ui::View& view) { click(host::HeadlessHost::centerOf(view)); }
     // Keys as typed on the keyboard, into whatever has the focus.
     void typeKeys(const std::string& text)
     {
@@ -235,6 +240,7 @@ protected:
     host::GtkHost window;
     std::shared_ptr<AppDelegate> delegate;
     GdkPixbuf* last = nullptr;
+    std::string m_pointer; // where the last click left the pointer
 
 public:
     ~WindowFixture() override

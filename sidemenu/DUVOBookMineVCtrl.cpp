@@ -19,12 +19,7 @@
 
 namespace {
 
-struct MineRow {
-    const char* icon;
-    const char* title;
-};
-
-const MineRow kMineRows[2][4] = {
+const accountlist::Row kMineRows[2][4] = {
     { { "mycenter_icon_recharge", "充值" }, { "mycenter_icon_recharge_record", "充值记录" },
         { "mycenter_icon_buy_record", "购买记录" }, { "mycenter_icon_buy", "自动购买" } },
     { { "mycenter_icon_newbie", "新手奖励" }, { "mycenter_icon_feedback", "问题反馈" },
@@ -32,12 +27,6 @@ const MineRow kMineRows[2][4] = {
 };
 
 std::shared_ptr<User> mineUser() { return DUVOApplication::sharedApplication().user(); }
-
-bool isMineAnonymous()
-{
-    auto user = mineUser();
-    return !user || user->is_auto_register != 0;
-}
 
 } // namespace
 
@@ -58,16 +47,10 @@ void DUVOBookMineVCtrl::viewDidLoad()
     RCBaseViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::rgb(240, 240, 240));
     buildHeader();
-    m_dataArray = { { "充值", "充值记录", "购买记录", "自动购买" },
-        { "新手奖励", "问题反馈", "关于kavo墨川" }, { isMineAnonymous() ? "登录帐号" : "切换帐号" } };
-    m_tableView = std::make_shared<ui::TableView>(ui::Rect {}, ui::TableViewStyle::Grouped);
-    m_tableView->registerCell("Cell", [](const std::string& id) { return DUVOBookMineCell::make(id); });
-    auto self = std::static_pointer_cast<DUVOBookMineVCtrl>(shared_from_this());
-    m_tableView->setDataSource(
-        std::shared_ptr<ui::TableViewDataSource>(self, static_cast<ui::TableViewDataSource*>(this)));
-    m_tableView->setDelegate(
-        std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
-    view()->addSubview(m_tableView);
+    m_dataArray
+        = { { "充值", "充值记录", "购买记录", "自动购买" }, { "新手奖励", "问题反馈", "关于kavo墨川" },
+              { accountlist::isAnonymous() ? "登录帐号" : "切换帐号" } };
+    buildTable(shared_from_this(), {});
 
     auto weak = weakSelf();
     m_loginObserver = foundation::NotificationCenter::defaultCenter().addObserver(
@@ -151,7 +134,7 @@ void DUVOBookMineVCtrl::setUserValue()
     std::string balance = kBalanceMarkup;
     balance.replace(balance.find("%ld"), 3, std::to_string(shown.currency_total));
     markup::apply(*m_balanceLabel, balance);
-    if (isMineAnonymous())
+    if (accountlist::isAnonymous())
         remoteimage::load(m_iconImgv, "", kAnonymousAvatar);
     else
         remoteimage::load(m_iconImgv, avatarURL(shown.passid), kAvatarPlaceholder);
@@ -164,16 +147,10 @@ void DUVOBookMineVCtrl::loginSuccess()
     m_tableView->reloadData();
 }
 
-void DUVOBookMineVCtrl::push(const std::shared_ptr<ui::ViewController>& page, bool animated)
-{
-    if (auto* nav = navigationController(); nav && page)
-        nav->pushViewController(page, animated);
-}
-
 void DUVOBookMineVCtrl::editProfile()
 {
-    if (!isMineAnonymous()) {
-        push(SideMenuPages::makeEditProfile());
+    if (!accountlist::isAnonymous()) {
+        accountlist::push(*this, SideMenuPages::makeEditProfile());
         return;
     }
     loginAction();
@@ -183,37 +160,24 @@ void DUVOBookMineVCtrl::loginAction()
 {
     m_tableView->reloadData();
     DUVOApplication::sharedApplication().setSelectLoginStyle(DUVOApplication::SelectLoginPushed);
-    push(SideMenuLinks::open(AccountPageLinks::shared().makeLogin, "登录"), false);
+    accountlist::push(*this, SideMenuLinks::open(AccountPageLinks::shared().makeLogin, "登录"), false);
 }
 
 void DUVOBookMineVCtrl::signInAction()
 {
-    push(SideMenuLinks::open(SideMenuLinks::shared().makeSignIn, "签到"));
-}
-
-int DUVOBookMineVCtrl::numberOfRows(ui::TableView&, int section)
-{
-    return section < static_cast<int>(m_dataArray.size()) ? static_cast<int>(m_dataArray[section].size()) : 0;
+    accountlist::push(*this, SideMenuLinks::open(SideMenuLinks::shared().makeSignIn, "签到"));
 }
 
 std::shared_ptr<ui::TableViewCell> DUVOBookMineVCtrl::cellForRow(
     ui::TableView& table, ui::IndexPath indexPath)
 {
-    auto cell = std::static_pointer_cast<DUVOBookMineCell>(table.dequeueReusableCell("Cell"));
-    if (!cell)
+    auto cell = rowCell(table, indexPath, kMineRows, accountlist::isAnonymous() ? "登录帐号" : "切换帐号");
+    if (!cell || indexPath.section != 1)
         return cell;
-    if (indexPath.section == 2) {
-        cell->setLoginRow(isMineAnonymous() ? "登录帐号" : "切换帐号");
-        return cell;
-    }
-    if (indexPath.section > 1 || indexPath.row > 3 || !kMineRows[indexPath.section][indexPath.row].title)
-        return cell;
-    const MineRow& row = kMineRows[indexPath.section][indexPath.row];
-    cell->setRow(row.icon, row.title);
     auto user = mineUser();
-    if (indexPath.section == 1 && indexPath.row == 0)
+    if (indexPath.row == 0)
         cell->setBadges(user && user->propmt >= 1, user && user->propmt >= 1);
-    else if (indexPath.section == 1 && indexPath.row == 1)
+    else if (indexPath.row == 1)
         cell->setBadges(false, user && user->message >= 1);
     return cell;
 }
@@ -225,34 +189,26 @@ void DUVOBookMineVCtrl::didSelectRow(ui::TableView& table, ui::IndexPath indexPa
     switch (indexPath.section * 10 + indexPath.row) {
     case 0:
         DUVOApplication::sharedApplication().setRechargeStyle(0);
-        push(SideMenuLinks::open(links.makeRecharge, "充值"));
+        accountlist::push(*this, SideMenuLinks::open(links.makeRecharge, "充值"));
         break;
     case 1:
-        stats::countEvent("my_rechargerecord");
-        push(SideMenuLinks::open(links.makeRechargeRecord, "充值记录"));
-        break;
     case 2:
-        stats::countEvent("my_buyrecord");
-        push(SideMenuLinks::open(links.makeBuyRecord, "购买记录"));
-        break;
     case 3:
-        stats::countEvent("my_autobuy");
-        push(SideMenuLinks::open(links.makeAutoBuy, "自动购买"));
+        accountlist::push(*this, accountlist::recordPage(indexPath.row));
         break;
     case 10:
-        push(SideMenuLinks::open(links.makeNoviceAward, "新手奖励"));
+        accountlist::push(*this, SideMenuLinks::open(links.makeNoviceAward, "新手奖励"));
         break;
     case 11:
-        push(SideMenuPages::makeFeedback());
+        accountlist::push(*this, SideMenuPages::makeFeedback());
         break;
     case 12:
-        stats::countEvent("my_about");
-        push(SideMenuPages::makeAbout());
+        accountlist::push(*this, accountlist::aboutPage());
         break;
     case 20:
         stats::countEvent("my_switchaccount");
         DUVOApplication::sharedApplication().setSelectLoginStyle(DUVOApplication::SelectLoginPushed);
-        push(SideMenuLinks::open(AccountPageLinks::shared().makeSelectLogin, "登录"));
+        accountlist::push(*this, SideMenuLinks::open(AccountPageLinks::shared().makeSelectLogin, "登录"));
         break;
     default:
         break;

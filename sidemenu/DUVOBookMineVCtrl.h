@@ -14,15 +14,14 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "shellui/DUVOBaseVCtrl.h"
+#include "sidemenu/AccountList.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class DUVOBookMineVCtrl : public RCBaseViewController,
-                          public ui::TableViewDataSource,
-                          public ui::TableViewDelegate {
+class DUVOBookMineVCtrl : public RCBaseViewController, public AccountListTable {
 public:
     static constexpr const char* kBalanceMarkup = "余额：<icon>%ld</icon> 阅读币";
     static constexpr const char* kAnonymousAvatar = "mycenter_icon_userpic";
@@ -46,15 +45,9 @@ public:
     // The avatar's address for a pass id: the folder is (pass id + 2999) / 3000.
     static std::string avatarURL(std::int64_t passid);
 
-    int numberOfSections(ui::TableView&) override { return static_cast<int>(m_dataArray.size()); }
-    int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, ui::IndexPath indexPath) override;
-    double heightForRow(ui::TableView&, ui::IndexPath) override { return 43; }
-    double heightForHeader(ui::TableView&, int) override { return 0.01; }
-    double heightForFooter(ui::TableView&, int) override { return 1; }
     void didSelectRow(ui::TableView&, ui::IndexPath indexPath) override;
 
-    std::shared_ptr<ui::TableView> tableView() const { return m_tableView; }
     std::shared_ptr<ui::ImageView> iconImgv() const { return m_iconImgv; }
     std::shared_ptr<ui::Button> checkInBtn() const { return m_checkInBtn; }
     std::shared_ptr<ui::AttributedLabel> balanceLabel() const { return m_balanceLabel; }
@@ -63,14 +56,11 @@ public:
 private:
     std::weak_ptr<DUVOBookMineVCtrl> weakSelf();
     void buildHeader();
-    void push(const std::shared_ptr<ui::ViewController>& page, bool animated = true);
 
-    std::vector<std::vector<std::string>> m_dataArray;
     std::shared_ptr<ui::View> m_header;
     std::shared_ptr<ui::ImageView> m_iconImgv;
     std::shared_ptr<ui::Button> m_checkInBtn;
     std::shared_ptr<ui::AttributedLabel> m_balanceLabel;
     std::shared_ptr<ui::Label> m_nickName;
-    std::shared_ptr<ui::TableView> m_tableView;
     foundation::Observation m_loginObserver;
 };

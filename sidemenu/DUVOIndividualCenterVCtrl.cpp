@@ -16,22 +16,11 @@
 
 namespace {
 
-struct AccountRow {
-    const char* icon;
-    const char* title;
-};
-
-const AccountRow kAccountRows[2][4] = {
+const accountlist::Row kAccountRows[2][4] = {
     { { "mycenter_icon_feedback", "编辑资料" }, { "mycenter_icon_recharge_record", "充值记录" },
         { "mycenter_icon_buy_record", "购买记录" }, { "mycenter_icon_buy", "自动购买" } },
     { { "mine_list_recharge_recover_icon", "恢复购买项目" }, { "mycenter_icon_about", "关于墨川" } },
 };
-
-bool isAnonymousUser()
-{
-    auto user = DUVOApplication::sharedApplication().user();
-    return !user || user->is_auto_register != 0;
-}
 
 } // namespace
 
@@ -116,15 +105,8 @@ void DUVOIndividualCenterVCtrl::viewDidLoad()
     view()->setBackgroundColor(ui::Color::rgb(240, 240, 240));
     m_dataArray = { { "编辑资料", "充值记录", "购买记录", "自动购买" }, { "恢复购买项目", "关于kavo墨川" },
         { "登录帐号" } };
-    m_loginOrChangeStr = isAnonymousUser() ? "登录帐号" : "切换帐号";
-    m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
-    m_tableView->registerCell("Cell", [](const std::string& id) { return DUVOBookMineCell::make(id); });
-    auto self = std::static_pointer_cast<DUVOIndividualCenterVCtrl>(shared_from_this());
-    m_tableView->setDataSource(
-        std::shared_ptr<ui::TableViewDataSource>(self, static_cast<ui::TableViewDataSource*>(this)));
-    m_tableView->setDelegate(
-        std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
-    view()->addSubview(m_tableView);
+    m_loginOrChangeStr = accountlist::isAnonymous() ? "登录帐号" : "切换帐号";
+    buildTable(shared_from_this(), view()->bounds());
 }
 
 void DUVOIndividualCenterVCtrl::viewWillAppear(bool animated)
@@ -146,65 +128,36 @@ void DUVOIndividualCenterVCtrl::viewDidLayoutSubviews()
         m_tableView->setFrame(view()->bounds());
 }
 
-int DUVOIndividualCenterVCtrl::numberOfRows(ui::TableView&, int section)
-{
-    return section < static_cast<int>(m_dataArray.size()) ? static_cast<int>(m_dataArray[section].size()) : 0;
-}
-
 std::shared_ptr<ui::TableViewCell> DUVOIndividualCenterVCtrl::cellForRow(
     ui::TableView& table, ui::IndexPath indexPath)
 {
-    auto cell = std::static_pointer_cast<DUVOBookMineCell>(table.dequeueReusableCell("Cell"));
-    if (!cell)
-        return cell;
-    if (indexPath.section == 2)
-        cell->setLoginRow(m_loginOrChangeStr);
-    else if (indexPath.section < 2 && indexPath.row < 4
-        && kAccountRows[indexPath.section][indexPath.row].title)
-        cell->setRow(kAccountRows[indexPath.section][indexPath.row].icon,
-            kAccountRows[indexPath.section][indexPath.row].title);
-    return cell;
-}
-
-void DUVOIndividualCenterVCtrl::push(const std::shared_ptr<ui::ViewController>& page)
-{
-    if (auto* nav = navigationController(); nav && page)
-        nav->pushViewController(page, true);
+    return rowCell(table, indexPath, kAccountRows, m_loginOrChangeStr);
 }
 
 void DUVOIndividualCenterVCtrl::didSelectRow(ui::TableView& table, ui::IndexPath indexPath)
 {
     table.deselectRow(indexPath, true);
-    auto& links = SideMenuLinks::shared();
     const int key = indexPath.section * 10 + indexPath.row;
     switch (key) {
     case 0:
-        if (isAnonymousUser()) {
+        if (accountlist::isAnonymous()) {
             toSelectLogin();
         } else {
             stats::countEvent("my_editinformation");
-            push(SideMenuPages::makeEditProfile());
+            accountlist::push(*this, SideMenuPages::makeEditProfile());
         }
         break;
     case 1:
-        stats::countEvent("my_rechargerecord");
-        push(SideMenuLinks::open(links.makeRechargeRecord, "充值记录"));
-        break;
     case 2:
-        stats::countEvent("my_buyrecord");
-        push(SideMenuLinks::open(links.makeBuyRecord, "购买记录"));
-        break;
     case 3:
-        stats::countEvent("my_autobuy");
-        push(SideMenuLinks::open(links.makeAutoBuy, "自动购买"));
+        accountlist::push(*this, accountlist::recordPage(indexPath.row));
         break;
     case 10:
         services::Analytics::event("my_buyrecover");
         toResoreBuyRecord();
         break;
     case 11:
-        stats::countEvent("my_about");
-        push(SideMenuPages::makeAbout());
+        accountlist::push(*this, accountlist::aboutPage());
         break;
     case 20:
         toSelectLogin();

@@ -7,6 +7,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "shellui/DUVOBaseVCtrl.h"
+#include "sidemenu/AccountList.h"
 
 #include <string>
 #include <vector>
@@ -35,9 +36,7 @@ private:
     std::shared_ptr<ui::Label> m_loginOrChange;
 };
 
-class DUVOIndividualCenterVCtrl : public DUVOVCtrl,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate {
+class DUVOIndividualCenterVCtrl : public DUVOVCtrl, public AccountListTable {
 public:
     static constexpr const char* kTitle = "我的帐号";
     static constexpr const char* kRestoring = "正在恢复,请稍后...";
@@ -53,25 +52,15 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     const std::string& loginOrChangeStr() const { return m_loginOrChangeStr; }
-    std::shared_ptr<ui::TableView> tableView() const { return m_tableView; }
 
     void toSelectLogin();
     void toResoreBuyRecord();
     // What the restore's outcome tells the user.
     static std::string restoreMessage(bool allAccepted, bool hadOrders);
 
-    int numberOfSections(ui::TableView&) override { return 3; }
-    int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, ui::IndexPath indexPath) override;
-    double heightForRow(ui::TableView&, ui::IndexPath) override { return 43; }
-    double heightForHeader(ui::TableView&, int) override { return 0.01; }
-    double heightForFooter(ui::TableView&, int) override { return 1; }
     void didSelectRow(ui::TableView&, ui::IndexPath indexPath) override;
 
 private:
-    void push(const std::shared_ptr<ui::ViewController>& page);
-
-    std::vector<std::vector<std::string>> m_dataArray;
     std::string m_loginOrChangeStr;
-    std::shared_ptr<ui::TableView> m_tableView;
 };

@@ -1,7 +1,7 @@
 #include "shellui/RefreshFooterView.h"
 
 #include "platform/ui/Font.h"
-#include "platform/ui/TurnAnimation.h"
+#include "platform/ui/Image.h"
 
 #include <cmath>
 #include <string>
@@ -21,14 +21,8 @@ std::shared_ptr<ui::Image> arrowImage(const std::string& name)
 } // namespace
 
 RefreshFooterView::RefreshFooterView(const ui::Rect& frame)
-    : ui::View(frame)
+    : RefreshArrowView(frame)
 {
-}
-
-RefreshFooterView::~RefreshFooterView()
-{
-    if (m_turn)
-        m_turn->cancel();
 }
 
 std::shared_ptr<RefreshFooterView> RefreshFooterView::make(const ui::Rect& frame)
@@ -53,14 +47,7 @@ void RefreshFooterView::build(const std::string& arrowImageName, const ui::Color
     m_statusLabel->setTextColor(textColor);
     addSubview(m_statusLabel);
 
-    m_arrow = std::make_shared<ui::ImageView>(ui::Rect { width / 2 - 51, -18, 25, 25 });
-    m_arrow->setImage(arrowImage(arrowImageName));
-    m_arrow->setContentMode(ui::ContentMode::ScaleAspectFit);
-    addSubview(m_arrow);
-
-    m_activityView = std::make_shared<RefreshAnimationView>(ui::Rect { width / 2 - 51, -18, 25, 25 });
-    m_activityView->setHidden(true);
-    addSubview(m_activityView);
+    buildArrow(*this, { width / 2 - 51, -18, 25, 25 }, arrowImage(arrowImageName));
     setState(Normal);
 }
 
@@ -74,26 +61,18 @@ void RefreshFooterView::layoutSubviews()
 
 void RefreshFooterView::setState(std::int32_t state)
 {
-    if (state == m_state)
+    if (!changeState(state))
         return;
-    m_state = state;
     switch (state) {
     case ReleaseToLoad:
         m_statusLabel->setText(kRelease);
         turnArrow(0, true);
         break;
     case Normal:
-        m_statusLabel->setText(kPullUp);
-        m_activityView->stopAnimating();
-        m_activityView->setHidden(true);
-        m_arrow->setHidden(false);
-        turnArrow(M_PI, false);
+        showResting(kPullUp, M_PI);
         break;
     case Loading:
-        m_statusLabel->setText(kLoading);
-        m_activityView->setHidden(false);
-        m_activityView->startAnimating();
-        m_arrow->setHidden(true);
+        showLoading(kLoading);
         break;
     case ReachedTheEnd:
         m_statusLabel->setText(kNoMore);
@@ -104,24 +83,4 @@ void RefreshFooterView::setState(std::int32_t state)
     default:
         break;
     }
-}
-
-void RefreshFooterView::turnArrow(double to, bool animated)
-{
-    const double from = arrowAngle();
-    if (m_turn)
-        m_turn->cancel();
-    m_turn.reset();
-    if (!animated) {
-        m_arrow->setTransform3D(ui::Turn { to, 0, 0, 1 }.matrix());
-        return;
-    }
-    m_turn = ui::TurnAnimation::run(m_arrow, ui::Turn { from, 0, 0, 1 }, ui::Turn { to, 0, 0, 1 },
-        kTurnSeconds, ui::AnimationCurve::Linear);
-}
-
-double RefreshFooterView::arrowAngle() const
-{
-    const auto& m = m_arrow->transform3D().m;
-    return std::atan2(std::abs(m[0][1]) < 1e-9 ? 0.0 : m[0][1], m[0][0]);
 }

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextDrawing.h"
-#include "platform/ui/TurnAnimation.h"
 
 #include <cmath>
 #include <string>
@@ -23,14 +23,8 @@ long dayNumber(const foundation::Date& date)
 } // namespace
 
 RefreshHeaderView::RefreshHeaderView(const ui::Rect& frame)
-    : ui::View(frame)
+    : RefreshArrowView(frame)
 {
-}
-
-RefreshHeaderView::~RefreshHeaderView()
-{
-    if (m_turn)
-        m_turn->cancel();
 }
 
 std::shared_ptr<RefreshHeaderView> RefreshHeaderView::make(const ui::Rect& frame)
@@ -69,14 +63,7 @@ void RefreshHeaderView::build(const std::string& arrowImageName, const ui::Color
     m_statusLabel->setTextColor(textColor);
     m_showView->addSubview(m_statusLabel);
 
-    m_arrow = std::make_shared<ui::ImageView>(ui::Rect { 0, 3, 25, 25 });
-    m_arrow->setImage(ui::Image::named(arrowImageName));
-    m_arrow->setContentMode(ui::ContentMode::ScaleAspectFit);
-    m_showView->addSubview(m_arrow);
-
-    m_activityView = std::make_shared<RefreshAnimationView>(ui::Rect { 0, 3, 25, 25 });
-    m_activityView->setHidden(true);
-    m_showView->addSubview(m_activityView);
+    buildArrow(*m_showView, { 0, 3, 25, 25 }, ui::Image::named(arrowImageName));
 
     layoutSubviews();
     setState(Normal);
@@ -90,50 +77,22 @@ void RefreshHeaderView::layoutSubviews()
 
 void RefreshHeaderView::setState(std::int32_t state)
 {
-    if (state == m_state)
+    if (!changeState(state))
         return;
-    m_state = state;
     switch (state) {
     case ReleaseToRefresh:
         m_statusLabel->setText(kRelease);
         turnArrow(M_PI, true);
         break;
     case Normal:
-        m_statusLabel->setText(kPullDown);
-        m_activityView->stopAnimating();
-        m_activityView->setHidden(true);
-        m_arrow->setHidden(false);
-        turnArrow(0, false);
+        showResting(kPullDown, 0);
         break;
     case Loading:
-        m_statusLabel->setText(kLoading);
-        m_activityView->setHidden(false);
-        m_activityView->startAnimating();
-        m_arrow->setHidden(true);
+        showLoading(kLoading);
         break;
     default:
         break;
     }
-}
-
-void RefreshHeaderView::turnArrow(double to, bool animated)
-{
-    const double from = arrowAngle();
-    if (m_turn)
-        m_turn->cancel();
-    m_turn.reset();
-    if (!animated) {
-        m_arrow->setTransform3D(ui::Turn { to, 0, 0, 1 }.matrix());
-        return;
-    }
-    m_turn = ui::TurnAnimation::run(m_arrow, ui::Turn { from, 0, 0, 1 }, ui::Turn { to, 0, 0, 1 },
-        kTurnSeconds, ui::AnimationCurve::Linear);
-}
-
-double RefreshHeaderView::arrowAngle() const
-{
-    const auto& m = m_arrow->transform3D().m;
-    return std::atan2(std::abs(m[0][1]) < 1e-9 ? 0.0 : m[0][1], m[0][0]);
 }
 
 void RefreshHeaderView::updateRefreshDate(const foundation::Date& date)

@@ -6,19 +6,14 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "shellui/RefreshAnimationView.h"
+#include "shellui/RefreshArrowView.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace ui {
-class TurnAnimation;
-}
-
-class RefreshHeaderView : public ui::View {
+class RefreshHeaderView : public RefreshArrowView {
 public:
     enum State : std::int32_t { ReleaseToRefresh = 0, Normal = 1, Loading = 2 };
 
@@ -26,16 +21,13 @@ public:
     static constexpr const char* kPullDown = "下拉刷新";
     static constexpr const char* kRelease = "松开手指刷新";
     static constexpr const char* kLoading = "努力加载中...";
-    static constexpr double kTurnSeconds = 0.18;
 
     // `make` builds the content; the defaults are "blueArrow" and "#999999".
     static std::shared_ptr<RefreshHeaderView> make(const ui::Rect& frame);
     static std::shared_ptr<RefreshHeaderView> make(
         const ui::Rect& frame, const std::string& arrowImageName, const ui::Color& textColor);
     explicit RefreshHeaderView(const ui::Rect& frame);
-    ~RefreshHeaderView() override;
 
-    std::int32_t state() const { return m_state; }
     // Acts only on a change; any value is kept, the listed ones also shown.
     void setState(std::int32_t state);
     void updateRefreshDate(const foundation::Date& date);
@@ -44,24 +36,13 @@ public:
 
     std::shared_ptr<ui::View> showView() const { return m_showView; }
     std::shared_ptr<ui::Label> lastUpdatedLabel() const { return m_lastUpdatedLabel; }
-    std::shared_ptr<ui::Label> statusLabel() const { return m_statusLabel; }
-    std::shared_ptr<ui::ImageView> arrowView() const { return m_arrow; }
-    std::shared_ptr<RefreshAnimationView> activityView() const { return m_activityView; }
-    // The arrow's turn in radians as drawn now (0 at rest, pi turned).
-    double arrowAngle() const;
 
     void layoutSubviews() override;
 
 private:
     void build(const std::string& arrowImageName, const ui::Color& textColor);
-    void turnArrow(double to, bool animated);
 
-    std::int32_t m_state = -1;
     double m_showWidth = 0;
     std::shared_ptr<ui::View> m_showView;
     std::shared_ptr<ui::Label> m_lastUpdatedLabel;
-    std::shared_ptr<ui::Label> m_statusLabel;
-    std::shared_ptr<ui::ImageView> m_arrow;
-    std::shared_ptr<RefreshAnimationView> m_activityView;
-    std::shared_ptr<ui::TurnAnimation> m_turn;
 };

@@ -84,7 +84,7 @@ void DUVOFeedbackVCtrl::viewDidLoad()
         std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
     view()->addSubview(m_tableView);
 
-    m_cellHeight = { 15, 50 };
+    m_paging->clear();
     setupRefresh();
 }
 
@@ -256,16 +256,6 @@ void DUVOFeedbackVCtrl::feedBackButtonDidClick()
         });
 }
 
-std::vector<double> DUVOFeedbackVCtrl::calculateCellHeight(const std::vector<FeedBackMessage>& items) const
-{
-    const double width = ui::Screen::main().bounds().width();
-    std::vector<double> heights;
-    heights.reserve(items.size());
-    for (const auto& item : items)
-        heights.push_back(DUVOFeedBackCell::rowHeight(item, width, true));
-    return heights;
-}
-
 void DUVOFeedbackVCtrl::setupRefresh()
 {
     auto weak = weakSelf();
@@ -273,31 +263,20 @@ void DUVOFeedbackVCtrl::setupRefresh()
         if (auto self = weak.lock())
             self->headerRereshing();
     });
-    m_footer = LoadMoreRefresh::make(ui::Screen::main().bounds().width(), [weak] {
+    m_paging->buildFooter(*m_tableView, [weak] {
         if (auto self = weak.lock())
             self->footerRereshing();
     });
-    showFooter(false);
     if (Commons::isNetworkReachability())
         m_header->beginRefreshing();
 }
 
-bool DUVOFeedbackVCtrl::footerShown() const { return m_footer && m_tableView->tableFooterView() == m_footer; }
-
-void DUVOFeedbackVCtrl::showFooter(bool shown)
-{
-    if (shown)
-        m_tableView->setTableFooterView(m_footer);
-    else
-        m_tableView->setTableFooterView(std::make_shared<ui::View>(ui::Rect { 0, 0, 0, 0 }));
-}
-
 void DUVOFeedbackVCtrl::headerRereshing()
 {
-    m_startIndex = MessagesModel::kFirstPage;
+    m_paging->restart();
     auto weak = weakSelf();
     m_model.getMessagesWithIndex(
-        m_startIndex,
+        m_paging->startIndex(),
         [weak](std::vector<FeedBackMessage> items, std::int32_t, std::int32_t totalPage) {
             if (auto self = weak.lock())
                 self->headerRereshed(std::move(items), totalPage);
@@ -313,56 +292,15 @@ void DUVOFeedbackVCtrl::headerRereshing()
 
 void DUVOFeedbackVCtrl::headerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage)
 {
-    m_dataArray = std::move(items);
-    m_cellHeight = { 15, 50 };
-    const auto heights = calculateCellHeight(m_dataArray);
-    m_cellHeight.insert(m_cellHeight.end(), heights.begin(), heights.end());
-    const bool more = m_dataArray.size() == kPageSize && totalPage != 1;
-    if (more)
-        m_startIndex = "2";
-    showFooter(more);
-    m_tableView->setScrollEnabled(true);
-    m_tableView->reloadData();
+    m_paging->firstPageLoaded(*m_tableView, std::move(items), totalPage);
     m_header->endRefreshing();
 }
 
-void DUVOFeedbackVCtrl::footerRereshing()
-{
-    auto weak = weakSelf();
-    m_model.getMessagesWithIndex(
-        m_startIndex,
-        [weak](std::vector<FeedBackMessage> items, std::int32_t, std::int32_t totalPage) {
-            if (auto self = weak.lock())
-                self->footerRereshed(std::move(items), totalPage);
-        },
-        [weak](MessagesModel::ListFailure failure) {
-            tellLoadFailure(failure);
-            if (auto self = weak.lock()) {
-                self->m_tableView->reloadData();
-                self->m_footer->endRefreshing();
-            }
-        });
-}
-
-void DUVOFeedbackVCtrl::footerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage)
-{
-    const std::size_t count = items.size();
-    const auto heights = calculateCellHeight(items);
-    m_cellHeight.insert(m_cellHeight.end(), heights.begin(), heights.end());
-    for (auto& item : items)
-        m_dataArray.push_back(std::move(item));
-    const bool more
-        = count == kPageSize && m_dataArray.size() < kMaxItems && m_startIndex != std::to_string(totalPage);
-    if (more)
-        m_startIndex = std::to_string(std::stol(m_startIndex) + 1);
-    showFooter(more);
-    m_tableView->reloadData();
-    m_footer->endRefreshing();
-}
+void DUVOFeedbackVCtrl::footerRereshing() { m_paging->loadNextPage(m_model, m_tableView); }
 
 int DUVOFeedbackVCtrl::numberOfRows(ui::TableView&, int)
 {
-    return m_dataArray.empty() ? 1 : static_cast<int>(m_dataArray.size()) + 2;
+    return m_paging->items().empty() ? 1 : static_cast<int>(m_paging->items().size()) + 2;
 }
 
 std::shared_ptr<ui::TableViewCell> DUVOFeedbackVCtrl::cellForRow(
@@ -380,15 +318,14 @@ std::shared_ptr<ui::TableViewCell> DUVOFeedbackVCtrl::cellForRow(
     auto cell = std::static_pointer_cast<DUVOFeedBackCell>(
         table.dequeueReusableCell(DUVOFeedBackCell::kIdentifier));
     const auto index = static_cast<std::size_t>(indexPath.row - 2);
-    if (cell && index < m_dataArray.size())
-        cell->setCustomQuestionDataWithVO(m_dataArray[index]);
+    if (cell && index < m_paging->items().size())
+        cell->setCustomQuestionDataWithVO(m_paging->items()[index]);
     return cell;
 }
 
 double DUVOFeedbackVCtrl::heightForRow(ui::TableView&, ui::IndexPath indexPath)
 {
-    const auto row = static_cast<std::size_t>(indexPath.row);
-    return row < m_cellHeight.size() ? m_cellHeight[row] : 0;
+    return m_paging->rowHeight(indexPath);
 }
 
 void DUVOFeedbackVCtrl::didSelectRow(ui::TableView& table, ui::IndexPath indexPath)
@@ -402,5 +339,5 @@ void DUVOFeedbackVCtrl::scrollViewDidEndDragging(ui::ScrollView& list, bool)
     if (m_header)
         m_header->scrollViewDidEndDragging(list);
     if (footerShown())
-        m_footer->scrollViewDidEndDragging(list);
+        m_paging->footer()->scrollViewDidEndDragging(list);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "shellui/DUVOBaseVCtrl.h"
+#include "sidemenu/FeedbackPaging.h"
 #include "sidemenu/FeedbackRefresh.h"
 #include "sidemenu/MessagesModel.h"
 
@@ -35,8 +36,6 @@ public:
     static constexpr const char* kQuestionsTitle = "常见问题";
     static constexpr const char* kRemainFormat = "还可以输入%@字";
     static constexpr std::size_t kMaxLength = 200; // UTF-16 units, as the input counts
-    static constexpr int kPageSize = 20;
-    static constexpr std::size_t kMaxItems = 200;
 
     DUVOFeedbackVCtrl() { setHidesBottomBarWhenPushed(true); }
 
@@ -48,7 +47,6 @@ public:
     void replyButton();
     void resetRemainLabel();
     void setRemainLableRangeText(std::size_t remaining, const ui::Color& color);
-    std::vector<double> calculateCellHeight(const std::vector<FeedBackMessage>& items) const;
     void setupRefresh();
     void headerRereshing();
     void footerRereshing();
@@ -69,13 +67,13 @@ public:
     std::shared_ptr<ui::AttributedLabel> remainTextLable() const { return m_remainTextLable; }
     std::shared_ptr<ui::Button> feedBackButton() const { return m_feedBackButton; }
     std::shared_ptr<PullDownRefresh> header() const { return m_header; }
-    std::shared_ptr<LoadMoreRefresh> footer() const { return m_footer; }
+    std::shared_ptr<LoadMoreRefresh> footer() const { return m_paging->footer(); }
     // The send indicator, while it is up.
     std::shared_ptr<ui::ProgressHUD> hud() const { return m_hud; }
-    const std::vector<FeedBackMessage>& dataArray() const { return m_dataArray; }
-    const std::vector<double>& cellHeight() const { return m_cellHeight; }
-    const std::string& startIndex() const { return m_startIndex; }
-    bool footerShown() const;
+    const std::vector<FeedBackMessage>& dataArray() const { return m_paging->items(); }
+    const std::vector<double>& cellHeight() const { return m_paging->heights(); }
+    const std::string& startIndex() const { return m_paging->startIndex(); }
+    bool footerShown() const { return m_paging->footerShown(*m_tableView); }
 
     // Tells the user a list did not load (the no-network case is the request client's).
     static void tellLoadFailure(MessagesModel::ListFailure failure);
@@ -83,15 +81,14 @@ public:
 private:
     std::weak_ptr<DUVOFeedbackVCtrl> weakSelf();
     void buildHeader();
-    void showFooter(bool shown);
     void headerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage);
-    void footerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage);
     void loadFailed(MessagesModel::ListFailure failure);
 
     MessagesModel m_model;
-    std::vector<FeedBackMessage> m_dataArray;
-    std::vector<double> m_cellHeight;
-    std::string m_startIndex = MessagesModel::kFirstPage;
+    // The common questions, below the form and the questions' title.
+    std::shared_ptr<FeedbackPaging> m_paging = std::make_shared<FeedbackPaging>(
+        static_cast<FeedbackPaging::Request>(&MessagesModel::getMessagesWithIndex),
+        std::vector<double> { 15, 50 }, true);
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::View> m_tableHeaderView;
     std::shared_ptr<ui::TextView> m_feedBackTextView;
@@ -99,6 +96,5 @@ private:
     std::shared_ptr<ui::AttributedLabel> m_remainTextLable;
     std::shared_ptr<ui::Button> m_feedBackButton;
     std::shared_ptr<PullDownRefresh> m_header;
-    std::shared_ptr<LoadMoreRefresh> m_footer;
     std::shared_ptr<ui::ProgressHUD> m_hud;
 };

@@ -25,8 +25,7 @@ void DUVOMyFeedBackViewController::viewDidLoad()
     table->setAlwaysBounceVertical(true);
     table->registerCell(
         DUVOFeedBackCell::kIdentifier, [](const std::string& id) { return DUVOFeedBackCell::make(id); });
-    m_cellHeight.clear();
-    m_dataArray.clear();
+    m_paging->clear();
     setupRefresh();
     clearReadRecord();
 }
@@ -55,36 +54,11 @@ void DUVOMyFeedBackViewController::clearReadRecord()
 void DUVOMyFeedBackViewController::setupRefresh()
 {
     auto weak = weakSelf();
-    m_footer = LoadMoreRefresh::make(ui::Screen::main().bounds().width(), [weak] {
+    m_paging->buildFooter(*tableView(), [weak] {
         if (auto self = weak.lock())
             self->footerRereshing();
     });
-    showFooter(false);
     headerRereshing();
-}
-
-bool DUVOMyFeedBackViewController::footerShown()
-{
-    return m_footer && tableView()->tableFooterView() == m_footer;
-}
-
-void DUVOMyFeedBackViewController::showFooter(bool shown)
-{
-    if (shown)
-        tableView()->setTableFooterView(m_footer);
-    else
-        tableView()->setTableFooterView(std::make_shared<ui::View>(ui::Rect { 0, 0, 0, 0 }));
-}
-
-std::vector<double> DUVOMyFeedBackViewController::calculateCellHeight(
-    const std::vector<FeedBackMessage>& items) const
-{
-    const double width = ui::Screen::main().bounds().width();
-    std::vector<double> heights;
-    heights.reserve(items.size());
-    for (const auto& item : items)
-        heights.push_back(DUVOFeedBackCell::rowHeight(item, width, false));
-    return heights;
 }
 
 void DUVOMyFeedBackViewController::firstPageEnded()
@@ -95,12 +69,12 @@ void DUVOMyFeedBackViewController::firstPageEnded()
 
 void DUVOMyFeedBackViewController::headerRereshing()
 {
-    m_startIndex = MessagesModel::kFirstPage;
+    m_paging->restart();
     m_loading = true;
     PageHelpers::showNetworkLoading(*this);
     auto weak = weakSelf();
     m_model.getMyMessagesWithIndex(
-        m_startIndex,
+        m_paging->startIndex(),
         [weak](std::vector<FeedBackMessage> items, std::int32_t, std::int32_t totalPage) {
             if (auto self = weak.lock())
                 self->headerRereshed(std::move(items), totalPage);
@@ -118,53 +92,14 @@ void DUVOMyFeedBackViewController::headerRereshing()
 void DUVOMyFeedBackViewController::headerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage)
 {
     firstPageEnded();
-    m_dataArray = std::move(items);
-    m_cellHeight = calculateCellHeight(m_dataArray);
-    const bool more = m_dataArray.size() == DUVOFeedbackVCtrl::kPageSize && totalPage != 1;
-    if (more)
-        m_startIndex = "2";
-    showFooter(more);
-    tableView()->setScrollEnabled(true);
-    tableView()->reloadData();
+    m_paging->firstPageLoaded(*tableView(), std::move(items), totalPage);
 }
 
-void DUVOMyFeedBackViewController::footerRereshing()
-{
-    auto weak = weakSelf();
-    m_model.getMyMessagesWithIndex(
-        m_startIndex,
-        [weak](std::vector<FeedBackMessage> items, std::int32_t, std::int32_t totalPage) {
-            if (auto self = weak.lock())
-                self->footerRereshed(std::move(items), totalPage);
-        },
-        [weak](MessagesModel::ListFailure failure) {
-            DUVOFeedbackVCtrl::tellLoadFailure(failure);
-            if (auto self = weak.lock()) {
-                self->tableView()->reloadData();
-                self->m_footer->endRefreshing();
-            }
-        });
-}
-
-void DUVOMyFeedBackViewController::footerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage)
-{
-    const std::size_t count = items.size();
-    const auto heights = calculateCellHeight(items);
-    m_cellHeight.insert(m_cellHeight.end(), heights.begin(), heights.end());
-    for (auto& item : items)
-        m_dataArray.push_back(std::move(item));
-    const bool more = count == DUVOFeedbackVCtrl::kPageSize
-        && m_dataArray.size() < DUVOFeedbackVCtrl::kMaxItems && m_startIndex != std::to_string(totalPage);
-    if (more)
-        m_startIndex = std::to_string(std::stol(m_startIndex) + 1);
-    showFooter(more);
-    tableView()->reloadData();
-    m_footer->endRefreshing();
-}
+void DUVOMyFeedBackViewController::footerRereshing() { m_paging->loadNextPage(m_model, tableView()); }
 
 int DUVOMyFeedBackViewController::numberOfRows(ui::TableView&, int)
 {
-    return static_cast<int>(m_dataArray.size());
+    return static_cast<int>(m_paging->items().size());
 }
 
 std::shared_ptr<ui::TableViewCell> DUVOMyFeedBackViewController::cellForRow(
@@ -173,15 +108,14 @@ std::shared_ptr<ui::TableViewCell> DUVOMyFeedBackViewController::cellForRow(
     auto cell = std::static_pointer_cast<DUVOFeedBackCell>(
         table.dequeueReusableCell(DUVOFeedBackCell::kIdentifier));
     const auto index = static_cast<std::size_t>(indexPath.row);
-    if (cell && index < m_dataArray.size())
-        cell->setDataWithVO(m_dataArray[index]);
+    if (cell && index < m_paging->items().size())
+        cell->setDataWithVO(m_paging->items()[index]);
     return cell;
 }
 
 double DUVOMyFeedBackViewController::heightForRow(ui::TableView&, ui::IndexPath indexPath)
 {
-    const auto row = static_cast<std::size_t>(indexPath.row);
-    return row < m_cellHeight.size() ? m_cellHeight[row] : 0;
+    return m_paging->rowHeight(indexPath);
 }
 
 void DUVOMyFeedBackViewController::didSelectRow(ui::TableView& table, ui::IndexPath indexPath)
@@ -192,5 +126,5 @@ void DUVOMyFeedBackViewController::didSelectRow(ui::TableView& table, ui::IndexP
 void DUVOMyFeedBackViewController::scrollViewDidEndDragging(ui::ScrollView& list, bool)
 {
     if (footerShown())
-        m_footer->scrollViewDidEndDragging(list);
+        m_paging->footer()->scrollViewDidEndDragging(list);
 }

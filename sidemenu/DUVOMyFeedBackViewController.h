@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shellui/DUVOBaseVCtrl.h"
+#include "sidemenu/FeedbackPaging.h"
 #include "sidemenu/FeedbackRefresh.h"
 #include "sidemenu/MessagesModel.h"
 
@@ -23,7 +24,6 @@ public:
 
     void clearReadRecord();
     void setupRefresh();
-    std::vector<double> calculateCellHeight(const std::vector<FeedBackMessage>& items) const;
     void headerRereshing();
     void footerRereshing();
 
@@ -33,24 +33,21 @@ public:
     void didSelectRow(ui::TableView&, ui::IndexPath indexPath) override;
     void scrollViewDidEndDragging(ui::ScrollView& list, bool willDecelerate) override;
 
-    const std::vector<FeedBackMessage>& dataArray() const { return m_dataArray; }
-    const std::vector<double>& cellHeight() const { return m_cellHeight; }
-    const std::string& startIndex() const { return m_startIndex; }
-    std::shared_ptr<LoadMoreRefresh> footer() const { return m_footer; }
-    bool footerShown();
+    const std::vector<FeedBackMessage>& dataArray() const { return m_paging->items(); }
+    const std::vector<double>& cellHeight() const { return m_paging->heights(); }
+    const std::string& startIndex() const { return m_paging->startIndex(); }
+    std::shared_ptr<LoadMoreRefresh> footer() const { return m_paging->footer(); }
+    bool footerShown() { return m_paging->footerShown(*tableView()); }
     bool isLoading() const { return m_loading; }
 
 private:
     std::weak_ptr<DUVOMyFeedBackViewController> weakSelf();
-    void showFooter(bool shown);
     void headerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage);
-    void footerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage);
     void firstPageEnded();
 
     MessagesModel m_model;
-    std::vector<FeedBackMessage> m_dataArray;
-    std::vector<double> m_cellHeight;
-    std::string m_startIndex = MessagesModel::kFirstPage;
-    std::shared_ptr<LoadMoreRefresh> m_footer;
+    std::shared_ptr<FeedbackPaging> m_paging = std::make_shared<FeedbackPaging>(
+        static_cast<FeedbackPaging::Request>(&MessagesModel::getMyMessagesWithIndex), std::vector<double> {},
+        false);
     bool m_loading = false;
 };

@@ -170,16 +170,10 @@ namespace {
         std::weak_ptr<Gallery::State> m_state;
     };
 
-    // The long list: rows push detail pages; rows may be swiped away.
-    class ListPage : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+    // A page whose view is a full-screen table of subtitle rows 60 high, the
+    // page its source and delegate; `rowCell` fills a row's two lines.
+    class RowsPage : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
     public:
-        ListPage(int rows, std::weak_ptr<Gallery::State> state)
-            : m_state(std::move(state))
-        {
-            for (int i = 0; i < rows; ++i)
-                m_rows.push_back(i);
-            setTitle("书架");
-        }
         void loadView() override
         {
             auto table = std::make_shared<ui::TableView>(ui::Screen::main().bounds());
@@ -190,12 +184,40 @@ namespace {
         }
         void viewDidLoad() override
         {
-            auto table = std::static_pointer_cast<ui::TableView>(view());
-            auto self = std::dynamic_pointer_cast<ListPage>(shared_from_this());
+            auto table = this->table();
+            auto self = std::dynamic_pointer_cast<RowsPage>(shared_from_this());
             table->setRowHeight(60);
             table->setDataSource(self);
             table->setDelegate(self);
-            std::weak_ptr<ListPage> weak = self;
+        }
+
+    protected:
+        std::shared_ptr<ui::TableView> table() { return std::static_pointer_cast<ui::TableView>(view()); }
+        static std::shared_ptr<ui::TableViewCell> rowCell(
+            ui::TableView& table, const std::string& title, const std::string& detail)
+        {
+            auto cell = table.dequeueReusableCell("row");
+            cell->textLabel()->setText(title);
+            cell->detailTextLabel()->setText(detail);
+            cell->detailTextLabel()->setTextColor(ui::Color::rgb(142, 142, 147));
+            return cell;
+        }
+    };
+
+    // The long list: rows push detail pages; rows may be swiped away.
+    class ListPage : public RowsPage {
+    public:
+        ListPage(int rows, std::weak_ptr<Gallery::State> state)
+            : m_state(std::move(state))
+        {
+            for (int i = 0; i < rows; ++i)
+                m_rows.push_back(i);
+            setTitle("书架");
+        }
+        void viewDidLoad() override
+        {
+            RowsPage::viewDidLoad();
+            std::weak_ptr<ListPage> weak = std::dynamic_pointer_cast<ListPage>(shared_from_this());
             navigationItem().setRightBarButtonItem(
                 ui::BarButtonItem::withTitle("编辑", [weak](ui::BarButtonItem& item) {
                     auto page = weak.lock();
@@ -211,12 +233,9 @@ namespace {
         int numberOfRows(ui::TableView&, int) override { return static_cast<int>(m_rows.size()); }
         std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, ui::IndexPath path) override
         {
-            auto cell = table.dequeueReusableCell("row");
             int row = m_rows[path.row];
-            cell->textLabel()->setText(Gallery::rowTitle(row));
-            cell->detailTextLabel()->setText(
+            auto cell = rowCell(table, Gallery::rowTitle(row),
                 "更新至第" + std::to_string(row + 12) + "章 · " + std::to_string(row % 60 + 1) + "分钟前");
-            cell->detailTextLabel()->setTextColor(ui::Color::rgb(142, 142, 147));
             cell->setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);
             return cell;
         }
@@ -286,10 +305,7 @@ namespace {
     };
 
     // The list with the pull-to-refresh views: loads end on the clock.
-    class RefreshPage : public ui::ViewController,
-                        public ui::TableViewDataSource,
-                        public ui::TableViewDelegate,
-                        public RefreshHeaderAndFooterDelegate {
+    class RefreshPage : public RowsPage, public RefreshHeaderAndFooterDelegate {
     public:
         static constexpr int kPageRows = 20;
         static constexpr int kPagesOfMore = 3;
@@ -298,21 +314,11 @@ namespace {
         {
             setTitle("下拉刷新");
         }
-        void loadView() override
-        {
-            auto table = std::make_shared<ui::TableView>(ui::Screen::main().bounds());
-            table->registerCell("row", [](const std::string& id) {
-                return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, id);
-            });
-            setView(table);
-        }
         void viewDidLoad() override
         {
-            auto table = std::static_pointer_cast<ui::TableView>(view());
+            RowsPage::viewDidLoad();
+            auto table = this->table();
             auto self = std::dynamic_pointer_cast<RefreshPage>(shared_from_this());
-            table->setRowHeight(60);
-            table->setDataSource(self);
-            table->setDelegate(self);
             setRows(kPageRows);
             m_refresh = RefreshHeaderAndFooterView::make(
                 { 0, 0, table->bounds().width(), table->bounds().height() });
@@ -322,11 +328,7 @@ namespace {
         int numberOfRows(ui::TableView&, int) override { return m_rows; }
         std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, ui::IndexPath path) override
         {
-            auto cell = table.dequeueReusableCell("row");
-            cell->textLabel()->setText(Gallery::rowTitle(path.row));
-            cell->detailTextLabel()->setText("第" + std::to_string(m_loads + 1) + "次刷新");
-            cell->detailTextLabel()->setTextColor(ui::Color::rgb(142, 142, 147));
-            return cell;
+            return rowCell(table, Gallery::rowTitle(path.row), "第" + std::to_string(m_loads + 1) + "次刷新");
         }
         void scrollViewDidScroll(ui::ScrollView& scrollView) override
         {

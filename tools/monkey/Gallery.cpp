@@ -500,6 +500,25 @@ namespace {
         bar.setTitleTextAttributes(ui::Font::boldSystemFont(18), ui::Color::rgb(235, 235, 235));
     }
 
+    // The app's key window, or a new one made key.
+    std::shared_ptr<ui::Window> galleryWindow()
+    {
+        auto window = ui::Application::shared().keyWindow();
+        if (!window) {
+            window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+            window->makeKeyAndVisible();
+        }
+        return window;
+    }
+
+    // A stack over `root` with the gallery's bar.
+    std::shared_ptr<ui::NavigationController> galleryStack(std::shared_ptr<ui::ViewController> root)
+    {
+        auto stack = ui::NavigationController::make(std::move(root));
+        styleBar(*stack->navigationBar());
+        return stack;
+    }
+
 } // namespace
 
 std::string Gallery::rowTitle(int row) { return "第" + std::to_string(row + 1) + "章 " + kNames[row % 8]; }
@@ -535,30 +554,22 @@ std::shared_ptr<ui::Image> Gallery::tabIcon(int kind, bool selected)
 Gallery::Gallery(int rows)
     : m_state(std::make_shared<State>())
 {
-    auto& app = ui::Application::shared();
-    auto window = app.keyWindow();
-    if (!window) {
-        window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-        window->makeKeyAndVisible();
-    }
-    auto list = std::make_shared<ListPage>(rows, m_state);
-    m_navigation = ui::NavigationController::make(list);
-    styleBar(*m_navigation->navigationBar());
-    m_navigation->tabBarItem().setTitle("书架");
-    m_navigation->tabBarItem().setImage(tabIcon(0, false));
-    m_navigation->tabBarItem().setSelectedImage(tabIcon(0, true));
-    auto settings = std::make_shared<SettingsPage>();
-    auto settingsNav = ui::NavigationController::make(settings);
-    styleBar(*settingsNav->navigationBar());
-    settingsNav->tabBarItem().setTitle("我的");
-    settingsNav->tabBarItem().setImage(tabIcon(1, false));
-    settingsNav->tabBarItem().setSelectedImage(tabIcon(1, true));
+    auto window = galleryWindow();
+    auto tab = [](ui::NavigationController& stack, const char* title, int kind) {
+        stack.tabBarItem().setTitle(title);
+        stack.tabBarItem().setImage(tabIcon(kind, false));
+        stack.tabBarItem().setSelectedImage(tabIcon(kind, true));
+    };
+    m_navigation = galleryStack(std::make_shared<ListPage>(rows, m_state));
+    tab(*m_navigation, "书架", 0);
+    auto settingsNav = galleryStack(std::make_shared<SettingsPage>());
+    tab(*settingsNav, "我的", 1);
     settingsNav->tabBarItem().setBadgeValue("");
     m_tabs = std::make_shared<ui::TabBarController>();
     m_tabs->setViewControllers({ m_navigation, settingsNav });
     m_tabs->tabBar()->setTintColor(kAccent);
     window->setRootViewController(m_tabs);
-    app.layoutIfNeeded();
+    ui::Application::shared().layoutIfNeeded();
 }
 
 Gallery::~Gallery() = default;
@@ -574,21 +585,15 @@ const std::vector<std::string>& Gallery::log() const { return m_state->log; }
 SpareViewsGallery::SpareViewsGallery(Page page)
     : m_state(std::make_shared<State>())
 {
-    auto& app = ui::Application::shared();
-    auto window = app.keyWindow();
-    if (!window) {
-        window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-        window->makeKeyAndVisible();
-    }
+    auto window = galleryWindow();
     std::shared_ptr<ui::ViewController> root;
     if (page == Page::Refresh)
         root = std::make_shared<RefreshPage>(m_state);
     else
         root = std::make_shared<AddressBarPage>(m_state);
-    m_navigation = ui::NavigationController::make(root);
-    styleBar(*m_navigation->navigationBar());
+    m_navigation = galleryStack(root);
     window->setRootViewController(m_navigation);
-    app.layoutIfNeeded();
+    ui::Application::shared().layoutIfNeeded();
 }
 
 SpareViewsGallery::~SpareViewsGallery() = default;

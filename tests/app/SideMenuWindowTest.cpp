@@ -8,13 +8,16 @@
 #include "platform/host/GtkHost.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SideMenuController.h"
 #include "shellui/NavigationLook.h"
 #include "sidemenu/DUVOAboutVCtrl.h"
+#include "sidemenu/DUVOEditProfile.h"
 #include "sidemenu/DUVOIndividualCenterVCtrl.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -265,6 +268,74 @@ TEST_F(SideMenuWindowTest, theMenuOpensFromTheShelfLeadsToTheAboutPageAndBackAnd
         auto [r, g, b] = pixel(shot, 187, 120);
         return r > 200 && g < 200 && b < 150;
     })) << "the web row's page is not drawn";
+}
+
+// The open desktop file chooser of the photo picker, if any.
+GtkWidget* openFileChooser()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    g_list_free(windows);
+    return found;
+}
+
+// The profile's avatar in the GTK window: "拍照" says this desktop has no
+// camera; "从相册获取" opens the desktop's file chooser, for images only;
+// a file chosen there becomes the avatar, a cancel changes nothing. The
+// chooser's own buttons are answered through the toolkit (there is no
+// window manager here to give it the keyboard).
+TEST_F(SideMenuWindowTest, theProfilesPhotoComesFromTheDesktopsFileChooserAndThereIsNoCamera)
+{
+    ShownMessages shown;
+    auto told = [&](const std::string& text) {
+        return std::find(shown.texts().begin(), shown.texts().end(), text) != shown.texts().end();
+    };
+    auto profile = std::make_shared<DUVOEditProfile>();
+    delegate->rootNavigationController()->pushViewController(profile, false);
+    ASSERT_TRUE(until([&] { return topOfRoot() == profile && host.findByText("头像"); }));
+    auto choose = [&](const std::string& action) {
+        click(*host.findByText("头像"));
+        ASSERT_TRUE(until([&] { return host.findByText(action) != nullptr; }));
+        click(*host.findByText(action));
+    };
+
+    choose("拍照");
+    ASSERT_TRUE(until([&] { return told(DUVOEditProfile::kNoCamera); }));
+    EXPECT_FALSE(openFileChooser());
+    step(2.5); // the toast goes
+
+    const auto photo = home() / "photo.png";
+    ASSERT_TRUE(ui::Image::filled(ui::Color::rgb(30, 160, 90), { 640, 480 })->writePng(photo));
+    choose("从相册获取");
+    GtkWidget* chooser = nullptr;
+    ASSERT_TRUE(until([&] { return (chooser = openFileChooser()) != nullptr; }));
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+    ASSERT_TRUE(filter);
+    EXPECT_STREQ(gtk_file_filter_get_name(filter), "图片 (PNG, JPEG)");
+    ASSERT_TRUE(gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), photo.c_str()));
+    ASSERT_TRUE(until([&] {
+        auto chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        const bool ready = chosen && photo == chosen;
+        g_free(chosen);
+        return ready;
+    }));
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(until([&] { return profile->headImage() != nullptr; }));
+    EXPECT_EQ(profile->headImage()->size().width, DUVOEditProfile::kAvatarSide);
+    EXPECT_FALSE(openFileChooser());
+    const auto picked = profile->headImage();
+    // No account service runs here: the upload fails, its indicator goes, the photo stays.
+    ASSERT_TRUE(until([&] { return ui::ProgressHUD::allOn(*profile->view()).empty(); }));
+    EXPECT_TRUE(shoot("sidemenu_window_profile_photo.png"));
+
+    choose("从相册获取");
+    ASSERT_TRUE(until([&] { return (chooser = openFileChooser()) != nullptr; }));
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(until([&] { return openFileChooser() == nullptr; }));
+    EXPECT_EQ(profile->headImage(), picked) << "a cancel changes nothing";
 }
 
 } // namespace

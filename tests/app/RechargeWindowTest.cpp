@@ -1,0 +1,308 @@
+// A recharge in the real GTK window, by real mouse clicks (xdotool) on an X
+// server of the test's own: the side menu's recharge shortcut, a coin package
+// on the service's recharge page, the payment dialog's confirm button, and the
+// new balance in the menu's header. Waits are on the app's state, with a
+// generous bound only against a hang.
+#include "app/RCBookViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/host/GtkHost.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SideMenuController.h"
+#include "platform/ui/TabBarController.h"
+#include "purchases/MineRechargeVCtrl.h"
+#include "purchases/RechargeSidePages.h"
+#include "shelf/DUVOBookshelfViewController.h"
+#include "shellui/APNotificationCenter.h"
+#include "sidemenu/DUVOLeftSideVCtrl.h"
+#include "tests/app/AppFixture.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr double kRechargeGuardSeconds = 90; // only against a hang
+
+// An X server for this process alone, started before GTK opens the display.
+class RechargeDisplay {
+public:
+    static bool start()
+    {
+        static RechargeDisplay display;
+        return display.m_running;
+    }
+    ~RechargeDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    RechargeDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "600x800x24", "-nolisten", "tcp",
+                nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_running = true;
+    }
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+bool runTool(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gint status = -1;
+    bool ok = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+        nullptr, &status, nullptr);
+    return ok && g_spawn_check_wait_status(status, nullptr);
+}
+
+// The first visible view under `root` that is a `T` and passes `match`.
+template <class T> std::shared_ptr<T> findView(ui::View& root, const std::function<bool(T&)>& match)
+{
+    for (const auto& child : root.subviews()) {
+        if (child->isHidden())
+            continue;
+        if (auto typed = std::dynamic_pointer_cast<T>(child); typed && match(*typed))
+            return typed;
+        if (auto found = findView<T>(*child, match))
+            return found;
+    }
+    return nullptr;
+}
+
+class RechargeWindowTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(RechargeDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
+        foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+        ASSERT_TRUE(window.open("recharge window test"));
+        delegate = launch();
+        ASSERT_TRUE(delegate);
+        ASSERT_TRUE(waitFor([&] { return window.paintCount() > 0; }, kRechargeGuardSeconds));
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        window.close();
+        AppFixture::TearDown();
+    }
+
+    // A real click of the first button at a point of the app's screen.
+    void click(ui::Point point)
+    {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
+        ASSERT_TRUE(runTool({ "xdotool", "mousemove", "--sync", std::to_string(x + int(point.x)),
+            std::to_string(y + int(point.y)), "click", "1" }))
+            << "xdotool failed (bash scripts/setup installs it)";
+    }
+    void click(const ui::View& view)
+    {
+        click(view.convertPointTo({ view.bounds().midX(), view.bounds().midY() }, nullptr));
+    }
+    std::shared_ptr<ui::NavigationController> rootStack() const
+    {
+        return delegate->rootNavigationController();
+    }
+    std::shared_ptr<DUVOLeftSideVCtrl> menu() const
+    {
+        auto side = delegate->sideMenuViewController();
+        auto nav = side ? std::dynamic_pointer_cast<ui::NavigationController>(side->leftMenuViewController())
+                        : nullptr;
+        return nav && !nav->viewControllers().empty()
+            ? std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(nav->viewControllers().front())
+            : nullptr;
+    }
+    // Opens the side menu by a click on the shelf's account button.
+    void openMenu()
+    {
+        auto tabs = delegate->bookViewController()->tabBarController();
+        auto shelfStack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers()[0]);
+        ASSERT_TRUE(shelfStack);
+        auto shelf = shelfStack->viewControllers().front();
+        std::shared_ptr<ui::View> button;
+        for (const auto& item : shelf->navigationItem().leftBarButtonItems())
+            if (item->customView())
+                button = item->customView();
+        ASSERT_TRUE(button);
+        // A toast takes the touches while it shows.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                advance(0.05);
+                return APNotificationCenter::visibleIndicators().empty();
+            },
+            kRechargeGuardSeconds))
+            << APNotificationCenter::visibleIndicators().front();
+        click(*button);
+        auto open = [&] {
+            return delegate->sideMenuViewController()->isMenuVisible() && menu() && menu()->isViewLoaded();
+        };
+        waitFor(
+            [&] {
+                advance(0.05);
+                return open();
+            },
+            20);
+        ASSERT_TRUE(open()) << "visible " << delegate->sideMenuViewController()->isMenuVisible() << " stack "
+                            << rootStack()->viewControllers().size() << " root is the stack "
+                            << (delegate->window()->rootViewController() == rootStack());
+        settle(0.5);
+    }
+    std::string evaluate(const std::shared_ptr<web::WebView>& view, const std::string& script)
+    {
+        std::optional<std::string> answer;
+        view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
+        waitFor([&] { return answer.has_value(); }, kRechargeGuardSeconds);
+        return answer.value_or("");
+    }
+    // The screen once the window has painted what the app shows now.
+    void saveShot(const std::string& name)
+    {
+        const auto painted = window.paintCount();
+        ui::Application::shared().setNeedsDisplay();
+        waitFor(
+            [&] {
+                window.pump();
+                return window.paintCount() > painted;
+            },
+            kRechargeGuardSeconds);
+        window.pump();
+        gdk_display_sync(gdk_display_get_default());
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 375, 667);
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(gdk_pixbuf_save(shot, (home() / name).c_str(), "png", nullptr, nullptr));
+        g_object_unref(shot);
+        keepForReview(home() / name);
+    }
+
+    host::GtkHost window;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeader)
+{
+    openMenu();
+    ASSERT_TRUE(
+        waitFor([&] { return menu()->coinLabel()->text() == "余额：100 阅读币"; }, kRechargeGuardSeconds))
+        << menu()->coinLabel()->text();
+    saveShot("window-recharge-menu-before.png");
+
+    // The shortcut whose label says "充值".
+    auto shortcut = findView<ui::Button>(*menu()->view(), [](ui::Button& button) {
+        return findView<ui::Label>(button, [](ui::Label& label) { return label.text() == "充值"; })
+            != nullptr;
+    });
+    ASSERT_TRUE(shortcut);
+    click(*shortcut);
+    std::shared_ptr<MineRechargeVCtrl> page;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            advance(0.05);
+            page = std::dynamic_pointer_cast<MineRechargeVCtrl>(rootStack()->topViewController());
+            return page && page->bookWebView() && !page->bookWebView()->isLoading()
+                && page->bookWebView()->hasPicture();
+        },
+        kRechargeGuardSeconds));
+    settle(0.5);
+    EXPECT_FALSE(rootStack()->isNavigationBarHidden()) << "the page has its title and back button";
+
+    // The 6-yuan package's button, where the page shows it.
+    auto webView = page->bookWebView();
+    foundation::Value rect = foundation::Value::parse(evaluate(webView,
+        "(function(){var r=document.getElementById('pay-com.reader.coins.6').getBoundingClientRect();"
+        "return {x:r.left+r.width/2,y:r.top+r.height/2};})()"));
+    ASSERT_TRUE(rect.is_object()) << rect.dump();
+    click(webView->convertPointTo({ rect["x"].get<double>(), rect["y"].get<double>() }, nullptr));
+
+    std::shared_ptr<ui::AlertButton> buy;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            advance(0.05);
+            auto root = delegate->window()->rootViewController();
+            auto top = root;
+            while (top && top->presentedViewController())
+                top = top->presentedViewController();
+            auto alert = std::dynamic_pointer_cast<ui::AlertController>(top);
+            buy = alert && alert->isViewLoaded() ? findView<ui::AlertButton>(
+                      *alert->view(), [](ui::AlertButton& button) { return button.action().title == "购买"; })
+                                                 : nullptr;
+            return buy != nullptr;
+        },
+        kRechargeGuardSeconds))
+        << "the payment dialog";
+    settle(0.5);
+    saveShot("window-recharge-dialog.png");
+    click(*buy);
+
+    // Confirmed: the success page on the root stack, the balance the service's.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            advance(0.05);
+            return std::dynamic_pointer_cast<MineRechargeSuccessVCtrl>(rootStack()->topViewController())
+                != nullptr;
+        },
+        kRechargeGuardSeconds));
+    EXPECT_EQ(DUVOApplication::sharedApplication().user()->currency_total, 100 + 600);
+    auto success = std::dynamic_pointer_cast<MineRechargeSuccessVCtrl>(rootStack()->topViewController());
+    waitFor(
+        [&] {
+            advance(0.05);
+            return success->bookWebView() && !success->bookWebView()->isLoading()
+                && success->bookWebView()->hasPicture() && APNotificationCenter::visibleIndicators().empty();
+        },
+        kRechargeGuardSeconds);
+    settle(1);
+    saveShot("window-recharge-success.png");
+
+    while (rootStack()->viewControllers().size() > 1) {
+        rootStack()->popViewController(false);
+        settle(0.2);
+    }
+    EXPECT_TRUE(rootStack()->isNavigationBarHidden()) << "no empty bar above the menu";
+    openMenu();
+    EXPECT_TRUE(
+        waitFor([&] { return menu()->coinLabel()->text() == "余额：700 阅读币"; }, kRechargeGuardSeconds))
+        << menu()->coinLabel()->text();
+    saveShot("window-recharge-menu-after.png");
+}
+
+} // namespace

@@ -18,66 +18,16 @@
 #include "shellui/APNotificationCenter.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace testsupport;
 
 namespace {
 
 constexpr double kRechargeGuardSeconds = 90; // only against a hang
-
-// An X server for this process alone, started before GTK opens the display.
-class RechargeDisplay {
-public:
-    static bool start()
-    {
-        static RechargeDisplay display;
-        return display.m_running;
-    }
-    ~RechargeDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    RechargeDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "600x800x24", "-nolisten", "tcp",
-                nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-            return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        m_running = true;
-    }
-    pid_t m_pid = -1;
-    bool m_running = false;
-};
 
 bool runTool(std::vector<std::string> args)
 {
@@ -110,7 +60,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        ASSERT_TRUE(RechargeDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
+        ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
         foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
         ASSERT_TRUE(window.open("recharge window test"));
         delegate = launch();

@@ -10,6 +10,7 @@
 #include "shellui/APNotificationCenter.h"
 #include "storepages/RCBookWebViewBaseViewController.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -24,57 +25,6 @@ using namespace testsupport;
 namespace {
 
 constexpr double kGuardSeconds = 60; // only against a hang
-
-// An X server for this process alone, so no other test's window or pointer
-// meets these clicks. It starts before GTK opens the display and ends with
-// the process.
-class PrivateDisplay {
-public:
-    static bool start()
-    {
-        static PrivateDisplay display;
-        return display.m_running;
-    }
-    ~PrivateDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    PrivateDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "600x800x24", "-nolisten", "tcp",
-                nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it takes clients.
-        std::string number;
-        char c;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-            return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        // Typing through the input method every GTK has, whatever the machine's setting.
-        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        m_running = true;
-    }
-    pid_t m_pid = -1;
-    bool m_running = false;
-};
 
 bool run(std::vector<std::string> args)
 {

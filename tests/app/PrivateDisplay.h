@@ -1,8 +1,11 @@
 // PrivateDisplay: an X server for this test process alone, so no other
 // test's window or pointer meets its clicks. It starts before GTK opens the
 // display and ends with the process; every window test of the process shares
-// it (GTK opens one display per process).
+// it (GTK opens one display per process); once GTK is open, its display
+// is the one used.
 #pragma once
+
+#include <gdk/gdk.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +18,10 @@ class PrivateDisplay {
 public:
     static bool start()
     {
+        // GTK already open (a web page of an earlier test in this process):
+        // its display is the one the clicks must reach.
+        if (gdk_display_get_default())
+            return std::getenv("DISPLAY") != nullptr;
         static PrivateDisplay display;
         return display.m_running;
     }

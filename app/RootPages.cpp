@@ -7,9 +7,12 @@
 #include "app/DUVOPushManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "purchases/DUVOVipPowerVCtrl.h"
 #include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
 #include "purchases/RechargeLinks.h"
+#include "purchases/RechargeSidePages.h"
+#include "purchases/RecordPages.h"
 #include "purchases/RewardEntries.h"
 #include "purchases/RewardLinks.h"
 #include "reader/ChapterManager.h"
@@ -181,6 +184,11 @@ void RootPages::connectSideMenu()
         return page;
     };
     links.makeRecharge = [] { return PurchaseEntries::makeRechargePage(); };
+    links.makeRechargeSuccess = [] { return std::make_shared<MineRechargeSuccessVCtrl>(); };
+    links.makeRechargeRecord = [] { return std::make_shared<MineRechargeRecordVCtrl>(); };
+    links.makeBuyRecord = [] { return std::make_shared<DUVOBuyRecordVCtrl>(); };
+    links.makeVipPower = [] { return std::make_shared<DUVOVipPowerVCtrl>(); };
+    links.makeFreeList = [] { return std::make_shared<DUVOFreeListVCtrl>(); };
     links.makeAutoBuy = RewardEntries::makeAutoBuyPage;
     links.makeSignIn = RewardEntries::makeSignInPage;
     links.makeNoviceAward = RewardEntries::makeNoviceAwardPage;

@@ -153,7 +153,8 @@ void BookShelfView::build()
     m_collectionView->registerCell(kCellIdentifier, [] { return BookShelfCell::make(); });
     m_collectionView->setBackgroundColor(ui::Color::white(1));
 
-    // The wood is read from its file once, not kept in the named-image cache.
+    // The wood stays decoded in the named-image cache (3.6 MB, let go of
+    // under its budget), so a shelf made again does not decode it again.
     auto background = std::make_shared<ui::ImageView>(frame);
     for (const auto& folder : ui::Image::resourceFolders()) {
         std::error_code error;
@@ -161,7 +162,9 @@ void BookShelfView::build()
         if (!std::filesystem::is_regular_file(file, error))
             file.replace_extension(".png"); // our own artwork is drawn as PNG
         if (std::filesystem::is_regular_file(file, error)) {
-            background->setImage(ui::Image::fromFile(file));
+            // The first folder holding either file holds this one, so the
+            // cache finds the same file.
+            background->setImage(ui::Image::named(file.filename().string()));
             break;
         }
     }

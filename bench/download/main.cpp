@@ -104,11 +104,15 @@ int main()
     }
     DUVOReaderView view({ 0, 0, 335, 590 });
 
+    // A refusal ends the wait at once instead of after 30 s; it is counted.
+    int refused = 0;
     auto app = [&] {
-        bool arrived = false;
+        bool arrived = false, failed = false;
         downloads.chapterContent(
-            chapter, [&](const foundation::Value&) { arrived = true; }, nullptr);
-        foundation::RunLoop::runUntil([&] { return arrived; }, 30);
+            chapter, [&](const foundation::Value&) { arrived = true; },
+            [&](const std::string&, const foundation::Value&) { failed = true; });
+        foundation::RunLoop::runUntil([&] { return arrived || failed; }, 30);
+        refused += arrived ? 0 : 1;
         pages.setSource(nullptr);
         pages.paginate();
         drawFirstPage(view);
@@ -145,10 +149,16 @@ int main()
     }
     std::vector<double> appTimes;
     std::vector<double> bareTimes;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0, again = 0; i < kRuns; ++i) {
         // Not on the device again; removing it is not part of opening it.
         RCBookManager::deleteBookTextWithBookID(kBook);
-        appTimes.push_back(benchsupport::medianMilliseconds(app, 1));
+        const int refusedBefore = refused;
+        const double opening = benchsupport::medianMilliseconds(app, 1);
+        if (refused != refusedBefore && again++ < 20) {
+            --i; // a refusal is not an opening: that run is made again
+            continue;
+        }
+        appTimes.push_back(opening);
         bareTimes.push_back(benchsupport::medianMilliseconds(bare, 1));
     }
     std::sort(appTimes.begin(), appTimes.end());
@@ -161,6 +171,8 @@ int main()
     std::printf("  reader's download + store + page       %8.2f ms\n", appMedian);
     std::printf("  ratio reader / bare                    %8.2f  (goal <= 1.3)\n", appMedian / bareMedian);
     std::printf("  peak resident of the first opening     %+8.1f MB above the app before it\n", openPeak);
+    if (refused > 0)
+        std::printf("  openings refused by the manager        %8d (not timed; made again)\n", refused);
     curl_easy_cleanup(easy);
     pages.setSource(nullptr);
     pages.setSettingsProvider(nullptr);

@@ -126,7 +126,9 @@ int main()
         platform * 1e6 / kRequests);
     std::printf(
         "  DUVONetworkAPIClient     %8.1f ms  (%6.1f us/request)\n", client * 1000, client * 1e6 / kRequests);
-    std::printf("  ratio client / bare      %8.2f  (goal <= 1.5)\n", client / bare);
+    std::printf("  ratio client / bare      %8.2f  (no goal of its own; the download goal, <= 1.3x, covers "
+                "the client)\n",
+        client / bare);
     std::printf("  median ratio of rounds   %8.2f\n", ratios[ratios.size() / 2]);
     service.stop();
     return 0;

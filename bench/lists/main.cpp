@@ -123,7 +123,7 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
     std::printf("chapter list of 5,000 chapters to its first frame: %.3f ms (median of %d)\n", o, runs);
     std::printf(
         "fetching them plus the visible rows' texts alone:  %.3f ms (%zu rows fetched)\n", f, fetched);
-    std::printf("ratio: %.2fx (goal <= 1.5x)\n", o / f);
+    std::printf("ratio: %.2fx (goal <= 1.1x)\n", o / f);
     std::printf("peak resident of the first opening: +%.1f MB above the app before it\n", openPeak);
     root.reset();
     host.keyWindow()->setRootViewController(nullptr);

@@ -232,14 +232,14 @@ void measureReadingScreen()
     std::printf("  the book opened to its first page drawn: peak resident +%.1f MB above the app before it\n",
         openPeak);
     std::printf("                                      wall ms  ratio   cpu ms  ratio\n");
-    auto line = [](const char* name, Timing t, Timing base) {
-        std::printf("  %-34s  %7.3f %5.2fx  %7.3f %5.2fx\n", name, t.wall, t.wall / base.wall, t.cpu,
-            t.cpu / base.cpu);
+    auto line = [](const char* name, Timing t, Timing base, const char* goal) {
+        std::printf("  %-34s  %7.3f %5.2fx  %7.3f %5.2fx  (goal %s)\n", name, t.wall, t.wall / base.wall,
+            t.cpu, t.cpu / base.cpu, goal);
     };
     std::printf("  one page's text drawn (baseline)    %7.3f         %7.3f\n", textAlone.wall, textAlone.cpu);
-    line("tap to the new page drawn", turned, textAlone);
+    line("tap to the new page drawn", turned, textAlone, "<= 1.2x");
     std::printf("  paginate + one page (baseline)      %7.3f         %7.3f\n", baseline.wall, baseline.cpu);
-    line("font size to the new page drawn", relaid, baseline);
+    line("font size to the new page drawn", relaid, baseline, "<= 1.1x");
     cairo_surface_destroy(surface);
     screen->goBack();
     foundation::RunLoop::drain();
@@ -283,8 +283,8 @@ void measureCurl()
     std::printf("                                      wall ms  ratio   cpu ms  ratio\n");
     std::printf("  copy of one page bitmap (baseline)  %7.3f         %7.3f\n", baseline.wall, baseline.cpu);
     auto line = [&](const char* name, Timing t) {
-        std::printf("  %-34s  %7.3f %5.2fx  %7.3f %5.2fx\n", name, t.wall, t.wall / baseline.wall, t.cpu,
-            t.cpu / baseline.cpu);
+        std::printf("  %-34s  %7.3f %5.2fx  %7.3f %5.2fx  (goal <= 3x wall, <= 4x cpu)\n", name, t.wall,
+            t.wall / baseline.wall, t.cpu, t.cpu / baseline.cpu);
     };
     line("curl from the corner, half way", corner);
     line("curl from the edge, half way", edge);

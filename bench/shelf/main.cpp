@@ -196,8 +196,8 @@ int main()
                 host.keyWindow()->layoutIfNeeded();
             },
             runs);
-    std::printf("  of which: 500 books read and modelled %.3f ms, back wall from its file %.3f ms,"
-                " first draw %.3f ms\n",
+    std::printf("  of which: 500 books read and modelled %.3f ms, back wall from its file %.3f ms"
+                " (once in the process: the shelf keeps it decoded), first draw %.3f ms\n",
         reading, decoding, drawing);
     // The least any frame of the whole screen costs: the wall copied to it.
     double wallCopy = benchsupport::medianMilliseconds(

@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     std::printf(
         "cold start to the first tab drawn: %.1f ms; store opened and an empty window drawn: %.1f ms\n", a,
         b);
-    std::printf("ratio (app / baseline): %.2fx (goal <= 2x)\n", a / b);
+    std::printf("ratio (app / baseline): %.2fx (goal <= 1.5x)\n", a / b);
     std::filesystem::remove_all(home);
     return 0;
 }

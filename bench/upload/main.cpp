@@ -166,8 +166,9 @@ int main()
             else
                 app.push_back(send(server.port(), appHead, body));
         }
-        if (fs::file_size(home / "Documents" / "WiFiBook" / name) != kFileBytes)
-            std::printf("upload %d did not arrive whole\n", round);
+        std::error_code missing;
+        if (fs::file_size(home / "Documents" / "WiFiBook" / name, missing) != kFileBytes || missing)
+            std::printf("upload %d did not arrive whole (is the disk full?)\n", round);
         // Each side writes a new file every round.
         fs::remove(home / "Documents" / "WiFiBook" / name);
         fs::remove(sink.path);
@@ -181,7 +182,7 @@ int main()
     std::printf("100 MB upload, best of %d\n", kRounds);
     std::printf("  bare libmicrohttpd sink: %7.1f MB/s\n", megabytes / bestSink);
     std::printf("  app server:              %7.1f MB/s\n", megabytes / bestApp);
-    std::printf("  app / sink throughput:   %7.2fx\n", bestSink / bestApp);
+    std::printf("  app / sink throughput:   %7.2fx  (goal >= 0.9x)\n", bestSink / bestApp);
     std::error_code error;
     fs::remove_all(home, error);
     return 0;

@@ -188,11 +188,11 @@ int main()
     std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
     std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
     std::printf("  RCBookStoreViewController %8.1f ms\n", t);
-    std::printf("  ratio tab / bare          %8.2f  (goal <= 1.2)\n", t / b);
+    std::printf("  ratio tab / bare          %8.2f  (goal <= 1.1)\n", t / b);
     std::printf("%d page-to-app round trips, median of %d\n", kTrips, kRounds);
     std::printf("  bare script message       %8.1f ms  (%6.1f us/trip)\n", e, e * 1000 / kTrips);
     std::printf("  bridge message            %8.1f ms  (%6.1f us/trip)\n", r, r * 1000 / kTrips);
-    std::printf("  ratio bridge / bare       %8.2f  (goal <= 1.5)\n", r / e);
+    std::printf("  ratio bridge / bare       %8.2f  (goal <= 1.2)\n", r / e);
     service.stop();
     std::error_code error;
     std::filesystem::remove_all(home, error);

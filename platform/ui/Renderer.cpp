@@ -216,6 +216,98 @@ namespace {
         cairo_clip(cr);
     }
 
+    // The opaque pieces that `view` (placed in its superview) and what it
+    // holds lay down, in the superview's coordinates, within `clip`; down to
+    // `depth` levels, and never through a view that is not plainly placed or
+    // that clips to rounded corners.
+    void collectOpaque(const View& view, const Rect& clip, int depth, std::vector<Rect>& pieces)
+    {
+        if (!plainlyPlaced(view))
+            return;
+        Rect f = view.presentationFrame();
+        // A kept bitmap holds only what lies inside the bounds.
+        Rect inside = view.clipsToBounds() || view.shouldRasterize() ? clip.intersection(f) : clip;
+        if (inside.isEmpty())
+            return;
+        if (Rect opaque = opaqueFrame(view).intersection(inside); !opaque.isEmpty())
+            pieces.push_back(opaque);
+        if (depth <= 0 || (view.clipsToBounds() && view.cornerRadius() > 0))
+            return;
+        Rect b = view.presentationBounds();
+        double dx = f.x() - b.x(), dy = f.y() - b.y();
+        std::vector<Rect> inner;
+        for (const auto& subview : view.subviews())
+            collectOpaque(*subview, inside.offsetBy(-dx, -dy), depth - 1, inner);
+        for (const auto& piece : inner)
+            pieces.push_back(piece.offsetBy(dx, dy));
+    }
+
+    // For a view that fills a good part of what can be seen (a background
+    // under a grid): the opaque pieces its later siblings and their contents
+    // lay over it (covers on their cells), when together they hide at least a
+    // quarter of it; else none. Smaller views keep the one-piece rule below,
+    // as walking the later siblings' contents would cost them more than it saves.
+    std::vector<Rect> hiddenByLaterContents(
+        const std::vector<std::shared_ptr<View>>& subviews, std::size_t i, const Rect& visible)
+    {
+        constexpr int kDepth = 3;
+        constexpr std::size_t kMostPieces = 64;
+        const View& under = *subviews[i];
+        auto area = [](const Rect& r) { return r.isEmpty() ? 0.0 : r.width() * r.height(); };
+        if (!plainlyPlaced(under))
+            return {};
+        Rect reach = under.presentationFrame().intersection(visible);
+        if (area(reach) < area(visible) / 4)
+            return {};
+        std::vector<Rect> pieces;
+        for (std::size_t j = i + 1; j < subviews.size() && pieces.size() <= kMostPieces; ++j)
+            collectOpaque(*subviews[j], reach, kDepth, pieces);
+        double hidden = 0;
+        for (const auto& piece : pieces)
+            hidden += area(piece);
+        if (pieces.size() > kMostPieces || hidden < area(reach) / 4)
+            return {};
+        return pieces;
+    }
+
+    // Clips `outside` to all but the holes, each shrunk to whole device
+    // pixels, so pixels a hole covers only in part are still drawn under it.
+    // The clip is a set of pixel-aligned boxes, which keeps Cairo unmasked.
+    void clipAroundAll(cairo_t* cr, const Rect& outside, const std::vector<Rect>& holes)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+            return;
+        auto device = [](double v, double scale, double offset, bool up) {
+            double d = scale * v + offset;
+            return static_cast<int>(up ? std::ceil(d - 1e-6) : std::floor(d + 1e-6));
+        };
+        int ox0 = device(outside.minX(), m.xx, m.x0, false), ox1 = device(outside.maxX(), m.xx, m.x0, true);
+        int oy0 = device(outside.minY(), m.yy, m.y0, false), oy1 = device(outside.maxY(), m.yy, m.y0, true);
+        if (ox1 <= ox0 || oy1 <= oy0)
+            return;
+        cairo_rectangle_int_t box { ox0, oy0, ox1 - ox0, oy1 - oy0 };
+        cairo_region_t* region = cairo_region_create_rectangle(&box);
+        for (const auto& hole : holes) {
+            int x0 = device(hole.minX(), m.xx, m.x0, true), x1 = device(hole.maxX(), m.xx, m.x0, false);
+            int y0 = device(hole.minY(), m.yy, m.y0, true), y1 = device(hole.maxY(), m.yy, m.y0, false);
+            if (x1 > x0 && y1 > y0) {
+                cairo_rectangle_int_t h { x0, y0, x1 - x0, y1 - y0 };
+                cairo_region_subtract_rectangle(region, &h);
+            }
+        }
+        for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, k, &r);
+            double x0 = (r.x - m.x0) / m.xx, y0 = (r.y - m.y0) / m.yy;
+            double x1 = (r.x + r.width - m.x0) / m.xx, y1 = (r.y + r.height - m.y0) / m.yy;
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        }
+        cairo_clip(cr);
+        cairo_region_destroy(region);
+    }
+
     void drawBody(cairo_t* cr, View& view, const Rect& bounds, const std::optional<Color>& background)
     {
         cairo_save(cr);
@@ -259,7 +351,15 @@ namespace {
                 && !subview->presentationFrame().insetBy(-4, -4).intersects(visible)
                 && subview->shadow().opacity <= 0)
                 continue;
-            // What an opaque later sibling lays over it is not drawn (a cover over its shadow).
+            // What opaque later siblings lay over it is not drawn: the covers
+            // in a grid's cells over its background, a cover over its shadow.
+            if (auto holes = hiddenByLaterContents(subviews, i, visible); !holes.empty()) {
+                cairo_save(cr);
+                clipAroundAll(cr, visible, holes);
+                Renderer::drawTree(cr, *subview);
+                cairo_restore(cr);
+                continue;
+            }
             if (Rect hole = hiddenByLaterSibling(subviews, i); !hole.isEmpty()) {
                 cairo_save(cr);
                 clipAround(cr, visible, hole);

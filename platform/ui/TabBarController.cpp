@@ -173,6 +173,12 @@ void TabBar::draw(cairo_t* cr, const Rect&)
     cairo_fill(cr);
 }
 
+bool TabBar::drawsOpaquely() const
+{
+    Color tint = m_barTint.value_or(Color::rgb(248, 248, 248));
+    return (tint.alpha >= 1 && !tint.pattern && cornerRadius() <= 0) || View::drawsOpaquely();
+}
+
 // MARK: TabBarController
 
 TabBarController::TabBarController() = default;

@@ -93,6 +93,8 @@ public:
     Size sizeThatFits(Size size) const override { return { size.width, kHeight }; }
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
+    // An opaque tint fills the bar, so its kept bitmap needs no alpha.
+    bool drawsOpaquely() const override;
 
 private:
     std::vector<std::shared_ptr<TabBarButton>> m_buttons;

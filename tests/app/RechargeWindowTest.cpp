@@ -17,8 +17,7 @@
 #include "shelf/DUVOBookshelfViewController.h"
 #include "shellui/APNotificationCenter.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
-#include "tests/app/AppFixture.h"
-#include "tests/app/PrivateDisplay.h"
+#include "tests/app/WindowFixture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -28,18 +27,6 @@ using namespace testsupport;
 namespace {
 
 constexpr double kRechargeGuardSeconds = 90; // only against a hang
-
-bool runTool(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    gint status = -1;
-    bool ok = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-        nullptr, &status, nullptr);
-    return ok && g_spawn_check_wait_status(status, nullptr);
-}
 
 // The first visible view under `root` that is a `T` and passes `match`.
 template <class T> std::shared_ptr<T> findView(ui::View& root, const std::function<bool(T&)>& match)
@@ -55,38 +42,8 @@ template <class T> std::shared_ptr<T> findView(ui::View& root, const std::functi
     return nullptr;
 }
 
-class RechargeWindowTest : public AppFixture {
+class RechargeWindowTest : public WindowFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
-        foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
-        ASSERT_TRUE(window.open("recharge window test"));
-        delegate = launch();
-        ASSERT_TRUE(delegate);
-        ASSERT_TRUE(waitFor([&] { return window.paintCount() > 0; }, kRechargeGuardSeconds));
-    }
-    void TearDown() override
-    {
-        delegate.reset();
-        window.close();
-        AppFixture::TearDown();
-    }
-
-    // A real click of the first button at a point of the app's screen.
-    void click(ui::Point point)
-    {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        ASSERT_TRUE(runTool({ "xdotool", "mousemove", "--sync", std::to_string(x + int(point.x)),
-            std::to_string(y + int(point.y)), "click", "1" }))
-            << "xdotool failed (bash scripts/setup installs it)";
-    }
-    void click(const ui::View& view)
-    {
-        click(view.convertPointTo({ view.bounds().midX(), view.bounds().midY() }, nullptr));
-    }
     std::shared_ptr<ui::NavigationController> rootStack() const
     {
         return delegate->rootNavigationController();
@@ -135,37 +92,15 @@ protected:
                             << (delegate->window()->rootViewController() == rootStack());
         settle(0.5);
     }
-    std::string evaluate(const std::shared_ptr<web::WebView>& view, const std::string& script)
+    // The screen, once the window has painted what the app shows now.
+    void shoot(const std::string& name)
     {
-        std::optional<std::string> answer;
-        view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
-        waitFor([&] { return answer.has_value(); }, kRechargeGuardSeconds);
-        return answer.value_or("");
+        waitForRepaints();
+        if (last)
+            g_object_unref(last);
+        last = grab();
+        saveShot(name);
     }
-    // The screen once the window has painted what the app shows now.
-    void saveShot(const std::string& name)
-    {
-        const auto painted = window.paintCount();
-        ui::Application::shared().setNeedsDisplay();
-        waitFor(
-            [&] {
-                window.pump();
-                return window.paintCount() > painted;
-            },
-            kRechargeGuardSeconds);
-        window.pump();
-        gdk_display_sync(gdk_display_get_default());
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 375, 667);
-        ASSERT_TRUE(shot);
-        EXPECT_TRUE(gdk_pixbuf_save(shot, (home() / name).c_str(), "png", nullptr, nullptr));
-        g_object_unref(shot);
-        keepForReview(home() / name);
-    }
-
-    host::GtkHost window;
-    std::shared_ptr<AppDelegate> delegate;
 };
 
 TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeader)
@@ -174,7 +109,7 @@ TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeade
     ASSERT_TRUE(
         waitFor([&] { return menu()->coinLabel()->text() == "余额：100 阅读币"; }, kRechargeGuardSeconds))
         << menu()->coinLabel()->text();
-    saveShot("window-recharge-menu-before.png");
+    shoot("window-recharge-menu-before.png");
 
     // The shortcut whose label says "充值".
     auto shortcut = findView<ui::Button>(*menu()->view(), [](ui::Button& button) {
@@ -220,7 +155,7 @@ TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeade
         kRechargeGuardSeconds))
         << "the payment dialog";
     settle(0.5);
-    saveShot("window-recharge-dialog.png");
+    shoot("window-recharge-dialog.png");
     click(*buy);
 
     // Confirmed: the success page on the root stack, the balance the service's.
@@ -241,7 +176,7 @@ TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeade
         },
         kRechargeGuardSeconds);
     settle(1);
-    saveShot("window-recharge-success.png");
+    shoot("window-recharge-success.png");
 
     while (rootStack()->viewControllers().size() > 1) {
         rootStack()->popViewController(false);
@@ -252,7 +187,7 @@ TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeade
     EXPECT_TRUE(
         waitFor([&] { return menu()->coinLabel()->text() == "余额：700 阅读币"; }, kRechargeGuardSeconds))
         << menu()->coinLabel()->text();
-    saveShot("window-recharge-menu-after.png");
+    shoot("window-recharge-menu-after.png");
 }
 
 } // namespace

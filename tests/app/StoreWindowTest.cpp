@@ -1,173 +1,14 @@
 // The store pages in the real GTK window, driven by real mouse clicks and keys
-// (xdotool) on an X server of the test's own, and checked on screenshots of
-// that server's screen. Waits are on the app's state or on what the screen
-// shows, with a generous bound only against a hang.
-#include "app/RCBookViewController.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/host/GtkHost.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
-#include "shellui/APNotificationCenter.h"
-#include "storepages/RCBookWebViewBaseViewController.h"
-#include "tests/app/AppFixture.h"
-#include "tests/app/PrivateDisplay.h"
+// (xdotool) and checked on screenshots of the test's own X server.
+#include "tests/app/WindowFixture.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace testsupport;
 
 namespace {
 
-constexpr double kGuardSeconds = 60; // only against a hang
-
-bool run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    gint status = -1;
-    GError* error = nullptr;
-    bool ok = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-        nullptr, &status, &error);
-    if (error)
-        g_error_free(error);
-    return ok && g_spawn_check_wait_status(status, nullptr);
-}
-
-class StoreWindowTest : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
-        foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
-        ASSERT_TRUE(window.open("store window test"));
-        delegate = launch();
-        ASSERT_TRUE(delegate);
-        ASSERT_TRUE(waitFor([&] { return window.paintCount() > 0; }, kGuardSeconds));
-    }
-    void TearDown() override
-    {
-        delegate.reset();
-        window.close();
-        AppFixture::TearDown();
-    }
-
-    std::shared_ptr<ui::TabBarController> tabs() const
-    {
-        return delegate->bookViewController()->tabBarController();
-    }
-    std::shared_ptr<ui::NavigationController> tabStack(std::size_t index) const
-    {
-        return std::dynamic_pointer_cast<ui::NavigationController>(tabs()->viewControllers()[index]);
-    }
-    std::shared_ptr<RCBookWebViewBaseViewController> storePage() const
-    {
-        return std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
-            delegate->bookViewController()->bookStoreViewController());
-    }
-    // A page's load has ended and the engine has drawn it.
-    static bool loaded(const std::shared_ptr<RCBookWebViewBaseViewController>& page)
-    {
-        return page && page->progress() >= 1 && page->bookWebView() && !page->bookWebView()->isLoading()
-            && page->bookWebView()->hasPicture();
-    }
-
-    // A real click of the mouse's first button at a screen point of the app.
-    void click(ui::Point point)
-    {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        ASSERT_TRUE(run({ "xdotool", "mousemove", "--sync", std::to_string(x + int(point.x)),
-            std::to_string(y + int(point.y)), "click", "1" }))
-            << "xdotool failed (bash scripts/setup installs it)";
-    }
-    void clickTab(std::size_t index) { click({ 375.0 / 8 * double(2 * index + 1), 667 - 25 }); }
-    bool waitForTab(std::size_t index)
-    {
-        return waitFor([&] { return tabs()->selectedIndex() == index; }, kGuardSeconds);
-    }
-    // Shows the store tab by a click and waits for its page.
-    void showStore()
-    {
-        clickTab(1);
-        ASSERT_TRUE(waitForTab(1));
-        ASSERT_TRUE(waitFor([&] { return loaded(storePage()); }, kGuardSeconds))
-            << (storePage() ? storePage()->progress() : -1);
-    }
-
-    // What the X server shows of the app's screen now, in points (scale 1).
-    GdkPixbuf* grab()
-    {
-        window.pump();
-        gdk_display_sync(gdk_display_get_default());
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 375, 667);
-    }
-    static std::tuple<int, int, int> pixel(GdkPixbuf* shot, int x, int y)
-    {
-        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot)
-            + x * gdk_pixbuf_get_n_channels(shot);
-        return { p[0], p[1], p[2] };
-    }
-    // Waits until a screenshot satisfies `looks`, repainting as it goes; keeps the last shot.
-    bool screenShows(const std::function<bool(GdkPixbuf*)>& looks)
-    {
-        return waitFor(
-            [&] {
-                ui::Application::shared().setNeedsDisplay();
-                if (last)
-                    g_object_unref(last);
-                last = grab();
-                return last && looks(last);
-            },
-            kGuardSeconds);
-    }
-    std::string describe(const std::vector<std::pair<int, int>>& points) const
-    {
-        std::string text;
-        for (auto [x, y] : points) {
-            auto [r, g, b] = pixel(last, x, y);
-            text += std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(r) + " "
-                + std::to_string(g) + " " + std::to_string(b) + "\n";
-        }
-        return text;
-    }
-    void saveShot(const std::string& name)
-    {
-        if (!last)
-            return;
-        EXPECT_TRUE(gdk_pixbuf_save(last, (home() / name).c_str(), "png", nullptr, nullptr));
-        keepForReview(home() / name);
-    }
-    // Runs a script in a page and answers its JSON result.
-    std::string evaluate(const std::shared_ptr<web::WebView>& view, const std::string& script)
-    {
-        std::optional<std::string> answer;
-        view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
-        waitFor([&] { return answer.has_value(); }, kGuardSeconds);
-        return answer.value_or("");
-    }
-
-    host::GtkHost window;
-    std::shared_ptr<AppDelegate> delegate;
-    GdkPixbuf* last = nullptr;
-
-public:
-    ~StoreWindowTest() override
-    {
-        if (last)
-            g_object_unref(last);
-    }
-};
+class StoreWindowTest : public WindowFixture { };
 
 // A store page with a plain look, so what lies over it is plain to see: a
 // blue band at its top, then pale blue, and a text field.
@@ -176,13 +17,6 @@ constexpr const char* kPlainPage
 <body style="margin:0;background:#e0f0ff"><div style="height:10px;background:#0000ff"></div>
 <input id="field" style="margin:40px 20px;width:300px;height:40px;font-size:20px">
 <div style="height:2000px"></div></body></html>)";
-
-bool near(std::tuple<int, int, int> a, std::tuple<int, int, int> b, int tolerance = 24)
-{
-    return std::abs(std::get<0>(a) - std::get<0>(b)) <= tolerance
-        && std::abs(std::get<1>(a) - std::get<1>(b)) <= tolerance
-        && std::abs(std::get<2>(a) - std::get<2>(b)) <= tolerance;
-}
 
 TEST_F(StoreWindowTest, withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs)
 {

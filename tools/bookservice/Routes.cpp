@@ -3,11 +3,13 @@
 #include "tools/bookservice/AppRoutes.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
+#include "tools/bookservice/RecordRoutes.h"
 #include "tools/bookservice/RewardRoutes.h"
 #include "tools/bookservice/SessionRoutes.h"
 #include "tools/bookservice/ShelfRoutes.h"
 #include "tools/bookservice/SideMenuRoutes.h"
 #include "tools/bookservice/StorePages.h"
+#include "tools/bookservice/VipRoutes.h"
 
 namespace bookservice {
 
@@ -22,6 +24,8 @@ void addExtraRoutes(BookData& data)
     addSideMenuRoutes(data, [shop](const std::string& passid, foundation::Value& info) {
         fillRewardUserInfo(*shop, passid, info);
     });
+    addRecordRoutes(data);
+    addVipRoutes(data);
 }
 
 } // namespace bookservice

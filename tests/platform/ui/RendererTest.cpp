@@ -419,15 +419,25 @@ TEST_F(RendererTest, opaqueNavigationBarHidesWhatIsUnderItsStatusBarStrip)
 
 namespace {
 
-// A view that notes whether its middle could be painted.
+// A view that notes whether its middle, or a point asked for, could be painted.
 class ProbedView : public View {
 public:
     using View::View;
     void draw(cairo_t* cr, const Rect& rect) override
     {
         middleDrawn = cairo_in_clip(cr, rect.midX(), rect.midY());
+        pointDrawn = cairo_in_clip(cr, probe.x, probe.y);
+    }
+    bool drawnAt(Point point)
+    {
+        probe = point;
+        pointDrawn = false;
+        Renderer::snapshotScreen();
+        return pointDrawn;
     }
     bool middleDrawn = false;
+    bool pointDrawn = false;
+    Point probe;
 };
 
 } // namespace
@@ -519,6 +529,79 @@ TEST_F(RendererTest, whatAnOpaqueLaterSiblingHidesIsNotPaintedUnderIt)
         int differing = 0;
         for (int y = 0; y < 300; ++y)
             for (int x = 0; x < 220; ++x)
+                differing += shots[0]->pixel(x, y) != shots[1]->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A grid's background under the opaque covers its cells hold (a shelf's wall):
+// it is not painted where they lie, and the screen is the same, pixel for
+// pixel, as when the cells lie in a window above and everything is painted.
+TEST_F(RendererTest, opaqueCoversInsideLaterCellsHideTheBackgroundUnderThem)
+{
+    const Rect grid { 0, 0, 300, 400 };
+    struct Case {
+        const char* name;
+        std::function<void(View& cell, View& cover)> adjust;
+        Point probe; // a point of the background under the first cell's cover
+        bool hides;
+    };
+    const Case cases[] = {
+        { "plain cells", [](View&, View&) {}, { 140, 190 }, true },
+        { "a half transparent cell", [](View& cell, View&) { cell.setAlpha(0.5); }, { 140, 190 }, false },
+        { "a cell clipped to rounded corners",
+            [](View& cell, View&) {
+                cell.setClipsToBounds(true);
+                cell.setCornerRadius(6);
+            },
+            { 140, 190 }, false },
+        { "a kept bitmap holding only its bounds",
+            [&](View& cell, View& cover) {
+                // The cover reaches past its cell's bottom, where the cell's
+                // bitmap does not reach.
+                cell.setShouldRasterize(true);
+                cover.setFrame(cover.frame().offsetBy(0, cell.bounds().height() / 2));
+            },
+            { 145, 205 }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Image> shots[2];
+        for (bool apart : { false, true }) {
+            auto window = std::make_shared<Window>();
+            window->setBackgroundColor(Color::white(1));
+            window->makeKeyAndVisible();
+            auto background = std::make_shared<ProbedView>(grid);
+            background->setBackgroundColor(Color::rgb(160, 110, 60));
+            window->addSubview(background);
+            auto above = window;
+            if (apart) {
+                above = std::make_shared<Window>();
+                above->makeKeyAndVisible();
+            }
+            // Four cells of 150 x 200 points, each with a cover inset by 10.25
+            // points (off the pixel grid) in a content view.
+            for (int i = 0; i < 4; ++i) {
+                Rect frame { 150.0 * (i % 2), 200.0 * (i / 2), 150, 200 };
+                auto cell = std::make_shared<View>(frame);
+                auto content = std::make_shared<View>(cell->bounds());
+                auto cover = std::make_shared<View>(Rect { 10.25, 10.25, 129.5, 179.5 });
+                cover->setBackgroundColor(Color::rgb(30, 60, 200));
+                if (i == 0) {
+                    cover->setFrame({ 10.25, 10.25, 140, 190 }); // over the middle
+                    c.adjust(*cell, *cover);
+                }
+                content->addSubview(cover);
+                cell->addSubview(content);
+                above->addSubview(cell);
+            }
+            shots[apart] = Renderer::snapshotScreen();
+            EXPECT_EQ(background->drawnAt(c.probe), apart || !c.hides) << "apart " << apart;
+            Application::shared().reset();
+        }
+        int differing = 0;
+        for (int y = 0; y < 820; ++y)
+            for (int x = 0; x < 620; ++x)
                 differing += shots[0]->pixel(x, y) != shots[1]->pixel(x, y);
         EXPECT_EQ(differing, 0);
     }

@@ -4,6 +4,8 @@
 #include "account/session/AccountSession.h"
 #include "account/session/LoginModuleAction.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace {
 
@@ -69,4 +71,53 @@ std::shared_ptr<ui::Button> DUVOBookServiceLogin::formButton(const std::string& 
     button->setCornerRadius(5);
     button->setClipsToBounds(true);
     return button;
+}
+
+std::shared_ptr<ui::Button> DUVOBookServiceLogin::formButton(
+    const std::string& title, std::function<void()> action)
+{
+    auto button = formButton(title);
+    button->addAction(
+        [action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
+    return button;
+}
+
+std::shared_ptr<ui::TableView> DUVOBookServiceLogin::formTable(ui::View& view,
+    std::weak_ptr<ui::TableViewDataSource> source, std::weak_ptr<ui::TableViewDelegate> delegate,
+    std::function<void()> onTap)
+{
+    auto table = std::make_shared<ui::TableView>(view.bounds(), ui::TableViewStyle::Plain);
+    table->setBackgroundColor(ui::Color::clear());
+    table->setDataSource(std::move(source));
+    table->setDelegate(std::move(delegate));
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(
+        [onTap = std::move(onTap)](ui::GestureRecognizer&) { onTap(); });
+    // Taps on the fields still reach them.
+    tap->setCancelsTouchesInView(false);
+    table->addGestureRecognizer(tap);
+    view.addSubview(table);
+    return table;
+}
+
+void DUVOBookServiceLogin::setBusy(ui::View& view, ui::Button& button, bool busy)
+{
+    button.setEnabled(!busy);
+    if (busy)
+        ui::ProgressHUD::addTo(view)->show(true);
+    else
+        ui::ProgressHUD::hideAll(view, true);
+}
+
+void DUVOBookServiceLogin::alertFailure(
+    const char* prefix, const DUVOResponse& response, std::function<void()> then)
+{
+    alert(failureText(prefix, response), std::move(then));
+}
+
+void DUVOBookServiceLogin::adoptAfterClose(const DUVOResponse& response)
+{
+    if (response.retCode() != 1)
+        return;
+    takeEffect(response, DUVOApplication::LoginStyleAccount);
+    postLoginSuccess();
 }

@@ -9,6 +9,7 @@
 
 #include "bookdata/DUVOResponse.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,4 +33,28 @@ public:
     static void alert(const std::string& message, std::function<void()> then = nullptr);
     // The login and register pages' button: corner radius 5, the login images.
     static std::shared_ptr<ui::Button> formButton(const std::string& title);
+    static std::shared_ptr<ui::Button> formButton(const std::string& title, std::function<void()> action);
+    // The pages' table on `view`: clear, its rows from the page; a tap on it
+    // (which still reaches the fields) runs `onTap`.
+    static std::shared_ptr<ui::TableView> formTable(ui::View& view,
+        std::weak_ptr<ui::TableViewDataSource> source, std::weak_ptr<ui::TableViewDelegate> delegate,
+        std::function<void()> onTap);
+    // While a request runs the page's button is disabled under an indicator.
+    static void setBusy(ui::View& view, ui::Button& button, bool busy);
+    // The alert of a refused request: "<prefix><the reply's message>".
+    static void alertFailure(const char* prefix, const DUVOResponse& response, std::function<void()> then);
+    // A request's block: an open page hears the reply; once it has closed, a
+    // success is still adopted and announced.
+    template <class Page>
+    static std::function<void(std::shared_ptr<DUVOResponse>)> replyTo(
+        std::weak_ptr<Page> page, void (Page::*replied)(const DUVOResponse&))
+    {
+        return [page = std::move(page), replied](std::shared_ptr<DUVOResponse> response) {
+            if (auto open = page.lock())
+                ((*open).*replied)(*response);
+            else
+                adoptAfterClose(*response);
+        };
+    }
+    static void adoptAfterClose(const DUVOResponse& response);
 };

@@ -4,12 +4,11 @@
 #include "accountscreens/DUVOAccountCells.h"
 #include "accountscreens/DUVOBookServiceLogin.h"
 #include "accountscreens/DUVORegisterVCtrl.h"
+#include "accountscreens/WeakCall.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "shell/Commons.h"
 #include "shellui/NavigationLook.h"
 
@@ -47,26 +46,9 @@ void DUVOLoginVCtrl::viewDidLoad()
     m_cells[1]->textField()->setReturnKeyType(ui::ReturnKeyType::Done);
     m_cells[1]->textField()->setSecureTextEntry(true);
 
-    m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-    m_tableView->setBackgroundColor(ui::Color::clear());
-    m_tableView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    m_tableView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto page = weak.lock())
-            page->hiddeKeyboardAction();
-    });
-    // Taps on the fields still reach them.
-    tap->setCancelsTouchesInView(false);
-    m_tableView->addGestureRecognizer(tap);
-    view()->addSubview(m_tableView);
-
-    m_loginBtn = DUVOBookServiceLogin::formButton(kLoginTitle);
-    m_loginBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto page = weak.lock())
-                page->loginAction();
-        },
-        ui::ControlEventTouchUpInside);
+    m_tableView = DUVOBookServiceLogin::formTable(
+        *view(), self, self, weakCall(weak, &DUVOLoginVCtrl::hiddeKeyboardAction));
+    m_loginBtn = DUVOBookServiceLogin::formButton(kLoginTitle, weakCall(weak, &DUVOLoginVCtrl::loginAction));
     auto footer = std::make_shared<ui::View>(
         ui::Rect { 0, 0, view()->bounds().width(), kLoginPageButtonGap + kLoginPageButtonHeight });
     footer->addSubview(m_loginBtn);
@@ -138,40 +120,26 @@ void DUVOLoginVCtrl::loginAction()
     if (!Commons::isNetworkReachability())
         return;
     m_loggingIn = true;
-    m_loginBtn->setEnabled(false);
-    ui::ProgressHUD::addTo(*view())->show(true);
+    DUVOBookServiceLogin::setBusy(*view(), *m_loginBtn, true);
     std::weak_ptr<DUVOLoginVCtrl> weak = std::static_pointer_cast<DUVOLoginVCtrl>(shared_from_this());
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
         DUVORequest::accountkavoLoginUserId(userName, foundation::Crypto::md5Hex(password)),
-        [weak](std::shared_ptr<DUVOResponse> response) {
-            if (auto page = weak.lock()) {
-                page->loginReplied(*response);
-                return;
-            }
-            // The page has closed; the login still holds.
-            if (response->retCode() == 1) {
-                DUVOBookServiceLogin::takeEffect(*response, DUVOApplication::LoginStyleAccount);
-                DUVOBookServiceLogin::postLoginSuccess();
-            }
-        });
+        DUVOBookServiceLogin::replyTo(weak, &DUVOLoginVCtrl::loginReplied));
 }
 
 void DUVOLoginVCtrl::loginReplied(const DUVOResponse& response)
 {
     m_loggingIn = false;
-    m_loginBtn->setEnabled(true);
+    DUVOBookServiceLogin::setBusy(*view(), *m_loginBtn, false);
     if (response.retCode() != 1) {
-        ui::ProgressHUD::hideAll(*view(), true);
         std::weak_ptr<DUVOLoginVCtrl> weak = std::static_pointer_cast<DUVOLoginVCtrl>(shared_from_this());
-        DUVOBookServiceLogin::alert(
-            DUVOBookServiceLogin::failureText(DUVOBookServiceLogin::kLoginFailed, response), [weak] {
-                if (auto page = weak.lock())
-                    page->passwordField()->setText("");
-            });
+        DUVOBookServiceLogin::alertFailure(DUVOBookServiceLogin::kLoginFailed, response, [weak] {
+            if (auto page = weak.lock())
+                page->passwordField()->setText("");
+        });
         return;
     }
     DUVOBookServiceLogin::takeEffect(response, DUVOApplication::LoginStyleAccount);
-    ui::ProgressHUD::hideAll(*view(), true);
     auto navigation = navigationController();
     const int style = DUVOApplication::sharedApplication().selectLoginStyle();
     if (navigation && style == DUVOApplication::SelectLoginPresented) {

@@ -5,14 +5,13 @@
 #include "accountscreens/DUVOAccountCells.h"
 #include "accountscreens/DUVOBookServiceLogin.h"
 #include "accountscreens/QENMarkupLabel.h"
+#include "accountscreens/WeakCall.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "shell/Commons.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
@@ -55,36 +54,18 @@ void DUVORegisterVCtrl::viewDidLoad()
     }
     m_validateCell = DUVORegisterValidateCell::make();
     m_validateCell->textField()->setPlaceholder(kCaptchaMissing);
+    auto changeImage = weakCall(weak, &DUVORegisterVCtrl::changeImageAction);
     m_validateCell->changeBtn()->addAction(
-        [weak](ui::Control&) {
-            if (auto page = weak.lock())
-                page->changeImageAction();
-        },
-        ui::ControlEventTouchUpInside);
+        [changeImage](ui::Control&) { changeImage(); }, ui::ControlEventTouchUpInside);
     for (int row = 0; row < 4; ++row) {
         field(row)->setReturnKeyType(ui::ReturnKeyType::Next);
         field(row)->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self));
     }
 
-    m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-    m_tableView->setBackgroundColor(ui::Color::clear());
-    m_tableView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    m_tableView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto page = weak.lock())
-            page->hiddeKeyboardAction();
-    });
-    tap->setCancelsTouchesInView(false);
-    m_tableView->addGestureRecognizer(tap);
-    view()->addSubview(m_tableView);
-
-    m_registerBtn = DUVOBookServiceLogin::formButton(kRegisterTitle);
-    m_registerBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto page = weak.lock())
-                page->registerAction();
-        },
-        ui::ControlEventTouchUpInside);
+    m_tableView = DUVOBookServiceLogin::formTable(
+        *view(), self, self, weakCall(weak, &DUVORegisterVCtrl::hiddeKeyboardAction));
+    m_registerBtn = DUVOBookServiceLogin::formButton(
+        kRegisterTitle, weakCall(weak, &DUVORegisterVCtrl::registerAction));
     m_noticeLabel = std::make_shared<QENMarkupLabel>();
     m_noticeLabel->setNumberOfLines(0);
     const ui::Color linkColor = ui::Color::rgb(255, 159, 81);
@@ -239,40 +220,28 @@ void DUVORegisterVCtrl::registerAction()
         return;
     hiddeKeyboardAction();
     m_registering = true;
-    m_registerBtn->setEnabled(false);
-    ui::ProgressHUD::addTo(*view())->show(true);
+    DUVOBookServiceLogin::setBusy(*view(), *m_registerBtn, true);
     std::weak_ptr<DUVORegisterVCtrl> weak = std::static_pointer_cast<DUVORegisterVCtrl>(shared_from_this());
     net::HttpClient session(net::CookieJar::shared());
     DUVONetworkAPIClient::send(session,
         DUVORequest::accountkavoRegisterUsername(field(0)->text(), field(1)->text(), field(3)->text()),
         DUVONetworkAPIClient::sharedClient().timeoutInterval(),
-        [weak](std::shared_ptr<DUVOResponse> response) {
-            if (auto page = weak.lock()) {
-                page->registerReplied(*response);
-                return;
-            }
-            if (response->retCode() == 1) {
-                DUVOBookServiceLogin::takeEffect(*response, DUVOApplication::LoginStyleAccount);
-                DUVOBookServiceLogin::postLoginSuccess();
-            }
-        });
+        DUVOBookServiceLogin::replyTo(weak, &DUVORegisterVCtrl::registerReplied));
 }
 
 void DUVORegisterVCtrl::registerReplied(const DUVOResponse& response)
 {
     m_registering = false;
-    m_registerBtn->setEnabled(true);
-    ui::ProgressHUD::hideAll(*view(), true);
+    DUVOBookServiceLogin::setBusy(*view(), *m_registerBtn, false);
     if (response.retCode() != 1) {
         std::weak_ptr<DUVORegisterVCtrl> weak
             = std::static_pointer_cast<DUVORegisterVCtrl>(shared_from_this());
-        DUVOBookServiceLogin::alert(
-            DUVOBookServiceLogin::failureText(DUVOBookServiceLogin::kRegisterFailed, response), [weak] {
-                if (auto page = weak.lock()) {
-                    page->field(3)->setText("");
-                    page->changeImageAction();
-                }
-            });
+        DUVOBookServiceLogin::alertFailure(DUVOBookServiceLogin::kRegisterFailed, response, [weak] {
+            if (auto page = weak.lock()) {
+                page->field(3)->setText("");
+                page->changeImageAction();
+            }
+        });
         return;
     }
     DUVOBookServiceLogin::takeEffect(response, DUVOApplication::LoginStyleAccount);

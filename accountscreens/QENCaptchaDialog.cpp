@@ -1,6 +1,7 @@
 #include "accountscreens/QENCaptchaDialog.h"
 
 #include "account/QENUserCenterNetwork.h"
+#include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENImageHelper.h"
 
 namespace {
@@ -65,14 +66,11 @@ void QENCaptchaDialog::build()
     m_captchaTextField->setPlaceholder("输入验证码");
     m_captchaTextField->setFont(ui::Font::systemFont(16));
     m_captchaTextField->setKeyboardType(ui::KeyboardType::NumberPad);
-    m_captchaButton = ui::Button::make();
-    m_captchaButton->addAction(
-        [weak](ui::Control&) {
-            auto self = weak.lock();
-            if (self && self->onReload)
-                self->onReload();
-        },
-        ui::ControlEventTouchUpInside);
+    m_captchaButton = QENFormLook::captchaButton([weak] {
+        auto self = weak.lock();
+        if (self && self->onReload)
+            self->onReload();
+    });
     m_captchaLabel = std::make_shared<ui::Label>();
     m_captchaLabel->setText(kErrorText);
     m_captchaLabel->setTextAlignment(ui::TextAlignment::Center);
@@ -136,16 +134,4 @@ void QENCaptchaDialog::setCaptchaImage(std::shared_ptr<ui::Image> image)
     m_captchaButton->setBackgroundImage(std::move(image), ui::ControlStateNormal);
 }
 
-void QENCaptchaDialog::reloadCaptcha()
-{
-    auto weak = weakOf(*this);
-    QENUserCenterNetwork::getGraphicCodeImageSucceed(
-        [weak](std::shared_ptr<ui::Image> image) {
-            if (auto self = weak.lock())
-                self->setCaptchaImage(std::move(image));
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->setCaptchaImage(QENImageHelper::imageNamed("recover_password_reload_capcha"));
-        });
-}
+void QENCaptchaDialog::reloadCaptcha() { QENFormLook::loadCaptcha(m_captchaButton); }

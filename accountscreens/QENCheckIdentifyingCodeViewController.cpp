@@ -51,13 +51,7 @@ QENCheckIdentifyingCodeViewController::QENCheckIdentifyingCodeViewController(std
 {
 }
 
-QENCheckIdentifyingCodeViewController::~QENCheckIdentifyingCodeViewController()
-{
-    m_countdown.stop();
-    // The dialog lies on the window, not on this screen.
-    if (m_captchaDialog)
-        m_captchaDialog->removeFromSuperview();
-}
+QENCheckIdentifyingCodeViewController::~QENCheckIdentifyingCodeViewController() { m_countdown.stop(); }
 
 std::shared_ptr<QENCheckIdentifyingCodeViewController> QENCheckIdentifyingCodeViewController::strongSelf()
 {
@@ -90,13 +84,7 @@ void QENCheckIdentifyingCodeViewController::viewDidLoad()
     QENNavigationItem::customNavigationTitle(navigationItem(), kTitle, 17, config.navTitleColor);
     auto weak = weakSelf();
 
-    m_scrollView = QENFormLook::scrollView([weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
-    view()->addSubview(m_scrollView);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
 
     m_tipsLabel = std::make_shared<ui::Label>();
     m_tipsLabel->setText("您的手机号码为：" + maskedNumber(m_phoneNumber) + "\n请输入接收到的短信验证码：");
@@ -118,68 +106,32 @@ void QENCheckIdentifyingCodeViewController::viewDidLoad()
                 self->applyNextStepRule();
         },
         ui::ControlEventEditingChanged);
-    m_getVerifyBtn = ui::Button::make();
-    m_getVerifyBtn->setTitle(kGetCode, ui::ControlStateNormal);
-    m_getVerifyBtn->titleLabel()->setFont(ui::Font::systemFont(16));
-    for (unsigned state : { ui::ControlStateNormal, ui::ControlStateHighlighted, ui::ControlStateDisabled })
-        m_getVerifyBtn->setTitleColor(ui::Color::white(1), state);
-    m_getVerifyBtn->setBackgroundImage(
-        QENImageHelper::imageFromColor(config.normalColor), ui::ControlStateNormal);
-    m_getVerifyBtn->setBackgroundImage(
-        QENImageHelper::imageFromColor(config.highLightColor), ui::ControlStateHighlighted);
-    m_getVerifyBtn->setBackgroundImage(
-        QENImageHelper::imageFromColor(config.disableColor), ui::ControlStateDisabled);
-    m_getVerifyBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->getVerifyAction();
-        },
-        ui::ControlEventTouchUpInside);
+    m_getVerifyBtn = QENFormLook::codeButton(kGetCode, weakCall(weak, &Self::getVerifyAction));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
              m_line1, m_line2, m_verifyTextField, m_getVerifyBtn })
         m_inputAreaView->addSubview(view);
 
     m_tipsLabel2 = std::make_shared<QENMarkupLabel>();
     m_tipsLabel2->setNumberOfLines(0);
-    QENMarkupLabel::StyleBook styles;
-    styles["body"] = { ui::Font::systemFont(14), ui::Color::rgb(0x99, 0x99, 0x99), nullptr };
-    styles["link"] = { std::nullopt, config.normalColor, nullptr };
-    styles["UnReceiveCall"] = { std::nullopt, std::nullopt, [weak] {
-                                   if (auto self = weak.lock())
-                                       self->unReceiveMessage();
-                               } };
+    auto styles = QENFormLook::noteStyles();
+    styles["UnReceiveCall"] = { std::nullopt, std::nullopt, weakCall(weak, &Self::unReceiveMessage) };
     m_tipsLabel2->setMarkup("验证码的有效期为30分钟，若您无法成功获取验证码，请拨打<UnReceiveCall>"
             + supportPhone() + "</UnReceiveCall>获取",
         std::move(styles));
     m_canvasView->addSubview(m_tipsLabel2);
 
-    m_nextStepBtn = QENFormLook::mainButton("下一步", [weak] {
-        if (auto self = weak.lock())
-            self->nextStepAction();
-    });
+    m_nextStepBtn = QENFormLook::mainButton("下一步", weakCall(weak, &Self::nextStepAction));
     m_canvasView->addSubview(m_nextStepBtn);
 
-    m_captchaDialog = QENCaptchaDialog::make();
-    m_captchaDialog->onReload = [weak] {
-        if (auto self = weak.lock())
-            self->reloadCaptcha();
-    };
-    m_captchaDialog->onCancel = [weak] {
-        if (auto self = weak.lock())
-            self->hideAlertView();
-    };
-    m_captchaDialog->onConfirm = [weak] {
-        if (auto self = weak.lock())
-            self->confirmCaptcha();
-    };
+    m_codeRequest = QENCodeRequest::make(weak.lock(), true);
 
     // The first code is asked for at once.
     m_getVerifyBtn->setEnabled(false);
     if (config.registerType == 0) {
-        checkPhoneNumRegistered();
+        m_codeRequest->checkPhoneStatus(m_phoneNumber);
     } else {
-        m_isReg = true;
-        checkShowCaptcha(m_phoneNumber);
+        m_codeRequest->setIsReg(true);
+        m_codeRequest->checkShowCaptcha(m_phoneNumber);
     }
 }
 
@@ -188,15 +140,12 @@ void QENCheckIdentifyingCodeViewController::viewDidLayoutSubviews()
     QENBaseViewController::viewDidLayoutSubviews();
     const ui::Rect bounds = view()->bounds();
     const double width = bounds.width();
-    const double pixel = QENFormLook::pixel();
     QENFormLook::layoutScroll(*m_scrollView, *m_canvasView, bounds);
     const double textWidth = std::max(0.0, width - 2 * kCodeSide);
     const double tipsHeight = m_tipsLabel->sizeThatFits({ textWidth, 1000 }).height;
     m_tipsLabel->setFrame({ kCodeSide, kCodeSide, textWidth, tipsHeight });
     const double cardTop = kCodeSide + tipsHeight + kCodeSide;
-    m_inputAreaView->setFrame({ 0, cardTop, width, kCodeCardHeight });
-    m_line1->setFrame({ 0, 0, width, pixel });
-    m_line2->setFrame({ 0, kCodeCardHeight - pixel, width, pixel });
+    QENFormLook::layoutCard(*m_inputAreaView, *m_line1, *m_line2, { 0, cardTop, width, kCodeCardHeight });
     m_getVerifyBtn->setFrame({ width - kCodeGetCodeWidth, 0, kCodeGetCodeWidth, kCodeCardHeight });
     m_verifyTextField->setFrame(
         { kCodeSide, 0, std::max(0.0, width - kCodeGetCodeWidth - 2 * kCodeSide), kCodeCardHeight });
@@ -216,85 +165,15 @@ void QENCheckIdentifyingCodeViewController::getVerifyAction()
 {
     m_getVerifyBtn->setEnabled(false);
     if (QENUserCenterConfig::sharedInstance().registerType == 0)
-        checkPhoneNumRegistered();
+        m_codeRequest->checkPhoneStatus(m_phoneNumber);
     else
-        checkShowCaptcha(m_phoneNumber);
-}
-
-void QENCheckIdentifyingCodeViewController::checkPhoneNumRegistered()
-{
-    auto weak = weakSelf();
-    QENUserCenterNetwork::checkPhoneStatusWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, m_phoneNumber,
-        [weak](const Value& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                self->showHUDWithLabelText(QENLoginSteps::message(reply));
-                self->m_getVerifyBtn->setEnabled(true);
-                return;
-            }
-            const Value* data = foundation::ValueReading::member(reply, "data");
-            self->m_isReg = !data || foundation::ValueReading::integerForKey(*data, "status") == 0;
-            self->checkShowCaptcha(self->m_phoneNumber);
-        },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->codeFailed(failure.message);
-        });
-}
-
-void QENCheckIdentifyingCodeViewController::checkShowCaptcha(const std::string& phone)
-{
-    auto weak = weakSelf();
-    QENUserCenterNetwork::checkShowCaptchaWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, phone,
-        [weak](const Value& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
-                self->showCaptchaView();
-                self->m_getVerifyBtn->setEnabled(true);
-                return;
-            }
-            self->sendCode("");
-        },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->codeFailed(failure.message);
-        });
-}
-
-void QENCheckIdentifyingCodeViewController::sendCode(const std::string& captcha)
-{
-    const auto& config = QENUserCenterConfig::sharedInstance();
-    auto weak = weakSelf();
-    const bool registration = m_isReg;
-    auto replied = [weak, registration](const Value& reply) {
-        if (auto self = weak.lock())
-            self->codeReplied(reply, registration);
-    };
-    auto failed = [weak](const QENUserCenterNetwork::Failure& failure) {
-        if (auto self = weak.lock())
-            self->codeFailed(failure.message);
-    };
-    if (!registration)
-        QENUserCenterNetwork::sendQuickLoginCodeWithProjectId(
-            config.projectionID, m_phoneNumber, captcha, replied, failed);
-    else if (config.registerType == 0)
-        QENUserCenterNetwork::sendQuickRegisterMobileVerificationCodeWithProjectId(
-            config.projectionID, captcha, m_phoneNumber, replied, failed);
-    else
-        QENUserCenterNetwork::sendRegisterMobileVerificationCodeWithProjectId(
-            config.projectionID, captcha, m_phoneNumber, replied, failed);
+        m_codeRequest->checkShowCaptcha(m_phoneNumber);
 }
 
 void QENCheckIdentifyingCodeViewController::codeReplied(const Value& reply, bool registration)
 {
     const auto code = QENLoginSteps::code(reply);
-    const bool passwordFlow = registration && QENUserCenterConfig::sharedInstance().registerType != 0;
+    const bool passwordFlow = m_codeRequest->isPasswordRegistration(registration);
     if (code == QENUserCenterNetwork::kCodeSuccess) {
         startTimer();
         hideAlertView();
@@ -302,7 +181,7 @@ void QENCheckIdentifyingCodeViewController::codeReplied(const Value& reply, bool
     }
     if (code == QENUserCenterNetwork::kCodeCaptchaRequired) {
         reloadCaptcha();
-        m_captchaDialog->showError(true);
+        m_codeRequest->captchaDialog()->showError(true);
         m_getVerifyBtn->setEnabled(true);
         if (!passwordFlow)
             showHUDWithLabelText(QENLoginSteps::message(reply));
@@ -319,6 +198,8 @@ void QENCheckIdentifyingCodeViewController::codeReplied(const Value& reply, bool
         hideAlertView();
     m_getVerifyBtn->setEnabled(true);
 }
+
+void QENCheckIdentifyingCodeViewController::captchaShown() { m_getVerifyBtn->setEnabled(true); }
 
 void QENCheckIdentifyingCodeViewController::codeFailed(const std::string& text)
 {
@@ -352,39 +233,14 @@ void QENCheckIdentifyingCodeViewController::showCountdown(ui::Button& button, in
     button.setTitle(kGetAgain, ui::ControlStateDisabled);
 }
 
-void QENCheckIdentifyingCodeViewController::showCaptchaView()
-{
-    ui::View* host = nullptr;
-    auto windows = ui::Application::shared().windows();
-    if (!windows.empty())
-        host = windows.front().get();
-    else if (view()->window())
-        host = view()->window();
-    if (!host)
-        return;
-    m_captchaDialog->showIn(*host);
-    reloadCaptcha();
-}
-
-void QENCheckIdentifyingCodeViewController::reloadCaptcha() { m_captchaDialog->reloadCaptcha(); }
-
-void QENCheckIdentifyingCodeViewController::confirmCaptcha()
-{
-    sendCode(m_captchaDialog->captchaTextField()->text());
-}
-
-void QENCheckIdentifyingCodeViewController::hideAlertView() { m_captchaDialog->hide(); }
-
 void QENCheckIdentifyingCodeViewController::unReceiveMessage()
 {
     hideKeyboard();
     auto weak = weakSelf();
     const std::string number = supportPhone();
     auto sheet = ui::AlertController::make(kHelpTitle, "", ui::AlertControllerStyle::ActionSheet);
-    sheet->addAction({ kResendChoice, ui::AlertActionStyle::Default, [weak] {
-                          if (auto self = weak.lock())
-                              self->getVerifyAction();
-                      } });
+    sheet->addAction(
+        { kResendChoice, ui::AlertActionStyle::Default, weakCall(weak, &Self::getVerifyAction) });
     sheet->addAction({ number + "（客服）", ui::AlertActionStyle::Default,
         [number] { ui::Application::shared().openURL("tel:" + number); } });
     sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
@@ -432,14 +288,14 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
         self->applyNextStepRule();
         self->showHUDWithLabelText(failure.message);
     };
-    if (m_isReg && config.registerType != 0) {
+    if (m_codeRequest->isPasswordRegistration(m_codeRequest->isReg())) {
         QENUserCenterNetwork::checkRegisterMobileVerificationCodeWithProjectId(
             config.projectionID, m_phoneNumber, code,
             [self, code](const Value& reply) { self->submitReplied(reply, code); }, failed);
         return;
     }
     auto replied = [self, code](const Value& reply) { self->submitReplied(reply, code); };
-    if (m_isReg)
+    if (m_codeRequest->isReg())
         QENUserCenterNetwork::quickRegisterWithProjectId(
             config.projectionID, m_phoneNumber, code, replied, failed);
     else
@@ -456,8 +312,7 @@ void QENCheckIdentifyingCodeViewController::submitReplied(const Value& reply, co
         showHUDWithLabelText(QENLoginSteps::message(reply));
         return;
     }
-    const auto& config = QENUserCenterConfig::sharedInstance();
-    if (m_isReg && config.registerType != 0) {
+    if (m_codeRequest->isPasswordRegistration(m_codeRequest->isReg())) {
         auto next = QENSetLoginPasswordViewController::initWithPhoneNumber(m_phoneNumber, code);
         next->setDelegate(m_delegate);
         if (auto* navigation = navigationController()) {

@@ -14,6 +14,7 @@
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
 #include "accountscreens/QENCaptchaDialog.h"
+#include "accountscreens/QENCodeRequest.h"
 #include "accountscreens/QENCountdown.h"
 #include "accountscreens/QENMarkupLabel.h"
 #include "platform/ui/Label.h"
@@ -24,7 +25,7 @@
 #include <memory>
 #include <string>
 
-class QENCheckIdentifyingCodeViewController : public QENBaseViewController {
+class QENCheckIdentifyingCodeViewController : public QENBaseViewController, public QENCodePage {
 public:
     static constexpr const char* kTitle = "输入验证码";
     static constexpr const char* kGetCode = "获取验证码";
@@ -42,8 +43,6 @@ public:
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     const std::string& phoneNumber() const { return m_phoneNumber; }
-    bool isReg() const { return m_isReg; }
-    bool isShowCaptcha() const { return m_captchaDialog && m_captchaDialog->isShowing(); }
     int timeCount() const { return m_countdown.count(); }
 
     void viewDidLoad() override;
@@ -52,9 +51,6 @@ public:
     void getVerifyAction();
     void nextStepAction();
     void unReceiveMessage();
-    void reloadCaptcha();
-    void confirmCaptcha();
-    void hideAlertView();
     void hideKeyboard();
 
     // "138****8000": the fourth to seventh characters hidden.
@@ -66,7 +62,6 @@ public:
     std::shared_ptr<QENButton> nextStepBtn() const { return m_nextStepBtn; }
     std::shared_ptr<ui::Label> tipsLabel() const { return m_tipsLabel; }
     std::shared_ptr<QENMarkupLabel> tipsLabel2() const { return m_tipsLabel2; }
-    std::shared_ptr<QENCaptchaDialog> captchaDialog() const { return m_captchaDialog; }
     std::shared_ptr<ui::ProgressHUD> loadHUD() const { return m_loadHUD; }
 
     // Shared with the tabbed SMS login: the get-code button's countdown (its
@@ -75,12 +70,11 @@ public:
     static void showLoading(ui::ViewController& page, std::shared_ptr<ui::ProgressHUD>& hud, bool loading);
 
 private:
-    void checkPhoneNumRegistered();
-    void checkShowCaptcha(const std::string& phone);
-    void sendCode(const std::string& captcha);
-    void codeReplied(const foundation::Value& reply, bool registration);
-    void codeFailed(const std::string& text);
-    void showCaptchaView();
+    using Self = QENCheckIdentifyingCodeViewController;
+    std::string codePhoneNumber() const override { return m_phoneNumber; }
+    void codeReplied(const foundation::Value& reply, bool registration) override;
+    void codeFailed(const std::string& text) override;
+    void captchaShown() override;
     void startTimer();
     void countdownTick(int count);
     void setLoading(bool loading);
@@ -91,7 +85,6 @@ private:
 
     std::string m_phoneNumber;
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
-    bool m_isReg = false;
     bool m_submitting = false;
     QENCountdown m_countdown;
 
@@ -106,5 +99,4 @@ private:
     std::shared_ptr<QENMarkupLabel> m_tipsLabel2;
     std::shared_ptr<QENButton> m_nextStepBtn;
     std::shared_ptr<ui::ProgressHUD> m_loadHUD;
-    std::shared_ptr<QENCaptchaDialog> m_captchaDialog;
 };

@@ -1,6 +1,8 @@
 #include "accountscreens/QENFormLook.h"
 
 #include "account/QENUserCenterConfig.h"
+#include "account/QENUserCenterNetwork.h"
+#include "accountscreens/QENImageHelper.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -85,4 +87,70 @@ void QENFormLook::layoutScroll(ui::ScrollView& scroll, ui::View& canvas, const u
     scroll.setFrame(bounds);
     canvas.setFrame({ 0, 0, bounds.width(), bounds.height() });
     scroll.setContentSize({ bounds.width(), bounds.height() });
+}
+
+void QENFormLook::addScroll(ui::View& page, std::shared_ptr<ui::ScrollView>& scroll,
+    std::shared_ptr<ui::View>& canvas, std::function<void()> onTap)
+{
+    scroll = scrollView(std::move(onTap));
+    page.addSubview(scroll);
+    canvas = std::make_shared<ui::View>();
+    scroll->addSubview(canvas);
+}
+
+std::shared_ptr<ui::Button> QENFormLook::codeButton(const std::string& title, std::function<void()> action)
+{
+    const auto& config = QENUserCenterConfig::sharedInstance();
+    auto button = ui::Button::make();
+    button->setTitle(title, ui::ControlStateNormal);
+    button->titleLabel()->setFont(ui::Font::systemFont(16));
+    for (unsigned state : { ui::ControlStateNormal, ui::ControlStateHighlighted, ui::ControlStateDisabled })
+        button->setTitleColor(ui::Color::white(1), state);
+    button->setBackgroundImage(QENImageHelper::imageFromColor(config.normalColor), ui::ControlStateNormal);
+    button->setBackgroundImage(
+        QENImageHelper::imageFromColor(config.highLightColor), ui::ControlStateHighlighted);
+    button->setBackgroundImage(QENImageHelper::imageFromColor(config.disableColor), ui::ControlStateDisabled);
+    if (action)
+        button->addAction(
+            [action = std::move(action)](ui::Control&) { action(); }, ui::ControlEventTouchUpInside);
+    return button;
+}
+
+std::shared_ptr<ui::Button> QENFormLook::captchaButton(std::function<void()> onTap)
+{
+    auto button = ui::Button::make();
+    if (onTap)
+        button->addAction(
+            [onTap = std::move(onTap)](ui::Control&) { onTap(); }, ui::ControlEventTouchUpInside);
+    return button;
+}
+
+void QENFormLook::loadCaptcha(const std::shared_ptr<ui::Button>& button)
+{
+    std::weak_ptr<ui::Button> weak = button;
+    QENUserCenterNetwork::getGraphicCodeImageSucceed(
+        [weak](std::shared_ptr<ui::Image> image) {
+            if (auto shown = weak.lock())
+                shown->setBackgroundImage(std::move(image), ui::ControlStateNormal);
+        },
+        [weak] {
+            if (auto shown = weak.lock())
+                shown->setBackgroundImage(
+                    QENImageHelper::imageNamed(kReloadCaptchaImage), ui::ControlStateNormal);
+        });
+}
+
+QENMarkupLabel::StyleBook QENFormLook::noteStyles()
+{
+    QENMarkupLabel::StyleBook styles;
+    styles["body"] = { ui::Font::systemFont(14), ui::Color::rgb(0x99, 0x99, 0x99), nullptr };
+    styles["link"] = { std::nullopt, QENUserCenterConfig::sharedInstance().normalColor, nullptr };
+    return styles;
+}
+
+void QENFormLook::layoutCard(ui::View& card, ui::View& topLine, ui::View& bottomLine, const ui::Rect& frame)
+{
+    card.setFrame(frame);
+    topLine.setFrame({ 0, 0, frame.width(), pixel() });
+    bottomLine.setFrame({ 0, frame.height() - pixel(), frame.width(), pixel() });
 }

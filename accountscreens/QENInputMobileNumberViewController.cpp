@@ -4,6 +4,7 @@
 #include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENLoginViewController.h"
+#include "accountscreens/QENPasswordLoginViewController.h"
 #include "accountscreens/QENRecoverPasswordLink.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/AlertController.h"
@@ -84,14 +85,5 @@ void QENInputMobileNumberViewController::recoverPassword()
 
 void QENInputMobileNumberViewController::resetPassword(const std::string& password)
 {
-    if (auto* navigation = navigationController()) {
-        const auto stack = navigation->viewControllers();
-        for (const auto& controller : stack) {
-            if (dynamic_cast<QENLoginViewController*>(controller.get()))
-                navigation->popToViewController(controller.get(), true);
-        }
-    }
-    auto target = m_delegate.lock();
-    if (target && target->respondsToResetPassword())
-        target->resetPassword(password);
+    QENPasswordLoginViewController::returnFromRecovery(*this, m_delegate, password);
 }

@@ -37,24 +37,15 @@ void QENPasswordLoginViewController::buildForm()
 {
     std::weak_ptr<QENPasswordLoginViewController> weak
         = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
-    m_scrollView = QENFormLook::scrollView([weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
     m_scrollView->setDelegate(weak);
-    view()->addSubview(m_scrollView);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
 
     m_inputAreaView = QENFormLook::whiteCard();
     m_bottomInputAreaView = QENFormLook::whiteCard();
     m_bottomInputAreaView->setHidden(true);
     m_captchaField = QENFormLook::textField("请输入验证码");
     m_captchaField->setKeyboardType(ui::KeyboardType::NumberPad);
-    m_loginButton = QENFormLook::mainButton(kLoginTitle, [weak] {
-        if (auto self = weak.lock())
-            self->login();
-    });
+    m_loginButton = QENFormLook::mainButton(kLoginTitle, weakCall(weak, &Self::login));
     // The canvas holds them in this order; the captcha field lies over its row.
     m_canvasView->addSubview(m_inputAreaView);
     m_canvasView->addSubview(m_bottomInputAreaView);
@@ -75,26 +66,16 @@ void QENPasswordLoginViewController::buildForm()
              m_passwordImgView, m_userNameField, m_passwordField, m_line1, m_line2, m_middleLine })
         m_inputAreaView->addSubview(view);
 
-    m_captchaButton = ui::Button::make();
-    m_captchaButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->reloadCaptcha();
-        },
-        ui::ControlEventTouchUpInside);
+    m_captchaButton = QENFormLook::captchaButton(weakCall(weak, &Self::reloadCaptcha));
     m_line6 = QENFormLook::hairline();
     m_line7 = QENFormLook::hairline();
     m_bottomInputAreaView->addSubview(m_captchaButton);
     m_bottomInputAreaView->addSubview(m_line6);
     m_bottomInputAreaView->addSubview(m_line7);
 
+    auto changed = weakCall(weak, &Self::applyLoginButtonRule);
     for (const auto& field : { m_userNameField, m_passwordField, m_captchaField })
-        field->addAction(
-            [weak](ui::Control&) {
-                if (auto self = weak.lock())
-                    self->applyLoginButtonRule();
-            },
-            ui::ControlEventEditingChanged);
+        field->addAction([changed](ui::Control&) { changed(); }, ui::ControlEventEditingChanged);
 }
 
 void QENPasswordLoginViewController::viewDidLayoutSubviews()
@@ -239,18 +220,7 @@ void QENPasswordLoginViewController::reloadCaptcha()
 {
     if (m_captchaHeight == 0)
         return;
-    std::weak_ptr<QENPasswordLoginViewController> weak
-        = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
-    QENUserCenterNetwork::getGraphicCodeImageSucceed(
-        [weak](std::shared_ptr<ui::Image> image) {
-            if (auto self = weak.lock())
-                self->m_captchaButton->setBackgroundImage(std::move(image), ui::ControlStateNormal);
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->m_captchaButton->setBackgroundImage(
-                    QENImageHelper::imageNamed(kReloadCaptchaImage), ui::ControlStateNormal);
-        });
+    QENFormLook::loadCaptcha(m_captchaButton);
 }
 
 void QENPasswordLoginViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen)
@@ -261,14 +231,20 @@ void QENPasswordLoginViewController::pushScreen(const std::shared_ptr<ui::ViewCo
 
 void QENPasswordLoginViewController::returnFromRecovery(const std::string& password)
 {
-    if (auto* navigation = navigationController()) {
+    returnFromRecovery(*this, m_delegate, password);
+}
+
+void QENPasswordLoginViewController::returnFromRecovery(ui::ViewController& page,
+    const std::weak_ptr<QENUserCenterProtocol>& delegate, const std::string& password)
+{
+    if (auto* navigation = page.navigationController()) {
         const auto stack = navigation->viewControllers();
         for (const auto& controller : stack) {
             if (dynamic_cast<QENLoginViewController*>(controller.get()))
                 navigation->popToViewController(controller.get(), true);
         }
     }
-    auto target = m_delegate.lock();
+    auto target = delegate.lock();
     if (target && target->respondsToResetPassword())
         target->resetPassword(password);
 }

@@ -30,7 +30,6 @@ public:
     static constexpr const char* kBusyTitle = "  登录中...";
     static constexpr const char* kDoneTitle = "登录 ";
     static constexpr const char* kPasswordMissing = "请输入密码";
-    static constexpr const char* kReloadCaptchaImage = "recover_password_reload_capcha";
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<QENUserCenterProtocol> delegate() const { return m_delegate.lock(); }
@@ -73,9 +72,18 @@ protected:
     // Back from a password recovery: pop to the module's entry screen in the
     // stack, then tell the delegate.
     void returnFromRecovery(const std::string& password);
+
+public:
+    // Back from the recovery: pops `page`'s stack to the login screen and
+    // hands the new password to `delegate`.
+    static void returnFromRecovery(ui::ViewController& page,
+        const std::weak_ptr<QENUserCenterProtocol>& delegate, const std::string& password);
+
+protected:
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
 
 private:
+    using Self = QENPasswordLoginViewController;
     void buildForm();
     void loginReplied(const foundation::Value& reply, const std::string& account);
     void loginFailed(const std::string& text);

@@ -32,13 +32,7 @@ void QENPhoneEntryViewController::viewDidLoad()
     std::weak_ptr<QENPhoneEntryViewController> weak
         = std::static_pointer_cast<QENPhoneEntryViewController>(shared_from_this());
 
-    m_scrollView = QENFormLook::scrollView([weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
-    view()->addSubview(m_scrollView);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
 
     m_tipLabel = std::make_shared<ui::Label>();
     m_tipLabel->setText(kTip);
@@ -70,25 +64,14 @@ void QENPhoneEntryViewController::viewDidLoad()
         std::initializer_list<std::shared_ptr<ui::View>> { m_line1, m_line2, m_prefixLabel, m_mobileField })
         m_inputAreaView->addSubview(view);
 
-    m_finishButton = QENFormLook::mainButton("下一步", [weak] {
-        if (auto self = weak.lock())
-            self->nextStepRegisterAction();
-    });
+    m_finishButton = QENFormLook::mainButton("下一步", weakCall(weak, &Self::nextStepRegisterAction));
     m_canvasView->addSubview(m_finishButton);
 
     m_agreementLabel = std::make_shared<QENMarkupLabel>();
     m_agreementLabel->setNumberOfLines(0);
-    QENMarkupLabel::StyleBook styles;
-    styles["body"] = { ui::Font::systemFont(14), ui::Color::rgb(0x99, 0x99, 0x99), nullptr };
-    styles["link"] = { std::nullopt, config.normalColor, nullptr };
-    styles["servicesProtocol"] = { std::nullopt, std::nullopt, [weak] {
-                                      if (auto self = weak.lock())
-                                          self->showProtocol();
-                                  } };
-    styles["privacyStatement"] = { std::nullopt, std::nullopt, [weak] {
-                                      if (auto self = weak.lock())
-                                          self->showStatement();
-                                  } };
+    auto styles = QENFormLook::noteStyles();
+    styles["servicesProtocol"] = { std::nullopt, std::nullopt, weakCall(weak, &Self::showProtocol) };
+    styles["privacyStatement"] = { std::nullopt, std::nullopt, weakCall(weak, &Self::showStatement) };
     m_agreementLabel->setMarkup(kAgreementMarkup, std::move(styles));
     m_canvasView->addSubview(m_agreementLabel);
 }
@@ -98,13 +81,10 @@ void QENPhoneEntryViewController::viewDidLayoutSubviews()
     QENBaseViewController::viewDidLayoutSubviews();
     const ui::Rect bounds = view()->bounds();
     const double width = bounds.width();
-    const double pixel = QENFormLook::pixel();
     QENFormLook::layoutScroll(*m_scrollView, *m_canvasView, bounds);
     m_tipLabel->setFrame({ kEntrySide, kTipTop, std::max(0.0, width - kEntrySide), kTipHeight });
     const double cardTop = kTipTop + kTipHeight + kCardGap;
-    m_inputAreaView->setFrame({ 0, cardTop, width, kEntryCardHeight });
-    m_line1->setFrame({ 0, 0, width, pixel });
-    m_line2->setFrame({ 0, kEntryCardHeight - pixel, width, pixel });
+    QENFormLook::layoutCard(*m_inputAreaView, *m_line1, *m_line2, { 0, cardTop, width, kEntryCardHeight });
     m_prefixLabel->setFrame({ kEntrySide, 0, kPrefixWidth, kEntryCardHeight });
     const double fieldLeft = kEntrySide + kPrefixWidth + kEntrySide;
     m_mobileField->setFrame(

@@ -54,6 +54,7 @@ protected:
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
 
 private:
+    using Self = QENPhoneEntryViewController;
     void openStatement(const std::string& title, const std::optional<std::string>& content);
 
     std::shared_ptr<ui::ScrollView> m_scrollView;

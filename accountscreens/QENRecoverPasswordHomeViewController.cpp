@@ -30,47 +30,26 @@ void QENRecoverPasswordHomeViewController::viewDidLoad()
     std::weak_ptr<QENRecoverPasswordHomeViewController> weak
         = std::static_pointer_cast<QENRecoverPasswordHomeViewController>(shared_from_this());
 
-    m_scrollView = QENFormLook::scrollView([weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
-    m_scrollHider = QENScrollHider::attach(*m_scrollView, [weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
-    view()->addSubview(m_scrollView);
+    auto hideKeyboard = weakCall(weak, &Self::hideKeyboard);
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, hideKeyboard);
+    m_scrollHider = QENScrollHider::attach(*m_scrollView, hideKeyboard);
     QENNavigationItem::customNavigationTitle(navigationItem(), kTitle, 17, config.navTitleColor);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
 
     m_inputAreaView = QENFormLook::whiteCard();
     m_middleLine = QENFormLook::hairline();
     m_accountNameTextField = QENFormLook::textField("手机号/邮箱/用户名");
     m_captchaTextField = QENFormLook::textField(kCaptchaMissing);
     m_captchaTextField->setKeyboardType(ui::KeyboardType::NumberPad);
+    auto changed = weakCall(weak, &Self::applyFillRule);
     for (const auto& field : { m_accountNameTextField, m_captchaTextField })
-        field->addAction(
-            [weak](ui::Control&) {
-                if (auto self = weak.lock())
-                    self->applyFillRule();
-            },
-            ui::ControlEventEditingChanged);
-    m_captchaButton = ui::Button::make();
-    m_captchaButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->reloadCaptcha();
-        },
-        ui::ControlEventTouchUpInside);
+        field->addAction([changed](ui::Control&) { changed(); }, ui::ControlEventEditingChanged);
+    m_captchaButton = QENFormLook::captchaButton(weakCall(weak, &Self::reloadCaptcha));
     m_line1 = QENFormLook::hairline();
     m_line2 = QENFormLook::hairline();
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
              m_middleLine, m_accountNameTextField, m_captchaTextField, m_captchaButton, m_line1, m_line2 })
         m_inputAreaView->addSubview(view);
-    m_nextStepButton = QENFormLook::mainButton("下一步", [weak] {
-        if (auto self = weak.lock())
-            self->nextStep();
-    });
+    m_nextStepButton = QENFormLook::mainButton("下一步", weakCall(weak, &Self::nextStep));
     m_canvasView->addSubview(m_inputAreaView);
     m_canvasView->addSubview(m_nextStepButton);
 }
@@ -116,22 +95,7 @@ void QENRecoverPasswordHomeViewController::applyFillRule()
         !m_accountNameTextField->text().empty() && !m_captchaTextField->text().empty());
 }
 
-void QENRecoverPasswordHomeViewController::reloadCaptcha()
-{
-    std::weak_ptr<QENRecoverPasswordHomeViewController> weak
-        = std::static_pointer_cast<QENRecoverPasswordHomeViewController>(shared_from_this());
-    QENUserCenterNetwork::getGraphicCodeImageSucceed(
-        [weak](std::shared_ptr<ui::Image> image) {
-            if (auto self = weak.lock())
-                self->m_captchaButton->setBackgroundImage(std::move(image), ui::ControlStateNormal);
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->m_captchaButton->setBackgroundImage(
-                    QENImageHelper::imageNamed(std::string("recover_password_reload_capcha")),
-                    ui::ControlStateNormal);
-        });
-}
+void QENRecoverPasswordHomeViewController::reloadCaptcha() { QENFormLook::loadCaptcha(m_captchaButton); }
 
 void QENRecoverPasswordHomeViewController::nextStep()
 {

@@ -46,6 +46,7 @@ public:
     std::shared_ptr<QENButton> nextStepButton() const { return m_nextStepButton; }
 
 private:
+    using Self = QENRecoverPasswordHomeViewController;
     void applyFillRule();
     void answered(const foundation::Value& reply);
     void open(const std::shared_ptr<ui::ViewController>& next);

@@ -59,23 +59,14 @@ void QENSetLoginPasswordViewController::viewDidLoad()
     std::weak_ptr<QENSetLoginPasswordViewController> weak
         = std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this());
 
-    m_scrollView = QENFormLook::scrollView([weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
-    view()->addSubview(m_scrollView);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
 
     m_label = std::make_shared<ui::Label>();
     m_label->setText("通过验证，请设置密码");
     m_label->setFont(ui::Font::systemFont(14));
     m_label->setTextColor(ui::Color::rgb(0x66, 0x66, 0x66));
     m_inputAreaView = QENFormLook::whiteCard();
-    m_finishRegisterBtn = QENFormLook::mainButton("注册", [weak] {
-        if (auto self = weak.lock())
-            self->finishRegister();
-    });
+    m_finishRegisterBtn = QENFormLook::mainButton("注册", weakCall(weak, &Self::finishRegister));
     m_canvasView->addSubview(m_label);
     m_canvasView->addSubview(m_inputAreaView);
     m_canvasView->addSubview(m_finishRegisterBtn);
@@ -115,9 +106,7 @@ void QENSetLoginPasswordViewController::viewDidLayoutSubviews()
     QENFormLook::layoutScroll(*m_scrollView, *m_canvasView, bounds);
     m_label->setFrame({ kSetSide, kLabelTop, std::max(0.0, width - 2 * kSetSide), kLabelHeight });
     const double cardTop = kLabelTop + kLabelHeight + kSetGap;
-    m_inputAreaView->setFrame({ 0, cardTop, width, kSetCardHeight });
-    m_line1->setFrame({ 0, 0, width, pixel });
-    m_line2->setFrame({ 0, kSetCardHeight - pixel, width, pixel });
+    QENFormLook::layoutCard(*m_inputAreaView, *m_line1, *m_line2, { 0, cardTop, width, kSetCardHeight });
     const double half = kSetCardHeight / 2;
     m_middleLine->setFrame({ kSetSide, half, std::max(0.0, width - kSetSide), pixel });
     const double stampX = width - kSetSide - kStamp;

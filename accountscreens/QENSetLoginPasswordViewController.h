@@ -60,6 +60,7 @@ public:
     std::shared_ptr<QENButton> finishRegisterBtn() const { return m_finishRegisterBtn; }
 
 private:
+    using Self = QENSetLoginPasswordViewController;
     void loginWithUsername(const std::string& phone, const std::string& password);
     void applyRegisterRule();
 

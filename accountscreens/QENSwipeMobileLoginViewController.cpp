@@ -5,17 +5,12 @@
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENFormLook.h"
-#include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENTextInput.h"
-#include "platform/foundation/ValueReading.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 
 #include <cmath>
-#include <cstdio>
 
 using foundation::Value;
 
@@ -31,12 +26,7 @@ constexpr double kTabButtonHeight = 44;
 
 } // namespace
 
-QENSwipeMobileLoginViewController::~QENSwipeMobileLoginViewController()
-{
-    m_countdown.stop();
-    if (m_captchaDialog)
-        m_captchaDialog->removeFromSuperview();
-}
+QENSwipeMobileLoginViewController::~QENSwipeMobileLoginViewController() { m_countdown.stop(); }
 
 std::weak_ptr<QENSwipeMobileLoginViewController> QENSwipeMobileLoginViewController::weakSelf()
 {
@@ -47,21 +37,11 @@ void QENSwipeMobileLoginViewController::viewDidLoad()
 {
     QENBaseViewController::viewDidLoad();
     setTitle(kTitle);
-    const auto& config = QENUserCenterConfig::sharedInstance();
     auto weak = weakSelf();
 
-    m_scrollView = QENFormLook::scrollView([weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    });
-    view()->addSubview(m_scrollView);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
     m_inputAreaView = QENFormLook::whiteCard();
-    m_submitButton = QENFormLook::mainButton("登录", [weak] {
-        if (auto self = weak.lock())
-            self->submit();
-    });
+    m_submitButton = QENFormLook::mainButton("登录", weakCall(weak, &Self::submit));
     m_canvasView->addSubview(m_inputAreaView);
     m_canvasView->addSubview(m_submitButton);
 
@@ -72,56 +52,20 @@ void QENSwipeMobileLoginViewController::viewDidLoad()
     m_mobileTextField->setKeyboardType(ui::KeyboardType::PhonePad);
     m_verificationCodeTextField = QENFormLook::textField(kCodeMissing);
     m_verificationCodeTextField->setKeyboardType(ui::KeyboardType::NumberPad);
+    auto phoneChanged = weakCall(weak, &Self::phoneChanged);
     m_mobileTextField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->phoneChanged();
-        },
-        ui::ControlEventEditingChanged);
+        [phoneChanged](ui::Control&) { phoneChanged(); }, ui::ControlEventEditingChanged);
+    auto codeChanged = weakCall(weak, &Self::codeChanged);
     m_verificationCodeTextField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->codeChanged();
-        },
-        ui::ControlEventEditingChanged);
-    m_getVerificationCodeButton = ui::Button::make();
-    m_getVerificationCodeButton->setTitle(
-        QENCheckIdentifyingCodeViewController::kGetCode, ui::ControlStateNormal);
-    m_getVerificationCodeButton->titleLabel()->setFont(ui::Font::systemFont(16));
-    for (unsigned state : { ui::ControlStateNormal, ui::ControlStateHighlighted, ui::ControlStateDisabled })
-        m_getVerificationCodeButton->setTitleColor(ui::Color::white(1), state);
-    m_getVerificationCodeButton->setBackgroundImage(
-        QENImageHelper::imageFromColor(config.normalColor), ui::ControlStateNormal);
-    m_getVerificationCodeButton->setBackgroundImage(
-        QENImageHelper::imageFromColor(config.highLightColor), ui::ControlStateHighlighted);
-    m_getVerificationCodeButton->setBackgroundImage(
-        QENImageHelper::imageFromColor(config.disableColor), ui::ControlStateDisabled);
+        [codeChanged](ui::Control&) { codeChanged(); }, ui::ControlEventEditingChanged);
+    m_getVerificationCodeButton = QENFormLook::codeButton(
+        QENCheckIdentifyingCodeViewController::kGetCode, weakCall(weak, &Self::getVerifyCode));
     m_getVerificationCodeButton->setEnabled(false);
-    m_getVerificationCodeButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->getVerifyCode();
-        },
-        ui::ControlEventTouchUpInside);
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> { m_middleLine,
              m_mobileTextField, m_verificationCodeTextField, m_getVerificationCodeButton, m_line1, m_line2 })
         m_inputAreaView->addSubview(view);
 
-    m_captchaDialog = QENCaptchaDialog::make();
-    m_captchaDialog->onReload = [weak] {
-        if (auto self = weak.lock())
-            self->reloadCaptcha();
-    };
-    m_captchaDialog->onCancel = [weak] {
-        if (auto self = weak.lock())
-            self->hideAlertView();
-    };
-    m_captchaDialog->onConfirm = [weak] {
-        if (auto self = weak.lock())
-            self->confirmCaptcha();
-    };
-
-    m_isReg = false;
+    m_codeRequest = QENCodeRequest::make(weak.lock(), false);
     const auto& last = QENUserInfo::sharedInstance().lastLoginAccount;
     if (last && QENTextInput::isValidateMobile(*last)) {
         m_mobileTextField->setText(*last);
@@ -137,9 +81,7 @@ void QENSwipeMobileLoginViewController::viewDidLayoutSubviews()
     const double width = bounds.width();
     const double pixel = QENFormLook::pixel();
     QENFormLook::layoutScroll(*m_scrollView, *m_canvasView, bounds);
-    m_inputAreaView->setFrame({ 0, kTabCardTop, width, kTabCardHeight });
-    m_line1->setFrame({ 0, 0, width, pixel });
-    m_line2->setFrame({ 0, kTabCardHeight - pixel, width, pixel });
+    QENFormLook::layoutCard(*m_inputAreaView, *m_line1, *m_line2, { 0, kTabCardTop, width, kTabCardHeight });
     const double middle = kTabCardHeight / 2;
     m_middleLine->setFrame({ kTabSide, middle, std::max(0.0, width - kTabSide), pixel });
     m_mobileTextField->setFrame({ kTabSide, 0, std::max(0.0, width - 2 * kTabSide), kFieldHeight });
@@ -185,73 +127,7 @@ void QENSwipeMobileLoginViewController::getVerifyCode()
 {
     m_getVerificationCodeButton->setEnabled(false);
     m_phoneNumber = QENLoginSteps::withoutSpaces(m_mobileTextField->text());
-    const std::string phone = m_phoneNumber;
-    auto weak = weakSelf();
-    QENUserCenterNetwork::checkPhoneStatusWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, phone,
-        [weak, phone](const Value& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                self->codeFailed(QENLoginSteps::message(reply));
-                return;
-            }
-            const Value* data = foundation::ValueReading::member(reply, "data");
-            self->m_isReg = !data || foundation::ValueReading::integerForKey(*data, "status") == 0;
-            self->checkShowCaptcha(phone);
-        },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->codeFailed(failure.message);
-        });
-}
-
-void QENSwipeMobileLoginViewController::checkShowCaptcha(const std::string& phone)
-{
-    auto weak = weakSelf();
-    QENUserCenterNetwork::checkShowCaptchaWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, phone,
-        [weak, phone](const Value& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
-                auto windows = ui::Application::shared().windows();
-                if (!windows.empty()) {
-                    self->m_captchaDialog->showIn(*windows.front());
-                    self->reloadCaptcha();
-                }
-                self->m_getVerificationCodeButton->setEnabled(true);
-                return;
-            }
-            self->sendCode(phone, "");
-        },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->codeFailed(failure.message);
-        });
-}
-
-void QENSwipeMobileLoginViewController::sendCode(const std::string& phone, const std::string& captcha)
-{
-    const auto& config = QENUserCenterConfig::sharedInstance();
-    auto weak = weakSelf();
-    const bool registration = m_isReg;
-    auto replied = [weak, registration](const Value& reply) {
-        if (auto self = weak.lock())
-            self->codeReplied(reply, registration);
-    };
-    auto failed = [weak](const QENUserCenterNetwork::Failure& failure) {
-        if (auto self = weak.lock())
-            self->codeFailed(failure.message);
-    };
-    if (registration)
-        QENUserCenterNetwork::sendQuickRegisterMobileVerificationCodeWithProjectId(
-            config.projectionID, captcha, phone, replied, failed);
-    else
-        QENUserCenterNetwork::sendQuickLoginCodeWithProjectId(
-            config.projectionID, phone, captcha, replied, failed);
+    m_codeRequest->checkPhoneStatus(m_phoneNumber);
 }
 
 void QENSwipeMobileLoginViewController::codeReplied(const Value& reply, bool registration)
@@ -268,13 +144,15 @@ void QENSwipeMobileLoginViewController::codeReplied(const Value& reply, bool reg
     }
     if (code == QENUserCenterNetwork::kCodeCaptchaRequired) {
         reloadCaptcha();
-        m_captchaDialog->showError(true);
+        m_codeRequest->captchaDialog()->showError(true);
     }
     // A registration code refused for another reason shows nothing.
     if (!registration || code == QENUserCenterNetwork::kCodeCaptchaRequired || code == 400)
         showHUDWithLabelText(QENLoginSteps::message(reply));
     m_getVerificationCodeButton->setEnabled(true);
 }
+
+void QENSwipeMobileLoginViewController::captchaShown() { m_getVerificationCodeButton->setEnabled(true); }
 
 void QENSwipeMobileLoginViewController::codeFailed(const std::string& text)
 {
@@ -286,15 +164,6 @@ void QENSwipeMobileLoginViewController::countdownTick(int count)
 {
     QENCheckIdentifyingCodeViewController::showCountdown(*m_getVerificationCodeButton, count);
 }
-
-void QENSwipeMobileLoginViewController::reloadCaptcha() { m_captchaDialog->reloadCaptcha(); }
-
-void QENSwipeMobileLoginViewController::confirmCaptcha()
-{
-    sendCode(m_phoneNumber, m_captchaDialog->captchaTextField()->text());
-}
-
-void QENSwipeMobileLoginViewController::hideAlertView() { m_captchaDialog->hide(); }
 
 void QENSwipeMobileLoginViewController::setLoading(bool loading)
 {
@@ -336,7 +205,7 @@ void QENSwipeMobileLoginViewController::submit()
         self->showHUDWithLabelText(failure.message);
     };
     const auto& projectId = QENUserCenterConfig::sharedInstance().projectionID;
-    if (m_isReg)
+    if (m_codeRequest->isReg())
         QENUserCenterNetwork::quickRegisterWithProjectId(projectId, phone, code, replied, failed);
     else
         QENUserCenterNetwork::quickLoginWithProjectId(projectId, phone, code, replied, failed);

@@ -11,12 +11,13 @@
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
 #include "accountscreens/QENCaptchaDialog.h"
+#include "accountscreens/QENCodeRequest.h"
 #include "accountscreens/QENCountdown.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 
-class QENSwipeMobileLoginViewController : public QENBaseViewController {
+class QENSwipeMobileLoginViewController : public QENBaseViewController, public QENCodePage {
 public:
     static constexpr const char* kTitle = "手机验证码登录";
     static constexpr const char* kCodeMissing = "请输入验证码";
@@ -25,8 +26,6 @@ public:
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     const std::string& phoneNumber() const { return m_phoneNumber; }
-    bool isReg() const { return m_isReg; }
-    bool isShowCaptcha() const { return m_captchaDialog && m_captchaDialog->isShowing(); }
     int timeCount() const { return m_countdown.count(); }
 
     void viewDidLoad() override;
@@ -37,31 +36,27 @@ public:
     void didLoadCurrentView();
     void getVerifyCode();
     void submit();
-    void reloadCaptcha();
-    void confirmCaptcha();
-    void hideAlertView();
     void hideKeyboard();
 
     std::shared_ptr<ui::TextField> mobileTextField() const { return m_mobileTextField; }
     std::shared_ptr<ui::TextField> verificationCodeTextField() const { return m_verificationCodeTextField; }
     std::shared_ptr<ui::Button> getVerificationCodeButton() const { return m_getVerificationCodeButton; }
     std::shared_ptr<QENButton> submitButton() const { return m_submitButton; }
-    std::shared_ptr<QENCaptchaDialog> captchaDialog() const { return m_captchaDialog; }
 
 private:
     void phoneChanged();
     void codeChanged();
-    void checkShowCaptcha(const std::string& phone);
-    void sendCode(const std::string& phone, const std::string& captcha);
-    void codeReplied(const foundation::Value& reply, bool registration);
-    void codeFailed(const std::string& text);
+    using Self = QENSwipeMobileLoginViewController;
+    std::string codePhoneNumber() const override { return m_phoneNumber; }
+    void codeReplied(const foundation::Value& reply, bool registration) override;
+    void codeFailed(const std::string& text) override;
+    void captchaShown() override;
     void countdownTick(int count);
     void setLoading(bool loading);
     std::weak_ptr<QENSwipeMobileLoginViewController> weakSelf();
 
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
     std::string m_phoneNumber;
-    bool m_isReg = false;
     bool m_submitting = false;
     QENCountdown m_countdown;
 
@@ -76,5 +71,4 @@ private:
     std::shared_ptr<ui::Button> m_getVerificationCodeButton;
     std::shared_ptr<QENButton> m_submitButton;
     std::shared_ptr<ui::ProgressHUD> m_loadHUD;
-    std::shared_ptr<QENCaptchaDialog> m_captchaDialog;
 };

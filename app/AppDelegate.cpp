@@ -232,6 +232,13 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
     return m_rootNav;
 }
 
+void AppDelegate::willShowViewController(
+    ui::NavigationController& navigation, ui::ViewController& page, bool animated)
+{
+    if (&navigation == m_rootNav.get() && &page == m_sideMenu.get())
+        navigation.setNavigationBarHidden(m_sideMenu->prefersNavigationBarHidden, animated);
+}
+
 std::shared_ptr<RCBookViewController> AppDelegate::bookViewController() const
 {
     return m_sideMenu ? std::dynamic_pointer_cast<RCBookViewController>(m_sideMenu->contentViewController())

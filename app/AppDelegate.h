@@ -47,6 +47,10 @@ public:
     std::shared_ptr<RCBookViewController> bookViewController() const;
     std::shared_ptr<DUVOBaseNavCtrl> rootNavigationController() const { return m_rootNav; }
     std::shared_ptr<ui::ViewController> createSideMenu();
+    // The root stack hides its bar again whenever the container comes back on
+    // top: the pages the side menu pushes over it show the bar.
+    void willShowViewController(
+        ui::NavigationController& navigation, ui::ViewController& page, bool animated) override;
 
     void initMobClick();
     void initBugly();

@@ -5,13 +5,16 @@
 #include "account/session/AccountSession.h"
 #include "app/AccountPages.h"
 #include "app/DUVOPushManager.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "purchases/DUVOVipPowerVCtrl.h"
 #include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
 #include "purchases/RechargeLinks.h"
+#include "purchases/RechargeSidePages.h"
+#include "purchases/RecordPages.h"
+#include "purchases/RewardEntries.h"
+#include "purchases/RewardLinks.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/ReadingDownloadManager.h"
@@ -31,46 +34,6 @@
 #include "wifitransfer/DUVOWifiTransferVCtrl.h"
 
 namespace {
-
-// A plain page with its title in the bar and its picture in the middle; it
-// stands for a screen that the root opens until that screen is wired in.
-class PlainPage : public DUVOBaseVCtrl {
-public:
-    PlainPage(std::string title, std::string image)
-        : m_image(std::move(image))
-    {
-        setTitle(std::move(title));
-    }
-    void viewDidLoad() override
-    {
-        DUVOBaseVCtrl::viewDidLoad();
-        view()->setBackgroundColor(ui::Color::rgb(246, 246, 246));
-        NavigationLook::customNavigationTitle(*this, title());
-        double w = view()->bounds().width(), h = view()->bounds().height();
-        auto picture = std::make_shared<ui::ImageView>(ui::Image::named(m_image));
-        picture->setContentMode(ui::ContentMode::ScaleAspectFit);
-        picture->setFrame({ (w - 64) / 2, h / 2 - 96, 64, 64 });
-        picture->setAlpha(0.35);
-        view()->addSubview(picture);
-        auto label = std::make_shared<ui::Label>();
-        label->setText(title());
-        label->setFont(ui::Font::systemFont(15));
-        label->setTextColor(ui::Color::rgb(170, 170, 170));
-        label->setTextAlignment(ui::TextAlignment::Center);
-        label->setFrame({ 0, h / 2 - 20, w, 22 });
-        view()->addSubview(label);
-    }
-
-    void viewWillAppear(bool animated) override
-    {
-        DUVOBaseVCtrl::viewWillAppear(animated);
-        if (auto nav = navigationController())
-            nav->navigationBar()->setBarTintColor(NavigationLook::barColor());
-    }
-
-private:
-    std::string m_image;
-};
 
 // The navigation stack of the root's selected tab, where pages of the side menu are pushed.
 std::shared_ptr<ui::NavigationController> rootNavigation(const std::shared_ptr<ui::SideMenuController>& menu)
@@ -147,6 +110,27 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
         if (auto menu = sideMenu())
             menu->presentLeftMenuViewController();
     };
+    auto& rewards = RewardLinks::shared();
+    rewards.login = [leftMenu] {
+        if (auto menu = leftMenu())
+            menu->loginAction(false);
+    };
+    rewards.editProfile = [leftMenu] {
+        if (auto menu = leftMenu())
+            menu->editProfile();
+    };
+    rewards.showTab = [sideMenu](int tab) {
+        auto menu = sideMenu();
+        if (!menu)
+            return;
+        menu->hideMenuViewController();
+        if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(menu->contentViewController()))
+            tabs->setSelectedIndex(tab);
+    };
+    rewards.recharge = [leftMenu] {
+        if (auto menu = leftMenu())
+            menu->rechargeAction(false);
+    };
 
     AccountSession::hooks().refreshHotWordsEveryDay = [] { HotWordsFileter().refreshHotWordsEveryDay(); };
     AccountPages::connect();
@@ -200,6 +184,15 @@ void RootPages::connectSideMenu()
         return page;
     };
     links.makeRecharge = [] { return PurchaseEntries::makeRechargePage(); };
+    links.makeRechargeSuccess = [] { return std::make_shared<MineRechargeSuccessVCtrl>(); };
+    links.makeRechargeRecord = [] { return std::make_shared<MineRechargeRecordVCtrl>(); };
+    links.makeBuyRecord = [] { return std::make_shared<DUVOBuyRecordVCtrl>(); };
+    links.makeVipPower = [] { return std::make_shared<DUVOVipPowerVCtrl>(); };
+    links.makeFreeList = [] { return std::make_shared<DUVOFreeListVCtrl>(); };
+    links.makeAutoBuy = RewardEntries::makeAutoBuyPage;
+    links.makeSignIn = RewardEntries::makeSignInPage;
+    links.makeNoviceAward = RewardEntries::makeNoviceAwardPage;
+    links.makeBindingPhoneReward = RewardEntries::makeBindingPhonePage;
     // The account module fills its makers in at start; asked for when opened.
     auto accountScreen = [](AccountScreenLinks::Maker AccountScreenLinks::*maker) {
         return [maker](std::weak_ptr<QENUserCenterProtocol> delegate) -> std::shared_ptr<ui::ViewController> {
@@ -246,7 +239,7 @@ bool RootPages::isRechargePage(const ui::ViewController& page)
 
 std::shared_ptr<ui::ViewController> RootPages::makeNoviceAwardPage()
 {
-    return std::make_shared<PlainPage>("新手任务", "tab_book_ranking_selected");
+    return RewardEntries::makeNoviceAwardPage();
 }
 
 void RootPages::syncRecentReadRecord() { RecentReadManager::syncRecentReadRecord(); }

@@ -135,6 +135,15 @@ void MineRechargeVCtrl::rechargeFailed(int errorCode)
     checkOtherPay();
 }
 
+void MineRechargeVCtrl::rechargeRestored() { APNotificationCenter::hideLoading(); }
+
+void MineRechargeVCtrl::rechargeDeferred()
+{
+    // The indicator takes every touch: a payment waiting for approval must not keep it up.
+    APNotificationCenter::hideLoading();
+    APNotificationCenter::showMessage(kDeferredMessage, 2);
+}
+
 void MineRechargeVCtrl::rechargeNotReachable()
 {
     APNotificationCenter::hideLoading();

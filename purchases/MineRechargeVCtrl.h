@@ -23,6 +23,7 @@ public:
     static constexpr const char* kLookupFailedMessage = "无法获取产品信息";
     static constexpr const char* kCannotPayMessage = "您无法进行支付";
     static constexpr const char* kCancelledMessage = "您已取消购买";
+    static constexpr const char* kDeferredMessage = "购买正在等待确认";
     static constexpr const char* kPaymentFailedMessage = "购买失败";
     static constexpr const char* kRechargeFailedMessage = "充值失败";
     static constexpr const char* kOtherPayQuestion = "是否选择其他支付方式进行支付？";
@@ -48,6 +49,8 @@ public:
 
     // RechargeListener
     void rechargeFailed(int errorCode) override;
+    void rechargeRestored() override;
+    void rechargeDeferred() override;
     void rechargeNotReachable() override;
     void rechargeNotStored() override;
     void rechargeAnswered(const DUVOResponse& response) override;

@@ -2,6 +2,7 @@
 
 #include "account/DUVOApplication.h"
 #include "account/session/AccountSession.h"
+#include "platform/foundation/Queue.h"
 #include "platform/services/PaymentQueue.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -9,6 +10,8 @@
 #include "purchases/MineRechargeVCtrl.h"
 #include "purchases/RechargePaymentObserver.h"
 #include "shellui/DUVOBaseVCtrl.h"
+
+#include <utility>
 
 namespace {
 
@@ -22,6 +25,37 @@ std::shared_ptr<ui::ViewController> topController()
     return top;
 }
 
+// The payment dialog answers once. Closed without a choice (another screen
+// closing what is presented) it cancels, so no payment and no page waits for
+// an answer that cannot come.
+class PaymentDialog : public ui::AlertController {
+public:
+    PaymentDialog(const services::Product& product, std::function<void(bool)> answer)
+        : ui::AlertController("确认购买", "购买" + product.localizedTitle + "，支付 ¥" + product.price + "？",
+            ui::AlertControllerStyle::Alert)
+        , m_answer(std::make_shared<std::function<void(bool)>>(std::move(answer)))
+    {
+        auto once = m_answer;
+        addAction({ "取消", ui::AlertActionStyle::Cancel, [once] { give(*once, false); } });
+        addAction({ "购买", ui::AlertActionStyle::Default, [once] { give(*once, true); } });
+    }
+    void viewDidDisappear(bool animated) override
+    {
+        ui::AlertController::viewDidDisappear(animated);
+        // A chosen button answers in the dismissal's completion, which runs
+        // right after this; only a dialog closed otherwise is still unanswered then.
+        foundation::Queue::main().async([once = m_answer] { give(*once, false); });
+    }
+
+private:
+    static void give(std::function<void(bool)>& answer, bool confirmed)
+    {
+        if (auto taken = std::exchange(answer, nullptr))
+            taken(confirmed);
+    }
+    std::shared_ptr<std::function<void(bool)>> m_answer;
+};
+
 void confirmPayment(const services::Product& product, std::function<void(bool)> answer)
 {
     auto top = topController();
@@ -29,11 +63,7 @@ void confirmPayment(const services::Product& product, std::function<void(bool)> 
         answer(false);
         return;
     }
-    auto alert = ui::AlertController::make(
-        "确认购买", "购买" + product.localizedTitle + "，支付 ¥" + product.price + "？");
-    alert->addAction({ "取消", ui::AlertActionStyle::Cancel, [answer] { answer(false); } });
-    alert->addAction({ "购买", ui::AlertActionStyle::Default, [answer] { answer(true); } });
-    top->presentViewController(alert, true);
+    top->presentViewController(std::make_shared<PaymentDialog>(product, std::move(answer)), true);
 }
 
 } // namespace

@@ -57,6 +57,10 @@ void RechargePaymentObserver::paymentQueueUpdatedTransactions(
             finished(id, [](RechargeListener& listener) { listener.rechargeRestored(); });
             break;
         case TransactionState::Deferred:
+            // Not the end: the page is told, and still hears how it ends.
+            if (auto found = m_listeners.find(id); found != m_listeners.end())
+                if (auto listener = found->second.lock())
+                    listener->rechargeDeferred();
             break;
         }
     }

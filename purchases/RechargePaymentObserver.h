@@ -24,6 +24,8 @@ public:
     // The payment failed; errorCode 2 when the user cancelled it.
     virtual void rechargeFailed(int errorCode) = 0;
     virtual void rechargeRestored() { }
+    // The payment waits for an approval; it may still end later.
+    virtual void rechargeDeferred() { }
     // Paid and stored, but there is no network to send the receipt.
     virtual void rechargeNotReachable() = 0;
     // Paid, but the pending order could not be stored: the transaction stays

@@ -4,9 +4,6 @@
 #include "shellui/NavigationLook.h"
 #include "storepages/StorePageSupport.h"
 
-#include <fstream>
-#include <sstream>
-
 void MineRechargeSuccessVCtrl::viewDidLoad()
 {
     DUVOWebVCtrl::viewDidLoad();
@@ -33,10 +30,10 @@ void DUVOIapIntrolVCtrl::viewDidLoad()
     DUVOWebVCtrl::viewDidLoad();
     setTitle("充值引导帮助");
     NavigationLook::customNavigationTitle(*this, title());
-    const auto folder = StorePageSupport::webResources();
-    std::ifstream in(folder / (std::string(kGuideName) + ".htm"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    // Loaded by its address, not as a text: the frame may ask for a page's
+    // address again (before the user agent is stored), and a text's address
+    // is only its folder, which would leave the page blank.
+    const auto file = StorePageSupport::webResources() / (std::string(kGuideName) + ".htm");
     if (auto view = bookWebView())
-        view->loadHTMLString(text.str(), "file://" + folder.string() + "/");
+        view->loadURL("file://" + file.string());
 }

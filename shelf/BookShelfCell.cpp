@@ -1,7 +1,7 @@
 #include "shelf/BookShelfCell.h"
 
 #include "reader/ChapterManager.h"
-#include "shelf/CoverImageCache.h"
+#include "shellui/CoverImageCache.h"
 
 std::shared_ptr<BookShelfCell> BookShelfCell::make(const ui::Rect& frame)
 {

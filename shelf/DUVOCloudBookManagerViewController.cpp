@@ -13,10 +13,10 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "shelf/BookShelfCell.h"
-#include "shelf/CoverImageCache.h"
 #include "shelf/DUVOBookshelfViewController.h"
 #include "shelf/ShelfLinks.h"
 #include "shell/Commons.h"
+#include "shellui/CoverImageCache.h"
 #include "shellui/NavigationLook.h"
 #include "shellui/PageHelpers.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/ui/TableView.h"
 #include "readinghistory/RecentReadManager.h"
-#include "shelf/LoadMoreFooter.h"
 #include "shellui/DUVOBaseVCtrl.h"
+#include "shellui/LoadMoreFooter.h"
 
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/ValueReading.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
@@ -264,20 +265,34 @@ void DUVOEditProfile::openPhotoSheet()
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto pick = [weak](bool camera) {
         services::Analytics::event(camera ? "my_changehead_camera" : "my_changehead_picture");
-        auto& picker = SideMenuLinks::shared().pickPhoto;
-        if (!picker) {
-            SideMenuLinks::notBuilt(camera ? "相机" : "相册");
-            return;
-        }
-        picker(camera, [weak](std::shared_ptr<ui::Image> image) {
-            if (auto page = std::dynamic_pointer_cast<DUVOEditProfile>(weak.lock()))
-                page->didFinishPickingImage(image);
-        });
+        ui::ImagePicker::pick(camera ? ui::ImagePickerSource::Camera : ui::ImagePickerSource::PhotoLibrary,
+            [weak, camera](const ui::ImagePicker::Result& result) {
+                if (auto page = std::dynamic_pointer_cast<DUVOEditProfile>(weak.lock()))
+                    page->pickerAnswered(camera, result);
+            });
     };
     sheet->addAction({ "拍照", ui::AlertActionStyle::Default, [pick] { pick(true); } });
     sheet->addAction({ "从相册获取", ui::AlertActionStyle::Default, [pick] { pick(false); } });
     sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
     presentViewController(sheet, true);
+}
+
+void DUVOEditProfile::pickerAnswered(bool camera, const ui::ImagePicker::Result& result)
+{
+    using Kind = ui::ImagePicker::Result::Kind;
+    switch (result.kind) {
+    case Kind::Picked:
+        didFinishPickingImage(result.image);
+        break;
+    case Kind::Cancelled:
+        break;
+    case Kind::Unavailable:
+        APNotificationCenter::showMessage(camera ? kNoCamera : kNoPhotoLibrary);
+        break;
+    case Kind::Unreadable:
+        APNotificationCenter::showMessage(kUnreadablePhoto);
+        break;
+    }
 }
 
 void DUVOEditProfile::didFinishPickingImage(const std::shared_ptr<ui::Image>& image)

@@ -7,6 +7,7 @@
 
 #include "account/QENUserCenterProtocol.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "shellui/DUVOBaseVCtrl.h"
@@ -24,6 +25,10 @@ public:
     static constexpr const char* kUploading = "正在上传图像";
     static constexpr const char* kUploaded = "上传成功";
     static constexpr const char* kUploadFailed = "上传失败";
+    // What the photo picker's other answers show.
+    static constexpr const char* kNoCamera = "此设备没有相机";
+    static constexpr const char* kNoPhotoLibrary = "无法打开相册";
+    static constexpr const char* kUnreadablePhoto = "无法读取这张图片";
     // A picked photo is scaled to fit this square before it is encoded.
     static constexpr double kAvatarSide = 300;
 
@@ -44,6 +49,9 @@ public:
     std::shared_ptr<ui::TableView> tableView() const { return m_tableView; }
     std::shared_ptr<ui::Image> headImage() const { return m_headImage; }
 
+    // The platform picker's answer: a photo is shown and uploaded, a cancel
+    // changes nothing, a missing source or an unreadable file says so.
+    void pickerAnswered(bool camera, const ui::ImagePicker::Result& result);
     // The photo picker's result: shown at once, then uploaded.
     void didFinishPickingImage(const std::shared_ptr<ui::Image>& image);
     // The upload's answer: "上传成功" for code 200, else the reply's "msg".

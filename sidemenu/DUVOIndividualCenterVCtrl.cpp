@@ -12,6 +12,8 @@
 #include "sidemenu/SideMenuPages.h"
 #include "stats/CountedEvent.h"
 
+#include <algorithm>
+
 namespace {
 
 struct AccountRow {
@@ -47,12 +49,19 @@ std::shared_ptr<DUVOBookMineCell> DUVOBookMineCell::make(const std::string& reus
     cell->m_title = std::make_shared<ui::Label>();
     cell->m_title->setFont(ui::Font::systemFont(15));
     cell->m_title->setTextColor(ui::Color::rgb(51, 51, 51));
+    cell->m_coin = std::make_shared<ui::Label>();
+    cell->m_coin->setText("送阅读币");
+    cell->m_coin->setFont(ui::Font::systemFont(12));
+    cell->m_coin->setTextColor(ui::Color::rgb(255, 128, 0));
+    cell->m_coin->setHidden(true);
+    cell->m_redDot = std::make_shared<ui::ImageView>(ui::Image::named("sidebar_reminder_dot"));
+    cell->m_redDot->setHidden(true);
     cell->m_loginOrChange = std::make_shared<ui::Label>();
     cell->m_loginOrChange->setFont(ui::Font::systemFont(15));
     cell->m_loginOrChange->setTextColor(ui::Color::rgb(255, 100, 16));
     cell->m_loginOrChange->setTextAlignment(ui::TextAlignment::Center);
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
-             cell->m_icon, cell->m_title, cell->m_loginOrChange })
+             cell->m_icon, cell->m_title, cell->m_coin, cell->m_redDot, cell->m_loginOrChange })
         cell->contentView()->addSubview(view);
     cell->setSelectedBackgroundColor(ui::Color::white(245.0 / 255));
     return cell;
@@ -65,7 +74,15 @@ void DUVOBookMineCell::setRow(const std::string& icon, const std::string& title)
     m_icon->setHidden(false);
     m_title->setHidden(false);
     m_loginOrChange->setHidden(true);
+    setBadges(false, false);
     setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);
+}
+
+void DUVOBookMineCell::setBadges(bool coin, bool redDot)
+{
+    m_coin->setHidden(!coin);
+    m_redDot->setHidden(!redDot);
+    setNeedsLayout();
 }
 
 void DUVOBookMineCell::setLoginRow(const std::string& text)
@@ -73,6 +90,7 @@ void DUVOBookMineCell::setLoginRow(const std::string& text)
     m_loginOrChange->setText(text);
     m_icon->setHidden(true);
     m_title->setHidden(true);
+    setBadges(false, false);
     m_loginOrChange->setHidden(false);
     setAccessoryType(ui::TableViewCellAccessory::None);
 }
@@ -82,7 +100,12 @@ void DUVOBookMineCell::layoutSubviews()
     ui::TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
     m_icon->setFrame({ 15, (bounds.height() - 22) / 2, 22, 22 });
-    m_title->setFrame({ 50, 0, bounds.width() - 60, bounds.height() });
+    const double titleWidth = std::min(bounds.width() - 60, m_title->sizeThatFits(bounds.size).width);
+    m_title->setFrame({ 50, 0, titleWidth, bounds.height() });
+    const double coinWidth = m_coin->sizeThatFits(bounds.size).width;
+    m_coin->setFrame({ 58 + titleWidth, 0, coinWidth, bounds.height() });
+    const double dotX = 58 + titleWidth + (m_coin->isHidden() ? 0 : coinWidth + 6);
+    m_redDot->setFrame({ dotX, bounds.height() / 2 - 10, 8, 8 });
     m_loginOrChange->setFrame({ 0, 0, bounds.width(), bounds.height() });
 }
 

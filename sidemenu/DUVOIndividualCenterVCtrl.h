@@ -12,20 +12,26 @@
 #include <vector>
 
 // One row of the account lists: icon, title, a note, a red dot, and for the
-// last section the login or switch text alone.
+// last section the login or switch text alone. setRow() hides the note and
+// the dot; setBadges() shows them.
 class DUVOBookMineCell : public ui::TableViewCell {
 public:
     explicit DUVOBookMineCell(const std::string& reuseIdentifier);
     static std::shared_ptr<DUVOBookMineCell> make(const std::string& reuseIdentifier);
     void setRow(const std::string& icon, const std::string& title);
     void setLoginRow(const std::string& text);
+    void setBadges(bool coin, bool redDot);
     std::shared_ptr<ui::Label> cellTitle() const { return m_title; }
+    std::shared_ptr<ui::Label> coinLabel() const { return m_coin; }
+    std::shared_ptr<ui::ImageView> redDotImgV() const { return m_redDot; }
     std::shared_ptr<ui::Label> loginOrChangeLabel() const { return m_loginOrChange; }
     void layoutSubviews() override;
 
 private:
     std::shared_ptr<ui::ImageView> m_icon;
     std::shared_ptr<ui::Label> m_title;
+    std::shared_ptr<ui::Label> m_coin;
+    std::shared_ptr<ui::ImageView> m_redDot;
     std::shared_ptr<ui::Label> m_loginOrChange;
 };
 

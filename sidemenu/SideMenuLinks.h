@@ -47,10 +47,6 @@ struct SideMenuLinks {
     DelegatePage makeBondedPhone;
     DelegatePage makeEditPassword;
 
-    // The platform's photo picker (camera or library) with editing on; `picked`
-    // gets the edited photo, or is never called when the user cancels.
-    std::function<void(bool camera, std::function<void(std::shared_ptr<ui::Image>)> picked)> pickPhoto;
-
     static SideMenuLinks& shared();
     // Leaves every link empty (tests).
     void reset() { *this = SideMenuLinks(); }

@@ -1,7 +1,9 @@
 #include "sidemenu/SideMenuPages.h"
 
 #include "sidemenu/DUVOAboutVCtrl.h"
+#include "sidemenu/DUVOBookMineVCtrl.h"
 #include "sidemenu/DUVOEditProfile.h"
+#include "sidemenu/DUVOFeedbackVCtrl.h"
 #include "sidemenu/DUVOIndividualCenterVCtrl.h"
 #include "sidemenu/RCProtocolController.h"
 #include "sidemenu/SideMenuLinks.h"
@@ -18,7 +20,12 @@ std::shared_ptr<ui::ViewController> SideMenuPages::makeEditProfile()
 
 std::shared_ptr<ui::ViewController> SideMenuPages::makeFeedback()
 {
-    return SideMenuLinks::open(nullptr, "问题反馈");
+    return std::make_shared<DUVOFeedbackVCtrl>();
+}
+
+std::shared_ptr<ui::ViewController> SideMenuPages::makeBookMine()
+{
+    return std::make_shared<DUVOBookMineVCtrl>();
 }
 
 std::shared_ptr<ui::ViewController> SideMenuPages::makeAbout() { return std::make_shared<DUVOAboutVCtrl>(); }

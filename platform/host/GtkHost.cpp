@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImagePicker.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextInput.h"
@@ -12,6 +13,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace host {
 
@@ -29,6 +33,41 @@ namespace {
         touched->sendTouch(phase, touched->convertPointFrom(point, nullptr));
         if (phase == ui::TouchPhase::Ended || phase == ui::TouchPhase::Cancelled)
             touched.reset();
+    }
+
+    // The desktop's file chooser, for the photo library: images the view layer
+    // decodes only. It answers once, when the user picks or closes it.
+    struct ImageChooserRequest {
+        std::function<void(ui::ImagePicker::Choice)> done;
+    };
+    void imageChooserResponse(GtkNativeDialog* dialog, gint response, gpointer data)
+    {
+        std::unique_ptr<ImageChooserRequest> request(static_cast<ImageChooserRequest*>(data));
+        auto choice = ui::ImagePicker::Choice::cancelled();
+        if (response == GTK_RESPONSE_ACCEPT) {
+            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                choice = ui::ImagePicker::Choice::chosen(name);
+                g_free(name);
+            }
+        }
+        g_object_unref(dialog);
+        request->done(std::move(choice));
+    }
+    void showImageChooser(GtkWindow* parent, std::function<void(ui::ImagePicker::Choice)> done)
+    {
+        GtkFileChooserNative* chooser
+            = gtk_file_chooser_native_new("选择照片", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "选择", "取消");
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, "图片 (PNG, JPEG)");
+        for (const char* type : { "image/png", "image/jpeg" })
+            gtk_file_filter_add_mime_type(filter, type);
+        for (const char* pattern : { "*.png", "*.PNG", "*.jpg", "*.JPG", "*.jpeg", "*.JPEG" })
+            gtk_file_filter_add_pattern(filter, pattern);
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+        g_signal_connect(chooser, "response", G_CALLBACK(imageChooserResponse),
+            new ImageChooserRequest { std::move(done) });
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
 
     ui::KeyEvent keyEvent(const GdkEventKey* event)
@@ -204,6 +243,7 @@ struct GtkHost::Callbacks {
         self->m_tick = 0;
         ui::Application::shared().setDisplayRequestHandler(nullptr);
         ui::URLOpener::setHandler(nullptr);
+        ui::ImagePicker::setChooser(nullptr);
         foundation::RunLoop::quit();
     }
     // Animations and spinners have no change to report on every frame.
@@ -264,6 +304,15 @@ bool GtkHost::open(const std::string& title)
         }
         return opened;
     });
+    // Photos come from the desktop's files; this machine has no camera.
+    ui::ImagePicker::setChooser(
+        [this](ui::ImagePickerSource source, std::function<void(ui::ImagePicker::Choice)> done) {
+            if (source == ui::ImagePickerSource::Camera || !m_window) {
+                done(ui::ImagePicker::Choice::unavailable());
+                return;
+            }
+            showImageChooser(GTK_WINDOW(m_window), std::move(done));
+        });
     m_tick = g_timeout_add(16, Callbacks::tick, this);
     gtk_widget_show_all(m_window);
     gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_area));

@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 
 #include <pango/pango.h>
 
@@ -19,8 +20,29 @@ template <class Base> bool EditingView<Base>::becomeFirstResponder()
     m_editing = true;
     this->setNeedsDisplay();
     auto keep = this->shared_from_this();
+    showAccessory();
     didBeginEditing();
     return true;
+}
+
+template <class Base> void EditingView<Base>::setInputAccessoryView(std::shared_ptr<View> view)
+{
+    if (m_accessory && m_accessory != view)
+        m_accessory->removeFromSuperview();
+    m_accessory = std::move(view);
+    if (m_editing)
+        showAccessory();
+}
+
+template <class Base> void EditingView<Base>::showAccessory()
+{
+    Window* window = this->window();
+    if (!m_accessory || !window)
+        return;
+    const Rect area = window->bounds();
+    const double height = m_accessory->frame().height();
+    m_accessory->setFrame({ area.x(), area.y() + area.height() - height, area.width(), height });
+    window->addSubview(m_accessory);
 }
 
 template <class Base> bool EditingView<Base>::resignFirstResponder()
@@ -42,6 +64,8 @@ template <class Base> void EditingView<Base>::endEditing()
     m_editor.unmark();
     this->setNeedsDisplay();
     auto keep = this->shared_from_this();
+    if (m_accessory)
+        m_accessory->removeFromSuperview();
     didEndEditing();
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include "platform/ui/TextInput.h"
+#include "platform/ui/View.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,11 @@ public:
     KeyboardType keyboardType() const override { return m_keyboard; }
     void setReturnKeyType(ReturnKeyType type) { m_returnKey = type; }
     ReturnKeyType returnKeyType() const override { return m_returnKey; }
+    // A bar shown above the keyboard while editing: this desktop has no
+    // keyboard on screen, so it sits along the bottom of the window, as wide
+    // as the window and as high as its own frame.
+    std::shared_ptr<View> inputAccessoryView() const { return m_accessory; }
+    void setInputAccessoryView(std::shared_ptr<View> view);
 
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
@@ -56,10 +63,12 @@ protected:
 
 private:
     void endEditing();
+    void showAccessory();
 
     bool m_editing = false;
     KeyboardType m_keyboard = KeyboardType::Default;
     ReturnKeyType m_returnKey = ReturnKeyType::Default;
+    std::shared_ptr<View> m_accessory;
 };
 
 // Underlines the `marked` range of `text` (as shown: a secure field's dots) in

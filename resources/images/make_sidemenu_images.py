@@ -80,6 +80,16 @@ icon("mine_list_recharge_recover_icon", (22, 22),
 icon("mycenter_icon_about", (22, 22),
      [(union(ring(11, 11, 8.5, 1.5), segment(11, 10, 11, 16, 1.6), circle(11, 6.8, 1.1)), INK)])
 
+icon("mycenter_icon_recharge", (22, 22),
+     [(union(ring(11, 11, 8.5, 1.5), polyline([(7.5, 6.5), (11, 10.5), (14.5, 6.5)], 1.4), segment(11, 10.5, 11, 16.5, 1.4),
+             segment(8, 11.5, 14, 11.5, 1.2), segment(8, 14.2, 14, 14.2, 1.2)), INK)])
+icon("mycenter_icon_newbie", (22, 22),
+     [(union(minus(rounded_rect(3.5, 9, 18.5, 19.5, 1.5), rounded_rect(5, 10.5, 17, 18, 0.5)), rounded_rect(2.5, 6, 19.5, 9.5, 1),
+             segment(11, 6, 11, 19.5, 1.4), ring(8.5, 4, 2.2, 1.2), ring(13.5, 4, 2.2, 1.2)), INK)])
+# The user-centre page's avatar for a user without an account: a person on a light disc.
+user = union(circle(36, 27, 12), minus(circle(36, 70, 25), rounded_rect(0, 62, 72, 90, 0)))
+icon("mycenter_icon_userpic", (72, 72), [(circle(36, 36, 36), (214, 220, 228)), (minus(user, minus(user, circle(36, 36, 36))), (250, 250, 252))])
+
 # The reply bubble: a light rounded box with a notch at the top left, stretched from its middle.
 icon("chat_Bubble", (200, 60), [(union(rounded_rect(0.5, 6, 199.5, 59.5, 6), triangle([(18, 6.5), (26, 0.5), (30, 6.5)])), (228, 233, 240)),
                                  (union(rounded_rect(1.5, 7, 198.5, 58.5, 5), triangle([(19.5, 7.5), (26, 2), (28.5, 7.5)])), (243, 246, 250))])

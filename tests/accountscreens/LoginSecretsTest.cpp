@@ -10,32 +10,19 @@
 #include "platform/web/FakeWebEngine.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/support/EverythingLogged.h"
+#include "tests/support/HomeFiles.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 class LoginSecretsTest : public AccountScreenFixture {
 protected:
-    // Every file of the app's home, but the two stores that keep the session:
-    // the keychain and the object store.
+    // Every file of the app's home; the two session stores only on request.
     std::string homeFiles(bool withSessionStores)
     {
-        std::string everything;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file())
-                continue;
-            if (!withSessionStores && (name == "Keychain.json" || name.rfind("Model.sqlite", 0) == 0))
-                continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            everything += std::string((std::istreambuf_iterator<char>(file)), {});
-        }
-        return everything;
+        return testsupport::homeFiles(home(), withSessionStores);
     }
 };
 

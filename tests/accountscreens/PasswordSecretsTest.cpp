@@ -9,11 +9,9 @@
 #include "platform/foundation/Log.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/support/EverythingLogged.h"
+#include "tests/support/HomeFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 using foundation::Value;
 
@@ -27,21 +25,10 @@ protected:
         info.cookie.reset(), info.phone.reset(), info.email.reset();
         AccountScreenFixture::TearDown();
     }
-    // Every file of the app's home; without the two session stores (the
-    // keychain and the object store, which keep the user record) on request.
+    // Every file of the app's home; the two session stores only on request.
     std::string homeFiles(bool withSessionStores)
     {
-        std::string everything;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file())
-                continue;
-            if (!withSessionStores && (name == "Keychain.json" || name.rfind("Model.sqlite", 0) == 0))
-                continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            everything += std::string((std::istreambuf_iterator<char>(file)), {});
-        }
-        return everything;
+        return testsupport::homeFiles(home(), withSessionStores);
     }
     std::string codeAfterTap(ui::Button& button, const std::string& to)
     {

@@ -97,6 +97,25 @@ protected:
                 out.push_back(r);
         return out;
     }
+    // The last page of that kind on show in the key window: presented pages first, then children, deepest
+    // last.
+    template <class Page> static std::shared_ptr<Page> find(const std::shared_ptr<ui::ViewController>& page)
+    {
+        if (!page)
+            return nullptr;
+        if (auto found = find<Page>(page->presentedViewController()))
+            return found;
+        auto children = page->childViewControllers();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (auto found = find<Page>(*child))
+                return found;
+        return std::dynamic_pointer_cast<Page>(page);
+    }
+    template <class Page> std::shared_ptr<Page> top()
+    {
+        auto window = ui::Application::shared().keyWindow();
+        return find<Page>(window ? window->rootViewController() : nullptr);
+    }
     host::HeadlessHost host;
 };
 

@@ -21,12 +21,10 @@
 #include "storepages/RCBookWebViewBaseViewController.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/EverythingLogged.h"
+#include "tests/support/HomeFiles.h"
 #include "tools/accountservice/AccountService.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 
 using namespace testsupport;
 
@@ -63,24 +61,6 @@ protected:
         net::Reachability::reset();
     }
 
-    // The last page of that kind on show: presented pages first, then children, deepest last.
-    template <class Page> static std::shared_ptr<Page> find(const std::shared_ptr<ui::ViewController>& page)
-    {
-        if (!page)
-            return nullptr;
-        if (auto found = find<Page>(page->presentedViewController()))
-            return found;
-        auto children = page->childViewControllers();
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            if (auto found = find<Page>(*child))
-                return found;
-        return std::dynamic_pointer_cast<Page>(page);
-    }
-    template <class Page> std::shared_ptr<Page> top()
-    {
-        auto window = ui::Application::shared().keyWindow();
-        return find<Page>(window ? window->rootViewController() : nullptr);
-    }
     void type(ui::TextField& field, const std::string& text)
     {
         host.tap(field);
@@ -98,18 +78,7 @@ protected:
         settle(0.5);
     }
     // Every file of the home but the two stores that keep the session by design.
-    std::string homeFiles()
-    {
-        std::string everything;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || name == "Keychain.json" || name.rfind("Model.sqlite", 0) == 0)
-                continue;
-            std::ifstream file(entry.path(), std::ios::binary);
-            everything += std::string((std::istreambuf_iterator<char>(file)), {});
-        }
-        return everything;
-    }
+    std::string homeFiles() { return testsupport::homeFiles(home()); }
 
     accountservice::AccountService& account() { return *m_account; }
     int announced = 0;

@@ -74,7 +74,7 @@ TEST_F(PushRoutingTest, messageRoutesByItsKeyAfterTheUserAgrees)
             opened = "recharge";
         else if (page && std::dynamic_pointer_cast<DUVOAdWebVCtrl>(page))
             opened = "web";
-        else if (page && page->title() == "新手任务")
+        else if (page && page->title() == "新手奖励")
             opened = "novice";
         else if (!page && delegate->bookViewController()->tabBarController()->selectedIndex() == 1)
             opened = "store tab";

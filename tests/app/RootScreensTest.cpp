@@ -3,6 +3,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/host/Monkey.h"
+#include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "tests/app/AppFixture.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -122,6 +123,35 @@ TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)
     settle(0.3);
     EXPECT_FALSE(hud->hud());
     EXPECT_EQ(hud->alpha(), 0);
+}
+
+TEST_F(RootScreensTest, rootBarHidesAgainWhenAMenuPageIsPoppedBack)
+{
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+    auto delegate = launch();
+    auto root = delegate->rootNavigationController();
+    auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
+        delegate->sideMenuViewController()->leftMenuViewController());
+    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(root->isNavigationBarHidden());
+    for (bool animated : { true, false }) {
+        SCOPED_TRACE(animated);
+        // The feedback page and the my-account page show the bar over the container.
+        menu->gotoFeedbackAction();
+        settle();
+        ASSERT_EQ(root->viewControllers().size(), 2u);
+        EXPECT_FALSE(root->isNavigationBarHidden());
+        root->popViewController(animated);
+        settle();
+        EXPECT_TRUE(root->isNavigationBarHidden());
+        menu->individualCenterAction(true);
+        settle();
+        EXPECT_FALSE(root->isNavigationBarHidden());
+        root->popToRootViewController(animated);
+        settle();
+        EXPECT_TRUE(root->isNavigationBarHidden());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/host/Driving.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ShareService.h"
+#include "sidemenu/DUVOFeedbackVCtrl.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/ShownMessages.h"
 
@@ -227,6 +228,13 @@ TEST_F(StartupTest, ratingAlertButtonsRecordTheirChoice)
         ASSERT_TRUE(host::chooseAlertButton(host, c.button));
         settle();
         EXPECT_EQ(events.events(), c.events);
+        if (std::string(c.button) == AppDelegate::kRatingFeedback) {
+            // The side menu's feedback action pushes the feedback page over the root.
+            auto root = delegate->rootNavigationController();
+            EXPECT_TRUE(std::dynamic_pointer_cast<DUVOFeedbackVCtrl>(root->topViewController()));
+            root->popToRootViewController(false);
+            settle();
+        }
         EXPECT_EQ(foundation::UserDefaults::standard()
                       .objectForKey(services::RatingPrompt::kLastRemindedKey)
                       .has_value(),

@@ -1,4 +1,4 @@
-#include "shelf/CoverImageCache.h"
+#include "shellui/CoverImageCache.h"
 #include "reader/ChapterManager.h"
 #include "tests/shelf/ShelfFixture.h"
 

@@ -1,5 +1,5 @@
 #include "platform/ui/AlertController.h"
-#include "shelf/CoverImageCache.h"
+#include "shellui/CoverImageCache.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/shelf/ShelfFixture.h"
 

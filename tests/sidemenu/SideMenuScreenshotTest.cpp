@@ -29,7 +29,7 @@ TEST_F(SideMenuScreenshotTest, theOpenMenuShowsHeaderShortcutsAndRows)
         ASSERT_TRUE(waitFor([&] { return menu->leftSideManager().currentCellInfos().size() == rows; }));
         ASSERT_TRUE(waitFor([] { return !DUVOLeftSideManager::lastModified().empty(); }));
         waitForStoreWriters();
-        ASSERT_TRUE(waitFor([&] { return menu->coinLabel()->text() == "余额：500 阅读币"; }));
+        ASSERT_TRUE(waitFor([&] { return menu->coinLabel()->text() == "余额：100 阅读币"; }));
         settle();
         auto shot = shoot(registered ? "sidemenu_registered" : "sidemenu_anonymous");
         // The avatar placeholder is drawn (light disc), not left blank.

@@ -55,7 +55,7 @@ TEST_F(SideMenuTest, anAnonymousUserSeesTheBuiltInRowsTheBalanceAndTheLoginShort
     service().queueReply("version.menu", ScriptedReply::stalled());
     openMenu();
     ASSERT_TRUE(waitForRoute("app.ajaxUserInfo"));
-    ASSERT_TRUE(waitFor([&] { return menu->coinLabel()->text() == "余额：500 阅读币"; }));
+    ASSERT_TRUE(waitFor([&] { return menu->coinLabel()->text() == "余额：100 阅读币"; }));
     EXPECT_EQ(titles(), (std::vector<std::string> { "VIP免费书单", "阅读记录", "手机绑定", "问题反馈" }));
     EXPECT_EQ(menu->tableView()->numberOfRows(0), 4);
     EXPECT_FALSE(menu->loginBtn()->isHidden());

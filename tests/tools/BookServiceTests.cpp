@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using foundation::Value;
 
 namespace {
@@ -65,6 +67,36 @@ TEST_F(BookServiceTest, anUnreadableParamIsRecordedAsNull)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].hasParam);
     EXPECT_TRUE(seen[0].param.is_null());
+}
+
+// The update and splash replies were read relative to the working directory.
+TEST_F(BookServiceTest, appRepliesAreReadFromTheDataFolderNotTheWorkingDirectory)
+{
+    testsupport::TempDir data;
+    std::filesystem::create_directories(data.path() / "app");
+    std::ofstream(data.path() / "app" / "screen.json") << R"({"status":1,"data":{"img":"from-folder.jpg"}})";
+    std::ofstream(data.path() / "app" / "update.json") << R"({"updatetype":"update","version":"9.9"})";
+    bookservice::BookService other(data.path());
+    ASSERT_NE(other.start(), 0);
+    net::HttpRequest screen;
+    screen.url = other.baseUrl() + "app/index.php?c=version&a=screen";
+    net::HttpRequest update;
+    update.url = other.baseUrl() + "ios.php";
+    update.method = "POST";
+    update.body = "type=update&sign=x&version=1.0";
+    update.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    auto bodies = std::make_shared<std::string>();
+    auto answered = std::make_shared<int>(0);
+    for (auto* request : { &screen, &update })
+        m_client.start(*request, [bodies, answered](net::HttpResponse response) {
+            *bodies += response.body;
+            ++*answered;
+        });
+    ASSERT_TRUE(waitFor([answered] { return *answered == 2; }));
+    const std::string both = *bodies;
+    EXPECT_NE(both.find("from-folder.jpg"), std::string::npos) << both;
+    EXPECT_NE(both.find("9.9"), std::string::npos) << both;
+    other.stop();
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
-#include "tools/accountservice/CaptchaImage.h"
 #include "tools/accountservice/QQAuthorizePage.h"
+#include "tools/standin/CaptchaImage.h"
 #include "tools/standin/ScriptedReplies.h"
 #include "tools/standin/ServiceState.h"
 
@@ -664,10 +664,11 @@ struct AccountService::Impl : standin::ServiceState {
             call.cookie = found->second;
 
         if (seen.method == "GET" && seen.path == "/captcha.php") {
-            lastCaptcha = CaptchaImage::randomText();
+            lastCaptcha = standin::CaptchaImage::randomText();
             state["sessions"][call.sid]["captcha"] = lastCaptcha;
             save();
-            response.set_content(CaptchaImage::png(lastCaptcha, std::random_device()()), "image/png");
+            response.set_content(
+                standin::CaptchaImage::png(lastCaptcha, std::random_device()()), "image/png");
             foundation::Log::info("accountservice: GET /captcha.php");
             return;
         }

@@ -1,6 +1,7 @@
 #include "tools/accountservice/QQAuthorizePage.h"
 
 #include "platform/foundation/Crypto.h"
+#include "tools/standin/Html.h"
 
 #include <algorithm>
 #include <random>
@@ -16,33 +17,6 @@ namespace {
                 return value;
         }
         return {};
-    }
-
-    std::string html(const std::string& text)
-    {
-        std::string out;
-        for (char c : text) {
-            switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out.push_back(c);
-            }
-        }
-        return out;
     }
 
     std::string randomToken()
@@ -77,13 +51,13 @@ namespace {
                                   "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
                                   "<title>QQ帐号授权</title><style>")
             + kStyle + "</style></head><body><div class=\"bar\">QQ帐号授权</div><div class=\"card\">"
-            + "<h3>授权后应用将获得你的昵称和头像</h3><p>应用编号 " + html(clientId) + "</p>"
-            + (error.empty() ? "" : "<p class=\"error\">" + html(error) + "</p>")
+            + "<h3>授权后应用将获得你的昵称和头像</h3><p>应用编号 " + standin::escapeHtml(clientId) + "</p>"
+            + (error.empty() ? "" : "<p class=\"error\">" + standin::escapeHtml(error) + "</p>")
             + "<form method=\"post\" action=\"" + QQAuthorizePage::kPath + "\">"
-            + "<input type=\"hidden\" name=\"client_id\" value=\"" + html(clientId) + "\">"
-            + "<input type=\"hidden\" name=\"redirect_uri\" value=\"" + html(redirect) + "\">"
+            + "<input type=\"hidden\" name=\"client_id\" value=\"" + standin::escapeHtml(clientId) + "\">"
+            + "<input type=\"hidden\" name=\"redirect_uri\" value=\"" + standin::escapeHtml(redirect) + "\">"
             + "<label for=\"qq\">QQ号码</label><input id=\"qq\" name=\"qq\" inputmode=\"numeric\" value=\""
-            + html(qq)
+            + standin::escapeHtml(qq)
             + "\"><button id=\"grant\" type=\"submit\">授权并登录</button></form></div></body></html>";
         return answer;
     }

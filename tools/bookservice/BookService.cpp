@@ -3,6 +3,7 @@
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/ControlEndpoint.h"
 #include "tools/bookservice/LoginRoutes.h"
 #include "tools/bookservice/Routes.h"
 #include "tools/standin/ScriptedReplies.h"
@@ -27,6 +28,9 @@ namespace {
 } // namespace
 
 struct BookService::Impl : standin::ServiceState {
+    static constexpr const char* kControlReply = "/control/reply";
+    static constexpr const char* kControlClear = "/control/clear";
+
     Impl(std::filesystem::path folder, std::filesystem::path stateFile)
         : data(std::move(folder))
     {
@@ -84,9 +88,43 @@ struct BookService::Impl : standin::ServiceState {
         return scripted.next(route);
     }
 
+    // The control endpoint (ControlEndpoint.h); answers whether the request was one.
+    bool control(const RecordedRequest& seen, httplib::Response& response)
+    {
+        if (seen.path != kControlReply && seen.path != kControlClear)
+            return false;
+        if (seen.method != "POST") {
+            response.status = 405;
+            response.set_content("POST only\n", "text/plain");
+            return true;
+        }
+        if (seen.path == kControlClear) {
+            std::lock_guard lock(mutex);
+            scripted = {};
+            response.set_content("{\"cleared\":true}", "application/json");
+            return true;
+        }
+        std::string error;
+        auto asked = readControlRequest(seen.body, error);
+        if (!asked) {
+            response.status = 400;
+            response.set_content(error + "\n", "text/plain");
+            return true;
+        }
+        std::lock_guard lock(mutex);
+        for (auto& reply : asked->replies)
+            scripted.queue(asked->route, std::move(reply));
+        response.set_content(
+            foundation::Value { { "queued", asked->replies.size() }, { "route", asked->route } }.dump(),
+            "application/json");
+        return true;
+    }
+
     void handle(const httplib::Request& request, httplib::Response& response) override
     {
         RecordedRequest seen = record(request);
+        if (control(seen, response))
+            return;
         const std::string route = routeOf(seen);
         {
             std::lock_guard lock(mutex);

@@ -2,8 +2,7 @@
 
 #include "platform/foundation/Crypto.h"
 #include "tools/bookservice/BookData.h"
-
-#include <cairo.h>
+#include "tools/standin/CaptchaImage.h"
 
 #include <map>
 #include <random>
@@ -15,49 +14,6 @@ namespace bookservice {
 namespace {
 
     constexpr const char* kCaptchaCookie = "captcha_id";
-
-    cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
-    {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-    }
-
-    // Four digits, each turned a little, over a few lines.
-    std::string captchaPng(const std::string& text, std::uint32_t seed)
-    {
-        constexpr int width = 100;
-        constexpr int height = 40;
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<double> unit(0, 1);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 0.96, 0.93, 0.88);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, 1);
-        for (int i = 0; i < 4; ++i) {
-            cairo_set_source_rgba(cr, unit(random) * 0.7, unit(random) * 0.7, unit(random) * 0.7, 0.8);
-            cairo_move_to(cr, 0, unit(random) * height);
-            cairo_line_to(cr, width, unit(random) * height);
-            cairo_stroke(cr);
-        }
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 24);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char glyph[2] = { text[i], 0 };
-            cairo_save(cr);
-            cairo_translate(cr, 10 + 21.0 * static_cast<double>(i), 29 + (unit(random) - 0.5) * 6);
-            cairo_rotate(cr, (unit(random) - 0.5) * 0.6);
-            cairo_set_source_rgb(cr, 0.1 + unit(random) * 0.4, 0.2, 0.3 + unit(random) * 0.4);
-            cairo_show_text(cr, glyph);
-            cairo_restore(cr);
-        }
-        std::string bytes;
-        cairo_destroy(cr);
-        if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
-            bytes.clear();
-        cairo_surface_destroy(surface);
-        return bytes;
-    }
 
     std::string cookieValue(const RecordedRequest& request, const std::string& name)
     {
@@ -111,10 +67,7 @@ struct LoginAccounts::State {
     Answer captcha(const RecordedRequest& request)
     {
         std::lock_guard lock(mutex);
-        std::uniform_int_distribution<int> digit(0, 9);
-        std::string text;
-        for (int i = 0; i < 4; ++i)
-            text.push_back(static_cast<char>('0' + digit(random)));
+        const std::string text = standin::CaptchaImage::randomText();
         std::string id = cookieValue(request, kCaptchaCookie);
         if (id.empty() || id.size() > 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos)
             id = foundation::Crypto::md5Hex(std::to_string(random()) + text).substr(0, 16);
@@ -122,7 +75,7 @@ struct LoginAccounts::State {
         lastCaptcha = text;
         Answer answer;
         answer.contentType = "image/png";
-        answer.body = captchaPng(text, static_cast<std::uint32_t>(random()));
+        answer.body = standin::CaptchaImage::png(text, static_cast<std::uint32_t>(random()), 100, 40);
         answer.headers.emplace_back("Set-Cookie", std::string(kCaptchaCookie) + "=" + id + "; Path=/");
         return answer;
     }

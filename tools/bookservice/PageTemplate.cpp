@@ -1,5 +1,7 @@
 #include "tools/bookservice/PageTemplate.h"
 
+#include "tools/standin/Html.h"
+
 #include <vector>
 
 namespace bookservice {
@@ -170,33 +172,7 @@ namespace {
 
 } // namespace
 
-std::string PageTemplate::escapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+std::string PageTemplate::escapeHtml(std::string_view text) { return standin::escapeHtml(text); }
 
 std::string PageTemplate::render(std::string_view text, const Value& data, const Partials& partials)
 {

@@ -1,6 +1,7 @@
 #include "tools/bookservice/PurchaseRoutes.h"
 
 #include "tools/bookservice/PaymentRoutes.h"
+#include "tools/bookservice/RewardRoutes.h"
 
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/AtomicFile.h"
@@ -209,7 +210,7 @@ PurchaseShop::PurchaseShop(fs::path dataFolder, fs::path stateFile)
     }
 }
 
-void PurchaseShop::addRoutes(BookData& data)
+std::shared_ptr<PurchaseShop> PurchaseShop::addRoutes(BookData& data)
 {
     auto shop = std::make_shared<PurchaseShop>(data.folder(), data.stateFile());
     // Other books keep the data folder's plain answers.
@@ -233,6 +234,8 @@ void PurchaseShop::addRoutes(BookData& data)
     route("tushu.buy", &PurchaseShop::buyPrinted, true);
     route("tushu.package", &PurchaseShop::printedPackage, true);
     addPaymentRoutes(data, shop);
+    addRewardRoutes(data, shop);
+    return shop;
 }
 
 bool PurchaseShop::sellsNovel(const RecordedRequest& request) const

@@ -31,8 +31,8 @@ class PurchaseShop {
 public:
     PurchaseShop(std::filesystem::path dataFolder, std::filesystem::path stateFile);
 
-    // Registers the routes it answers on `data`.
-    static void addRoutes(BookData& data);
+    // Registers the routes it answers on `data`; answers the shop they share.
+    static std::shared_ptr<PurchaseShop> addRoutes(BookData& data);
 
     Answer bookInfo(const RecordedRequest& request);
     Answer printedInfo(const RecordedRequest& request);

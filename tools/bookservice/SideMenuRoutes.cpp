@@ -81,7 +81,7 @@ namespace {
 
 } // namespace
 
-void addSideMenuRoutes(BookData& data)
+void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
 {
     const BookData* folder = &data;
     auto state = std::make_shared<SideMenuState>();
@@ -102,16 +102,20 @@ void addSideMenuRoutes(BookData& data)
         return BookData::jsonAnswer(Value { { "status", 1 }, { "data", Value::array() }, { "modified", 0 } });
     });
 
-    data.addRoute("app.ajaxUserInfo", [state](const RecordedRequest& request) {
+    data.addRoute("app.ajaxUserInfo", [state, fillUserInfo](const RecordedRequest& request) {
         const std::string passid = passidOf(request);
-        std::lock_guard lock(state->mutex);
-        const Member& member = state->members[passid];
-        return BookData::jsonAnswer(Value { { "status", 1 },
-            { "data",
-                Value { { "passid", numberOf(passid) }, { "currency_total", 500 },
-                    { "nickname", member.nickname.empty() ? "读者" + passid : member.nickname },
-                    { "vip_expire_time", 0 }, { "vip_status", 0 }, { "checkin", 0 }, { "phone_reward", 1 },
-                    { "message", member.unread } } } });
+        Value info;
+        {
+            std::lock_guard lock(state->mutex);
+            const Member& member = state->members[passid];
+            info = Value { { "passid", numberOf(passid) }, { "currency_total", 500 },
+                { "nickname", member.nickname.empty() ? "读者" + passid : member.nickname },
+                { "vip_expire_time", 0 }, { "vip_status", 0 }, { "checkin", 0 }, { "phone_reward", 1 },
+                { "message", member.unread } };
+        }
+        if (fillUserInfo)
+            fillUserInfo(passid, info);
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "data", info } });
     });
 
     data.addRoute("login.modifyUserInfo", [state](const RecordedRequest& request) {

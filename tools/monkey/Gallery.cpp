@@ -1,5 +1,7 @@
 #include "tools/monkey/Gallery.h"
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -8,14 +10,24 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SheetPresenter.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
+#include "shellui/RCKeyboardToolbar.h"
+#include "shellui/RefreshHeaderAndFooterView.h"
+#include "shellui/TabBarBadge.h"
 
 #include <cairo.h>
 #include <cmath>
+#include <set>
 
 namespace monkey {
 
 struct Gallery::State {
     std::vector<std::string> log;
+};
+
+struct SpareViewsGallery::State {
+    std::vector<std::string> log;
+    int rows = 0;
 };
 
 namespace {
@@ -273,6 +285,211 @@ namespace {
         }
     };
 
+    // The list with the pull-to-refresh views: loads end on the clock.
+    class RefreshPage : public ui::ViewController,
+                        public ui::TableViewDataSource,
+                        public ui::TableViewDelegate,
+                        public RefreshHeaderAndFooterDelegate {
+    public:
+        static constexpr int kPageRows = 20;
+        static constexpr int kPagesOfMore = 3;
+        explicit RefreshPage(std::weak_ptr<SpareViewsGallery::State> state)
+            : m_state(std::move(state))
+        {
+            setTitle("下拉刷新");
+        }
+        void loadView() override
+        {
+            auto table = std::make_shared<ui::TableView>(ui::Screen::main().bounds());
+            table->registerCell("row", [](const std::string& id) {
+                return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, id);
+            });
+            setView(table);
+        }
+        void viewDidLoad() override
+        {
+            auto table = std::static_pointer_cast<ui::TableView>(view());
+            auto self = std::dynamic_pointer_cast<RefreshPage>(shared_from_this());
+            table->setRowHeight(60);
+            table->setDataSource(self);
+            table->setDelegate(self);
+            setRows(kPageRows);
+            m_refresh = RefreshHeaderAndFooterView::make(
+                { 0, 0, table->bounds().width(), table->bounds().height() });
+            m_refresh->setDelegate(self);
+            table->addSubview(m_refresh);
+        }
+        int numberOfRows(ui::TableView&, int) override { return m_rows; }
+        std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, ui::IndexPath path) override
+        {
+            auto cell = table.dequeueReusableCell("row");
+            cell->textLabel()->setText(Gallery::rowTitle(path.row));
+            cell->detailTextLabel()->setText("第" + std::to_string(m_loads + 1) + "次刷新");
+            cell->detailTextLabel()->setTextColor(ui::Color::rgb(142, 142, 147));
+            return cell;
+        }
+        void scrollViewDidScroll(ui::ScrollView& scrollView) override
+        {
+            if (m_refresh)
+                m_refresh->RefreshScrollViewDidScroll(scrollView);
+        }
+        void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) override
+        {
+            if (m_refresh)
+                m_refresh->RefreshScrollViewDidEndDragging(scrollView);
+        }
+        std::optional<bool> RefreshHeaderAndFooterDataSourceIsLoading(RefreshHeaderAndFooterView&) override
+        {
+            return m_loading != nullptr;
+        }
+        void RefreshHeaderAndFooterDidTriggerRefresh(RefreshHeaderAndFooterView& view) override
+        {
+            const bool more = view.isRefreshFooterLoading();
+            log(more ? "more " + std::to_string(m_pagesOfMore + 1) : std::string("reload"));
+            auto weak
+                = std::weak_ptr<RefreshPage>(std::dynamic_pointer_cast<RefreshPage>(shared_from_this()));
+            m_loading = foundation::Timer::scheduled(1, false, [weak, more](foundation::Timer&) {
+                if (auto page = weak.lock())
+                    page->finishLoading(more);
+            });
+        }
+        std::optional<foundation::Date> RefreshHeaderAndFooterDataSourceLastUpdated(
+            RefreshHeaderAndFooterView&) override
+        {
+            return m_updated;
+        }
+
+    private:
+        void finishLoading(bool more)
+        {
+            m_loading.reset();
+            auto table = std::static_pointer_cast<ui::TableView>(view());
+            m_updated = foundation::Date::now();
+            if (more) {
+                ++m_pagesOfMore;
+                setRows(m_rows + kPageRows);
+            } else {
+                ++m_loads;
+                m_pagesOfMore = 0;
+                setRows(kPageRows);
+                m_refresh->setReachedTheEnd(false);
+            }
+            table->reloadData();
+            table->layoutIfNeeded();
+            m_refresh->RefreshScrollViewDataSourceDidFinishedLoading(*table);
+            if (more && m_pagesOfMore >= kPagesOfMore) {
+                m_refresh->setReachedTheEnd(true);
+                log("end");
+            }
+        }
+        void setRows(int rows)
+        {
+            m_rows = rows;
+            if (auto s = m_state.lock())
+                s->rows = rows;
+        }
+        void log(std::string entry)
+        {
+            if (auto s = m_state.lock())
+                s->log.push_back(std::move(entry));
+        }
+
+        std::weak_ptr<SpareViewsGallery::State> m_state;
+        std::shared_ptr<RefreshHeaderAndFooterView> m_refresh;
+        std::shared_ptr<foundation::Timer> m_loading;
+        std::optional<foundation::Date> m_updated;
+        int m_rows = 0;
+        int m_loads = 0;
+        int m_pagesOfMore = 0;
+    };
+
+    // An address field with the keyboard bar, over a bar of five tabs whose
+    // taps show and hide each tab's red dot.
+    class AddressBarPage : public ui::ViewController {
+    public:
+        explicit AddressBarPage(std::weak_ptr<SpareViewsGallery::State> state)
+            : m_state(std::move(state))
+        {
+            setTitle("网址输入");
+        }
+        void viewDidLoad() override
+        {
+            auto root = view();
+            root->setBackgroundColor(ui::Color::rgb(242, 242, 242));
+            auto caption = std::make_shared<ui::Label>(ui::Rect { 20, 24, 335, 20 });
+            caption->setText("书城地址");
+            caption->setFont(ui::Font::systemFont(14));
+            caption->setTextColor(ui::Color::rgb(120, 120, 120));
+            root->addSubview(caption);
+            m_field = ui::TextField::make({ 20, 50, 335, 40 });
+            m_field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+            m_field->setBackgroundColor(ui::Color::white(1));
+            m_field->setPlaceholder("输入网址");
+            m_field->setKeyboardType(ui::KeyboardType::URL);
+            m_field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+            root->addSubview(m_field);
+            RCKeyboardToolbar::addToTextField(m_field);
+            auto done = textButton("完成", { 20, 110, 335, 44 });
+            auto field = std::weak_ptr<ui::TextField>(m_field);
+            done->addAction(
+                [field](ui::Control&) {
+                    if (auto f = field.lock())
+                        f->resignFirstResponder();
+                },
+                ui::ControlEventTouchUpInside);
+            root->addSubview(done);
+
+            m_tabBar = std::make_shared<ui::TabBar>();
+            std::vector<std::shared_ptr<ui::TabBarItem>> items;
+            for (const char* title : { "书架", "书城", "分类", "排行", "我的" }) {
+                auto item = std::make_shared<ui::TabBarItem>();
+                item->setTitle(title);
+                item->setImage(Gallery::tabIcon(items.size() % 2, false));
+                items.push_back(item);
+            }
+            m_tabBar->setItems(items);
+            m_tabBar->setTintColor(kAccent);
+            auto weak = std::weak_ptr<AddressBarPage>(
+                std::dynamic_pointer_cast<AddressBarPage>(shared_from_this()));
+            m_tabBar->onSelect = [weak](std::size_t index) {
+                if (auto page = weak.lock())
+                    page->toggleDot(static_cast<int>(index));
+            };
+            root->addSubview(m_tabBar);
+            for (int tab : { 1, 4 })
+                toggleDot(tab);
+        }
+        void viewDidLayoutSubviews() override
+        {
+            // Under the button, clear of the keyboard bar along the bottom.
+            const ui::Rect area = view()->bounds();
+            m_tabBar->setFrame({ 0, 190, area.width(), ui::TabBar::kHeight });
+            // The dots follow the bar's width.
+            for (int tab : m_dots)
+                TabBarBadge::showBadgeOnItemIndex(*m_tabBar, tab);
+        }
+
+    private:
+        void toggleDot(int tab)
+        {
+            const bool on = !m_dots.count(tab);
+            if (on) {
+                m_dots.insert(tab);
+                TabBarBadge::showBadgeOnItemIndex(*m_tabBar, tab);
+            } else {
+                m_dots.erase(tab);
+                TabBarBadge::hideBadgeOnItemIndex(*m_tabBar, tab);
+            }
+            if (auto s = m_state.lock())
+                s->log.push_back("dot " + std::to_string(tab) + (on ? " on" : " off"));
+        }
+
+        std::weak_ptr<SpareViewsGallery::State> m_state;
+        std::shared_ptr<ui::TextField> m_field;
+        std::shared_ptr<ui::TabBar> m_tabBar;
+        std::set<int> m_dots;
+    };
+
     void styleBar(ui::NavigationBar& bar)
     {
         bar.setBarTintColor(kBarColour);
@@ -351,5 +568,31 @@ std::shared_ptr<ui::TableView> Gallery::table() const
 }
 
 const std::vector<std::string>& Gallery::log() const { return m_state->log; }
+
+SpareViewsGallery::SpareViewsGallery(Page page)
+    : m_state(std::make_shared<State>())
+{
+    auto& app = ui::Application::shared();
+    auto window = app.keyWindow();
+    if (!window) {
+        window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<ui::ViewController> root;
+    if (page == Page::Refresh)
+        root = std::make_shared<RefreshPage>(m_state);
+    else
+        root = std::make_shared<AddressBarPage>(m_state);
+    m_navigation = ui::NavigationController::make(root);
+    styleBar(*m_navigation->navigationBar());
+    window->setRootViewController(m_navigation);
+    app.layoutIfNeeded();
+}
+
+SpareViewsGallery::~SpareViewsGallery() = default;
+
+const std::vector<std::string>& SpareViewsGallery::log() const { return m_state->log; }
+
+int SpareViewsGallery::rows() const { return m_state->rows; }
 
 } // namespace monkey

@@ -41,4 +41,28 @@ private:
     std::shared_ptr<ui::NavigationController> m_navigation;
 };
 
+// The shell's spare views, which no page of the app uses, each on a page of
+// its own in the key window: a list with the pull-to-refresh header and
+// footer (a load ends after a second of the clock, the third load of more
+// reaches the end, a reload starts over), or an address field with the
+// keyboard bar above a five-tab bar whose tabs show and hide their red dots.
+class SpareViewsGallery {
+public:
+    enum class Page { Refresh, AddressBar };
+    explicit SpareViewsGallery(Page page);
+    ~SpareViewsGallery();
+
+    std::shared_ptr<ui::NavigationController> navigation() const { return m_navigation; }
+    // What the page did, for tests: "reload", "more 2", "dot 3 on", ...
+    const std::vector<std::string>& log() const;
+    // Rows of the refresh page's list (0 on the other page).
+    int rows() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    std::shared_ptr<ui::NavigationController> m_navigation;
+};
+
 } // namespace monkey

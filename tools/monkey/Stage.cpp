@@ -27,8 +27,14 @@
 #include "tools/bookservice/BookService.h"
 #include "tools/statsservice/StatsService.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <stdexcept>
 
@@ -415,6 +421,46 @@ bool Stage::waitFor(const std::function<bool()>& done, double seconds)
         m_host.advance(0.05);
     }
     return true;
+}
+
+namespace {
+
+    // Whether a grid of samples over the picture holds more than one colour.
+    bool showsSomething(const web::WebView& view)
+    {
+        auto* surface = const_cast<web::WebView&>(view).engine().picture().surface;
+        if (!surface)
+            return false;
+        cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
+        bool varied = false;
+        if (cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32
+            || cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24) {
+            cairo_surface_flush(image);
+            const int width = cairo_image_surface_get_width(image);
+            const int height = cairo_image_surface_get_height(image);
+            const int stride = cairo_image_surface_get_stride(image);
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            auto pixel = [&](int x, int y) {
+                std::uint32_t value;
+                std::memcpy(&value, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+                return value & 0x00ffffffu;
+            };
+            if (width > 0 && height > 0) {
+                const auto first = pixel(0, 0);
+                for (int y = 0; y < height && !varied; y += std::max(1, height / 32))
+                    for (int x = 0; x < width && !varied; x += std::max(1, width / 32))
+                        varied = pixel(x, y) != first;
+            }
+        }
+        cairo_surface_unmap_image(surface, image);
+        return varied;
+    }
+
+} // namespace
+
+bool Stage::waitForPaint(const web::WebView& view, double seconds)
+{
+    return waitFor([&view] { return showsSomething(view); }, seconds);
 }
 
 void Stage::settle(double seconds)

@@ -8,6 +8,7 @@
 
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
 
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,10 @@ public:
     bool waitFor(const std::function<bool()>& done, double seconds = 30);
     // Moves the clock on so animations and toasts end.
     void settle(double seconds = 1);
+    // Until the engine has painted something other than one flat colour: a
+    // page counts as loaded before its first paint reaches the view, and a
+    // run started then taps a blank page. False when `seconds` pass.
+    bool waitForPaint(const web::WebView& view, double seconds = 30);
 
     // Three events in four land on `view` while it is on screen (a sheet that
     // a tap beside it closes, say); set by a screen's `open`, forgotten when

@@ -39,6 +39,9 @@ namespace {
                 };
                 if (!stage.waitFor(loaded, 90))
                     return "the tab's page did not load";
+                // Not a failure when it does not come: the run then starts on
+                // whatever the engine has drawn by then.
+                stage.waitForPaint(*page->bookWebView(), 10);
                 stage.settle(0.5);
                 return std::nullopt;
             },

@@ -1,4 +1,5 @@
 #include "platform/host/Driving.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tools/monkey/Gallery.h"
 
@@ -62,4 +63,44 @@ TEST_F(GalleryScreenshotTest, alertAndActionSheetOverAPushedPage)
     ASSERT_TRUE(host.tapText("设置"));
     shoot("gallery-panel.png");
     EXPECT_EQ(gallery.log(), (std::vector<std::string> { "select 2", "alert 取消", "sheet 取消" }));
+}
+
+// The shell's spare views as the monkey meets them: the list pulled past the
+// reload point, a reload running, the end of the list, and the address field
+// editing with its keyboard bar over the tab bar and its dots.
+TEST_F(GalleryScreenshotTest, pullToRefreshAndTheAddressBarPages)
+{
+    {
+        monkey::SpareViewsGallery gallery(monkey::SpareViewsGallery::Page::Refresh);
+        host.dragWithoutLift({ 187, 200 }, { 187, 500 });
+        host.advance(0.3); // the arrow's turn
+        shoot("gallery-refresh-pulled.png");
+        ASSERT_TRUE(host.findByText("松开手指刷新"));
+        host.touchUp({ 187, 500 });
+        host.advance(0.3);
+        shoot("gallery-refresh-loading.png");
+        host.advance(2);
+        ASSERT_EQ(gallery.log(), std::vector<std::string> { "reload" });
+        // Three loads of more reach the end of the list.
+        auto table = gallery.navigation()->topViewController()->view();
+        for (int load = 0; load < 3; ++load) {
+            auto* scroll = static_cast<ui::ScrollView*>(table.get());
+            scroll->setContentOffset({ 0, scroll->maximumOffset().y });
+            host.drag({ 187, 500 }, { 187, 150 });
+            host.advance(2);
+        }
+        EXPECT_EQ(gallery.rows(), 80);
+        EXPECT_EQ(gallery.log().back(), "end");
+        auto* scroll = static_cast<ui::ScrollView*>(table.get());
+        scroll->setContentOffset({ 0, scroll->maximumOffset().y });
+        host.dragWithoutLift({ 187, 500 }, { 187, 300 });
+        shoot("gallery-refresh-end.png");
+        EXPECT_TRUE(host.findByText("没有了哦"));
+        host.touchUp({ 187, 300 });
+    }
+    ui::Application::shared().reset();
+    monkey::SpareViewsGallery gallery(monkey::SpareViewsGallery::Page::AddressBar);
+    ASSERT_TRUE(host.tapText("输入网址"));
+    ASSERT_TRUE(host.tapText(".com"));
+    shoot("gallery-address-bar.png");
 }

@@ -1,4 +1,4 @@
-#include "shelf/CoverImageCache.h"
+#include "shellui/CoverImageCache.h"
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Crypto.h"

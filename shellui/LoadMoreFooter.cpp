@@ -1,4 +1,4 @@
-#include "shelf/LoadMoreFooter.h"
+#include "shellui/LoadMoreFooter.h"
 
 std::shared_ptr<LoadMoreFooter> LoadMoreFooter::make(double width, std::function<void()> trigger)
 {

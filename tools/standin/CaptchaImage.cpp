@@ -1,10 +1,11 @@
-#include "tools/accountservice/CaptchaImage.h"
+#include "tools/standin/CaptchaImage.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <random>
 
-namespace accountservice {
+namespace standin {
 
 namespace {
 
@@ -26,10 +27,8 @@ std::string CaptchaImage::randomText()
     return text;
 }
 
-std::string CaptchaImage::png(const std::string& text, std::uint32_t seed)
+std::string CaptchaImage::png(const std::string& text, std::uint32_t seed, int width, int height)
 {
-    constexpr int width = 120;
-    constexpr int height = 44;
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -72,4 +71,4 @@ std::string CaptchaImage::png(const std::string& text, std::uint32_t seed)
     return bytes;
 }
 
-} // namespace accountservice
+} // namespace standin

@@ -1,0 +1,25 @@
+#include "purchases/RewardEntries.h"
+
+#include "purchases/DUVOAutoBuyVCtrl.h"
+#include "purchases/DUVOBindingPhoneVCtrl.h"
+#include "purchases/RewardPages.h"
+
+std::shared_ptr<ui::ViewController> RewardEntries::makeAutoBuyPage()
+{
+    return std::make_shared<DUVOAutoBuyVCtrl>();
+}
+
+std::shared_ptr<ui::ViewController> RewardEntries::makeSignInPage()
+{
+    return std::make_shared<MineSignInVCtrl>();
+}
+
+std::shared_ptr<ui::ViewController> RewardEntries::makeNoviceAwardPage()
+{
+    return std::make_shared<DUVONoviceAwardVCtrl>();
+}
+
+std::shared_ptr<ui::ViewController> RewardEntries::makeBindingPhonePage()
+{
+    return std::make_shared<DUVOBindingPhoneVCtrl>();
+}

@@ -1,0 +1,56 @@
+// DUVOMyFeedBackViewController lists the user's own feedback messages with
+// the customer-service replies in bubbles, 20 a page up to 200, and marks the
+// replies read once per opening. A list that does not load is said so.
+#pragma once
+
+#include "shellui/DUVOBaseVCtrl.h"
+#include "sidemenu/FeedbackRefresh.h"
+#include "sidemenu/MessagesModel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DUVOMyFeedBackViewController : public DUVOTableViewController {
+public:
+    static constexpr const char* kTitle = "问题反馈";
+    static constexpr const char* kReadRecordFailed = "回复的已读状态未能同步";
+
+    DUVOMyFeedBackViewController() { setHidesBottomBarWhenPushed(true); }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void clearReadRecord();
+    void setupRefresh();
+    std::vector<double> calculateCellHeight(const std::vector<FeedBackMessage>& items) const;
+    void headerRereshing();
+    void footerRereshing();
+
+    int numberOfRows(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, ui::IndexPath indexPath) override;
+    double heightForRow(ui::TableView&, ui::IndexPath indexPath) override;
+    void didSelectRow(ui::TableView&, ui::IndexPath indexPath) override;
+    void scrollViewDidEndDragging(ui::ScrollView& list, bool willDecelerate) override;
+
+    const std::vector<FeedBackMessage>& dataArray() const { return m_dataArray; }
+    const std::vector<double>& cellHeight() const { return m_cellHeight; }
+    const std::string& startIndex() const { return m_startIndex; }
+    std::shared_ptr<LoadMoreRefresh> footer() const { return m_footer; }
+    bool footerShown();
+    bool isLoading() const { return m_loading; }
+
+private:
+    std::weak_ptr<DUVOMyFeedBackViewController> weakSelf();
+    void showFooter(bool shown);
+    void headerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage);
+    void footerRereshed(std::vector<FeedBackMessage> items, std::int32_t totalPage);
+    void firstPageEnded();
+
+    MessagesModel m_model;
+    std::vector<FeedBackMessage> m_dataArray;
+    std::vector<double> m_cellHeight;
+    std::string m_startIndex = MessagesModel::kFirstPage;
+    std::shared_ptr<LoadMoreRefresh> m_footer;
+    bool m_loading = false;
+};

@@ -1,0 +1,254 @@
+// Tests of the app in the real GTK window: an X server of the test's own,
+// real mouse clicks and keys (xdotool) and screenshots of that server's
+// screen. Waits are on the app's state or on what the screen shows, with a
+// generous bound only against a hang.
+#pragma once
+
+#include "app/RCBookViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/host/GtkHost.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "shellui/APNotificationCenter.h"
+#include "storepages/RCBookWebViewBaseViewController.h"
+#include "tests/app/AppFixture.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+constexpr double kGuardSeconds = 60; // only against a hang
+
+// An X server for this process alone, so no other test's window or pointer
+// meets these clicks. It starts before GTK opens the display and ends with
+// the process.
+class PrivateDisplay {
+public:
+    static bool start()
+    {
+        static PrivateDisplay display;
+        return display.m_running;
+    }
+    ~PrivateDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    PrivateDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "600x800x24", "-nolisten", "tcp",
+                nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it takes clients.
+        std::string number;
+        char c;
+        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // Typing through the input method every GTK has, whatever the machine's setting.
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        m_running = true;
+    }
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+inline bool run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gint status = -1;
+    GError* error = nullptr;
+    bool ok = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+        nullptr, &status, &error);
+    if (error)
+        g_error_free(error);
+    return ok && g_spawn_check_wait_status(status, nullptr);
+}
+
+class WindowFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
+        foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+        ASSERT_TRUE(window.open("window test"));
+        delegate = launch();
+        ASSERT_TRUE(delegate);
+        ASSERT_TRUE(waitFor([&] { return window.paintCount() > 0; }, kGuardSeconds));
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        window.close();
+        AppFixture::TearDown();
+    }
+
+    std::shared_ptr<ui::TabBarController> tabs() const
+    {
+        return delegate->bookViewController()->tabBarController();
+    }
+    std::shared_ptr<ui::NavigationController> tabStack(std::size_t index) const
+    {
+        return std::dynamic_pointer_cast<ui::NavigationController>(tabs()->viewControllers()[index]);
+    }
+    std::shared_ptr<RCBookWebViewBaseViewController> storePage() const
+    {
+        return std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
+            delegate->bookViewController()->bookStoreViewController());
+    }
+    // A page's load has ended and the engine has drawn it.
+    static bool loaded(const std::shared_ptr<RCBookWebViewBaseViewController>& page)
+    {
+        return page && page->progress() >= 1 && page->bookWebView() && !page->bookWebView()->isLoading()
+            && page->bookWebView()->hasPicture();
+    }
+
+    // A real click of the mouse's first button at a screen point of the app.
+    void click(ui::Point point)
+    {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
+        ASSERT_TRUE(run({ "xdotool", "mousemove", "--sync", std::to_string(x + int(point.x)),
+            std::to_string(y + int(point.y)), "click", "1" }))
+            << "xdotool failed (bash scripts/setup installs it)";
+    }
+    // A click at the middle of a view on screen.
+    void click(const ui::View& view)
+    {
+        click(view.convertPointTo({ view.bounds().midX(), view.bounds().midY() }, nullptr));
+    }
+    // Keys as typed on the keyboard, into whatever has the focus.
+    void typeKeys(const std::string& text)
+    {
+        ASSERT_TRUE(run({ "xdotool", "type", "--delay", "0", text })) << "xdotool failed";
+    }
+    void clickTab(std::size_t index) { click({ 375.0 / 8 * double(2 * index + 1), 667 - 25 }); }
+    bool waitForTab(std::size_t index)
+    {
+        return waitFor([&] { return tabs()->selectedIndex() == index; }, kGuardSeconds);
+    }
+    // Shows the store tab by a click and waits for its page.
+    void showStore()
+    {
+        clickTab(1);
+        ASSERT_TRUE(waitForTab(1));
+        ASSERT_TRUE(waitFor([&] { return loaded(storePage()); }, kGuardSeconds))
+            << (storePage() ? storePage()->progress() : -1);
+    }
+
+    // What the X server shows of the app's screen now, in points (scale 1).
+    GdkPixbuf* grab()
+    {
+        window.pump();
+        gdk_display_sync(gdk_display_get_default());
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
+        return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 375, 667);
+    }
+    static std::tuple<int, int, int> pixel(GdkPixbuf* shot, int x, int y)
+    {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot)
+            + x * gdk_pixbuf_get_n_channels(shot);
+        return { p[0], p[1], p[2] };
+    }
+    // Two whole repaints after the last change, so a shot is not of an older frame.
+    void waitForRepaints()
+    {
+        settle(0.5);
+        for (int i = 0; i < 2; ++i) {
+            const int painted = window.paintCount();
+            ui::Application::shared().setNeedsDisplay();
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    window.pump();
+                    return window.paintCount() > painted;
+                },
+                kGuardSeconds));
+        }
+    }
+    // Waits until a screenshot satisfies `looks`, repainting as it goes; keeps the last shot.
+    bool screenShows(const std::function<bool(GdkPixbuf*)>& looks)
+    {
+        return waitFor(
+            [&] {
+                ui::Application::shared().setNeedsDisplay();
+                if (last)
+                    g_object_unref(last);
+                last = grab();
+                return last && looks(last);
+            },
+            kGuardSeconds);
+    }
+    std::string describe(const std::vector<std::pair<int, int>>& points) const
+    {
+        std::string text;
+        for (auto [x, y] : points) {
+            auto [r, g, b] = pixel(last, x, y);
+            text += std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(r) + " "
+                + std::to_string(g) + " " + std::to_string(b) + "\n";
+        }
+        return text;
+    }
+    void saveShot(const std::string& name)
+    {
+        if (!last)
+            return;
+        EXPECT_TRUE(gdk_pixbuf_save(last, (home() / name).c_str(), "png", nullptr, nullptr));
+        keepForReview(home() / name);
+    }
+    // Runs a script in a page and answers its JSON result.
+    std::string evaluate(const std::shared_ptr<web::WebView>& view, const std::string& script)
+    {
+        std::optional<std::string> answer;
+        view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
+        waitFor([&] { return answer.has_value(); }, kGuardSeconds);
+        return answer.value_or("");
+    }
+
+    host::GtkHost window;
+    std::shared_ptr<AppDelegate> delegate;
+    GdkPixbuf* last = nullptr;
+
+public:
+    ~WindowFixture() override
+    {
+        if (last)
+            g_object_unref(last);
+    }
+};
+
+inline bool near(std::tuple<int, int, int> a, std::tuple<int, int, int> b, int tolerance = 24)
+{
+    return std::abs(std::get<0>(a) - std::get<0>(b)) <= tolerance
+        && std::abs(std::get<1>(a) - std::get<1>(b)) <= tolerance
+        && std::abs(std::get<2>(a) - std::get<2>(b)) <= tolerance;
+}
+
+} // namespace testsupport

@@ -1,0 +1,138 @@
+// PagesFixture: the record and VIP pages on the real engine (under Xvfb)
+// against the stand-in book service, a registered user, the headless host,
+// and a calendar date the test sets through the run loop's clock.
+#pragma once
+
+#include "account/DUVOApplication.h"
+#include "account/User.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "shell/Commons.h"
+#include "shellui/DUVOBaseVCtrl.h"
+#include "tests/platform/ui/UiTest.h"
+#include "tests/support/BookServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class PagesFixture : public testsupport::BookServiceFixture {
+protected:
+    static constexpr std::int64_t kPassId = 4242;
+
+    void SetUp() override
+    {
+        BookServiceFixture::SetUp();
+        testsupport::usePhoneScreen();
+        net::Reachability::setOverride(true);
+        Commons::setAdvertisingIdentifierProvider(
+            [] { return std::string("0123456789abcdef0123456789abcdef"); });
+        user = std::make_shared<User>();
+        user->passid = kPassId;
+        user->is_auto_register = 0;
+        DUVOApplication::sharedApplication().setUser(user);
+        window = host.keyWindow();
+    }
+    void TearDown() override
+    {
+        if (navigation)
+            navigation->setViewControllers({}, false);
+        navigation.reset();
+        window.reset();
+        ui::Application::shared().reset();
+        DUVOApplication::sharedApplication().setUser(nullptr);
+        Commons::setAdvertisingIdentifierProvider(nullptr);
+        net::Reachability::reset();
+        foundation::RunLoop::runUntil([] { return false; }, 0.1);
+        BookServiceFixture::TearDown();
+    }
+
+    // Noon of that day, local time, as the app's calendar reads it.
+    void setToday(const std::string& day)
+    {
+        auto target = foundation::DateFormatter::parse(day + " 12:00", "yyyy-MM-dd HH:mm");
+        ASSERT_TRUE(target);
+        m_clock->set(m_clock->now() + target->timeIntervalSince(foundation::Date::now()));
+    }
+
+    // A page pushed over a plain root page, as the side menu pushes it.
+    template <class Page> std::shared_ptr<Page> push(std::shared_ptr<Page> page)
+    {
+        navigation = DUVOBaseNavCtrl::make(std::make_shared<DUVOBaseVCtrl>());
+        window->setRootViewController(navigation);
+        navigation->pushViewController(page, false);
+        ui::Application::shared().layoutIfNeeded();
+        return page;
+    }
+    void settle(double seconds = 0.5)
+    {
+        host.advance(seconds);
+        foundation::RunLoop::drain();
+        ui::Application::shared().layoutIfNeeded();
+    }
+
+    // The requests of "<c>.<a>", oldest first.
+    std::vector<bookservice::RecordedRequest> requestsOf(const std::string& c, const std::string& a)
+    {
+        std::vector<bookservice::RecordedRequest> found;
+        for (auto& request : service().requests())
+            if (request.c == c && request.a == a)
+                found.push_back(request);
+        return found;
+    }
+    bool waitForRequests(const std::string& c, const std::string& a, std::size_t count)
+    {
+        return waitFor([&] { return requestsOf(c, a).size() >= count; });
+    }
+
+    // The text of the element with that id in the page, once the page shows
+    // `expected` (any text when it is empty).
+    std::string textOf(
+        const std::shared_ptr<web::WebView>& view, const std::string& id, const std::string& expected)
+    {
+        auto text = std::make_shared<std::string>();
+        auto asking = std::make_shared<bool>(false);
+        waitFor([&] {
+            if (!*asking) {
+                *asking = true;
+                view->evaluateJavaScript("(function(){var e=document.getElementById('" + id
+                        + "');return e?e.textContent.trim():'';})()",
+                    [text, asking](std::optional<std::string> json, auto) {
+                        if (json) {
+                            auto value = foundation::Value::parse(*json, nullptr, false);
+                            *text = value.is_string() ? value.get<std::string>() : "";
+                        }
+                        *asking = false;
+                    });
+            }
+            foundation::RunLoop::runUntil([] { return false; }, 0.05);
+            return expected.empty() ? !text->empty() : *text == expected;
+        });
+        return *text;
+    }
+    void shoot(const std::string& name, const std::shared_ptr<web::WebView>& webView = nullptr)
+    {
+        if (webView)
+            waitFor([&] { return webView->hasPicture(); });
+        ui::Application::shared().layoutIfNeeded();
+        auto shot = host.screenshot();
+        EXPECT_TRUE(shot->writePng(home() / name));
+        keepForReview(home() / name);
+        if (const char* dir = std::getenv("READER_SHOTS_DIR")) {
+            EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / name));
+        }
+    }
+
+    host::HeadlessHost host;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::shared_ptr<User> user;
+};

@@ -1,0 +1,132 @@
+// The stand-in's reward routes and its control endpoint, over real HTTP.
+#include "tools/bookservice/ControlEndpoint.h"
+
+#include "tests/tools/BookServiceHttpTest.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Value;
+
+namespace {
+
+class RewardRoutesTest : public BookServiceHttpTest {
+protected:
+    Value json(const std::string& target)
+    {
+        auto response = get(target);
+        EXPECT_EQ(response.statusCode, 200) << target;
+        return Value::parse(response.body, nullptr, false);
+    }
+    static std::string route(const char* c, const char* a, const Value& params)
+    {
+        return std::string("app/index.php?c=") + c + "&a=" + a + "&param=" + param(params);
+    }
+    net::HttpResponse post(const std::string& target, const std::string& body)
+    {
+        net::HttpRequest request;
+        request.method = "POST";
+        request.url = service().baseUrl() + target;
+        request.body = body;
+        request.headers.emplace_back("Content-Type", "application/json");
+        auto result = std::make_shared<std::optional<net::HttpResponse>>();
+        m_client.start(request, [result](net::HttpResponse response) { *result = std::move(response); });
+        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
+        return result->value_or(net::HttpResponse {});
+    }
+};
+
+TEST_F(RewardRoutesTest, eachRewardIsCreditedOnceAndOnlyToAUserWhoCanHaveIt)
+{
+    const Value user { { "passid", 901 }, { "is_auto_register", 0 } };
+    Value withPhone = user;
+    withPhone["phone"] = "13900001111";
+    struct Step {
+        const char* name;
+        std::string target;
+        int status;
+        int code;
+    } steps[] = {
+        { "no user", route("user", "doCheckin", Value::object()), 0, 50 },
+        { "sign in", route("user", "doCheckin", user), 1, 0 },
+        { "sign in again today", route("user", "doCheckin", user), 0, 2 },
+        { "gift", route("award", "claimGift", user), 1, 0 },
+        { "gift again", route("award", "claimGift", user), 0, 2 },
+        { "phone reward without a phone", route("award", "canBindPhone", user), 0, 3 },
+        { "phone reward open", route("award", "canBindPhone", withPhone), 1, 0 },
+        { "phone reward without a phone", route("award", "bindPhone", user), 0, 3 },
+        { "phone reward", route("award", "bindPhone", withPhone), 1, 0 },
+        { "phone reward again", route("award", "bindPhone", withPhone), 0, 2 },
+        { "phone reward taken", route("award", "canBindPhone", withPhone), 0, 2 },
+    };
+    long long first = -1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        Value answer = json(step.target);
+        EXPECT_EQ(answer.value("status", -1), step.status) << answer.dump();
+        EXPECT_EQ(answer.value("code", -1), step.code) << answer.dump();
+        if (first < 0 && answer.contains("currency"))
+            first = answer["currency"].get<long long>() - 10;
+    }
+    // The balance carries every reward once: 10 + 50 + 200.
+    Value last = json(route("user", "doCheckin", user));
+    EXPECT_EQ(last["currency"].get<long long>(), first + 260);
+
+    auto page = get(route("user", "checkin2", user));
+    EXPECT_NE(page.body.find("已签到"), std::string::npos);
+    auto award = get("app/index.php?c=award&param=" + param(user));
+    EXPECT_EQ(award.statusCode, 200);
+    EXPECT_NE(award.body.find("新手礼包"), std::string::npos);
+    EXPECT_NE(award.body.find("已领取"), std::string::npos);
+}
+
+TEST_F(RewardRoutesTest, controlEndpointQueuesAnswersForTheRunCommand)
+{
+    const std::string target = route("payment", "initPaymentCheck", { { "passid", 7 } });
+    auto queued = post("control/reply", R"({"route":"payment.initPaymentCheck","code":55,"times":2})");
+    EXPECT_EQ(queued.statusCode, 200) << queued.body;
+    for (int i = 0; i < 2; ++i) {
+        Value answer = json(target);
+        EXPECT_EQ(answer["status"], 0);
+        EXPECT_EQ(answer["code"], 55);
+    }
+    EXPECT_NE(json(target)["code"], 55) << "used up: the route answers as it does";
+
+    EXPECT_EQ(
+        post("control/reply", R"({"route":"payment.initPaymentCheck","httpStatus":503})").statusCode, 200);
+    EXPECT_EQ(get(target).statusCode, 503);
+    EXPECT_EQ(
+        post("control/reply", R"({"route":"payment.initPaymentCheck","json":{"status":1,"currency":9}})")
+            .statusCode,
+        200);
+    EXPECT_EQ(json(target)["currency"], 9);
+
+    EXPECT_EQ(post("control/reply", R"({"route":"payment.initPaymentCheck","code":60})").statusCode, 200);
+    EXPECT_EQ(post("control/clear", "").statusCode, 200);
+    EXPECT_NE(json(target)["code"], 60) << "cleared";
+
+    EXPECT_EQ(post("control/reply", "not json").statusCode, 400);
+    EXPECT_EQ(post("control/reply", R"({"code":55})").statusCode, 400);
+    EXPECT_EQ(post("control/reply", R"({"route":"a.b","code":55,"times":0})").statusCode, 400);
+    EXPECT_EQ(get("control/reply").statusCode, 405);
+    for (const auto& request : service().requests())
+        EXPECT_EQ(request.path.rfind("/control/", 0), std::string::npos)
+            << "control requests are not recorded";
+}
+
+TEST(ControlEndpoint, delaysAndSilenceBecomeTheScriptedRepliesTestsUse)
+{
+    std::string error;
+    auto delayed = bookservice::readControlRequest(R"({"route":"a.b","code":51,"delay":2.5})", error);
+    ASSERT_TRUE(delayed) << error;
+    ASSERT_EQ(delayed->replies.size(), 1u);
+    EXPECT_EQ(delayed->replies[0].delaySeconds, 2.5);
+    EXPECT_EQ(Value::parse(delayed->replies[0].body), (Value { { "status", 0 }, { "code", 51 } }));
+    auto silent = bookservice::readControlRequest(R"({"route":"a.b","noAnswer":true})", error);
+    ASSERT_TRUE(silent) << error;
+    EXPECT_EQ(silent->replies[0].delaySeconds, bookservice::ScriptedReply::kForever);
+    EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","code":1,"delay":-1})", error));
+    EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","httpStatus":42})", error));
+    EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","noAnswer":"yes"})", error));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "tools/bookservice/RecordRoutes.h"
+
+#include "platform/foundation/ValueReading.h"
+#include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PageTemplate.h"
+
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+
+using foundation::Value;
+using foundation::ValueReading;
+
+namespace bookservice {
+
+namespace {
+
+    // "yyyyMM" or "yyyy" of the service's own clock.
+    std::string recordToday(const char* format)
+    {
+        std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm local {};
+        localtime_r(&now, &local);
+        char text[16];
+        std::strftime(text, sizeof text, format, &local);
+        return text;
+    }
+
+    bool recordDigits(const std::string& text, std::size_t length)
+    {
+        return text.size() == length && text.find_first_not_of("0123456789") == std::string::npos;
+    }
+
+    std::string recordEscaped(const std::string& text)
+    {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    }
+
+    // "2015年3月" of "201503".
+    std::string recordMonthHeading(const std::string& key)
+    {
+        return key.substr(0, 4) + "年" + std::to_string(std::stoi(key.substr(4, 2))) + "月";
+    }
+
+    // The record's "yyyyMM" ("2015-03-04 09:00" -> "201503").
+    std::string recordMonthOf(const Value& record)
+    {
+        std::string time = BookData::fieldText(record, "time");
+        return time.size() >= 7 ? time.substr(0, 4) + time.substr(5, 2) : "";
+    }
+
+    Answer recordPage(const BookData& files, const char* name, const std::string& title, Value values)
+    {
+        auto read = [&](const std::filesystem::path& file) {
+            auto path = files.inside(file);
+            return path ? files.readFile(*path) : std::nullopt;
+        };
+        auto layout = read("store/layout.html");
+        auto body = read(std::filesystem::path("records") / (std::string(name) + ".html"));
+        if (!layout || !body)
+            return Answer { 404, "text/html", "<html><body>not found</body></html>" };
+        values["title"] = title;
+        values["page"] = name;
+        values["body"] = PageTemplate::render(*body, values);
+        return Answer { 200, "text/html; charset=utf-8", PageTemplate::render(*layout, values) };
+    }
+
+    Value recordList(const BookData& files, const char* kind)
+    {
+        auto all = files.readJson(files.folder() / "records" / "records.json");
+        const Value* list = all ? ValueReading::member(*all, kind) : nullptr;
+        return list && list->is_array() ? *list : Value::array();
+    }
+
+    Answer buyRecords(const BookData& files, const RecordedRequest& request)
+    {
+        std::string key = request.queryValue("m");
+        if (!recordDigits(key, 6) || std::stoi(key.substr(4, 2)) < 1 || std::stoi(key.substr(4, 2)) > 12)
+            key = recordToday("%Y%m");
+        const std::string param = recordEscaped(request.queryValue("param"));
+        Value items = Value::array();
+        long long total = 0;
+        for (const auto& record : recordList(files, "buy")) {
+            if (recordMonthOf(record) != key)
+                continue;
+            Value item = record;
+            // A detail's address ends with its month, which the app replaces to show another month.
+            item["link"] = "/app/index.php?c=user&a=recordInfo&id=" + BookData::fieldText(record, "id")
+                + "&param=" + param + "&m=" + key;
+            total += ValueReading::integerForKey(record, "coins");
+            items.push_back(std::move(item));
+        }
+        return recordPage(files, "record", "购买记录",
+            Value { { "heading", recordMonthHeading(key) }, { "items", items }, { "total", total } });
+    }
+
+    Answer recordInfo(const BookData& files, const RecordedRequest& request)
+    {
+        const std::string id = request.queryValue("id");
+        std::string key = request.queryValue("m");
+        if (!recordDigits(key, 6))
+            key = recordToday("%Y%m");
+        Value values { { "heading", recordMonthHeading(key) } };
+        for (const auto& record : recordList(files, "buy")) {
+            if (BookData::fieldText(record, "id") == id)
+                values["item"] = record;
+        }
+        return recordPage(files, "recordinfo", "购买详情", values);
+    }
+
+    Answer paymentRecords(const BookData& files, const RecordedRequest& request)
+    {
+        std::string year = request.queryValue("y");
+        if (!recordDigits(year, 4))
+            year = recordToday("%Y");
+        Value items = Value::array();
+        long long total = 0;
+        for (const auto& record : recordList(files, "payment")) {
+            if (BookData::fieldText(record, "time").substr(0, 4) != year)
+                continue;
+            total += std::atoll(BookData::fieldText(record, "price").c_str());
+            items.push_back(record);
+        }
+        return recordPage(files, "payment", "充值记录",
+            Value { { "heading", year + "年" }, { "items", items }, { "total", total } });
+    }
+
+} // namespace
+
+void addRecordRoutes(BookData& data)
+{
+    auto files = std::make_shared<BookData>(data.folder());
+    data.addRoute(
+        "user.record", [files](const RecordedRequest& request) { return buyRecords(*files, request); });
+    data.addRoute(
+        "user.recordInfo", [files](const RecordedRequest& request) { return recordInfo(*files, request); });
+    data.addRoute("user.tsrecord", [files](const RecordedRequest&) {
+        return recordPage(
+            *files, "tsrecord", "图书购买记录", Value { { "items", recordList(*files, "printed") } });
+    });
+    data.addRoute(
+        "user.payment", [files](const RecordedRequest& request) { return paymentRecords(*files, request); });
+}
+
+} // namespace bookservice

@@ -1,0 +1,126 @@
+#include "tools/bookservice/RewardRoutes.h"
+
+#include "platform/foundation/Value.h"
+#include "tools/bookservice/PageTemplate.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace bookservice {
+
+using foundation::Value;
+
+namespace {
+
+    constexpr long long kCheckinCoins = 10;
+    constexpr long long kGiftCoins = 50;
+    constexpr long long kPhoneCoins = 200;
+
+    // The user's pass id when the request names one.
+    std::string rewardPassid(const RecordedRequest& request)
+    {
+        std::string passid = BookData::paramText(request, "passid");
+        return passid == "0" ? std::string() : passid;
+    }
+
+    std::string rewardDay()
+    {
+        using namespace std::chrono;
+        return std::to_string(duration_cast<hours>(system_clock::now().time_since_epoch()).count() / 24);
+    }
+
+    std::string checkinId(const std::string& passid)
+    {
+        return "reward-checkin-" + passid + "-" + rewardDay();
+    }
+    std::string giftId(const std::string& passid) { return "reward-gift-" + passid; }
+    std::string phoneId(const std::string& passid) { return "reward-phone-" + passid; }
+
+    bool rewardTaken(PurchaseShop& shop, const std::string& id) { return shop.ledger().contains(id); }
+
+    // A page of data/reward/ in the store's layout.
+    Answer rewardPage(const BookData& files, const char* name, const std::string& title, Value values)
+    {
+        auto read = [&](const std::filesystem::path& file) {
+            auto path = files.inside(file);
+            return path ? files.readFile(*path) : std::nullopt;
+        };
+        auto layout = read("store/layout.html");
+        auto body = read(std::filesystem::path("reward") / (std::string(name) + ".html"));
+        if (!layout || !body)
+            return Answer { 404, "text/html", "<html><body>not found</body></html>" };
+        values["title"] = title;
+        values["page"] = name;
+        values["body"] = PageTemplate::render(*body, values);
+        return Answer { 200, "text/html; charset=utf-8", PageTemplate::render(*layout, values) };
+    }
+
+    // Credits a reward once; already taken answers code 2 with the balance.
+    Answer creditReward(PurchaseShop& shop, const std::string& passid, const std::string& id, long long coins,
+        const char* takenMessage)
+    {
+        auto credit = shop.creditOnce(passid, id, coins);
+        if (!credit.credited)
+            return BookData::jsonAnswer(Value { { "status", 0 }, { "code", 2 }, { "message", takenMessage },
+                { "currency", credit.currency } });
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "领取成功" },
+            { "currency", credit.currency }, { "coins", coins } });
+    }
+
+} // namespace
+
+void fillRewardUserInfo(PurchaseShop& shop, const std::string& passid, Value& info)
+{
+    info["currency_total"] = shop.balance(passid);
+    info["phone_reward"] = rewardTaken(shop, phoneId(passid)) ? 0 : 1;
+}
+
+void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
+{
+    auto files = std::make_shared<BookData>(data.folder());
+    data.addRoute("user.checkin2", [files, shop](const RecordedRequest& request) {
+        const std::string passid = rewardPassid(request);
+        return rewardPage(*files, "checkin", "签到",
+            Value { { "currency", shop->balance(passid) }, { "coins", kCheckinCoins },
+                { "signed", !passid.empty() && rewardTaken(*shop, checkinId(passid)) } });
+    });
+    data.addRoute("user.doCheckin", [shop](const RecordedRequest& request) {
+        const std::string passid = rewardPassid(request);
+        if (passid.empty())
+            return BookData::failure(50, "请先登录");
+        return creditReward(*shop, passid, checkinId(passid), kCheckinCoins, "今天已签到");
+    });
+    data.addRoute("award.", [files, shop](const RecordedRequest& request) {
+        const std::string passid = rewardPassid(request);
+        return rewardPage(*files, "award", "新手奖励",
+            Value { { "currency", shop->balance(passid) },
+                { "giftTaken", !passid.empty() && rewardTaken(*shop, giftId(passid)) } });
+    });
+    data.addRoute("award.claimGift", [shop](const RecordedRequest& request) {
+        const std::string passid = rewardPassid(request);
+        if (passid.empty())
+            return BookData::failure(50, "请先登录");
+        return creditReward(*shop, passid, giftId(passid), kGiftCoins, "新手礼包已领取");
+    });
+    data.addRoute("award.canBindPhone", [shop](const RecordedRequest& request) {
+        const std::string passid = rewardPassid(request);
+        if (passid.empty())
+            return BookData::failure(50, "请先登录");
+        if (BookData::paramText(request, "phone").empty())
+            return BookData::failure(3, "未绑定手机");
+        if (rewardTaken(*shop, phoneId(passid)))
+            return BookData::failure(2, "奖励已领取");
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "可领取" } });
+    });
+    data.addRoute("award.bindPhone", [shop](const RecordedRequest& request) {
+        const std::string passid = rewardPassid(request);
+        if (passid.empty())
+            return BookData::failure(50, "请先登录");
+        if (BookData::paramText(request, "phone").empty())
+            return BookData::failure(3, "未绑定手机");
+        return creditReward(*shop, passid, phoneId(passid), kPhoneCoins, "奖励已领取");
+    });
+}
+
+} // namespace bookservice

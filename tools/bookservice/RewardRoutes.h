@@ -1,0 +1,30 @@
+#pragma once
+
+// The reward routes of the stand-in book service: the daily sign-in page
+// ("user.checkin2") and its sign-in ("user.doCheckin", 10 coins a day), the
+// novice-award page ("award." with no action) and its starter gift
+// ("award.claimGift", 50 coins once), and the phone-binding reward
+// ("award.canBindPhone", "award.bindPhone", 200 coins once for a user who
+// sends a phone number). Coins go through the shop's ledger under ids of
+// their own ("reward-checkin-<passid>-<day>", "reward-gift-<passid>",
+// "reward-phone-<passid>"), so a reward is credited once and survives a
+// restart with the state file.
+//
+// Answers of the JSON routes: status 1 with "currency" (the balance after);
+// status 0 with code 50 (no user), 2 (already taken today or before),
+// 3 (no phone number bound).
+
+#include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PurchaseRoutes.h"
+
+#include <memory>
+#include <string>
+
+namespace bookservice {
+
+void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop);
+// The user's balance ("currency_total") and whether the phone reward is still
+// open ("phone_reward") in a user record the service answers.
+void fillRewardUserInfo(PurchaseShop& shop, const std::string& passid, foundation::Value& info);
+
+} // namespace bookservice

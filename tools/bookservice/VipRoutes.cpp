@@ -1,0 +1,75 @@
+#include "tools/bookservice/VipRoutes.h"
+
+#include "platform/foundation/ValueReading.h"
+#include "tools/bookservice/BookData.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+using foundation::Value;
+using foundation::ValueReading;
+
+namespace bookservice {
+
+namespace {
+
+    struct Trials {
+        std::mutex mutex;
+        std::set<std::string> granted;
+    };
+
+    std::string vipPassid(const RecordedRequest& request)
+    {
+        std::string passid = BookData::paramText(request, "passid");
+        return passid.empty() ? "0" : passid;
+    }
+
+    int vipPage(const std::string& text)
+    {
+        if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+            return 1;
+        return std::max(1, std::stoi(text));
+    }
+
+} // namespace
+
+void addVipRoutes(BookData& data)
+{
+    auto files = std::make_shared<BookData>(data.folder());
+    auto trials = std::make_shared<Trials>();
+    data.addRoute("vip.freebook", [files, trials](const RecordedRequest& request) {
+        auto list = files->readJson(files->folder() / "vip" / "freebook.json");
+        if (!list)
+            return BookData::failure(404, "没有书单");
+        const Value* books = ValueReading::member(*list, "books");
+        const int count = books && books->is_array() ? static_cast<int>(books->size()) : 0;
+        const int size = std::max<int>(1, static_cast<int>(ValueReading::integerForKey(*list, "pageSize")));
+        const int page = vipPage(request.queryValue("p"));
+        Value shown = Value::array();
+        for (int i = (page - 1) * size; i < std::min(count, page * size); ++i)
+            shown.push_back((*books)[static_cast<std::size_t>(i)]);
+        bool hadTrial = false;
+        {
+            std::lock_guard lock(trials->mutex);
+            hadTrial = trials->granted.count(vipPassid(request)) > 0;
+        }
+        return BookData::jsonAnswer(
+            Value { { "status", 1 }, { "pageCount", std::max(1, (count + size - 1) / size) },
+                { "data", shown }, { "vipTrial", hadTrial ? 1 : 0 },
+                { "privilege", ValueReading::textForKey(*list, "privilege").value_or("") } });
+    });
+    data.addRoute("vip.apiTrial", [trials](const RecordedRequest& request) {
+        const std::string passid = vipPassid(request);
+        if (passid == "0" || ValueReading::integerForKey(request.param, "is_auto_register") != 0)
+            return BookData::failure(50, "请先登录");
+        std::lock_guard lock(trials->mutex);
+        if (!trials->granted.insert(passid).second)
+            return BookData::failure(1, "已经体验过VIP会员");
+        return BookData::jsonAnswer(Value { { "status", 1 }, { "message", "体验成功" } });
+    });
+}
+
+} // namespace bookservice

@@ -188,10 +188,12 @@ int main(int argc, char** argv)
         empty.push_back(bareTrips(service.baseUrl()));
     }
     double b = median(bare), t = median(tab), r = median(bridge), e = median(empty);
-    std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
-    std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
-    std::printf("  RCBookStoreViewController %8.1f ms\n", t);
-    std::printf("  ratio tab / bare          %8.2f  (goal <= 1.1)\n", t / b);
+    if (!tripsOnly) {
+        std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
+        std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
+        std::printf("  RCBookStoreViewController %8.1f ms\n", t);
+        std::printf("  ratio tab / bare          %8.2f  (goal <= 1.1)\n", t / b);
+    }
     std::printf("%d page-to-app round trips, median of %d\n", kTrips, kRounds);
     std::printf("  bare script message       %8.1f ms  (%6.1f us/trip)\n", e, e * 1000 / kTrips);
     std::printf("  bridge message            %8.1f ms  (%6.1f us/trip)\n", r, r * 1000 / kTrips);

@@ -235,8 +235,11 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
 void AppDelegate::willShowViewController(
     ui::NavigationController& navigation, ui::ViewController& page, bool animated)
 {
-    if (&navigation == m_rootNav.get() && &page == m_sideMenu.get())
-        navigation.setNavigationBarHidden(m_sideMenu->prefersNavigationBarHidden, animated);
+    // The container hides the root stack's bar; every page the menu pushes
+    // over it shows the bar (a page that wants none hides it as it appears).
+    if (&navigation == m_rootNav.get())
+        navigation.setNavigationBarHidden(
+            &page == m_sideMenu.get() && m_sideMenu->prefersNavigationBarHidden, animated);
 }
 
 std::shared_ptr<RCBookViewController> AppDelegate::bookViewController() const

@@ -193,6 +193,8 @@ void RootPages::connectSideMenu()
     links.makeSignIn = RewardEntries::makeSignInPage;
     links.makeNoviceAward = RewardEntries::makeNoviceAwardPage;
     links.makeBindingPhoneReward = RewardEntries::makeBindingPhonePage;
+    links.makeRechargeSuccess = RewardEntries::makeRechargeSuccessPage;
+    links.restorePurchases = RewardEntries::restorePurchases;
     // The account module fills its makers in at start; asked for when opened.
     auto accountScreen = [](AccountScreenLinks::Maker AccountScreenLinks::*maker) {
         return [maker](std::weak_ptr<QENUserCenterProtocol> delegate) -> std::shared_ptr<ui::ViewController> {

@@ -66,8 +66,6 @@ void RCBookAutoPurchaseSettingCell::layoutSubviews()
 void DUVOAutoBuyVCtrl::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::rgb(245, 245, 245));
 
@@ -160,4 +158,16 @@ void DUVOAutoBuyVCtrl::updateBookAutoPurchaseStatus(bool on, const Value& book)
                 self->initSettingTableViewData();
         });
     });
+}
+
+void DUVOAutoBuyVCtrl::viewWillAppear(bool animated)
+{
+    DUVOVCtrl::viewWillAppear(animated);
+    m_shownBar.willAppear(*this);
+}
+
+void DUVOAutoBuyVCtrl::viewWillDisappear(bool animated)
+{
+    DUVOVCtrl::viewWillDisappear(animated);
+    m_shownBar.willDisappear(*this);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/services/PaymentQueue.h"
 #include "purchases/RechargePaymentObserver.h"
+#include "purchases/ShownNavigationBar.h"
 #include "storepages/DUVOWebVCtrl.h"
 
 #include <memory>
@@ -29,6 +30,8 @@ public:
     static constexpr const char* kOtherPayQuestion = "是否选择其他支付方式进行支付？";
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void registerHandler() override;
     virtual void loadWebView();
     void reLoadWebView() override { loadWebView(); }
@@ -64,6 +67,7 @@ protected:
 private:
     std::string m_payUrlStr;
     bool m_released = false;
+    ShownNavigationBar m_shownBar;
 };
 
 // The VIP purchase page: the recharge page's machinery on the VIP packages; it

@@ -15,8 +15,13 @@ void MineRechargeSuccessVCtrl::viewDidLoad()
 void MineRechargeSuccessVCtrl::viewWillAppear(bool animated)
 {
     DUVOWebVCtrl::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, false);
+    m_shownBar.willAppear(*this);
+}
+
+void MineRechargeSuccessVCtrl::viewWillDisappear(bool animated)
+{
+    DUVOWebVCtrl::viewWillDisappear(animated);
+    m_shownBar.willDisappear(*this);
 }
 
 void MineRechargeSuccessVCtrl::loadWebView()

@@ -1,7 +1,9 @@
 #include "purchases/RewardEntries.h"
 
+#include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/DUVOAutoBuyVCtrl.h"
 #include "purchases/DUVOBindingPhoneVCtrl.h"
+#include "purchases/RechargeSidePages.h"
 #include "purchases/RewardPages.h"
 
 std::shared_ptr<ui::ViewController> RewardEntries::makeAutoBuyPage()
@@ -22,4 +24,15 @@ std::shared_ptr<ui::ViewController> RewardEntries::makeNoviceAwardPage()
 std::shared_ptr<ui::ViewController> RewardEntries::makeBindingPhonePage()
 {
     return std::make_shared<DUVOBindingPhoneVCtrl>();
+}
+
+std::shared_ptr<ui::ViewController> RewardEntries::makeRechargeSuccessPage()
+{
+    return std::make_shared<MineRechargeSuccessVCtrl>();
+}
+
+void RewardEntries::restorePurchases(std::function<void(bool allConfirmed, bool hadOrders)> done)
+{
+    BatchUploadFailedRechargeOrderHelper().batchUploadFailedRechargeOrderProgressBlock(
+        nullptr, std::move(done));
 }

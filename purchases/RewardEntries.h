@@ -4,6 +4,7 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 
 struct RewardEntries {
@@ -11,4 +12,9 @@ struct RewardEntries {
     static std::shared_ptr<ui::ViewController> makeSignInPage();
     static std::shared_ptr<ui::ViewController> makeNoviceAwardPage();
     static std::shared_ptr<ui::ViewController> makeBindingPhonePage();
+    // The recharge-success page the side menu pushes.
+    static std::shared_ptr<ui::ViewController> makeRechargeSuccessPage();
+    // The account page's "restore purchases": the pending recharge orders sent
+    // again (joining a run under way); `done(allConfirmed, hadOrders)`.
+    static void restorePurchases(std::function<void(bool allConfirmed, bool hadOrders)> done);
 };

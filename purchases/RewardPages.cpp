@@ -164,3 +164,27 @@ void DUVONoviceAwardVCtrl::releaseComponent()
     m_bookId.clear();
     m_urlId.clear();
 }
+
+void MineSignInVCtrl::viewWillAppear(bool animated)
+{
+    RCBookWebViewBaseViewController::viewWillAppear(animated);
+    m_shownBar.willAppear(*this);
+}
+
+void MineSignInVCtrl::viewWillDisappear(bool animated)
+{
+    RCBookWebViewBaseViewController::viewWillDisappear(animated);
+    m_shownBar.willDisappear(*this);
+}
+
+void DUVONoviceAwardVCtrl::viewWillAppear(bool animated)
+{
+    DUVOWebVCtrl::viewWillAppear(animated);
+    m_shownBar.willAppear(*this);
+}
+
+void DUVONoviceAwardVCtrl::viewWillDisappear(bool animated)
+{
+    DUVOWebVCtrl::viewWillDisappear(animated);
+    m_shownBar.willDisappear(*this);
+}

@@ -189,6 +189,13 @@ void DUVORecentReadVCtrl::deleteRecentReadRecord()
     presentViewController(alert, true);
 }
 
+void DUVORecentReadVCtrl::viewWillAppear(bool animated)
+{
+    DUVOVCtrl::viewWillAppear(animated);
+    if (auto* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, animated);
+}
+
 void DUVORecentReadVCtrl::viewDidLayoutSubviews()
 {
     DUVOVCtrl::viewDidLayoutSubviews();

@@ -20,6 +20,8 @@
 #include "sidemenu/VipStatusBlock.h"
 #include "stats/CountedEvent.h"
 
+#include <cstdint>
+
 using foundation::Value;
 using foundation::ValueReading;
 
@@ -243,10 +245,16 @@ void DUVOLeftSideVCtrl::refreshVipBlock()
 void DUVOLeftSideVCtrl::updateUserCurrency()
 {
     auto weak = weakSelf();
+    auto asking = currentUser();
+    const std::int64_t askedFor = asking ? asking->passid : 0;
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::updateUserCurrency(), [weak](std::shared_ptr<DUVOResponse> response) {
+        DUVORequest::updateUserCurrency(), [weak, askedFor](std::shared_ptr<DUVOResponse> response) {
             auto user = currentUser();
             if (!response || response->retCode() != 1 || !user)
+                return;
+            // A login finished while this was under way: the reply speaks for the
+            // earlier identity and would put it back over the new one.
+            if (user->passid != askedFor)
                 return;
             const Value* object = response->objectData();
             const Value* data = object ? ValueReading::member(*object, "data") : nullptr;

@@ -150,8 +150,10 @@ double median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "trips": only the round trips, for profiling them alone.
+    const bool tripsOnly = argc > 1 && std::string(argv[1]) == "trips";
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     if (!web::WebKitEngine::isAvailable()) {
@@ -175,20 +177,23 @@ int main()
     std::string url = DUVORequest::bookStoreRequset().url;
 
     // Warm up the engine's processes once for each side.
+    // The store tab installs the bridge's origins, so it opens once even for "trips".
     openBare(url);
     openTab(host);
     std::vector<double> bare, tab, bridge, empty;
     for (int round = 0; round < kRounds; ++round) {
-        bare.push_back(openBare(url));
-        tab.push_back(openTab(host));
+        bare.push_back(tripsOnly ? 1 : openBare(url));
+        tab.push_back(tripsOnly ? 1 : openTab(host));
         bridge.push_back(bridgeTrips(service.baseUrl()));
         empty.push_back(bareTrips(service.baseUrl()));
     }
     double b = median(bare), t = median(tab), r = median(bridge), e = median(empty);
-    std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
-    std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
-    std::printf("  RCBookStoreViewController %8.1f ms\n", t);
-    std::printf("  ratio tab / bare          %8.2f  (goal <= 1.1)\n", t / b);
+    if (!tripsOnly) {
+        std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
+        std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
+        std::printf("  RCBookStoreViewController %8.1f ms\n", t);
+        std::printf("  ratio tab / bare          %8.2f  (goal <= 1.1)\n", t / b);
+    }
     std::printf("%d page-to-app round trips, median of %d\n", kTrips, kRounds);
     std::printf("  bare script message       %8.1f ms  (%6.1f us/trip)\n", e, e * 1000 / kTrips);
     std::printf("  bridge message            %8.1f ms  (%6.1f us/trip)\n", r, r * 1000 / kTrips);

@@ -186,8 +186,11 @@ std::shared_ptr<Coordinator> Coordinator::open(
         ownerOnly(file.string() + suffix, false);
 
     std::shared_ptr<Coordinator> coordinator(new Coordinator(file, std::move(model)));
+    // Every use of the connection and its statements holds m_mutex, so
+    // SQLite's own mutex, taken again on every column read of every row (a
+    // sixth of a fetch's instructions), is left out.
     int rc = sqlite3_open_v2(file.c_str(), &coordinator->m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK)
         return fail(coordinator->sqliteError(Error::persistentStoreOpen, "open"));
     sqlite3_busy_timeout(coordinator->m_db, kReadBusyMilliseconds);

@@ -104,6 +104,8 @@ private:
     std::shared_ptr<const Model> m_model;
     sqlite3* m_db = nullptr;
     int m_fileVersion = 0; // the model version stamped in the file at open
+    // Held by every use of m_db and its statements: the connection is opened
+    // without SQLite's own mutex.
     std::recursive_mutex m_mutex;
     std::atomic<double> m_writeLockTimeout { kDefaultWriteLockTimeout };
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;

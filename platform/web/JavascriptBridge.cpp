@@ -25,21 +25,20 @@ namespace {
     }
 
     // Runs in the isolated world of an allowed top frame: forwards the page's
-    // messages to the app and hands answers back as events.
+    // messages to the app and hands answers back as events. Both pass as the
+    // page's JSON text: the app parses and checks the message and writes the
+    // answer's event text, so neither is parsed and built again here.
     std::string relayScript(const std::string& originsJSON)
     {
         return "(function(){var allowed=" + originsJSON
             + ";if(window.top!==window||allowed.indexOf(location.origin)<0)return;"
               "document.addEventListener('appbridge:send',function(e){"
-              "if(typeof e.detail!=='string')return;var m;try{m=JSON.parse(e.detail);}catch(x){return;}"
-              "if(!m||typeof m!=='object')return;var id=m.id;"
-              "var h=(typeof m.handler==='string')?m.handler:null;"
+              "if(typeof e.detail!=='string')return;"
               "window.webkit.messageHandlers."
             + std::string(JavascriptBridge::kChannel)
-            + ".postMessage({handler:h,data:(m.data===undefined?null:m.data)}).then(function(a){"
-              "if(typeof id!=='number')return;"
-              "document.dispatchEvent(new "
-              "CustomEvent('appbridge:answer',{detail:JSON.stringify({id:id,answer:a})}));"
+            + ".postMessage(e.detail).then(function(a){"
+              "if(typeof a!=='string')return;"
+              "document.dispatchEvent(new CustomEvent('appbridge:answer',{detail:a}));"
               "},function(){});});})();";
     }
 
@@ -151,12 +150,22 @@ void JavascriptBridge::receive(const std::string& json, WebEngine::Reply reply)
         reply(std::nullopt);
         return;
     }
-    if (json.size() > kMaxMessageBytes) {
+    // The relay posts the page's text as a string (escaped, at most six
+    // bytes a byte); an object is taken as the message itself.
+    if (json.size() > 6 * kMaxMessageBytes + 2) {
         log("oversized message dropped");
         reply(std::nullopt);
         return;
     }
-    foundation::Value message = foundation::Value::parse(json, nullptr, false);
+    foundation::Value outer = foundation::Value::parse(json, nullptr, false);
+    const bool relayed = outer.is_string();
+    const std::string& text = relayed ? outer.get_ref<const std::string&>() : json;
+    if (text.size() > kMaxMessageBytes) {
+        log("oversized message dropped");
+        reply(std::nullopt);
+        return;
+    }
+    foundation::Value message = relayed ? foundation::Value::parse(text, nullptr, false) : std::move(outer);
     if (!message.is_object()) {
         reply(std::nullopt);
         return;
@@ -183,13 +192,23 @@ void JavascriptBridge::receive(const std::string& json, WebEngine::Reply reply)
         log("default handler");
     }
     // One answer at most; a handler that never answers leaves the page waiting.
+    // A relayed message is answered with the page's event text, and only
+    // when the page waits for an answer (its message has a numeric id).
     auto once = std::make_shared<WebEngine::Reply>(std::move(reply));
-    ResponseCallback respond = [once](const foundation::Value& answer) {
+    foundation::Value id = relayed && message.contains("id") && message["id"].is_number()
+        ? message["id"]
+        : foundation::Value();
+    ResponseCallback respond = [once, relayed, id](const foundation::Value& answer) {
         if (!*once)
             return;
         auto send = std::move(*once);
         *once = nullptr;
-        send(answer.dump());
+        if (!relayed)
+            send(answer.dump());
+        else if (id.is_null())
+            send("null");
+        else
+            send(foundation::Value(foundation::Value { { "id", id }, { "answer", answer } }.dump()).dump());
     };
     Handler copy = *handler; // a handler may register another over itself
     copy(data, respond);

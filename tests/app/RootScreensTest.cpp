@@ -3,9 +3,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/host/Monkey.h"
+#include "shelf/DUVORecentReadVCtrl.h"
+#include "shellui/NavigationLook.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "tests/app/AppFixture.h"
 #include "tests/platform/ui/UiTest.h"
+#include "wifitransfer/DUVOWifiTransferVCtrl.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -152,6 +155,54 @@ TEST_F(RootScreensTest, rootBarHidesAgainWhenAMenuPageIsPoppedBack)
         settle();
         EXPECT_TRUE(root->isNavigationBarHidden());
     }
+}
+
+TEST_F(RootScreensTest, recentReadsOpenedFromTheMenuOnAFreshStartShowedNoBarAndNoWayBack)
+{
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+    auto delegate = launch();
+    auto root = delegate->rootNavigationController();
+    auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
+        delegate->sideMenuViewController()->leftMenuViewController());
+    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(root->isNavigationBarHidden());
+
+    menu->gotoRecentRead();
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<DUVORecentReadVCtrl>(root->topViewController()));
+    EXPECT_FALSE(root->isNavigationBarHidden());
+    EXPECT_TRUE(host.findByText(DUVORecentReadVCtrl::kTitle));
+    shoot("recent_reads_from_the_menu.png");
+    auto back = host.findByTag(NavigationLook::kEditButtonTag);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(host.tap(*back));
+    settle();
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_TRUE(root->isNavigationBarHidden());
+}
+
+// The Wi-Fi page sets no bar of its own (nor does the cloud shelf): pushed
+// from the menu it was left under the container's hidden bar, with no way back.
+TEST_F(RootScreensTest, wifiPageOpenedFromTheMenuShowedNoBarAndNoWayBack)
+{
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+    auto delegate = launch();
+    auto root = delegate->rootNavigationController();
+    auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
+        delegate->sideMenuViewController()->leftMenuViewController());
+    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(root->isNavigationBarHidden());
+
+    menu->wifiTransfer(true);
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<DUVOWifiTransferVCtrl>(root->topViewController()));
+    EXPECT_FALSE(root->isNavigationBarHidden());
+    root->popViewController(false);
+    settle();
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_TRUE(root->isNavigationBarHidden());
 }
 
 } // namespace

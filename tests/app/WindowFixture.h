@@ -35,6 +35,10 @@ class PrivateDisplay {
 public:
     static bool start()
     {
+        // GTK already open (a web page of an earlier test in this process):
+        // its display is the one the clicks must reach.
+        if (gdk_display_get_default())
+            return std::getenv("DISPLAY") != nullptr;
         static PrivateDisplay display;
         return display.m_running;
     }

@@ -9,6 +9,7 @@
 #include "platform/web/JavascriptBridge.h"
 #include "purchases/MineRechargeVCtrl.h"
 #include "purchases/PurchaseEntries.h"
+#include "purchases/RewardEntries.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "tests/platform/ui/UiTest.h"
@@ -117,6 +118,21 @@ TEST_F(RechargePageIndicatorTest, deferredPaymentHidesTheIndicatorAndSaysItWaits
     EXPECT_TRUE(said(MineRechargeVCtrl::kDeferredMessage));
     EXPECT_TRUE(ledger().empty());
     EXPECT_EQ(unfinished(), 1u) << "the payment waits in the queue for its approval";
+}
+
+TEST_F(RechargePageIndicatorTest, restorePurchasesOfTheAccountPageSendsThePendingOrdersAgain)
+{
+    service().queueReply("payment.initPaymentCheck", bookservice::ScriptedReply::statusCode(503));
+    pay();
+    ASSERT_EQ(pendingOrders().size(), 1u);
+    std::optional<std::pair<bool, bool>> heard;
+    RewardEntries::restorePurchases([&](bool allConfirmed, bool hadOrders) {
+        heard = { allConfirmed, hadOrders };
+    });
+    ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
+    EXPECT_EQ(*heard, std::make_pair(true, true));
+    EXPECT_TRUE(pendingOrders().empty());
+    EXPECT_EQ(ledger().size(), 1u);
 }
 
 } // namespace

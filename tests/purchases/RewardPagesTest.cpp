@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using bookservice::ScriptedReply;
 using foundation::Value;
 
@@ -223,6 +225,31 @@ TEST_F(RewardPagesTest, autoBuyListsVipBooksWithTheFlagAndASwitchedOffBookLeaves
     EXPECT_FALSE(page->lable()->isHidden());
     EXPECT_EQ(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(std::string(kNovel)), 0);
     EXPECT_EQ(service().requestCount(), sent) << "nothing is sent to the service";
+}
+
+TEST_F(RewardPagesTest, pagesPushedOnTheMenusHiddenBarStackShowTheBarAndHideItAgainWhenLeft)
+{
+    // The window's root stack under the side menu has its bar hidden.
+    auto navigation = show(std::make_shared<DUVOVCtrl>());
+    navigation->setNavigationBarHidden(true, false);
+    const std::function<std::shared_ptr<ui::ViewController>()> pages[]
+        = { [] { return std::make_shared<DUVOAutoBuyVCtrl>(); },
+              [] { return std::make_shared<DUVOBindingPhoneVCtrl>(); } };
+    for (const auto& make : pages) {
+        auto page = make();
+        navigation->pushViewController(page, false);
+        settle();
+        EXPECT_FALSE(navigation->isNavigationBarHidden()) << "the page's title and back button show";
+        // A page pushed over it and popped keeps the bar.
+        navigation->pushViewController(std::make_shared<DUVOVCtrl>(), false);
+        settle();
+        navigation->popViewController(false);
+        settle();
+        EXPECT_FALSE(navigation->isNavigationBarHidden());
+        navigation->popViewController(false);
+        settle();
+        EXPECT_TRUE(navigation->isNavigationBarHidden()) << "the menu is not pushed down by an empty bar";
+    }
 }
 
 } // namespace

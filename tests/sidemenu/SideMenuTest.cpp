@@ -10,6 +10,7 @@
 #include "sidemenu/MarkupText.h"
 #include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "tests/sidemenu/SideMenuFixture.h"
+#include "tests/support/Exchanges.h"
 
 using bookservice::ScriptedReply;
 using foundation::Value;
@@ -141,6 +142,34 @@ TEST_F(SideMenuTest, aBalanceReplyWithoutPassidKeepsThePassIdAndANullExpiryShows
     user->vip_expire_time = User::kMissingText;
     menu->setUserData();
     EXPECT_EQ(menu->vipDescription()->text(), "到期时间:");
+}
+
+// A login that finished while the balance request was under way had its new
+// pass id put back (and stored) by that reply, which spoke for the earlier one.
+TEST_F(SideMenuTest, aBalanceReplyAskedForBeforeALoginNoLongerPutsTheEarlierPassIdBack)
+{
+    auto user = signIn(false, 900007);
+    openMenu();
+    ASSERT_TRUE(testsupport::settleExchanges());
+    service().queueReply("app.ajaxUserInfo",
+        ScriptedReply::json(Value { { "status", 1 },
+            { "data",
+                Value { { "passid", 900007 }, { "currency_total", 42 }, { "is_auto_register", 1 } } } }));
+    menu->viewWillAppear(false);
+    // The login's book-service identity lands before the reply is read.
+    user->passid = 800123;
+    ASSERT_TRUE(testsupport::settleExchanges());
+    EXPECT_EQ(DUVOApplication::sharedApplication().user()->passid, 800123);
+    EXPECT_NE(menu->coinLabel()->text(), "余额：42 阅读币");
+
+    // A reply for the identity it was asked with still counts.
+    service().queueReply("app.ajaxUserInfo",
+        ScriptedReply::json(Value { { "status", 1 },
+            { "data",
+                Value { { "passid", 800123 }, { "currency_total", 42 }, { "is_auto_register", 1 } } } }));
+    menu->viewWillAppear(false);
+    ASSERT_TRUE(testsupport::settleExchanges());
+    EXPECT_EQ(menu->coinLabel()->text(), "余额：42 阅读币");
 }
 
 TEST_F(SideMenuTest, aWebRowGetsTheUserParamOnlyOnTheServiceOrigin)

@@ -3,6 +3,7 @@
 // buy coins, and the balance may change only by an answer of the service.
 #include "account/DUVOApplication.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "purchases/MineRechargeVCtrl.h"
 #include "purchases/PurchaseEntries.h"
 #include "purchases/RechargeSidePages.h"
@@ -68,8 +69,15 @@ namespace {
             },
             [](Stage& stage) {
                 auto top = stage.topOfTab(Stage::kShelfTab);
-                return std::dynamic_pointer_cast<MineRechargeVCtrl>(top) != nullptr
-                    || std::dynamic_pointer_cast<MineRechargeSuccessVCtrl>(top) != nullptr;
+                if (auto page = std::dynamic_pointer_cast<MineRechargeVCtrl>(top)) {
+                    // The guide presented over the page is away from it (its
+                    // small back button would keep most of a run there); an
+                    // alert, the payment dialog among them, is the page's own.
+                    auto* navigation = page->navigationController();
+                    auto presented = navigation ? navigation->presentedViewController() : nullptr;
+                    return !presented || std::dynamic_pointer_cast<ui::AlertController>(presented) != nullptr;
+                }
+                return std::dynamic_pointer_cast<MineRechargeSuccessVCtrl>(top) != nullptr;
             },
             nullptr,
         };

@@ -1,5 +1,7 @@
 #include "tools/bookservice/BookData.h"
 
+#include "tools/bookservice/PageTemplate.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,23 @@ Answer BookData::jsonAnswer(const Value& value)
 Answer BookData::failure(int code, const std::string& message)
 {
     return jsonAnswer(Value { { "status", 0 }, { "code", code }, { "message", message } });
+}
+
+Answer BookData::layoutPage(
+    const char* folder, const char* name, const std::string& title, Value values) const
+{
+    auto read = [&](const std::filesystem::path& file) {
+        auto path = inside(file);
+        return path ? readFile(*path) : std::nullopt;
+    };
+    auto layout = read("store/layout.html");
+    auto body = read(std::filesystem::path(folder) / (std::string(name) + ".html"));
+    if (!layout || !body)
+        return Answer { 404, "text/html", "<html><body>not found</body></html>" };
+    values["title"] = title;
+    values["page"] = name;
+    values["body"] = PageTemplate::render(*body, values);
+    return Answer { 200, "text/html; charset=utf-8", PageTemplate::render(*layout, values) };
 }
 
 void BookData::addRoute(const std::string& route, RouteHandler handler)

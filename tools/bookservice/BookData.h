@@ -58,6 +58,10 @@ public:
     static Answer jsonAnswer(const foundation::Value& value);
     // {"status":0,"code":code,"message":message}
     static Answer failure(int code, const std::string& message);
+    // The page "<folder>/<name>.html", filled with `values`, inside the store's
+    // layout, with "title" and "page" set; 404 when either file is missing.
+    Answer layoutPage(
+        const char* folder, const char* name, const std::string& title, foundation::Value values) const;
 
 private:
     Answer shelf() const;

@@ -3,7 +3,6 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ValueReading.h"
-#include "tools/bookservice/PageTemplate.h"
 
 namespace bookservice {
 
@@ -68,25 +67,6 @@ namespace {
             { "message", credit.credited ? "充值成功" : "该订单已到账" }, { "currency", credit.currency } });
     }
 
-    Answer html(std::string body) { return Answer { 200, "text/html; charset=utf-8", std::move(body) }; }
-
-    // A page of data/payment/ in the store's layout.
-    Answer page(const BookData& files, const char* name, const std::string& title, Value values)
-    {
-        auto read = [&](const std::filesystem::path& file) {
-            auto path = files.inside(file);
-            return path ? files.readFile(*path) : std::nullopt;
-        };
-        auto layout = read("store/layout.html");
-        auto body = read(std::filesystem::path("payment") / (std::string(name) + ".html"));
-        if (!layout || !body)
-            return Answer { 404, "text/html", "<html><body>not found</body></html>" };
-        values["title"] = title;
-        values["page"] = name;
-        values["body"] = PageTemplate::render(*body, values);
-        return html(PageTemplate::render(*layout, values));
-    }
-
     Value packages(const BookData& files, bool vip)
     {
         Value list = Value::array();
@@ -112,21 +92,22 @@ void addPaymentRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
     data.addRoute("payment.initPaymentCheck",
         [files, shop](const RecordedRequest& request) { return paymentCheck(*files, *shop, request); });
     data.addRoute("payment.iappay", [files, shop](const RecordedRequest& request) {
-        return page(*files, "recharge", "充值",
+        return files->layoutPage("payment", "recharge", "充值",
             Value { { "packages", packages(*files, false) },
                 { "currency", shop->balance(BookData::paramText(request, "passid")) } });
     });
     data.addRoute("vip.chooseMoney", [files, shop](const RecordedRequest& request) {
-        return page(*files, "vip", "购买VIP",
+        return files->layoutPage("payment", "vip", "购买VIP",
             Value { { "packages", packages(*files, true) },
                 { "currency", shop->balance(BookData::paramText(request, "passid")) } });
     });
     data.addRoute("payment.success", [files, shop](const RecordedRequest& request) {
-        return page(*files, "success", "充值提示",
+        return files->layoutPage("payment", "success", "充值提示",
             Value { { "currency", shop->balance(BookData::paramText(request, "passid")) } });
     });
-    data.addRoute("payment.otherPay",
-        [files](const RecordedRequest&) { return page(*files, "otherpay", "充值方式", Value::object()); });
+    data.addRoute("payment.otherPay", [files](const RecordedRequest&) {
+        return files->layoutPage("payment", "otherpay", "充值方式", Value::object());
+    });
 }
 
 } // namespace bookservice

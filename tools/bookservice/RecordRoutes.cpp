@@ -2,7 +2,6 @@
 
 #include "platform/foundation/ValueReading.h"
 #include "tools/bookservice/BookData.h"
-#include "tools/bookservice/PageTemplate.h"
 
 #include <cctype>
 #include <chrono>
@@ -62,22 +61,6 @@ namespace {
         return time.size() >= 7 ? time.substr(0, 4) + time.substr(5, 2) : "";
     }
 
-    Answer recordPage(const BookData& files, const char* name, const std::string& title, Value values)
-    {
-        auto read = [&](const std::filesystem::path& file) {
-            auto path = files.inside(file);
-            return path ? files.readFile(*path) : std::nullopt;
-        };
-        auto layout = read("store/layout.html");
-        auto body = read(std::filesystem::path("records") / (std::string(name) + ".html"));
-        if (!layout || !body)
-            return Answer { 404, "text/html", "<html><body>not found</body></html>" };
-        values["title"] = title;
-        values["page"] = name;
-        values["body"] = PageTemplate::render(*body, values);
-        return Answer { 200, "text/html; charset=utf-8", PageTemplate::render(*layout, values) };
-    }
-
     Value recordList(const BookData& files, const char* kind)
     {
         auto all = files.readJson(files.folder() / "records" / "records.json");
@@ -103,7 +86,7 @@ namespace {
             total += ValueReading::integerForKey(record, "coins");
             items.push_back(std::move(item));
         }
-        return recordPage(files, "record", "购买记录",
+        return files.layoutPage("records", "record", "购买记录",
             Value { { "heading", recordMonthHeading(key) }, { "items", items }, { "total", total } });
     }
 
@@ -118,7 +101,7 @@ namespace {
             if (BookData::fieldText(record, "id") == id)
                 values["item"] = record;
         }
-        return recordPage(files, "recordinfo", "购买详情", values);
+        return files.layoutPage("records", "recordinfo", "购买详情", values);
     }
 
     Answer paymentRecords(const BookData& files, const RecordedRequest& request)
@@ -134,7 +117,7 @@ namespace {
             total += std::atoll(BookData::fieldText(record, "price").c_str());
             items.push_back(record);
         }
-        return recordPage(files, "payment", "充值记录",
+        return files.layoutPage("records", "payment", "充值记录",
             Value { { "heading", year + "年" }, { "items", items }, { "total", total } });
     }
 
@@ -148,8 +131,8 @@ void addRecordRoutes(BookData& data)
     data.addRoute(
         "user.recordInfo", [files](const RecordedRequest& request) { return recordInfo(*files, request); });
     data.addRoute("user.tsrecord", [files](const RecordedRequest&) {
-        return recordPage(
-            *files, "tsrecord", "图书购买记录", Value { { "items", recordList(*files, "printed") } });
+        return files->layoutPage(
+            "records", "tsrecord", "图书购买记录", Value { { "items", recordList(*files, "printed") } });
     });
     data.addRoute(
         "user.payment", [files](const RecordedRequest& request) { return paymentRecords(*files, request); });

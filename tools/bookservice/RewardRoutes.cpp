@@ -1,7 +1,6 @@
 #include "tools/bookservice/RewardRoutes.h"
 
 #include "platform/foundation/Value.h"
-#include "tools/bookservice/PageTemplate.h"
 
 #include <chrono>
 #include <filesystem>
@@ -39,23 +38,6 @@ namespace {
 
     bool rewardTaken(PurchaseShop& shop, const std::string& id) { return shop.ledger().contains(id); }
 
-    // A page of data/reward/ in the store's layout.
-    Answer rewardPage(const BookData& files, const char* name, const std::string& title, Value values)
-    {
-        auto read = [&](const std::filesystem::path& file) {
-            auto path = files.inside(file);
-            return path ? files.readFile(*path) : std::nullopt;
-        };
-        auto layout = read("store/layout.html");
-        auto body = read(std::filesystem::path("reward") / (std::string(name) + ".html"));
-        if (!layout || !body)
-            return Answer { 404, "text/html", "<html><body>not found</body></html>" };
-        values["title"] = title;
-        values["page"] = name;
-        values["body"] = PageTemplate::render(*body, values);
-        return Answer { 200, "text/html; charset=utf-8", PageTemplate::render(*layout, values) };
-    }
-
     // Credits a reward once; already taken answers code 2 with the balance.
     Answer creditReward(PurchaseShop& shop, const std::string& passid, const std::string& id, long long coins,
         const char* takenMessage)
@@ -81,7 +63,7 @@ void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
     auto files = std::make_shared<BookData>(data.folder());
     data.addRoute("user.checkin2", [files, shop](const RecordedRequest& request) {
         const std::string passid = rewardPassid(request);
-        return rewardPage(*files, "checkin", "签到",
+        return files->layoutPage("reward", "checkin", "签到",
             Value { { "currency", shop->balance(passid) }, { "coins", kCheckinCoins },
                 { "signed", !passid.empty() && rewardTaken(*shop, checkinId(passid)) } });
     });
@@ -93,7 +75,7 @@ void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
     });
     data.addRoute("award.", [files, shop](const RecordedRequest& request) {
         const std::string passid = rewardPassid(request);
-        return rewardPage(*files, "award", "新手奖励",
+        return files->layoutPage("reward", "award", "新手奖励",
             Value { { "currency", shop->balance(passid) },
                 { "giftTaken", !passid.empty() && rewardTaken(*shop, giftId(passid)) } });
     });

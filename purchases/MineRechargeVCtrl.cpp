@@ -306,13 +306,7 @@ void MineRechargeVCtrl::releaseComponent()
     if (m_released)
         return;
     m_released = true;
-    if (auto view = bookWebView())
-        view->cleanForDealloc();
-    setBookWebView(nullptr);
-    clearBridge();
-    m_HUD.reset();
-    m_bookId.clear();
-    m_urlId.clear();
+    releaseWebPage();
 }
 
 void VIPRechargeViewController::viewDidLoad()

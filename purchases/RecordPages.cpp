@@ -65,13 +65,7 @@ void RecordWebPage::releaseWebView()
     NavigationLook::customNavigationTitle(*this, "");
     if (m_actionSheet)
         m_actionSheet->dismissAnimation(false);
-    if (auto view = bookWebView())
-        view->cleanForDealloc();
-    setBookWebView(nullptr);
-    clearBridge();
-    m_HUD.reset();
-    m_bookId.clear();
-    m_urlId.clear();
+    releaseWebPage();
 }
 
 std::string RecordWebPage::address(const std::string& query, const std::string& suffix)

@@ -154,16 +154,7 @@ void DUVONoviceAwardVCtrl::loadWebView()
 
 void DUVONoviceAwardVCtrl::noviceAward(const Value& data) { jumpByRewardTab(*this, *this, data, true); }
 
-void DUVONoviceAwardVCtrl::releaseComponent()
-{
-    if (auto view = bookWebView())
-        view->cleanForDealloc();
-    setBookWebView(nullptr);
-    clearBridge();
-    m_HUD.reset();
-    m_bookId.clear();
-    m_urlId.clear();
-}
+void DUVONoviceAwardVCtrl::releaseComponent() { releaseWebPage(); }
 
 void MineSignInVCtrl::viewWillAppear(bool animated)
 {

@@ -338,3 +338,14 @@ void WebPageFrame::presentLogin(
         root = window->rootViewController();
     action.loginOrRegisterWithBaseViewController(root ? root : base, true, true, handle);
 }
+
+void WebPageFrame::releaseWebPage()
+{
+    if (m_bookWebView)
+        m_bookWebView->cleanForDealloc();
+    m_bookWebView.reset();
+    clearBridge();
+    m_HUD.reset();
+    m_bookId.clear();
+    m_urlId.clear();
+}

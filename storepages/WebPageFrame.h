@@ -78,6 +78,9 @@ protected:
     // A bridge over the current web view with the default handler.
     std::shared_ptr<web::JavascriptBridge> makeBridge();
     void clearBridge() { m_bridge.reset(); }
+    // What a page that leaves for good lets go of: the web view (its loads
+    // and scripts end), the bridge, the indicator and the page's ids.
+    void releaseWebPage();
 
     // Handlers both bases register.
     void showToast(const foundation::Value& data, const web::JavascriptBridge::ResponseCallback& respond);

@@ -13,34 +13,28 @@
 #include "reader/controls/ReaderSettingManager.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/RCBookWebView.h"
-#include "tests/platform/ui/UiTest.h"
-#include "tests/reader/ShopFixture.h"
-
-#include "platform/host/HeadlessHost.h"
+#include "tests/purchases/ShopPagesFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class RechargeScreenshotTest : public ShopFixture {
+class RechargeScreenshotTest : public ShopPagesFixture {
 protected:
+    RechargeScreenshotTest()
+        : ShopPagesFixture(1200)
+    {
+    }
     void SetUp() override
     {
-        ShopFixture::SetUp();
-        setBalance(1200);
-        testsupport::usePhoneScreen();
-        window = host.keyWindow();
-        auto user = DUVOApplication::sharedApplication().user();
-        user->phone = "13900001111";
-        user->phone_reward = 1;
-        user->currency_total = 1200;
+        ShopPagesFixture::SetUp();
+        DUVOApplication::sharedApplication().user()->currency_total = 1200;
     }
     void TearDown() override
     {
         setNight(false);
         ReaderSettingManager::shareUserDataManager().setReaderSetting(nullptr);
-        window.reset();
-        ui::Application::shared().reset();
+        closePages();
         foundation::RunLoop::runUntil([] { return false; }, 0.1);
         ShopFixture::TearDown();
     }
@@ -50,20 +44,6 @@ protected:
         auto row = settings.readerSetting();
         row->setTheme(night ? 1 : 0);
         settings.persistentReaderSetting(row);
-    }
-    std::shared_ptr<ui::NavigationController> show(const std::shared_ptr<ui::ViewController>& page)
-    {
-        auto navigation = DUVOBaseNavCtrl::make(page);
-        window->setRootViewController(navigation);
-        settle();
-        return navigation;
-    }
-    void settle(double seconds = 0.5)
-    {
-        ui::Application::shared().layoutIfNeeded();
-        host.advance(seconds);
-        foundation::RunLoop::drain();
-        ui::Application::shared().layoutIfNeeded();
     }
     // Waits until the page's web view has loaded and drawn.
     void waitForPage(const WebPageFrame& page)
@@ -109,9 +89,6 @@ protected:
         }
         setNight(false);
     }
-
-    host::HeadlessHost host;
-    std::shared_ptr<ui::Window> window;
 };
 
 TEST_F(RechargeScreenshotTest, rechargeVipSuccessAndGuidePages)

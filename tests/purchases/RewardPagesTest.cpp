@@ -12,7 +12,7 @@
 #include "purchases/DUVOBindingPhoneVCtrl.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "tests/platform/ui/UiTest.h"
-#include "tests/reader/ShopFixture.h"
+#include "tests/purchases/ShopPagesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,39 +23,13 @@ using foundation::Value;
 
 namespace {
 
-class RewardPagesTest : public ShopFixture {
+class RewardPagesTest : public ShopPagesFixture {
 protected:
-    void SetUp() override
+    RewardPagesTest()
+        : ShopPagesFixture(100)
     {
-        ShopFixture::SetUp();
-        setBalance(100);
-        testsupport::usePhoneScreen();
-        window = host.keyWindow();
-        auto user = DUVOApplication::sharedApplication().user();
-        user->phone = "13900001111";
-        user->phone_reward = 1;
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ui::Application::shared().reset();
-        ShopFixture::TearDown();
     }
 
-    std::shared_ptr<ui::NavigationController> show(const std::shared_ptr<ui::ViewController>& page)
-    {
-        auto navigation = DUVOBaseNavCtrl::make(page);
-        window->setRootViewController(navigation);
-        settle();
-        return navigation;
-    }
-    void settle(double seconds = 0.5)
-    {
-        window->layoutIfNeeded();
-        host.advance(seconds);
-        foundation::RunLoop::drain();
-        window->layoutIfNeeded();
-    }
     // Waits for the answer to the `count`th request of a route, then lets the page show it.
     void answered(const char* action, std::size_t count = 1)
     {
@@ -87,9 +61,6 @@ protected:
         const Value* user = users ? foundation::ValueReading::member(*users, "7") : nullptr;
         return user ? foundation::ValueReading::integerForKey(*user, "currency") : -1;
     }
-
-    host::HeadlessHost host;
-    std::shared_ptr<ui::Window> window;
 };
 
 TEST_F(RewardPagesTest, phoneRewardShowsWhatTheServiceAnswersAndClearsTheRewardOnlyOnAnAnswer)

@@ -16,7 +16,7 @@
 #include "shell/Commons.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "tests/platform/ui/UiTest.h"
-#include "tests/support/BookServiceFixture.h"
+#include "tests/storepages/SignedInPagesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,35 +24,14 @@
 #include <string>
 #include <vector>
 
-class PagesFixture : public testsupport::BookServiceFixture {
+class PagesFixture : public SignedInPagesFixture {
 protected:
-    static constexpr std::int64_t kPassId = 4242;
-
-    void SetUp() override
-    {
-        BookServiceFixture::SetUp();
-        testsupport::usePhoneScreen();
-        net::Reachability::setOverride(true);
-        Commons::setAdvertisingIdentifierProvider(
-            [] { return std::string("0123456789abcdef0123456789abcdef"); });
-        user = std::make_shared<User>();
-        user->passid = kPassId;
-        user->is_auto_register = 0;
-        DUVOApplication::sharedApplication().setUser(user);
-        window = host.keyWindow();
-    }
     void TearDown() override
     {
         if (navigation)
             navigation->setViewControllers({}, false);
         navigation.reset();
-        window.reset();
-        ui::Application::shared().reset();
-        DUVOApplication::sharedApplication().setUser(nullptr);
-        Commons::setAdvertisingIdentifierProvider(nullptr);
-        net::Reachability::reset();
-        foundation::RunLoop::runUntil([] { return false; }, 0.1);
-        BookServiceFixture::TearDown();
+        SignedInPagesFixture::TearDown();
     }
 
     // Noon of that day, local time, as the app's calendar reads it.
@@ -131,8 +110,5 @@ protected:
         }
     }
 
-    host::HeadlessHost host;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::NavigationController> navigation;
-    std::shared_ptr<User> user;
 };

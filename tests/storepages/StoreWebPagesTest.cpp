@@ -20,7 +20,7 @@
 #include "storepages/StorePageSupport.h"
 #include "storepages/StorePages.h"
 #include "tests/platform/ui/UiTest.h"
-#include "tests/support/BookServiceFixture.h"
+#include "tests/storepages/SignedInPagesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,32 +31,8 @@ using foundation::Value;
 
 namespace {
 
-class StoreWebPagesTest : public testsupport::BookServiceFixture {
+class StoreWebPagesTest : public SignedInPagesFixture {
 protected:
-    void SetUp() override
-    {
-        BookServiceFixture::SetUp();
-        testsupport::usePhoneScreen();
-        net::Reachability::setOverride(true);
-        Commons::setAdvertisingIdentifierProvider(
-            [] { return std::string("0123456789abcdef0123456789abcdef"); });
-        auto user = std::make_shared<User>();
-        user->passid = 4242;
-        user->is_auto_register = 0;
-        DUVOApplication::sharedApplication().setUser(user);
-        window = host.keyWindow();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ui::Application::shared().reset();
-        DUVOApplication::sharedApplication().setUser(nullptr);
-        Commons::setAdvertisingIdentifierProvider(nullptr);
-        net::Reachability::reset();
-        foundation::RunLoop::runUntil([] { return false; }, 0.1);
-        BookServiceFixture::TearDown();
-    }
-
     // A page in a navigation controller at the window's root.
     template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
     {
@@ -83,8 +59,6 @@ protected:
         return const_cast<StoreWebPagesTest*>(this)->BookServiceFixture::service();
     }
 
-    host::HeadlessHost host;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::NavigationController> navigation;
 };
 

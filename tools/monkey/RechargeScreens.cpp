@@ -46,22 +46,12 @@ namespace {
             std::move(name),
             std::move(what),
             [push](Stage& stage) -> std::optional<std::string> {
-                if (auto failure = stage.showTab(Stage::kShelfTab))
+                if (auto failure = stage.pushOnShelf(push))
                     return failure;
-                auto navigation = stage.tabNavigation(Stage::kShelfTab);
-                if (!navigation)
-                    return "the shelf tab has no navigation";
-                push(*navigation);
-                stage.settle(1);
                 auto shown = std::dynamic_pointer_cast<Page>(stage.topOfTab(Stage::kShelfTab));
                 if (!shown)
                     return "the page did not open";
-                auto loaded = [&] {
-                    auto view = shown->bookWebView();
-                    return view && !view->isLoading() && view->estimatedProgress() >= 1
-                        && !view->title().empty();
-                };
-                if (!stage.waitFor(loaded, 30))
+                if (!stage.waitForTitledPage(*shown))
                     return "the page did not load";
                 stage.settle(0.5);
                 BalanceWatch::shared().start();

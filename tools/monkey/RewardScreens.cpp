@@ -88,31 +88,22 @@ namespace {
             std::move(name),
             std::move(what),
             [make, webPage](Stage& stage) -> std::optional<std::string> {
-                if (auto failure = stage.showTab(Stage::kShelfTab))
+                auto push = [make](ui::NavigationController& navigation) {
+                    if (auto user = DUVOApplication::sharedApplication().user()) {
+                        // A bound phone, so the reward page asks the service.
+                        if (!user->phone || user->phone->empty())
+                            user->phone = "13900001111";
+                    }
+                    navigation.pushViewController(make(), true);
+                };
+                if (auto failure = stage.pushOnShelf(push))
                     return failure;
-                auto navigation = stage.tabNavigation(Stage::kShelfTab);
-                if (!navigation)
-                    return "the shelf tab has no navigation";
-                if (auto user = DUVOApplication::sharedApplication().user()) {
-                    // A bound phone, so the reward page asks the service.
-                    if (!user->phone || user->phone->empty())
-                        user->phone = "13900001111";
-                }
-                navigation->pushViewController(make(), true);
-                stage.settle(1);
                 auto shown = std::dynamic_pointer_cast<Page>(stage.topOfTab(Stage::kShelfTab));
                 if (!shown)
                     return "the page did not open";
                 if constexpr (std::is_base_of_v<WebPageFrame, Page>) {
-                    if (webPage) {
-                        auto loaded = [&] {
-                            auto view = shown->bookWebView();
-                            return view && !view->isLoading() && view->estimatedProgress() >= 1
-                                && !view->title().empty();
-                        };
-                        if (!stage.waitFor(loaded, 30))
-                            return "the page did not load";
-                    }
+                    if (webPage && !stage.waitForTitledPage(*shown))
+                        return "the page did not load";
                 }
                 if constexpr (std::is_same_v<Page, DUVOAutoBuyVCtrl>) {
                     // The flags are written by the store's writer; list them once they are in.

@@ -463,6 +463,28 @@ bool Stage::waitForPaint(const web::WebView& view, double seconds)
     return waitFor([&view] { return showsSomething(view); }, seconds);
 }
 
+bool Stage::waitForTitledPage(const WebPageFrame& page, double seconds)
+{
+    return waitFor(
+        [&page] {
+            auto view = page.bookWebView();
+            return view && !view->isLoading() && view->estimatedProgress() >= 1 && !view->title().empty();
+        },
+        seconds);
+}
+
+std::optional<std::string> Stage::pushOnShelf(const std::function<void(ui::NavigationController&)>& push)
+{
+    if (auto failure = showTab(kShelfTab))
+        return failure;
+    auto navigation = tabNavigation(kShelfTab);
+    if (!navigation)
+        return "the shelf tab has no navigation";
+    push(*navigation);
+    settle(1);
+    return std::nullopt;
+}
+
 void Stage::settle(double seconds)
 {
     foundation::RunLoop::drain();

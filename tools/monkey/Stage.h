@@ -7,8 +7,10 @@
 #pragma once
 
 #include "platform/host/HeadlessHost.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
+#include "storepages/WebPageFrame.h"
 
 #include <filesystem>
 #include <functional>
@@ -57,6 +59,9 @@ public:
     std::optional<std::string> showTab(int tab);
     // The top page of a tab's stack.
     std::shared_ptr<ui::ViewController> topOfTab(int tab) const;
+    // The shelf tab shown at its first page, `push` run on its stack and the
+    // pushed page settled; why not, otherwise.
+    std::optional<std::string> pushOnShelf(const std::function<void(ui::NavigationController&)>& push);
 
     // The book on the reading screen in the page-turn style given (0 curl,
     // 1 scroll, 2 none), opened from the shelf by a tap on its title; a book
@@ -101,6 +106,9 @@ public:
     // page counts as loaded before its first paint reaches the view, and a
     // run started then taps a blank page. False when `seconds` pass.
     bool waitForPaint(const web::WebView& view, double seconds = 30);
+    // Until the page's web view has finished loading a page with a title;
+    // false when `seconds` pass.
+    bool waitForTitledPage(const WebPageFrame& page, double seconds = 30);
 
     // Three events in four land on `view` while it is on screen (a sheet that
     // a tap beside it closes, say); set by a screen's `open`, forgotten when

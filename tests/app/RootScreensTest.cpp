@@ -28,6 +28,21 @@ protected:
         keepForReview(home() / name);
         return shot;
     }
+    // A fresh start past the intro: the root stack and the side menu's page.
+    struct Started {
+        std::shared_ptr<ui::NavigationController> root;
+        std::shared_ptr<DUVOLeftSideVCtrl> menu;
+    };
+    Started startAtTheMenu()
+    {
+        foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+        auto delegate = launch();
+        auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
+            delegate->sideMenuViewController()->leftMenuViewController());
+        return { delegate->rootNavigationController(),
+            menuNavigation ? std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController())
+                           : nullptr };
+    }
 };
 
 TEST_F(RootScreensTest, screenshotsOfTheLaunchPageTheIntroAndTheTabs)
@@ -130,12 +145,7 @@ TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)
 
 TEST_F(RootScreensTest, rootBarHidesAgainWhenAMenuPageIsPoppedBack)
 {
-    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
-    auto delegate = launch();
-    auto root = delegate->rootNavigationController();
-    auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
-        delegate->sideMenuViewController()->leftMenuViewController());
-    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController());
+    auto [root, menu] = startAtTheMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(root->isNavigationBarHidden());
     for (bool animated : { true, false }) {
@@ -159,12 +169,7 @@ TEST_F(RootScreensTest, rootBarHidesAgainWhenAMenuPageIsPoppedBack)
 
 TEST_F(RootScreensTest, recentReadsOpenedFromTheMenuOnAFreshStartShowedNoBarAndNoWayBack)
 {
-    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
-    auto delegate = launch();
-    auto root = delegate->rootNavigationController();
-    auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
-        delegate->sideMenuViewController()->leftMenuViewController());
-    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController());
+    auto [root, menu] = startAtTheMenu();
     ASSERT_TRUE(menu);
     ASSERT_TRUE(root->isNavigationBarHidden());
 
@@ -186,12 +191,7 @@ TEST_F(RootScreensTest, recentReadsOpenedFromTheMenuOnAFreshStartShowedNoBarAndN
 // from the menu it was left under the container's hidden bar, with no way back.
 TEST_F(RootScreensTest, wifiPageOpenedFromTheMenuShowedNoBarAndNoWayBack)
 {
-    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
-    auto delegate = launch();
-    auto root = delegate->rootNavigationController();
-    auto menuNavigation = std::dynamic_pointer_cast<ui::NavigationController>(
-        delegate->sideMenuViewController()->leftMenuViewController());
-    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(menuNavigation->topViewController());
+    auto [root, menu] = startAtTheMenu();
     ASSERT_TRUE(menu);
     ASSERT_TRUE(root->isNavigationBarHidden());
 

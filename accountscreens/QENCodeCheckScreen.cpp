@@ -25,11 +25,8 @@ void QENCodeCheckScreen::viewDidLoad()
         if (auto self = weak.lock())
             self->hideKeyboard();
     };
-    m_scrollView = QENFormLook::scrollView(hide);
+    QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, hide);
     m_scrollHider = QENScrollHider::attach(*m_scrollView, hide);
-    view()->addSubview(m_scrollView);
-    m_canvasView = std::make_shared<ui::View>();
-    m_scrollView->addSubview(m_canvasView);
 
     m_descriptionLabel = std::make_shared<ui::Label>();
     m_descriptionLabel->setFont(ui::Font::systemFont(14));

@@ -38,6 +38,7 @@ void MenuBottomView::initWithFrame()
     configureLayout();
     setTheme(ReaderSettingManager::shareUserDataManager().readerSetting()->theme());
     addBrightnessView();
+    keepBitmapUnlessBubbleShows();
     auto self = weakOf(*this);
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
@@ -215,6 +216,16 @@ void MenuBottomView::applyChapterButtonRule()
     m_nextChapterButton->setEnabled(next);
 }
 
+// A still bar is copied from its bitmap each frame instead of drawn again;
+// while it slides it is drawn as it moves. The bitmap holds only what lies
+// inside the bar, so the chapter bubble above it, when shown, needs drawing.
+void MenuBottomView::keepBitmapUnlessBubbleShows()
+{
+    const bool bubbleShows = !m_chapterMessageView->isHidden() && !m_chapterMessageView->frame().isEmpty();
+    if (shouldRasterize() == bubbleShows)
+        setShouldRasterize(!bubbleShows);
+}
+
 void MenuBottomView::showToolBar(float duration, std::function<void()> finishHandler)
 {
     updateUI();
@@ -232,6 +243,7 @@ void MenuBottomView::hideToolBar(float duration, std::function<void()> finishHan
         [this, resting] {
             setFrame(resting.offsetBy(0, resting.height()));
             m_chapterMessageView->setHidden(true);
+            keepBitmapUnlessBubbleShows();
         },
         1, std::move(finishHandler));
 }
@@ -250,6 +262,7 @@ void MenuBottomView::showChapterMessageView()
     auto& chapters = ChapterManager::shareChapterManager();
     m_chapterMessageView->setTitle(
         chapters.currentChapterName(), percentText(chapters.currentChapterPercentag()));
+    keepBitmapUnlessBubbleShows();
 }
 
 void MenuBottomView::gotoPreviousChapter()
@@ -279,6 +292,7 @@ void MenuBottomView::chapterSliderValueChangeing(ui::Slider& slider)
     else
         m_chapterMessageView->setTitle(
             ChapterManager::shareChapterManager().chapterName(value), percentText(value));
+    keepBitmapUnlessBubbleShows();
 }
 
 void MenuBottomView::chapterSliderValueChanged(ui::Slider& slider)
@@ -287,6 +301,7 @@ void MenuBottomView::chapterSliderValueChanged(ui::Slider& slider)
     if (auto d = delegate())
         d->sliderValueDidChanged(slider.value(), *m_chapterMessageView);
     slider.setValue(slider.value());
+    keepBitmapUnlessBubbleShows();
 }
 
 void MenuBottomView::showCatalog()

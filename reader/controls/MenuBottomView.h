@@ -111,6 +111,8 @@ private:
     MenuColumn makeColumn(const char* image, const char* caption, void (MenuBottomView::*action)());
     // Enables the chapter buttons for the slider's value.
     void applyChapterButtonRule();
+    // Keeps the bar's drawing as a bitmap unless the chapter bubble shows.
+    void keepBitmapUnlessBubbleShows();
     static std::string percentText(float fraction);
     static void sendEvent(const char* eventId);
 

@@ -34,6 +34,9 @@ void MenuTopView::initWithFrame()
     configureLayout();
     setTheme(ReaderSettingManager::shareUserDataManager().readerSetting()->theme());
     addBrightnessView();
+    // Still most of the time: a frame copies its bitmap instead of drawing it
+    // again (it is drawn as it moves while it slides).
+    setShouldRasterize(true);
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
         [self = weakOf(*this)](const foundation::Notification& notification) {

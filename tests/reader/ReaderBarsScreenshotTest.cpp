@@ -112,3 +112,30 @@ TEST_F(ReaderBarsScreenshotTest, barsOverAPageMatchTheirColoursByDayAndByNight)
             1000);
     }
 }
+
+// Still bars are copied from kept bitmaps, which hold only what lies inside
+// them: the chapter bubble above the bottom bar and a change to a bar after
+// its bitmap was made must still reach the screen.
+TEST_F(ReaderBarsScreenshotTest, stillBarsShowTheChapterBubbleAndLaterChanges)
+{
+    openNovel(5, 2);
+    window->setBackgroundColor(ui::Color::black());
+    shootReader(); // the bars stand still and keep their bitmaps
+    auto bottom = std::dynamic_pointer_cast<MenuBottomView>(window->subviews().back());
+    auto top = std::dynamic_pointer_cast<MenuTopView>(window->subviews()[window->subviews().size() - 2]);
+    ASSERT_TRUE(bottom && top);
+
+    bottom->nextChapterButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    top->offLineDownButton()->setBorderColor(ui::Color::rgb(255, 0, 0));
+    auto shot = host.screenshot();
+    auto bubble = bottom->chapterMessageView();
+    ASSERT_FALSE(bubble->isHidden());
+    ui::Rect shown = bubble->convertRectTo(bubble->bounds(), nullptr);
+    // The bubble is black at three quarters over the light page.
+    EXPECT_GT(inkedPixels(*shot, shown, [](int r, int g, int b) { return r < 70 && g < 70 && b < 70; }),
+        int(shown.width() * shown.height() * 4 / 2));
+    EXPECT_GT(inkedPixels(*shot,
+                  top->offLineDownButton()->convertRectTo(top->offLineDownButton()->bounds(), nullptr),
+                  [](int r, int g, int b) { return r > 200 && g < 40 && b < 40; }),
+        20);
+}

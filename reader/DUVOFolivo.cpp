@@ -463,8 +463,12 @@ void DUVOFolivo::setPageVCtrl(int page)
 {
     if (!m_pageViewController)
         return;
+    auto made = makePage(page);
+    // As after a turn, the page taken off is let go of once the reader reads.
+    if (auto shown = currentReaderPage(); shown && pagemode() == 2)
+        m_retiredPages.push_back(std::move(shown));
     m_pageViewController->setViewControllers(
-        { makePage(page) }, ui::PageViewController::NavigationDirection::Forward, false, nullptr);
+        { std::move(made) }, ui::PageViewController::NavigationDirection::Forward, false, nullptr);
     if (pagemode() == 2)
         setScrollEnabled(false, *m_pageViewController);
     scheduleNeighbours();

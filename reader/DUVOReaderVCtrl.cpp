@@ -18,6 +18,7 @@
 #include "stats/VOZivEruva.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -56,7 +57,21 @@ std::shared_ptr<ui::Image> stretchable(const ui::Image& image, double leftCap, d
         std::max(0.0, size.width - leftCap - 1) });
 }
 
-std::string now() { return foundation::DateFormatter::format(foundation::Date::now(), kTimeFormat); }
+// The clock's text. Formatting builds an ICU formatter each time and every
+// page made shows the clock, so the text is kept for the minute it shows (the
+// local zone is read once per process, and zones change on whole minutes).
+std::string now()
+{
+    thread_local double shownMinute = -1;
+    thread_local std::string shown;
+    const foundation::Date date = foundation::Date::now();
+    const double minute = std::floor(date.timeIntervalSince1970 / 60);
+    if (minute != shownMinute) {
+        shown = foundation::DateFormatter::format(date, kTimeFormat);
+        shownMinute = minute;
+    }
+    return shown;
+}
 
 } // namespace
 

@@ -93,6 +93,8 @@ public:
     std::shared_ptr<ui::Label> optionLable() const { return m_option.label; }
     std::shared_ptr<ui::Button> moreButton() const { return m_more.button; }
     std::shared_ptr<ui::Label> moreLable() const { return m_more.label; }
+    // Shown and hidden by the bar's own actions, which also decide whether the
+    // bar may be copied from its kept bitmap (which cannot hold the bubble).
     std::shared_ptr<ChapterMessageView> chapterMessageView() const { return m_chapterMessageView; }
 
     void layoutSubviews() override;

@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace ui {
 
@@ -75,10 +78,57 @@ namespace {
     // `out`. Without Gloss every gloss is 0 (dim()); with AsItIs a pixel whose
     // light is kAsItIs is taken unchanged. Each channel is scaled apart from
     // the others, as shade() does it, four pixels at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+    // lightSpan() eight pixels at a time, on processors that have it: the
+    // same steps on both 128-bit halves. Returns how many pixels it lit.
+    template <bool Gloss>
+    __attribute__((target("avx2"))) __m256i litChannels(__m256i shifted, __m256i lightGloss)
+    {
+        __m256i light = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lightGloss, 0x00), 0x00);
+        __m256i lit = _mm256_mulhi_epu16(shifted, light);
+        if constexpr (Gloss) {
+            __m256i gloss = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lightGloss, 0x55), 0x55);
+            __m256i white = _mm256_set1_epi16(255);
+            lit = _mm256_add_epi16(
+                lit, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(white, lit), gloss), 8));
+        }
+        return lit;
+    }
+
+    template <bool Gloss, bool AsItIs>
+    __attribute__((target("avx2"))) int lightEight(
+        std::uint32_t* out, const std::uint32_t* in, const std::uint32_t* lights, int count)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000));
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            __m256i lightGloss = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lights + i));
+            __m256i low = litChannels<Gloss>(
+                _mm256_unpacklo_epi8(zero, pixels), _mm256_unpacklo_epi32(lightGloss, lightGloss));
+            __m256i high = litChannels<Gloss>(
+                _mm256_unpackhi_epi8(zero, pixels), _mm256_unpackhi_epi32(lightGloss, lightGloss));
+            __m256i lit = _mm256_or_si256(_mm256_packus_epi16(low, high), opaque);
+            if constexpr (AsItIs) {
+                __m256i kept = _mm256_cmpeq_epi32(lightGloss, _mm256_set1_epi32(-1));
+                lit = _mm256_blendv_epi8(lit, pixels, kept);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lit);
+        }
+        return i;
+    }
+#endif
+
     template <bool Gloss, bool AsItIs>
     void lightSpan(std::uint32_t* out, const std::uint32_t* in, const std::uint32_t* lights, int count)
     {
         int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool eight = __builtin_cpu_supports("avx2");
+        if (eight && count >= 8)
+            i = lightEight<Gloss, AsItIs>(out, in, lights, count);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i white = _mm_set1_epi16(255);
@@ -624,8 +674,12 @@ namespace {
 
         void work()
         {
-            std::vector<uint32_t> lights(frame->plan ? 0 : frame->width);
+            // The frame is read only once a band is taken: a worker that
+            // starts late finds none left, and the frame may be gone by then.
+            std::vector<uint32_t> lights;
             for (int band; (band = next.fetch_add(1)) < count;) {
+                if (lights.empty() && !frame->plan)
+                    lights.resize(frame->width);
                 int end = std::min(frame->height, (band + 1) * rows);
                 for (int y = band * rows; y < end; ++y)
                     frame->plan ? frame->followPlan(y) : frame->row(y, lights.data());
@@ -648,9 +702,11 @@ namespace {
         return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     }
 
-    // A frame is mostly copies bound by memory: past four threads the
-    // processor time grows while the frame comes no sooner.
-    constexpr int kMostHelpers = 3;
+    // A frame is mostly copies bound by memory: every thread more adds
+    // processor time (waking it, and copies slowed by each other's), while
+    // past two the frame comes little sooner. One thread of the pool and the
+    // calling one.
+    constexpr int kMostHelpers = 1;
 
 } // namespace
 

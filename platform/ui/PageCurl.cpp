@@ -186,6 +186,15 @@ namespace {
         to = std::min(to, std::max(x1, x2));
     }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A mask of four doubles as a mask of four 32-bit lanes.
+    __attribute__((target("avx2"))) inline __m128i narrowMask(__m256d mask)
+    {
+        return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+            _mm256_castpd_si256(mask), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+    }
+#endif
+
     // The roll's shape and light by distance from the axis, and the
     // shadows' light by distance: they depend on the radius and the shadow's
     // width only, which stay the same over most frames of a turn, so the last
@@ -285,6 +294,8 @@ namespace {
         struct RowWriter {
             uint32_t* line;
             uint32_t* lights; // by column
+            double* along; // scratch, a row long: the steps of d or of the mirrored point
+            double* down;
             const Bitmap* pages[3];
             const uint32_t* frontLine;
             const uint32_t* underLine;
@@ -319,9 +330,9 @@ namespace {
             }
         };
 
-        void row(int y, uint32_t* lights) const
+        void row(int y, uint32_t* lights, double* along, double* down) const
         {
-            RowWriter writer { reinterpret_cast<uint32_t*>(out + y * outStride), lights,
+            RowWriter writer { reinterpret_cast<uint32_t*>(out + y * outStride), lights, along, down,
                 { &front, &back, &under }, reinterpret_cast<const uint32_t*>(front.data + y * front.stride),
                 reinterpret_cast<const uint32_t*>(under.data + y * under.stride) };
             row(y, writer);
@@ -473,36 +484,68 @@ namespace {
             int x = from;
             // The turned part lying flat, its back up, and the flat front
             // beside it, shadowed near its edge.
-            for (; x < to && d < 0; ++x, d += nx, qx += kx, qy += ky) {
+            auto turned = [&](int x, double qx, double qy) {
                 if (qx >= 0 && qy >= 0 && qx < w && qy < h) {
                     line[x] = pixel(backData, backStride, lastColumn - int(qx), int(qy));
                     lights[x] = kAsItIs;
-                    continue;
+                    return;
                 }
                 double gap = std::max(std::max(-qx, qx - w), std::max(-qy, qy - h));
                 line[x] = frontLine[x];
                 lights[x] = gap < reach && r > 0 ? lightAndGloss(frontShade[int(gap)], 0) : kAsItIs;
-            }
+            };
             // The roll; where neither side of the sheet is there, the page
             // beneath in the darkest shadow.
-            for (; x < to && d < r; ++x, d += nx) {
+            auto roll = [&](int x, double d) {
                 int i = std::min(int(d * kSteps), rollSteps - 1);
                 double px = x + 0.5;
                 double sx = px + upperAlong[i], sy = py + upperDown[i];
                 if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
                     line[x] = pixel(backData, backStride, lastColumn - int(sx), int(sy));
                     lights[x] = upperLight[i];
-                    continue;
+                    return;
                 }
                 sx = px + lowerAlong[i], sy = py + lowerDown[i];
                 if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
                     line[x] = pixel(frontData, frontStride, int(sx), int(sy));
                     lights[x] = lowerLight[i];
-                    continue;
+                    return;
                 }
                 line[x] = underLine[x];
                 lights[x] = lightAndGloss(pastShade[0], 0);
+            };
+            if (fourWide()) {
+                // The steps first, one after the other as above, then the
+                // pixels four at a time from them.
+                const int turnedFrom = x;
+                for (; x < to && d < 0; ++x, d += nx, qx += kx, qy += ky)
+                    sink.along[x - turnedFrom] = qx, sink.down[x - turnedFrom] = qy;
+                for (int k = turnedFour(turnedFrom, x - turnedFrom, sink.along, sink.down, sink);
+                     k < x - turnedFrom; ++k)
+                    turned(turnedFrom + k, sink.along[k], sink.down[k]);
+                const int rollFrom = x;
+                for (; x < to && d < r; ++x, d += nx)
+                    sink.along[x - rollFrom] = d;
+                for (int k = rollFour(rollFrom, x - rollFrom, sink.along, py, sink); k < x - rollFrom; ++k)
+                    roll(rollFrom + k, sink.along[k]);
+                applyLight(line + from, line + from, lights + from, x - from);
+                // The page beneath in the roll's shadow, and past it as it is.
+                const int shadowFrom = x;
+                for (; x < to; ++x, d += nx)
+                    sink.along[x - shadowFrom] = d;
+                int k = shadowFour(shadowFrom, x - shadowFrom, sink.along, sink);
+                for (; k < x - shadowFrom; ++k) {
+                    int past = int(std::max(0.0, sink.along[k] - r));
+                    lights[shadowFrom + k] = past < shadowSteps ? lightAndGloss(pastShade[past], 0) : kAsItIs;
+                }
+                lightSpan<false, true>(
+                    line + shadowFrom, underLine + shadowFrom, lights + shadowFrom, x - shadowFrom);
+                return;
             }
+            for (; x < to && d < 0; ++x, d += nx, qx += kx, qy += ky)
+                turned(x, qx, qy);
+            for (; x < to && d < r; ++x, d += nx)
+                roll(x, d);
             applyLight(line + from, line + from, lights + from, x - from);
             // The page beneath, in the roll's shadow and then as it is.
             const int shadowFrom = x;
@@ -516,6 +559,127 @@ namespace {
                 line + shadowFrom, underLine + shadowFrom, lights + shadowFrom, x - shadowFrom);
             std::memcpy(line + x, underLine + x, (to - x) * sizeof(uint32_t));
         }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+        static bool fourWide()
+        {
+            static const bool avx2 = __builtin_cpu_supports("avx2");
+            return avx2;
+        }
+
+        // workAlong()'s pixels four at a time, each lane taking the same steps
+        // as the loop for one pixel; each returns how many pixels it did, a
+        // multiple of four.
+        __attribute__((target("avx2"))) int turnedFour(
+            int from, int count, const double* xs, const double* ys, const RowWriter& sink) const
+        {
+            const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height), zero = _mm256_setzero_pd();
+            const __m256d sign = _mm256_set1_pd(-0.0);
+            const __m256d reach = _mm256_set1_pd(static_cast<double>(tables->frontShadowLight.size() - 1));
+            const __m128i lastColumn = _mm_set1_epi32(width - 1), stride = _mm_set1_epi32(back.stride / 4);
+            const __m128i asItIs = _mm_set1_epi32(-1);
+            const __m128i rolled = r > 0 ? asItIs : _mm_setzero_si128();
+            const int* backPixels = reinterpret_cast<const int*>(back.data);
+            int k = 0;
+            for (; k + 4 <= count; k += 4) {
+                const int x = from + k;
+                __m256d qx = _mm256_loadu_pd(xs + k), qy = _mm256_loadu_pd(ys + k);
+                __m128i in = narrowMask(_mm256_and_pd(
+                    _mm256_and_pd(_mm256_cmp_pd(qx, zero, _CMP_GE_OQ), _mm256_cmp_pd(qy, zero, _CMP_GE_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(qx, w, _CMP_LT_OQ), _mm256_cmp_pd(qy, h, _CMP_LT_OQ))));
+                __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(qy), stride),
+                    _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(qx)));
+                __m128i sheet = _mm_mask_i32gather_epi32(_mm_setzero_si128(), backPixels, index, in, 4);
+                // std::max(a, b) is (a < b ? b : a), which is max_pd(b, a).
+                __m256d gap = _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(qy, h), _mm256_xor_pd(qy, sign)),
+                    _mm256_max_pd(_mm256_sub_pd(qx, w), _mm256_xor_pd(qx, sign)));
+                __m128i shadowed = _mm_andnot_si128(
+                    in, _mm_and_si128(narrowMask(_mm256_cmp_pd(gap, reach, _CMP_LT_OQ)), rolled));
+                __m128i light = _mm_mask_i32gather_epi32(
+                    asItIs, tables->frontShadowLight.data(), _mm256_cvttpd_epi32(gap), shadowed, 4);
+                __m128i page = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sink.frontLine + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.line + x), _mm_blendv_epi8(page, sheet, in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + x), light);
+            }
+            return k;
+        }
+
+        __attribute__((target("avx2"))) int rollFour(
+            int from, int count, const double* ds, double py, const RowWriter& sink) const
+        {
+            const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height), zero = _mm256_setzero_pd();
+            const __m256d steps = _mm256_set1_pd(kSteps), half = _mm256_set1_pd(0.5),
+                          down = _mm256_set1_pd(py);
+            const __m128i lastStep = _mm_set1_epi32(static_cast<int>(upperX.size()) - 1);
+            const __m128i lastColumn = _mm_set1_epi32(width - 1);
+            const __m128i backStride = _mm_set1_epi32(back.stride / 4),
+                          frontStride = _mm_set1_epi32(front.stride / 4);
+            const __m128i beneath = _mm_set1_epi32(tables->shadowLight[0]);
+            const int* backPixels = reinterpret_cast<const int*>(back.data);
+            const int* frontPixels = reinterpret_cast<const int*>(front.data);
+            const int* upperLights = reinterpret_cast<const int*>(upperLit.data());
+            const int* lowerLights = reinterpret_cast<const int*>(lowerLit.data());
+            int k = 0;
+            for (; k + 4 <= count; k += 4) {
+                const int x = from + k;
+                __m256d d = _mm256_loadu_pd(ds + k);
+                __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(d, steps)), lastStep);
+                __m256d px = _mm256_add_pd(
+                    _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))), half);
+                __m256d sx = _mm256_add_pd(px, _mm256_i32gather_pd(upperX.data(), i, 8));
+                __m256d sy = _mm256_add_pd(down, _mm256_i32gather_pd(upperY.data(), i, 8));
+                __m128i upper = narrowMask(_mm256_and_pd(
+                    _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(sx, w, _CMP_LT_OQ), _mm256_cmp_pd(sy, h, _CMP_LT_OQ))));
+                __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(sy), backStride),
+                    _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(sx)));
+                __m128i upperPixels
+                    = _mm_mask_i32gather_epi32(_mm_setzero_si128(), backPixels, index, upper, 4);
+                sx = _mm256_add_pd(px, _mm256_i32gather_pd(lowerX.data(), i, 8));
+                sy = _mm256_add_pd(down, _mm256_i32gather_pd(lowerY.data(), i, 8));
+                __m128i lower = _mm_andnot_si128(upper,
+                    narrowMask(_mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
+                        _mm256_and_pd(_mm256_cmp_pd(sx, w, _CMP_LT_OQ), _mm256_cmp_pd(sy, h, _CMP_LT_OQ)))));
+                index = _mm_add_epi32(
+                    _mm_mullo_epi32(_mm256_cvttpd_epi32(sy), frontStride), _mm256_cvttpd_epi32(sx));
+                __m128i lowerPixels
+                    = _mm_mask_i32gather_epi32(_mm_setzero_si128(), frontPixels, index, lower, 4);
+                __m128i page = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sink.underLine + x));
+                __m128i pixels
+                    = _mm_blendv_epi8(_mm_blendv_epi8(page, lowerPixels, lower), upperPixels, upper);
+                __m128i light
+                    = _mm_blendv_epi8(_mm_blendv_epi8(beneath, _mm_i32gather_epi32(lowerLights, i, 4), lower),
+                        _mm_i32gather_epi32(upperLights, i, 4), upper);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.line + x), pixels);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + x), light);
+            }
+            return k;
+        }
+
+        // The lights of the page beneath past the roll; kAsItIs past the shadow.
+        __attribute__((target("avx2"))) int shadowFour(
+            int from, int count, const double* ds, const RowWriter& sink) const
+        {
+            const __m256d radius = _mm256_set1_pd(r), zero = _mm256_setzero_pd();
+            const __m128i steps = _mm_set1_epi32(static_cast<int>(tables->shadowLight.size()));
+            int k = 0;
+            for (; k + 4 <= count; k += 4) {
+                // std::max(0.0, t) is max_pd(t, 0.0).
+                __m128i past = _mm256_cvttpd_epi32(
+                    _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(ds + k), radius), zero));
+                __m128i light = _mm_mask_i32gather_epi32(
+                    _mm_set1_epi32(-1), tables->shadowLight.data(), past, _mm_cmplt_epi32(past, steps), 4);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + from + k), light);
+            }
+            return k;
+        }
+#else
+        static bool fourWide() { return false; }
+        int turnedFour(int, int, const double*, const double*, const RowWriter&) const { return 0; }
+        int rollFour(int, int, const double*, double, const RowWriter&) const { return 0; }
+        int shadowFour(int, int, const double*, const RowWriter&) const { return 0; }
+#endif
 
         // Pixels away from the roll and the turned part: the flat front
         // before the axis, the page beneath after it.
@@ -677,12 +841,14 @@ namespace {
             // The frame is read only once a band is taken: a worker that
             // starts late finds none left, and the frame may be gone by then.
             std::vector<uint32_t> lights;
+            std::vector<double> along, down;
             for (int band; (band = next.fetch_add(1)) < count;) {
                 if (lights.empty() && !frame->plan)
-                    lights.resize(frame->width);
+                    lights.resize(frame->width), along.resize(frame->width), down.resize(frame->width);
                 int end = std::min(frame->height, (band + 1) * rows);
                 for (int y = band * rows; y < end; ++y)
-                    frame->plan ? frame->followPlan(y) : frame->row(y, lights.data());
+                    frame->plan ? frame->followPlan(y)
+                                : frame->row(y, lights.data(), along.data(), down.data());
                 if (done.fetch_add(1) + 1 == count) {
                     std::lock_guard lock(mutex);
                     finished.notify_all();

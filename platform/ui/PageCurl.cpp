@@ -58,14 +58,6 @@ namespace {
         return 0xff000000 | redBlue | green;
     }
 
-    // `shade` without gloss, two channels per multiply.
-    inline uint32_t dim(uint32_t pixel, uint32_t light)
-    {
-        uint32_t redBlue = ((pixel & 0xff00ff) * light >> 8) & 0xff00ff;
-        uint32_t green = ((pixel & 0x00ff00) * light >> 8) & 0x00ff00;
-        return 0xff000000 | redBlue | green;
-    }
-
     // The light of a staged pixel: light in the low half, gloss in the high
     // half, or kAsItIs for a pixel taken unchanged (its alpha kept).
     constexpr std::uint32_t kAsItIs = 0xffffffff;
@@ -75,7 +67,7 @@ namespace {
     }
 
     // out[i] = shade(in[i], ...) by each pixel's light and gloss; `in` may be
-    // `out`. Without Gloss every gloss is 0 (dim()); with AsItIs a pixel whose
+    // `out`. Without Gloss every gloss is 0; with AsItIs a pixel whose
     // light is kAsItIs is taken unchanged. Each channel is scaled apart from
     // the others, as shade() does it, four pixels at a time.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -192,6 +184,14 @@ namespace {
     {
         return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
             _mm256_castpd_si256(mask), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+    }
+    // Where 0 <= x < w and 0 <= y < h, lane by lane.
+    __attribute__((target("avx2"))) inline __m128i insidePage(__m256d x, __m256d y, __m256d w, __m256d h)
+    {
+        const __m256d zero = _mm256_setzero_pd();
+        return narrowMask(_mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, zero, _CMP_GE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(x, w, _CMP_LT_OQ), _mm256_cmp_pd(y, h, _CMP_LT_OQ))));
     }
 #endif
 
@@ -573,7 +573,7 @@ namespace {
         __attribute__((target("avx2"))) int turnedFour(
             int from, int count, const double* xs, const double* ys, const RowWriter& sink) const
         {
-            const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height), zero = _mm256_setzero_pd();
+            const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
             const __m256d sign = _mm256_set1_pd(-0.0);
             const __m256d reach = _mm256_set1_pd(static_cast<double>(tables->frontShadowLight.size() - 1));
             const __m128i lastColumn = _mm_set1_epi32(width - 1), stride = _mm_set1_epi32(back.stride / 4);
@@ -584,9 +584,7 @@ namespace {
             for (; k + 4 <= count; k += 4) {
                 const int x = from + k;
                 __m256d qx = _mm256_loadu_pd(xs + k), qy = _mm256_loadu_pd(ys + k);
-                __m128i in = narrowMask(_mm256_and_pd(
-                    _mm256_and_pd(_mm256_cmp_pd(qx, zero, _CMP_GE_OQ), _mm256_cmp_pd(qy, zero, _CMP_GE_OQ)),
-                    _mm256_and_pd(_mm256_cmp_pd(qx, w, _CMP_LT_OQ), _mm256_cmp_pd(qy, h, _CMP_LT_OQ))));
+                __m128i in = insidePage(qx, qy, w, h);
                 __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(qy), stride),
                     _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(qx)));
                 __m128i sheet = _mm_mask_i32gather_epi32(_mm_setzero_si128(), backPixels, index, in, 4);
@@ -610,6 +608,7 @@ namespace {
             const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height), zero = _mm256_setzero_pd();
             const __m256d steps = _mm256_set1_pd(kSteps), half = _mm256_set1_pd(0.5),
                           down = _mm256_set1_pd(py);
+            const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
             const __m128i lastStep = _mm_set1_epi32(static_cast<int>(upperX.size()) - 1);
             const __m128i lastColumn = _mm_set1_epi32(width - 1);
             const __m128i backStride = _mm_set1_epi32(back.stride / 4),
@@ -626,31 +625,22 @@ namespace {
                 __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(d, steps)), lastStep);
                 __m256d px = _mm256_add_pd(
                     _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))), half);
-                __m256d sx = _mm256_add_pd(px, _mm256_i32gather_pd(upperX.data(), i, 8));
-                __m256d sy = _mm256_add_pd(down, _mm256_i32gather_pd(upperY.data(), i, 8));
-                __m128i upper = narrowMask(_mm256_and_pd(
-                    _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
-                    _mm256_and_pd(_mm256_cmp_pd(sx, w, _CMP_LT_OQ), _mm256_cmp_pd(sy, h, _CMP_LT_OQ))));
-                __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(sy), backStride),
+                __m256d sx = _mm256_add_pd(px, _mm256_mask_i32gather_pd(zero, upperX.data(), i, every, 8));
+                __m256d sy = _mm256_add_pd(down, _mm256_mask_i32gather_pd(zero, upperY.data(), i, every, 8));
+                __m128i upper = insidePage(sx, sy, w, h);
+                __m128i upperIndex = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(sy), backStride),
                     _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(sx)));
-                __m128i upperPixels
-                    = _mm_mask_i32gather_epi32(_mm_setzero_si128(), backPixels, index, upper, 4);
-                sx = _mm256_add_pd(px, _mm256_i32gather_pd(lowerX.data(), i, 8));
-                sy = _mm256_add_pd(down, _mm256_i32gather_pd(lowerY.data(), i, 8));
-                __m128i lower = _mm_andnot_si128(upper,
-                    narrowMask(_mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ),
-                                                 _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
-                        _mm256_and_pd(_mm256_cmp_pd(sx, w, _CMP_LT_OQ), _mm256_cmp_pd(sy, h, _CMP_LT_OQ)))));
-                index = _mm_add_epi32(
+                sx = _mm256_add_pd(px, _mm256_mask_i32gather_pd(zero, lowerX.data(), i, every, 8));
+                sy = _mm256_add_pd(down, _mm256_mask_i32gather_pd(zero, lowerY.data(), i, every, 8));
+                __m128i lower = _mm_andnot_si128(upper, insidePage(sx, sy, w, h));
+                __m128i lowerIndex = _mm_add_epi32(
                     _mm_mullo_epi32(_mm256_cvttpd_epi32(sy), frontStride), _mm256_cvttpd_epi32(sx));
-                __m128i lowerPixels
-                    = _mm_mask_i32gather_epi32(_mm_setzero_si128(), frontPixels, index, lower, 4);
-                __m128i page = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sink.underLine + x));
-                __m128i pixels
-                    = _mm_blendv_epi8(_mm_blendv_epi8(page, lowerPixels, lower), upperPixels, upper);
-                __m128i light
-                    = _mm_blendv_epi8(_mm_blendv_epi8(beneath, _mm_i32gather_epi32(lowerLights, i, 4), lower),
-                        _mm_i32gather_epi32(upperLights, i, 4), upper);
+                // A gather leaves the lanes outside its mask as they were.
+                __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sink.underLine + x));
+                pixels = _mm_mask_i32gather_epi32(pixels, frontPixels, lowerIndex, lower, 4);
+                pixels = _mm_mask_i32gather_epi32(pixels, backPixels, upperIndex, upper, 4);
+                __m128i light = _mm_mask_i32gather_epi32(beneath, lowerLights, i, lower, 4);
+                light = _mm_mask_i32gather_epi32(light, upperLights, i, upper, 4);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.line + x), pixels);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + x), light);
             }

@@ -268,6 +268,8 @@ namespace {
         // along the row and down the page, and their light (lightAndGloss).
         std::vector<double> upperX, upperY, lowerX, lowerY;
         std::vector<std::uint32_t> upperLit, lowerLit;
+        // The same four moves side by side, step after step, for rollFour().
+        std::vector<double> moves;
 
         void prepare()
         {
@@ -275,11 +277,14 @@ namespace {
             const auto steps = tables->upperMove.size();
             upperX.resize(steps), upperY.resize(steps), lowerX.resize(steps), lowerY.resize(steps);
             upperLit.resize(steps), lowerLit.resize(steps);
+            moves.resize(4 * steps);
             for (std::size_t i = 0; i < steps; ++i) {
                 upperX[i] = tables->upperMove[i] * nx, upperY[i] = tables->upperMove[i] * ny;
                 lowerX[i] = tables->lowerMove[i] * nx, lowerY[i] = tables->lowerMove[i] * ny;
                 upperLit[i] = lightAndGloss(tables->upperLight[i], tables->upperGloss[i]);
                 lowerLit[i] = lightAndGloss(tables->lowerLight[i], 0);
+                moves[4 * i] = upperX[i], moves[4 * i + 1] = upperY[i];
+                moves[4 * i + 2] = lowerX[i], moves[4 * i + 3] = lowerY[i];
             }
         }
 
@@ -605,44 +610,61 @@ namespace {
         __attribute__((target("avx2"))) int rollFour(
             int from, int count, const double* ds, double py, const RowWriter& sink) const
         {
-            const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height), zero = _mm256_setzero_pd();
+            const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
             const __m256d steps = _mm256_set1_pd(kSteps), half = _mm256_set1_pd(0.5),
                           down = _mm256_set1_pd(py);
-            const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
             const __m128i lastStep = _mm_set1_epi32(static_cast<int>(upperX.size()) - 1);
             const __m128i lastColumn = _mm_set1_epi32(width - 1);
             const __m128i backStride = _mm_set1_epi32(back.stride / 4),
                           frontStride = _mm_set1_epi32(front.stride / 4);
-            const __m128i beneath = _mm_set1_epi32(tables->shadowLight[0]);
-            const int* backPixels = reinterpret_cast<const int*>(back.data);
-            const int* frontPixels = reinterpret_cast<const int*>(front.data);
-            const int* upperLights = reinterpret_cast<const int*>(upperLit.data());
-            const int* lowerLights = reinterpret_cast<const int*>(lowerLit.data());
+            const std::uint32_t beneath = static_cast<std::uint32_t>(tables->shadowLight[0]);
+            const auto* backPixels = reinterpret_cast<const std::uint32_t*>(back.data);
+            const auto* frontPixels = reinterpret_cast<const std::uint32_t*>(front.data);
+            const double* stepMoves = moves.data();
+            // Each lane's table row and pages' pixels are read one by one:
+            // gathers cost more here than the loads they stand for.
+            alignas(16) int at[4], upperAt[4], lowerAt[4], upper[4], lower[4];
             int k = 0;
             for (; k + 4 <= count; k += 4) {
                 const int x = from + k;
                 __m256d d = _mm256_loadu_pd(ds + k);
-                __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(d, steps)), lastStep);
+                _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(d, steps)), lastStep));
+                // Four rows of (upper x, upper y, lower x, lower y), turned
+                // into four columns.
+                __m256d m0 = _mm256_loadu_pd(stepMoves + 4 * at[0]),
+                        m1 = _mm256_loadu_pd(stepMoves + 4 * at[1]);
+                __m256d m2 = _mm256_loadu_pd(stepMoves + 4 * at[2]),
+                        m3 = _mm256_loadu_pd(stepMoves + 4 * at[3]);
+                __m256d t0 = _mm256_unpacklo_pd(m0, m1), t1 = _mm256_unpackhi_pd(m0, m1);
+                __m256d t2 = _mm256_unpacklo_pd(m2, m3), t3 = _mm256_unpackhi_pd(m2, m3);
                 __m256d px = _mm256_add_pd(
                     _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))), half);
-                __m256d sx = _mm256_add_pd(px, _mm256_mask_i32gather_pd(zero, upperX.data(), i, every, 8));
-                __m256d sy = _mm256_add_pd(down, _mm256_mask_i32gather_pd(zero, upperY.data(), i, every, 8));
-                __m128i upper = insidePage(sx, sy, w, h);
-                __m128i upperIndex = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(sy), backStride),
-                    _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(sx)));
-                sx = _mm256_add_pd(px, _mm256_mask_i32gather_pd(zero, lowerX.data(), i, every, 8));
-                sy = _mm256_add_pd(down, _mm256_mask_i32gather_pd(zero, lowerY.data(), i, every, 8));
-                __m128i lower = _mm_andnot_si128(upper, insidePage(sx, sy, w, h));
-                __m128i lowerIndex = _mm_add_epi32(
-                    _mm_mullo_epi32(_mm256_cvttpd_epi32(sy), frontStride), _mm256_cvttpd_epi32(sx));
-                // A gather leaves the lanes outside its mask as they were.
-                __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sink.underLine + x));
-                pixels = _mm_mask_i32gather_epi32(pixels, frontPixels, lowerIndex, lower, 4);
-                pixels = _mm_mask_i32gather_epi32(pixels, backPixels, upperIndex, upper, 4);
-                __m128i light = _mm_mask_i32gather_epi32(beneath, lowerLights, i, lower, 4);
-                light = _mm_mask_i32gather_epi32(light, upperLights, i, upper, 4);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.line + x), pixels);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + x), light);
+                __m256d sx = _mm256_add_pd(px, _mm256_permute2f128_pd(t0, t2, 0x20));
+                __m256d sy = _mm256_add_pd(down, _mm256_permute2f128_pd(t1, t3, 0x20));
+                __m128i upperIn = insidePage(sx, sy, w, h);
+                _mm_store_si128(reinterpret_cast<__m128i*>(upper), upperIn);
+                _mm_store_si128(reinterpret_cast<__m128i*>(upperAt),
+                    _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(sy), backStride),
+                        _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(sx))));
+                sx = _mm256_add_pd(px, _mm256_permute2f128_pd(t0, t2, 0x31));
+                sy = _mm256_add_pd(down, _mm256_permute2f128_pd(t1, t3, 0x31));
+                _mm_store_si128(reinterpret_cast<__m128i*>(lower), insidePage(sx, sy, w, h));
+                _mm_store_si128(reinterpret_cast<__m128i*>(lowerAt),
+                    _mm_add_epi32(
+                        _mm_mullo_epi32(_mm256_cvttpd_epi32(sy), frontStride), _mm256_cvttpd_epi32(sx)));
+                for (int lane = 0; lane < 4; ++lane) {
+                    if (upper[lane]) {
+                        sink.line[x + lane] = backPixels[upperAt[lane]];
+                        sink.lights[x + lane] = upperLit[at[lane]];
+                    } else if (lower[lane]) {
+                        sink.line[x + lane] = frontPixels[lowerAt[lane]];
+                        sink.lights[x + lane] = lowerLit[at[lane]];
+                    } else {
+                        sink.line[x + lane] = sink.underLine[x + lane];
+                        sink.lights[x + lane] = beneath;
+                    }
+                }
             }
             return k;
         }

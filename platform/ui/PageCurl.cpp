@@ -680,8 +680,11 @@ namespace {
                 // std::max(0.0, t) is max_pd(t, 0.0).
                 __m128i past = _mm256_cvttpd_epi32(
                     _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(ds + k), radius), zero));
+                // A distance too far for an int converts to INT_MIN: never read there.
+                __m128i inTable
+                    = _mm_and_si128(_mm_cmplt_epi32(past, steps), _mm_cmpgt_epi32(past, _mm_set1_epi32(-1)));
                 __m128i light = _mm_mask_i32gather_epi32(
-                    _mm_set1_epi32(-1), tables->shadowLight.data(), past, _mm_cmplt_epi32(past, steps), 4);
+                    _mm_set1_epi32(-1), tables->shadowLight.data(), past, inTable, 4);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + from + k), light);
             }
             return k;

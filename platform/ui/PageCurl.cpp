@@ -299,8 +299,6 @@ namespace {
         struct RowWriter {
             uint32_t* line;
             uint32_t* lights; // by column
-            double* along; // scratch, a row long: the steps of d or of the mirrored point
-            double* down;
             const Bitmap* pages[3];
             const uint32_t* frontLine;
             const uint32_t* underLine;
@@ -335,9 +333,9 @@ namespace {
             }
         };
 
-        void row(int y, uint32_t* lights, double* along, double* down) const
+        void row(int y, uint32_t* lights) const
         {
-            RowWriter writer { reinterpret_cast<uint32_t*>(out + y * outStride), lights, along, down,
+            RowWriter writer { reinterpret_cast<uint32_t*>(out + y * outStride), lights,
                 { &front, &back, &under }, reinterpret_cast<const uint32_t*>(front.data + y * front.stride),
                 reinterpret_cast<const uint32_t*>(under.data + y * under.stride) };
             row(y, writer);
@@ -487,80 +485,59 @@ namespace {
             double d = d0 + nx * from;
             double qx = bx + kx * from, qy = by + ky * from;
             int x = from;
+            // Where the processor has it, four pixels at a time while four
+            // steps stay in the stretch, then one by one; the steps are the
+            // same additions either way.
+            const bool four = fourWide();
             // The turned part lying flat, its back up, and the flat front
             // beside it, shadowed near its edge.
-            auto turned = [&](int x, double qx, double qy) {
+            if (four)
+                turnedFour(x, to, d, qx, qy, sink);
+            for (; x < to && d < 0; ++x, d += nx, qx += kx, qy += ky) {
                 if (qx >= 0 && qy >= 0 && qx < w && qy < h) {
                     line[x] = pixel(backData, backStride, lastColumn - int(qx), int(qy));
                     lights[x] = kAsItIs;
-                    return;
+                    continue;
                 }
                 double gap = std::max(std::max(-qx, qx - w), std::max(-qy, qy - h));
                 line[x] = frontLine[x];
                 lights[x] = gap < reach && r > 0 ? lightAndGloss(frontShade[int(gap)], 0) : kAsItIs;
-            };
+            }
             // The roll; where neither side of the sheet is there, the page
             // beneath in the darkest shadow.
-            auto roll = [&](int x, double d) {
+            if (four)
+                rollFour(x, to, d, py, sink);
+            for (; x < to && d < r; ++x, d += nx) {
                 int i = std::min(int(d * kSteps), rollSteps - 1);
                 double px = x + 0.5;
                 double sx = px + upperAlong[i], sy = py + upperDown[i];
                 if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
                     line[x] = pixel(backData, backStride, lastColumn - int(sx), int(sy));
                     lights[x] = upperLight[i];
-                    return;
+                    continue;
                 }
                 sx = px + lowerAlong[i], sy = py + lowerDown[i];
                 if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
                     line[x] = pixel(frontData, frontStride, int(sx), int(sy));
                     lights[x] = lowerLight[i];
-                    return;
+                    continue;
                 }
                 line[x] = underLine[x];
                 lights[x] = lightAndGloss(pastShade[0], 0);
-            };
-            if (fourWide()) {
-                // The steps first, one after the other as above, then the
-                // pixels four at a time from them.
-                const int turnedFrom = x;
-                for (; x < to && d < 0; ++x, d += nx, qx += kx, qy += ky)
-                    sink.along[x - turnedFrom] = qx, sink.down[x - turnedFrom] = qy;
-                for (int k = turnedFour(turnedFrom, x - turnedFrom, sink.along, sink.down, sink);
-                     k < x - turnedFrom; ++k)
-                    turned(turnedFrom + k, sink.along[k], sink.down[k]);
-                const int rollFrom = x;
-                for (; x < to && d < r; ++x, d += nx)
-                    sink.along[x - rollFrom] = d;
-                for (int k = rollFour(rollFrom, x - rollFrom, sink.along, py, sink); k < x - rollFrom; ++k)
-                    roll(rollFrom + k, sink.along[k]);
-                applyLight(line + from, line + from, lights + from, x - from);
-                // The page beneath in the roll's shadow, and past it as it is.
-                const int shadowFrom = x;
-                for (; x < to; ++x, d += nx)
-                    sink.along[x - shadowFrom] = d;
-                int k = shadowFour(shadowFrom, x - shadowFrom, sink.along, sink);
-                for (; k < x - shadowFrom; ++k) {
-                    int past = int(std::max(0.0, sink.along[k] - r));
-                    lights[shadowFrom + k] = past < shadowSteps ? lightAndGloss(pastShade[past], 0) : kAsItIs;
-                }
-                lightSpan<false, true>(
-                    line + shadowFrom, underLine + shadowFrom, lights + shadowFrom, x - shadowFrom);
-                return;
             }
-            for (; x < to && d < 0; ++x, d += nx, qx += kx, qy += ky)
-                turned(x, qx, qy);
-            for (; x < to && d < r; ++x, d += nx)
-                roll(x, d);
             applyLight(line + from, line + from, lights + from, x - from);
-            // The page beneath, in the roll's shadow and then as it is.
+            // The page beneath, in the roll's shadow and then as it is (four
+            // at a time, the pixels past the shadow are noted kAsItIs).
             const int shadowFrom = x;
+            if (four)
+                shadowFour(x, to, d, sink);
             for (; x < to; ++x, d += nx) {
                 int past = int(std::max(0.0, d - r));
                 if (past >= shadowSteps)
                     break;
                 lights[x] = lightAndGloss(pastShade[past], 0);
             }
-            lightSpan<false, false>(
+            lightSpan<false, true>(
                 line + shadowFrom, underLine + shadowFrom, lights + shadowFrom, x - shadowFrom);
             std::memcpy(line + x, underLine + x, (to - x) * sizeof(uint32_t));
         }
@@ -575,9 +552,10 @@ namespace {
         // workAlong()'s pixels four at a time, each lane taking the same steps
         // as the loop for one pixel; each returns how many pixels it did, a
         // multiple of four.
-        __attribute__((target("avx2"))) int turnedFour(
-            int from, int count, const double* xs, const double* ys, const RowWriter& sink) const
+        __attribute__((target("avx2"))) void turnedFour(
+            int& x, int to, double& d, double& qx, double& qy, const RowWriter& sink) const
         {
+            const double kx = 1 - 2 * nx * nx, ky = -2 * nx * ny;
             const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
             const __m256d sign = _mm256_set1_pd(-0.0);
             const __m256d reach = _mm256_set1_pd(static_cast<double>(tables->frontShadowLight.size() - 1));
@@ -585,17 +563,21 @@ namespace {
             const __m128i asItIs = _mm_set1_epi32(-1);
             const __m128i rolled = r > 0 ? asItIs : _mm_setzero_si128();
             const int* backPixels = reinterpret_cast<const int*>(back.data);
-            int k = 0;
-            for (; k + 4 <= count; k += 4) {
-                const int x = from + k;
-                __m256d qx = _mm256_loadu_pd(xs + k), qy = _mm256_loadu_pd(ys + k);
-                __m128i in = insidePage(qx, qy, w, h);
-                __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(qy), stride),
-                    _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(qx)));
+            for (; x + 4 <= to; x += 4) {
+                const double d3 = d + nx + nx + nx;
+                if (!(d3 < 0))
+                    return;
+                const double qx1 = qx + kx, qx2 = qx1 + kx, qx3 = qx2 + kx;
+                const double qy1 = qy + ky, qy2 = qy1 + ky, qy3 = qy2 + ky;
+                __m256d mx = _mm256_setr_pd(qx, qx1, qx2, qx3), my = _mm256_setr_pd(qy, qy1, qy2, qy3);
+                d = d3 + nx, qx = qx3 + kx, qy = qy3 + ky;
+                __m128i in = insidePage(mx, my, w, h);
+                __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(my), stride),
+                    _mm_sub_epi32(lastColumn, _mm256_cvttpd_epi32(mx)));
                 __m128i sheet = _mm_mask_i32gather_epi32(_mm_setzero_si128(), backPixels, index, in, 4);
                 // std::max(a, b) is (a < b ? b : a), which is max_pd(b, a).
-                __m256d gap = _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(qy, h), _mm256_xor_pd(qy, sign)),
-                    _mm256_max_pd(_mm256_sub_pd(qx, w), _mm256_xor_pd(qx, sign)));
+                __m256d gap = _mm256_max_pd(_mm256_max_pd(_mm256_sub_pd(my, h), _mm256_xor_pd(my, sign)),
+                    _mm256_max_pd(_mm256_sub_pd(mx, w), _mm256_xor_pd(mx, sign)));
                 __m128i shadowed = _mm_andnot_si128(
                     in, _mm_and_si128(narrowMask(_mm256_cmp_pd(gap, reach, _CMP_LT_OQ)), rolled));
                 __m128i light = _mm_mask_i32gather_epi32(
@@ -604,11 +586,10 @@ namespace {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.line + x), _mm_blendv_epi8(page, sheet, in));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + x), light);
             }
-            return k;
         }
 
-        __attribute__((target("avx2"))) int rollFour(
-            int from, int count, const double* ds, double py, const RowWriter& sink) const
+        __attribute__((target("avx2"))) void rollFour(
+            int& x, int to, double& d, double py, const RowWriter& sink) const
         {
             const __m256d w = _mm256_set1_pd(width), h = _mm256_set1_pd(height);
             const __m256d steps = _mm256_set1_pd(kSteps), half = _mm256_set1_pd(0.5),
@@ -624,12 +605,14 @@ namespace {
             // Each lane's table row and pages' pixels are read one by one:
             // gathers cost more here than the loads they stand for.
             alignas(16) int at[4], upperAt[4], lowerAt[4], upper[4], lower[4];
-            int k = 0;
-            for (; k + 4 <= count; k += 4) {
-                const int x = from + k;
-                __m256d d = _mm256_loadu_pd(ds + k);
+            for (; x + 4 <= to; x += 4) {
+                const double d1 = d + nx, d2 = d1 + nx, d3 = d2 + nx;
+                if (!(d3 < r))
+                    return;
+                __m256d distances = _mm256_setr_pd(d, d1, d2, d3);
+                d = d3 + nx;
                 _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                    _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(d, steps)), lastStep));
+                    _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(distances, steps)), lastStep));
                 // Four rows of (upper x, upper y, lower x, lower y), turned
                 // into four columns.
                 __m256d m0 = _mm256_loadu_pd(stepMoves + 4 * at[0]),
@@ -666,34 +649,33 @@ namespace {
                     }
                 }
             }
-            return k;
         }
 
         // The lights of the page beneath past the roll; kAsItIs past the shadow.
-        __attribute__((target("avx2"))) int shadowFour(
-            int from, int count, const double* ds, const RowWriter& sink) const
+        __attribute__((target("avx2"))) void shadowFour(
+            int& x, int to, double& d, const RowWriter& sink) const
         {
             const __m256d radius = _mm256_set1_pd(r), zero = _mm256_setzero_pd();
             const __m128i steps = _mm_set1_epi32(static_cast<int>(tables->shadowLight.size()));
-            int k = 0;
-            for (; k + 4 <= count; k += 4) {
+            for (; x + 4 <= to; x += 4) {
+                const double d1 = d + nx, d2 = d1 + nx, d3 = d2 + nx;
+                __m256d distances = _mm256_setr_pd(d, d1, d2, d3);
+                d = d3 + nx;
                 // std::max(0.0, t) is max_pd(t, 0.0).
-                __m128i past = _mm256_cvttpd_epi32(
-                    _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(ds + k), radius), zero));
+                __m128i past = _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_sub_pd(distances, radius), zero));
                 // A distance too far for an int converts to INT_MIN: never read there.
                 __m128i inTable
                     = _mm_and_si128(_mm_cmplt_epi32(past, steps), _mm_cmpgt_epi32(past, _mm_set1_epi32(-1)));
                 __m128i light = _mm_mask_i32gather_epi32(
                     _mm_set1_epi32(-1), tables->shadowLight.data(), past, inTable, 4);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + from + k), light);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sink.lights + x), light);
             }
-            return k;
         }
 #else
         static bool fourWide() { return false; }
-        int turnedFour(int, int, const double*, const double*, const RowWriter&) const { return 0; }
-        int rollFour(int, int, const double*, double, const RowWriter&) const { return 0; }
-        int shadowFour(int, int, const double*, const RowWriter&) const { return 0; }
+        void turnedFour(int&, int, double&, double&, double&, const RowWriter&) const { }
+        void rollFour(int&, int, double&, double, const RowWriter&) const { }
+        void shadowFour(int&, int, double&, const RowWriter&) const { }
 #endif
 
         // Pixels away from the roll and the turned part: the flat front
@@ -856,14 +838,12 @@ namespace {
             // The frame is read only once a band is taken: a worker that
             // starts late finds none left, and the frame may be gone by then.
             std::vector<uint32_t> lights;
-            std::vector<double> along, down;
             for (int band; (band = next.fetch_add(1)) < count;) {
                 if (lights.empty() && !frame->plan)
-                    lights.resize(frame->width), along.resize(frame->width), down.resize(frame->width);
+                    lights.resize(frame->width);
                 int end = std::min(frame->height, (band + 1) * rows);
                 for (int y = band * rows; y < end; ++y)
-                    frame->plan ? frame->followPlan(y)
-                                : frame->row(y, lights.data(), along.data(), down.data());
+                    frame->plan ? frame->followPlan(y) : frame->row(y, lights.data());
                 if (done.fetch_add(1) + 1 == count) {
                     std::lock_guard lock(mutex);
                     finished.notify_all();

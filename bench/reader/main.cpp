@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
@@ -309,7 +310,8 @@ bool limitProcessors(int count)
 
 int main(int argc, char** argv)
 {
-    // --curl-on 2: only the curl, on two processors (the run below starts it).
+    // --curl-on N: only the curl, on N processors (the run below starts it
+    // with 2 and 1).
     if (argc == 3 && std::string(argv[1]) == "--curl-on") {
         if (!limitProcessors(std::max(1, std::atoi(argv[2]))))
             return 1;
@@ -321,13 +323,17 @@ int main(int argc, char** argv)
     foundation::RunLoop::initialize();
     measureCurl();
     std::fflush(stdout);
-    // The same frames with the work on two threads at most, in a process of
-    // its own, as the pool's threads are made at its start.
-    pid_t child = 0;
-    char* const childArgv[] = { argv[0], const_cast<char*>("--curl-on"), const_cast<char*>("2"), nullptr };
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
+    // The same frames with the work on two threads at most, then on the
+    // calling thread alone, each in a process of its own, as the pool's
+    // threads are made at its start.
+    for (const char* processors : { "2", "1" }) {
+        pid_t child = 0;
+        char* const childArgv[]
+            = { argv[0], const_cast<char*>("--curl-on"), const_cast<char*>(processors), nullptr };
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ) == 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
     }
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     measureReadingScreen();

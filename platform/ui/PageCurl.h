@@ -34,8 +34,8 @@ public:
     // Writes the frame into `out`. All four surfaces are RGB24 or ARGB32
     // images of the same pixel size, `scale` pixels per point; `back` is the
     // back page as it reads once turned over (the sheet's point (x, y) shows
-    // its pixel at (width - x, y)). Rows are shared out over the global
-    // queue's threads.
+    // its pixel at (width - x, y)). Rows are shared out between the calling
+    // thread and one of the global queue's.
     static void render(cairo_surface_t* out, cairo_surface_t* front, cairo_surface_t* back,
         cairo_surface_t* under, double scale, const PageCurlGeometry& geometry);
 };

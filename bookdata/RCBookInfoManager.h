@@ -67,4 +67,7 @@ public:
     // Shelf dictionaries in input order; records without a book id that are not
     // local text books are left out. Dates are seconds since 1970.
     static foundation::Value parseEntityToDictionary(const Books& books);
+    // parseEntityToDictionary of getAllBooks (an empty array when there is no
+    // book), read as rows of the shelf's columns rather than as records.
+    static foundation::Value getAllShelfBooks();
 };

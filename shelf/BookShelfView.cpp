@@ -187,9 +187,10 @@ void BookShelfView::reloadBookShelfData()
     auto source = m_dataSource.lock();
     if (!source)
         return;
-    auto books = source->booksFromBookShelfView(*this);
+    const auto& books = source->booksFromBookShelfView(*this);
     if (!books.is_array())
         return;
+    m_bookArray.reserve(books.size());
     for (const auto& book : books)
         m_bookArray.push_back(BookModal::initModalWithParams(book));
 }

@@ -22,7 +22,8 @@ class BookShelfView;
 class BookShelfViewDataSource {
 public:
     virtual ~BookShelfViewDataSource() = default;
-    virtual foundation::Value booksFromBookShelfView(BookShelfView&) = 0;
+    // Read during the reload that asks for it, not kept.
+    virtual const foundation::Value& booksFromBookShelfView(BookShelfView&) = 0;
 };
 
 class BookShelfViewDelegate {

@@ -79,8 +79,7 @@ void DUVOBookshelfViewController::refreshBooks(const Value& books)
 
 void DUVOBookshelfViewController::reloadBookshelf()
 {
-    auto books = RCBookInfoManager::getAllBooks();
-    m_booksArray = books ? RCBookInfoManager::parseEntityToDictionary(*books) : Value::array();
+    m_booksArray = RCBookInfoManager::getAllShelfBooks();
     if (m_shelfView) {
         m_shelfView->setEnableMultipleSelection(false);
         m_shelfView->reloadBookShelfData();

@@ -53,7 +53,7 @@ public:
     void setTabBarVisible(bool visible, bool animated, std::function<void(bool)> completion);
 
     // BookShelfView
-    foundation::Value booksFromBookShelfView(BookShelfView&) override { return m_booksArray; }
+    const foundation::Value& booksFromBookShelfView(BookShelfView&) override { return m_booksArray; }
     void didClickBookAtIndexPath(BookShelfView&, ui::IndexPath indexPath, std::shared_ptr<BookShelfCell> cell,
         unsigned editStyle) override;
     void longPressEditAtIndexPath(BookShelfView&, ui::IndexPath indexPath) override;

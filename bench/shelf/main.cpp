@@ -160,13 +160,19 @@ int main()
     sqlite3_finalize(select);
     sqlite3_close(db);
 
+    // The shelf reads its books as rows; they must be what the records give.
+    auto records = RCBookInfoManager::getAllBooks();
+    bool same = records && shelf->booksArray() == RCBookInfoManager::parseEntityToDictionary(*records);
+    std::printf("  the shelf's %zu books are the records' dictionaries: %s\n", shelf->booksArray().size(),
+        same ? "yes" : "NO");
+
     // Where the first frame goes: the books read and modelled, the back wall
     // read from its file, and the screen drawn once all is made.
     double reading = benchsupport::medianMilliseconds(
         [&] {
-            auto stored = RCBookInfoManager::getAllBooks();
-            auto rows = RCBookInfoManager::parseEntityToDictionary(*stored);
+            auto rows = RCBookInfoManager::getAllShelfBooks();
             std::vector<BookModal> models;
+            models.reserve(rows.size());
             for (const auto& row : rows)
                 models.push_back(BookModal::initModalWithParams(row));
         },

@@ -8,9 +8,10 @@ protected:
     class Books : public BookShelfViewDataSource {
     public:
         int count = 0;
-        foundation::Value booksFromBookShelfView(BookShelfView&) override
+        foundation::Value books;
+        const foundation::Value& booksFromBookShelfView(BookShelfView&) override
         {
-            foundation::Value books = foundation::Value::array();
+            books = foundation::Value::array();
             for (int i = 0; i < count; ++i)
                 books.push_back({ { "bookId", std::to_string(i + 1) }, { "title", "书" } });
             return books;

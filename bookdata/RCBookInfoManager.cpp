@@ -88,6 +88,8 @@ constexpr ShelfKey kShelfKeys[] = {
     { "ptag", BookInfo::kPtag, false },
 };
 
+static_assert(std::size(kShelfKeys) == ShelfBooks::kColumns);
+
 constexpr std::size_t shelfColumn(std::string_view attribute)
 {
     std::size_t i = 0;
@@ -481,27 +483,54 @@ Value RCBookInfoManager::parseEntityToDictionary(const Books& books)
     return result;
 }
 
-Value RCBookInfoManager::getAllShelfBooks()
+ShelfBooks RCBookInfoManager::getShelfBooks()
 {
+    ShelfBooks shelf;
+    auto& values = shelf.m_values;
     store::Context& context = mainContext();
-    // Unsaved changes of the main context would have to be laid over the
-    // rows, which the objects' fetch does.
+    // Unsaved changes of the main context are laid over the rows by the
+    // records' fetch only.
     if (context.hasUnsavedObjects()) {
-        auto books = getAllBooks();
-        return books ? parseEntityToDictionary(*books) : Value::array();
+        if (auto books = getAllBooks()) {
+            for (const auto& book : *books) {
+                if (!book || (!book->bookID() && book->bookType().value_or(0) <= BookInfo::kTypePrintedBook))
+                    continue;
+                for (const auto& key : kShelfKeys)
+                    values.push_back(book->value(key.attribute));
+            }
+        }
+        return shelf;
     }
     auto fetch = request(nullptr, {});
     fetch.sortDescriptor = store::SortDescriptor { BookInfo::kBookOpenTime, false };
     fetch.propertiesToFetch.reserve(std::size(kShelfKeys));
     for (const auto& key : kShelfKeys)
         fetch.propertiesToFetch.emplace_back(key.attribute);
-    Value result = Value::array();
-    auto& books = result.get_ref<Value::array_t&>();
-    bool read = context.fetchValues(fetch, [&books](std::vector<Value>& row) {
-        if (onShelf(row[kBookIdColumn], row[kBookTypeColumn]))
-            books.push_back(shelfDictionary([&row](std::size_t i) -> Value& { return row[i]; }));
+    bool read = context.fetchValues(fetch, [&values](std::vector<Value>& row) {
+        if (!onShelf(row[kBookIdColumn], row[kBookTypeColumn]))
+            return;
+        for (auto& value : row)
+            values.push_back(std::move(value));
     });
     if (!read)
-        books.clear();
+        values.clear();
+    return shelf;
+}
+
+Value RCBookInfoManager::getAllShelfBooks() { return getShelfBooks().dictionaries(); }
+
+Value ShelfBooks::dictionary(std::size_t index) const
+{
+    const Value* row = m_values.data() + index * kColumns;
+    return shelfDictionary([row](std::size_t i) -> const Value& { return row[i]; });
+}
+
+Value ShelfBooks::dictionaries() const
+{
+    Value result = Value::array();
+    auto& books = result.get_ref<Value::array_t&>();
+    books.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        books.push_back(dictionary(i));
     return result;
 }

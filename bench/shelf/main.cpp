@@ -170,11 +170,10 @@ int main()
     // read from its file, and the screen drawn once all is made.
     double reading = benchsupport::medianMilliseconds(
         [&] {
-            auto rows = RCBookInfoManager::getAllShelfBooks();
-            std::vector<BookModal> models;
-            models.reserve(rows.size());
-            for (const auto& row : rows)
-                models.push_back(BookModal::initModalWithParams(row));
+            auto books = RCBookInfoManager::getShelfBooks();
+            std::vector<BookModal> models; // the first screenful's
+            for (std::size_t i = 0; i < books.size() && i < 12; ++i)
+                models.push_back(BookModal::initModalWithParams(books.dictionary(i)));
         },
         runs);
     auto wallFile = [&] {
@@ -202,7 +201,7 @@ int main()
                 host.keyWindow()->layoutIfNeeded();
             },
             runs);
-    std::printf("  of which: 500 books read and modelled %.3f ms, back wall from its file %.3f ms"
+    std::printf("  of which: 500 books read (12 modelled) %.3f ms, back wall from its file %.3f ms"
                 " (once in the process: the shelf keeps it decoded), first draw %.3f ms\n",
         reading, decoding, drawing);
     // The least any frame of the whole screen costs: the wall copied to it.

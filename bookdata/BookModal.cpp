@@ -1,15 +1,11 @@
 #include "bookdata/BookModal.h"
 
-#include "platform/foundation/ValueReading.h"
+#include <string_view>
+#include <utility>
 
 namespace {
 
 using foundation::Value;
-
-std::optional<Value> present(const Value& params, const char* key)
-{
-    return foundation::ValueReading::valueForKey(params, key);
-}
 
 // "%@" of a value: a text as it is, a number in decimal.
 std::string describe(const Value& value)
@@ -19,14 +15,6 @@ std::string describe(const Value& value)
     return value.dump();
 }
 
-std::optional<std::string> asText(const Value& params, const char* key)
-{
-    auto value = present(params, key);
-    if (!value)
-        return std::nullopt;
-    return describe(*value);
-}
-
 std::string describe(const std::optional<Value>& value) { return value ? describe(*value) : "(null)"; }
 std::string describe(const std::optional<std::string>& value) { return value ? *value : "(null)"; }
 
@@ -34,23 +22,43 @@ std::string describe(const std::optional<std::string>& value) { return value ? *
 
 BookModal BookModal::initModalWithParams(const Value& params)
 {
+    // One pass over the dictionary: a shelf reload makes hundreds of these.
+    using Field = std::optional<Value> BookModal::*;
+    static constexpr std::pair<std::string_view, Field> kFields[] = {
+        { "author", &BookModal::author },
+        { "autoBuy", &BookModal::autoBuy },
+        { "bookOpenTime", &BookModal::bookOpenTime },
+        { "category", &BookModal::category },
+        { "comment", &BookModal::comment },
+        { "image_link", &BookModal::image_link },
+        { "latest_chapter", &BookModal::latest_chapter },
+        { "is_new", &BookModal::is_new },
+        { "over", &BookModal::over },
+        { "tag", &BookModal::tag },
+        { "title", &BookModal::title },
+        { "vip", &BookModal::vip },
+        { "word", &BookModal::word },
+    };
     BookModal modal;
-    modal.author = present(params, "author");
-    modal.autoBuy = present(params, "autoBuy");
-    modal.bookId = asText(params, "id");
-    modal.bookOpenTime = present(params, "bookOpenTime");
-    modal.category = present(params, "category");
-    modal.comment = present(params, "comment");
-    modal.image_link = present(params, "image_link");
-    modal.latest_chapter = present(params, "latest_chapter");
-    modal.is_new = present(params, "is_new");
-    modal.over = present(params, "over");
-    modal.tag = present(params, "tag");
-    modal.title = present(params, "title");
-    modal.url_id = asText(params, "url_id");
-    modal.vip = present(params, "vip");
-    modal.word = present(params, "word");
-    modal.isSelected = false;
+    if (!params.is_object())
+        return modal;
+    for (const auto& [key, value] : params.get_ref<const Value::object_t&>()) {
+        if (value.is_null())
+            continue;
+        if (key == "id" || key == "url_id") {
+            auto& text = key == "id" ? modal.bookId : modal.url_id;
+            if (!text)
+                text = describe(value);
+            continue;
+        }
+        for (const auto& [name, field] : kFields) {
+            if (key == name) {
+                if (!(modal.*field))
+                    modal.*field = value;
+                break;
+            }
+        }
+    }
     return modal;
 }
 

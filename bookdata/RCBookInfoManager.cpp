@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
+#include <string_view>
 #include <unordered_map>
 
 using foundation::Value;
@@ -54,6 +55,75 @@ void post(Value object = nullptr)
     notification.name = RCBookInfoManager::kAddNewBookSuccessedNotification;
     notification.object = std::move(object);
     foundation::NotificationCenter::defaultCenter().post(notification);
+}
+
+// The shelf's dictionary keys in their order, the attribute each one reads,
+// and whether a null becomes 0 (else the key is left out). "title" repeats
+// the name; the book id is the first attribute.
+struct ShelfKey {
+    const char* key;
+    const char* attribute;
+    bool zeroWhenNull;
+};
+constexpr ShelfKey kShelfKeys[] = {
+    { "bookId", BookInfo::kBookID, false },
+    { "bookName", BookInfo::kBookName, false },
+    { "url_id", BookInfo::kUrlID, false },
+    { "title", BookInfo::kBookName, false },
+    { "bookAddTime", BookInfo::kBookAddTime, false },
+    { "bookOpenTime", BookInfo::kBookOpenTime, false },
+    { "image_link", BookInfo::kImageLink, false },
+    { "author", BookInfo::kBookAuthor, false },
+    { "word", BookInfo::kWord, false },
+    { "over", BookInfo::kOver, false },
+    { "tag", BookInfo::kTag, false },
+    { "vip", BookInfo::kVip, false },
+    { "category", BookInfo::kBookCategoryName, false },
+    { "comment", BookInfo::kComment, false },
+    { "autoBuy", BookInfo::kAutoBuy, true },
+    { "is_new", BookInfo::kIsNew, true },
+    { "sourceType", BookInfo::kSourceType, true },
+    { "bookType", BookInfo::kBookType, true },
+    { "readingLocation", BookInfo::kReadingLocation, true },
+    { "ptag", BookInfo::kPtag, false },
+};
+
+static_assert(std::size(kShelfKeys) == ShelfBooks::kColumns);
+
+constexpr std::size_t shelfColumn(std::string_view attribute)
+{
+    std::size_t i = 0;
+    while (kShelfKeys[i].attribute != attribute)
+        ++i;
+    return i;
+}
+constexpr std::size_t kBookIdColumn = shelfColumn(BookInfo::kBookID);
+constexpr std::size_t kBookTypeColumn = shelfColumn(BookInfo::kBookType);
+
+// Books without an id are on the shelf only as local text books. The values
+// are a row's, as read from the file: a text or null, an integer or null.
+bool onShelf(const Value& bookId, const Value& bookType)
+{
+    if (bookId.is_string())
+        return true;
+    return bookType.is_number_integer() && bookType.get<std::int64_t>() > BookInfo::kTypePrintedBook;
+}
+
+// One shelf dictionary from the values of kShelfKeys' attributes, in order:
+// `value(i)` is the value of kShelfKeys[i], copied when it is const, else moved.
+template <class ValueAt> Value shelfDictionary(ValueAt&& value)
+{
+    Value dictionary = Value::object();
+    auto& members = dictionary.get_ref<Value::object_t&>();
+    members.reserve(std::size(kShelfKeys));
+    for (std::size_t i = 0; i < std::size(kShelfKeys); ++i) {
+        auto&& v = value(i);
+        if (!v.is_null())
+            members.emplace_back(kShelfKeys[i].key, std::forward<decltype(v)>(v));
+        else if (kShelfKeys[i].zeroWhenNull)
+            members.emplace_back(kShelfKeys[i].key, Value(0));
+    }
+    return dictionary;
 }
 
 std::shared_ptr<BookInfo> insertBook(store::Context& context, const Id& bookId)
@@ -407,37 +477,60 @@ Value RCBookInfoManager::parseEntityToDictionary(const Books& books)
             continue;
         if (!book->bookID() && book->bookType().value_or(0) <= BookInfo::kTypePrintedBook)
             continue;
-        Value dictionary = Value::object();
-        auto setIf = [&](const char* key, const char* attribute) {
-            const Value& value = book->value(attribute);
-            if (!value.is_null())
-                dictionary[key] = value;
-        };
-        auto setOrZero = [&](const char* key, const char* attribute) {
-            const Value& value = book->value(attribute);
-            dictionary[key] = value.is_null() ? Value(0) : value;
-        };
-        setIf("bookId", BookInfo::kBookID);
-        setIf("bookName", BookInfo::kBookName);
-        setIf("url_id", BookInfo::kUrlID);
-        setIf("title", BookInfo::kBookName);
-        setIf("bookAddTime", BookInfo::kBookAddTime);
-        setIf("bookOpenTime", BookInfo::kBookOpenTime);
-        setIf("image_link", BookInfo::kImageLink);
-        setIf("author", BookInfo::kBookAuthor);
-        setIf("word", BookInfo::kWord);
-        setIf("over", BookInfo::kOver);
-        setIf("tag", BookInfo::kTag);
-        setIf("vip", BookInfo::kVip);
-        setIf("category", BookInfo::kBookCategoryName);
-        setIf("comment", BookInfo::kComment);
-        setOrZero("autoBuy", BookInfo::kAutoBuy);
-        setOrZero("is_new", BookInfo::kIsNew);
-        setOrZero("sourceType", BookInfo::kSourceType);
-        setOrZero("bookType", BookInfo::kBookType);
-        setOrZero("readingLocation", BookInfo::kReadingLocation);
-        setIf("ptag", BookInfo::kPtag);
-        result.push_back(std::move(dictionary));
+        result.push_back(shelfDictionary(
+            [&](std::size_t i) -> const Value& { return book->value(kShelfKeys[i].attribute); }));
     }
+    return result;
+}
+
+ShelfBooks RCBookInfoManager::getShelfBooks()
+{
+    ShelfBooks shelf;
+    auto& values = shelf.m_values;
+    store::Context& context = mainContext();
+    // Unsaved changes of the main context are laid over the rows by the
+    // records' fetch only.
+    if (context.hasUnsavedObjects()) {
+        if (auto books = getAllBooks()) {
+            for (const auto& book : *books) {
+                if (!book || (!book->bookID() && book->bookType().value_or(0) <= BookInfo::kTypePrintedBook))
+                    continue;
+                for (const auto& key : kShelfKeys)
+                    values.push_back(book->value(key.attribute));
+            }
+        }
+        return shelf;
+    }
+    auto fetch = request(nullptr, {});
+    fetch.sortDescriptor = store::SortDescriptor { BookInfo::kBookOpenTime, false };
+    fetch.propertiesToFetch.reserve(std::size(kShelfKeys));
+    for (const auto& key : kShelfKeys)
+        fetch.propertiesToFetch.emplace_back(key.attribute);
+    bool read = context.fetchValues(fetch, [&values](std::vector<Value>& row) {
+        if (!onShelf(row[kBookIdColumn], row[kBookTypeColumn]))
+            return;
+        for (auto& value : row)
+            values.push_back(std::move(value));
+    });
+    if (!read)
+        values.clear();
+    return shelf;
+}
+
+Value RCBookInfoManager::getAllShelfBooks() { return getShelfBooks().dictionaries(); }
+
+Value ShelfBooks::dictionary(std::size_t index) const
+{
+    const Value* row = m_values.data() + index * kColumns;
+    return shelfDictionary([row](std::size_t i) -> const Value& { return row[i]; });
+}
+
+Value ShelfBooks::dictionaries() const
+{
+    Value result = Value::array();
+    auto& books = result.get_ref<Value::array_t&>();
+    books.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        books.push_back(dictionary(i));
     return result;
 }

@@ -19,6 +19,25 @@
 #include <string>
 #include <vector>
 
+// The shelf's books as one read found them, newest opened first: the values
+// of the columns the shelf shows, row after row. A book's dictionary (the one
+// RCBookInfoManager::parseEntityToDictionary makes) is made when asked for.
+class ShelfBooks {
+public:
+    std::size_t size() const { return m_values.size() / kColumns; }
+    bool empty() const { return m_values.empty(); }
+    // The dictionary of the book at `index` (below size()).
+    foundation::Value dictionary(std::size_t index) const;
+    // Every book's dictionary, in order.
+    foundation::Value dictionaries() const;
+
+    static constexpr std::size_t kColumns = 20;
+
+private:
+    friend class RCBookInfoManager;
+    std::vector<foundation::Value> m_values;
+};
+
 class RCBookInfoManager {
 public:
     // Posted on the writer queue after a shelf change, whatever the save's
@@ -67,4 +86,11 @@ public:
     // Shelf dictionaries in input order; records without a book id that are not
     // local text books are left out. Dates are seconds since 1970.
     static foundation::Value parseEntityToDictionary(const Books& books);
+    // The books of getAllBooks that parseEntityToDictionary keeps, in that
+    // order, read as rows of the shelf's columns rather than as records (and
+    // from the records when the main context holds unsaved changes).
+    static ShelfBooks getShelfBooks();
+    // getShelfBooks' dictionaries: parseEntityToDictionary of getAllBooks, an
+    // empty array when there is no book.
+    static foundation::Value getAllShelfBooks();
 };

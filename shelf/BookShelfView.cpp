@@ -16,7 +16,7 @@ public:
 
     int numberOfItems(ui::CollectionView&, int section) override
     {
-        return m_owner && section == 0 ? static_cast<int>(m_owner->m_bookArray.size()) + 1 : 0;
+        return m_owner && section == 0 ? static_cast<int>(m_owner->bookCount()) + 1 : 0;
     }
 
     std::shared_ptr<ui::CollectionViewCell> cellForItem(
@@ -26,14 +26,13 @@ public:
             = std::static_pointer_cast<BookShelfCell>(view.dequeueReusableCell(kCellIdentifier, indexPath));
         if (!m_owner || !cell)
             return cell;
-        auto& books = m_owner->m_bookArray;
         const BookModal* book = nullptr;
-        if (indexPath.row >= static_cast<int>(books.size())) {
+        if (indexPath.row >= static_cast<int>(m_owner->bookCount())) {
             cell->type = BookShelfCell::AddCell;
             cell->setHidden(m_owner->m_enableMultipleSelection);
         } else {
             cell->type = BookShelfCell::Book;
-            book = &books[static_cast<std::size_t>(indexPath.row)];
+            book = &m_owner->book(static_cast<std::size_t>(indexPath.row));
         }
         if (m_owner->m_enableMultipleSelection) {
             cell->setEnableMultipleSelection(true);
@@ -51,7 +50,7 @@ public:
             return;
         auto owner = std::static_pointer_cast<BookShelfView>(m_owner->shared_from_this());
         auto cell = std::dynamic_pointer_cast<BookShelfCell>(view.cellForItem(indexPath));
-        bool isBook = indexPath.row < static_cast<int>(owner->m_bookArray.size());
+        bool isBook = indexPath.row < static_cast<int>(owner->bookCount());
         unsigned style;
         if (owner->m_enableMultipleSelection && isBook) {
             auto& selected = owner->m_seletedBookArray;
@@ -77,14 +76,19 @@ public:
 
     std::optional<bool> canMoveItemAtIndexPath(ui::CollectionView&, ui::IndexPath indexPath) override
     {
-        return m_owner && indexPath.row < static_cast<int>(m_owner->m_bookArray.size());
+        return m_owner && indexPath.row < static_cast<int>(m_owner->bookCount());
     }
 
     std::optional<bool> mergeToIndexPath(ui::CollectionView&, ui::IndexPath from, ui::IndexPath to) override
     {
         (void)to;
-        if (m_owner && from.row >= 0 && from.row < static_cast<int>(m_owner->m_bookArray.size()))
+        if (m_owner && from.row >= 0 && from.row < static_cast<int>(m_owner->bookCount())) {
+            // Every book is made first: past this the indexes no longer
+            // match the data source's list.
+            for (std::size_t i = 0; i < m_owner->bookCount(); ++i)
+                m_owner->book(i);
             m_owner->m_bookArray.erase(m_owner->m_bookArray.begin() + from.row);
+        }
         return true;
     }
 
@@ -92,7 +96,7 @@ public:
         ui::CollectionView&, DragMergeFlowLayout&, std::optional<ui::IndexPath> indexPath) override
     {
         if (!m_owner || m_owner->m_enableMultipleSelection || !indexPath
-            || indexPath->row >= static_cast<int>(m_owner->m_bookArray.size()))
+            || indexPath->row >= static_cast<int>(m_owner->bookCount()))
             return;
         auto owner = std::static_pointer_cast<BookShelfView>(m_owner->shared_from_this());
         if (auto d = owner->m_delegate.lock())
@@ -180,18 +184,35 @@ bool BookShelfView::isSelected(ui::IndexPath indexPath) const
         != m_seletedBookArray.end();
 }
 
+BookShelfViewDataSource::Books BookShelfViewDataSource::bookListFromBookShelfView(BookShelfView& view)
+{
+    const auto& books = booksFromBookShelfView(view);
+    if (!books.is_array() || books.empty())
+        return {};
+    auto copy = std::make_shared<const foundation::Value>(books);
+    return { copy->size(), [copy](std::size_t index) { return (*copy)[index]; } };
+}
+
 void BookShelfView::reloadBookShelfData()
 {
     m_bookArray.clear();
+    m_books = {};
     m_seletedBookArray.clear();
     auto source = m_dataSource.lock();
     if (!source)
         return;
-    auto books = source->booksFromBookShelfView(*this);
-    if (!books.is_array())
-        return;
-    for (const auto& book : books)
-        m_bookArray.push_back(BookModal::initModalWithParams(book));
+    m_books = source->bookListFromBookShelfView(*this);
+    if (!m_books.dictionary)
+        m_books.count = 0;
+    m_bookArray.resize(m_books.count);
+}
+
+const BookModal& BookShelfView::book(std::size_t index)
+{
+    auto& made = m_bookArray[index];
+    if (!made)
+        made = std::make_unique<BookModal>(BookModal::initModalWithParams(m_books.dictionary(index)));
+    return *made;
 }
 
 void BookShelfView::reloadBookShelfView() { m_collectionView->reloadData(); }
@@ -220,7 +241,7 @@ void BookShelfView::selectBookItemAtIndexPath(std::optional<ui::IndexPath> index
 void BookShelfView::selecteAllBooks()
 {
     m_seletedBookArray.clear();
-    for (std::size_t i = 0; i < m_bookArray.size(); ++i)
+    for (std::size_t i = 0; i < bookCount(); ++i)
         m_seletedBookArray.push_back({ 0, static_cast<int>(i) });
 }
 

@@ -1,6 +1,7 @@
 // BookShelfView is the shelf grid: a collection view that shows each shelf
 // book as a cover standing on a wooden board, followed by one add cell. It
-// turns the data source's shelf dictionaries into BookModal objects, keeps
+// turns the data source's shelf dictionaries into BookModal objects (each when
+// its cell is first shown: a reload takes the list, not every book), keeps
 // the selection of edit mode (index paths in the order they were chosen),
 // animates deletions, and reports taps and long presses to its delegate.
 // Every reload from the data source clears the selection.
@@ -21,8 +22,19 @@ class BookShelfView;
 
 class BookShelfViewDataSource {
 public:
+    // How many books a reload shows, and the dictionary of each, asked for
+    // when its cell is first shown: until the next reload, so it reads the
+    // books as they were at the reload.
+    struct Books {
+        std::size_t count = 0;
+        std::function<foundation::Value(std::size_t index)> dictionary;
+    };
+
     virtual ~BookShelfViewDataSource() = default;
-    virtual foundation::Value booksFromBookShelfView(BookShelfView&) = 0;
+    // Read during the reload that asks for it, not kept.
+    virtual const foundation::Value& booksFromBookShelfView(BookShelfView&) = 0;
+    // By default a copy of booksFromBookShelfView's array.
+    virtual Books bookListFromBookShelfView(BookShelfView& view);
 };
 
 class BookShelfViewDelegate {
@@ -55,7 +67,9 @@ public:
 
     bool enableMultipleSelection() const { return m_enableMultipleSelection; }
     void setEnableMultipleSelection(bool enabled) { m_enableMultipleSelection = enabled; }
-    const std::vector<BookModal>& bookArray() const { return m_bookArray; }
+    std::size_t bookCount() const { return m_bookArray.size(); }
+    // The book at `index` (below bookCount()), made from its dictionary on first use.
+    const BookModal& book(std::size_t index);
 
     void reloadBookShelfData();
     void reloadBookShelfView();
@@ -81,6 +95,8 @@ private:
     std::weak_ptr<BookShelfViewDataSource> m_dataSource;
     std::weak_ptr<BookShelfViewDelegate> m_delegate;
     bool m_enableMultipleSelection = false;
-    std::vector<BookModal> m_bookArray;
+    BookShelfViewDataSource::Books m_books;
+    // Made on first use; the same index as in m_books until a merge takes one out.
+    std::vector<std::unique_ptr<BookModal>> m_bookArray;
     std::vector<ui::IndexPath> m_seletedBookArray;
 };

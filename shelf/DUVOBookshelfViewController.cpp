@@ -77,10 +77,41 @@ void DUVOBookshelfViewController::refreshBooks(const Value& books)
     }
 }
 
+const Value& DUVOBookshelfViewController::booksArray() const
+{
+    if (!m_booksArray)
+        m_booksArray = m_shelfBooks ? m_shelfBooks->dictionaries() : Value::array();
+    return *m_booksArray;
+}
+
+std::size_t DUVOBookshelfViewController::bookCount() const
+{
+    return m_shelfBooks ? m_shelfBooks->size() : booksArray().size();
+}
+
+Value DUVOBookshelfViewController::bookAt(std::size_t index) const
+{
+    return m_shelfBooks ? m_shelfBooks->dictionary(index) : booksArray()[index];
+}
+
+void DUVOBookshelfViewController::setBooksArray(Value books)
+{
+    m_shelfBooks.reset();
+    m_booksArray = std::move(books);
+}
+
+BookShelfViewDataSource::Books DUVOBookshelfViewController::bookListFromBookShelfView(BookShelfView& view)
+{
+    if (!m_shelfBooks)
+        return BookShelfViewDataSource::bookListFromBookShelfView(view);
+    auto books = m_shelfBooks;
+    return { books->size(), [books](std::size_t index) { return books->dictionary(index); } };
+}
+
 void DUVOBookshelfViewController::reloadBookshelf()
 {
-    auto books = RCBookInfoManager::getAllBooks();
-    m_booksArray = books ? RCBookInfoManager::parseEntityToDictionary(*books) : Value::array();
+    m_shelfBooks = std::make_shared<const ShelfBooks>(RCBookInfoManager::getShelfBooks());
+    m_booksArray.reset();
     if (m_shelfView) {
         m_shelfView->setEnableMultipleSelection(false);
         m_shelfView->reloadBookShelfData();
@@ -389,9 +420,9 @@ void DUVOBookshelfViewController::didShowViewController(
     if (!isReader || !isReader(shown) || !m_currentBookIndexPath)
         return;
     auto index = static_cast<std::size_t>(m_currentBookIndexPath->row);
-    if (!m_booksArray.is_array() || index >= m_booksArray.size())
+    if (index >= bookCount())
         return;
-    Value book = m_booksArray[index];
+    Value book = bookAt(index);
     auto text = [&book](const char* key) -> std::optional<std::string> {
         auto it = book.find(key);
         if (it == book.end() || it->is_null())

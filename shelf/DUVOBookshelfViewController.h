@@ -7,6 +7,7 @@
 // deletion and the add-book sheet are in DUVOBookshelfViewControllerEditing.cpp.
 #pragma once
 
+#include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -40,7 +41,8 @@ public:
     void initBookShelfData();
     void reloadBookshelf();
 
-    const foundation::Value& booksArray() const { return m_booksArray; }
+    // The shelf dictionaries of the books shown, made when first asked for.
+    const foundation::Value& booksArray() const;
     std::shared_ptr<BookShelfView> shelfView() const { return m_shelfView; }
     std::shared_ptr<EditShelfViewController> editViewController() const { return m_editViewController; }
     std::shared_ptr<BookAnimator> animator() const { return m_animator; }
@@ -53,7 +55,8 @@ public:
     void setTabBarVisible(bool visible, bool animated, std::function<void(bool)> completion);
 
     // BookShelfView
-    foundation::Value booksFromBookShelfView(BookShelfView&) override { return m_booksArray; }
+    const foundation::Value& booksFromBookShelfView(BookShelfView&) override { return booksArray(); }
+    Books bookListFromBookShelfView(BookShelfView& view) override;
     void didClickBookAtIndexPath(BookShelfView&, ui::IndexPath indexPath, std::shared_ptr<BookShelfCell> cell,
         unsigned editStyle) override;
     void longPressEditAtIndexPath(BookShelfView&, ui::IndexPath indexPath) override;
@@ -111,7 +114,14 @@ private:
     ui::TabBar* rootTabBar();
     ui::ViewController& rootContainer();
 
-    foundation::Value m_booksArray = foundation::Value::array();
+    std::size_t bookCount() const;
+    foundation::Value bookAt(std::size_t index) const;
+    void setBooksArray(foundation::Value books);
+
+    // The books as read; none once edit mode has taken some out of the list,
+    // which m_booksArray then holds.
+    std::shared_ptr<const ShelfBooks> m_shelfBooks;
+    mutable std::optional<foundation::Value> m_booksArray;
     std::shared_ptr<BookShelfView> m_shelfView;
     std::shared_ptr<EditShelfViewController> m_editViewController;
     std::shared_ptr<BookAnimator> m_animator;

@@ -54,7 +54,7 @@ void DUVOBookshelfViewController::refreshEditViewButton()
         return;
     auto selected = static_cast<long>(m_shelfView->indexPathsForSelectedBooks().size());
     m_editViewController->updateDeleteBookNumber(selected);
-    long books = m_booksArray.is_array() ? static_cast<long>(m_booksArray.size()) : 0;
+    long books = static_cast<long>(bookCount());
     m_editViewController->updateSelectedAllButtonTitle(selected == books
             ? EditShelfViewController::kCancelAllTitle
             : EditShelfViewController::kChooseAllTitle);
@@ -87,8 +87,7 @@ void DUVOBookshelfViewController::showEditViewController()
     double width = ui::Screen::main().bounds().width();
     panel->view()->setFrame({ 0, bounds.maxY(), width, EditShelfViewController::kHeight });
     panel->setDelegate(weakAs<EditShelfViewControllerDelegate>());
-    panel->updateChooseAllButtonWithBookNumber(
-        m_booksArray.is_array() ? static_cast<long>(m_booksArray.size()) : 0);
+    panel->updateChooseAllButtonWithBookNumber(static_cast<long>(bookCount()));
     panel->setAnimating(true);
     m_editViewController = panel;
     // A panel over the container's bottom edge, with nothing dimmed or
@@ -176,9 +175,10 @@ void DUVOBookshelfViewController::deleteChooseBooks()
     for (const auto& path : selected)
         gone.insert(path.row);
     Value deleted = Value::array(), kept = Value::array();
-    for (std::size_t i = 0; i < m_booksArray.size(); ++i)
-        (gone.count(static_cast<int>(i)) ? deleted : kept).push_back(m_booksArray[i]);
-    m_booksArray = kept;
+    const Value& books = booksArray();
+    for (std::size_t i = 0; i < books.size(); ++i)
+        (gone.count(static_cast<int>(i)) ? deleted : kept).push_back(books[i]);
+    setBooksArray(std::move(kept));
 
     auto weak = weakSelf();
     m_shelfView->deleteBooksAtIndexPaths(selected, [weak, deleted] {

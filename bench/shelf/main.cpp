@@ -3,7 +3,8 @@
 // whole 750 x 1334 screen) against reading the same rows with raw SQLite plus
 // drawing only the visible covers and titles, and one scroll frame (move the
 // offset, lay out, reuse cells, draw the screen) against drawing only the
-// visible covers and titles into the same surface, in the same run. It also
+// visible covers and titles into the same surface, in the same run (the first
+// frame and its baseline in paired rounds, wall and processor time). It also
 // splits the first frame, and times the wooden back wall copied to the screen
 // alone: every frame of the whole screen pays at least that.
 #include "bench/support/Median.h"
@@ -26,8 +27,10 @@
 #include "shelf/ShelfMetrics.h"
 #include "shellui/DUVOBaseVCtrl.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <sqlite3.h>
@@ -146,29 +149,59 @@ int main()
     };
 
     const int runs = 21;
-    double opening = benchsupport::medianMilliseconds(open, runs);
+    // Paired rounds: each round opens the shelf once and reads the rows once,
+    // so a machine busier for a while weighs on both sides alike.
+    // The thread's processor time is kept beside the wall time: on a shared
+    // machine it leaves out the time the thread waited for a processor.
+    auto processorMilliseconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
+    std::vector<double> openings, raws, openingsProcessor, rawsProcessor;
+    for (int i = 0; i < runs; ++i) {
+        double start = processorMilliseconds();
+        openings.push_back(benchsupport::medianMilliseconds(open, 1));
+        double middle = processorMilliseconds();
+        raws.push_back(benchsupport::medianMilliseconds(
+            [&] {
+                readRows();
+                baseline(first);
+            },
+            1));
+        openingsProcessor.push_back(middle - start);
+        rawsProcessor.push_back(processorMilliseconds() - middle);
+    }
+    auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    double opening = median(openings);
+    double rawFirst = median(raws);
     double coversAlone = benchsupport::medianMilliseconds([&] { baseline(first); }, runs);
-    double rawFirst = benchsupport::medianMilliseconds(
-        [&] {
-            readRows();
-            baseline(first);
-        },
-        runs);
-    std::printf("shelf of 500 books to its first frame: %.3f ms (median of %d)\n", opening, runs);
+    std::printf(
+        "shelf of 500 books to its first frame: %.3f ms (median of %d paired rounds)\n", opening, runs);
     std::printf("%zu rows read with raw SQLite + visible covers and titles: %.3f ms\n", rowsRead, rawFirst);
     std::printf("ratio: %.2fx (goal <= 1.5x)\n", opening / rawFirst);
+    std::printf("  in processor time: %.3f ms vs %.3f ms, %.2fx\n", median(openingsProcessor),
+        median(rawsProcessor), median(openingsProcessor) / median(rawsProcessor));
     sqlite3_finalize(select);
     sqlite3_close(db);
+
+    // The shelf reads its books as rows; they must be what the records give.
+    auto records = RCBookInfoManager::getAllBooks();
+    bool same = records && shelf->booksArray() == RCBookInfoManager::parseEntityToDictionary(*records);
+    std::printf("  the shelf's %zu books are the records' dictionaries: %s\n", shelf->booksArray().size(),
+        same ? "yes" : "NO");
 
     // Where the first frame goes: the books read and modelled, the back wall
     // read from its file, and the screen drawn once all is made.
     double reading = benchsupport::medianMilliseconds(
         [&] {
-            auto stored = RCBookInfoManager::getAllBooks();
-            auto rows = RCBookInfoManager::parseEntityToDictionary(*stored);
-            std::vector<BookModal> models;
-            for (const auto& row : rows)
-                models.push_back(BookModal::initModalWithParams(row));
+            auto books = RCBookInfoManager::getShelfBooks();
+            std::vector<BookModal> models; // the first screenful's
+            for (std::size_t i = 0; i < books.size() && i < 12; ++i)
+                models.push_back(BookModal::initModalWithParams(books.dictionary(i)));
         },
         runs);
     auto wallFile = [&] {
@@ -196,7 +229,7 @@ int main()
                 host.keyWindow()->layoutIfNeeded();
             },
             runs);
-    std::printf("  of which: 500 books read and modelled %.3f ms, back wall from its file %.3f ms"
+    std::printf("  of which: 500 books read (12 modelled) %.3f ms, back wall from its file %.3f ms"
                 " (once in the process: the shelf keeps it decoded), first draw %.3f ms\n",
         reading, decoding, drawing);
     // The least any frame of the whole screen costs: the wall copied to it.

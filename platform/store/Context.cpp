@@ -151,6 +151,17 @@ std::optional<std::vector<Value>> Context::fetchDictionaries(const FetchRequest&
     return m_coordinator->fetchDictionaries(request, error);
 }
 
+bool Context::fetchValues(
+    const FetchRequest& request, const std::function<void(std::vector<Value>& row)>& row, Error* error)
+{
+    if (!m_coordinator) {
+        if (error)
+            *error = { Error::cocoaDomain, Error::invalidRequest, "context without a store", {}, {}, {} };
+        return false;
+    }
+    return m_coordinator->fetchValues(request, row, error);
+}
+
 bool Context::hasChanges() const
 {
     return !m_inserted.empty() || !m_updated.empty() || !m_deleted.empty() || m_childChanges.load();

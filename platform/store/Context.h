@@ -61,8 +61,15 @@ public:
     std::optional<std::vector<ObjectPtr>> fetch(const FetchRequest& request, Error* error = nullptr);
     std::optional<std::size_t> count(const FetchRequest& request, Error* error = nullptr);
     std::optional<std::vector<Value>> fetchDictionaries(const FetchRequest& request, Error* error = nullptr);
+    // The file's rows as plain values (Coordinator::fetchValues); like the
+    // dictionaries, nothing of this context's unsaved changes is laid over them.
+    bool fetchValues(const FetchRequest& request, const std::function<void(std::vector<Value>& row)>& row,
+        Error* error = nullptr);
 
     bool hasChanges() const;
+    // Objects of this context inserted, changed or deleted and not saved yet
+    // (a child's saved changes are in the file already and do not count).
+    bool hasUnsavedObjects() const { return !m_inserted.empty() || !m_updated.empty() || !m_deleted.empty(); }
     // Validates and writes the changes in one transaction. On failure the
     // changes stay in the context and `error` says why. A context without a
     // store fails even with no changes: nothing it was asked to do was kept.

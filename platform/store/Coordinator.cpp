@@ -576,6 +576,39 @@ std::optional<std::vector<Value>> Coordinator::fetchDictionaries(const FetchRequ
     return rows;
 }
 
+bool Coordinator::fetchValues(
+    const FetchRequest& request, const std::function<void(std::vector<Value>& row)>& row, Error* error)
+{
+    const Entity* entity = fetchedEntity(request, error);
+    if (!entity)
+        return false;
+    std::vector<AttributeType> types;
+    std::string columns;
+    for (const auto& property : request.propertiesToFetch) {
+        const Attribute* attribute = entity->attribute(property);
+        if (!attribute) {
+            if (error)
+                *error = { Error::cocoaDomain, Error::invalidRequest,
+                    "no attribute '" + property + "' to fetch", entity->name(), {}, {} };
+            return false;
+        }
+        columns += (columns.empty() ? "" : ", ") + quotedIdentifier(property);
+        types.push_back(attribute->type);
+    }
+    if (columns.empty()) {
+        if (error)
+            *error
+                = { Error::cocoaDomain, Error::invalidRequest, "nothing to fetch", entity->name(), {}, {} };
+        return false;
+    }
+    std::vector<Value> values(types.size());
+    return selectEach(request, *entity, columns, error, [&](sqlite3_stmt* select) {
+        for (std::size_t i = 0; i < types.size(); ++i)
+            values[i] = column(select, static_cast<int>(i), types[i]);
+        row(values);
+    });
+}
+
 bool Coordinator::loadValues(Object& object)
 {
     if (object.m_id == 0)

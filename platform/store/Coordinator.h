@@ -48,6 +48,13 @@ public:
     std::optional<std::vector<ObjectPtr>> fetchObjects(const FetchRequest& request, Error* error = nullptr);
     std::optional<std::size_t> count(const FetchRequest& request, Error* error = nullptr);
     std::optional<std::vector<Value>> fetchDictionaries(const FetchRequest& request, Error* error = nullptr);
+    // Hands `row` the request's propertiesToFetch of each matching row, in
+    // that order, coerced as objects' values are: plain values, no
+    // dictionaries. The vector is reused for the next row (move out what is
+    // kept); it is called with the coordinator's lock held, so it must not
+    // use the store. False with `error` set when the request fails.
+    bool fetchValues(const FetchRequest& request, const std::function<void(std::vector<Value>& row)>& row,
+        Error* error = nullptr);
     // Reads the values of a saved object; false when its row is gone.
     bool loadValues(Object& object);
 

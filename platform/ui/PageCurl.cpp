@@ -550,8 +550,8 @@ namespace {
         }
 
         // workAlong()'s pixels four at a time, each lane taking the same steps
-        // as the loop for one pixel; each returns how many pixels it did, a
-        // multiple of four.
+        // as the loop for one pixel. Each goes on while four more pixels stay
+        // in its stretch, and leaves x and the steps where it stopped.
         __attribute__((target("avx2"))) void turnedFour(
             int& x, int to, double& d, double& qx, double& qy, const RowWriter& sink) const
         {

@@ -25,6 +25,8 @@ TEST(BookModalTest, keepsValuesAsSentAndTurnsIdsIntoText)
         { "shelf dictionary", Value::parse(R"({"bookId":"10001","bookName":"x","title":"x"})"), std::nullopt,
             std::nullopt, true, false },
         { "empty", Value::object(), std::nullopt, std::nullopt, false, false },
+        { "not an object", Value::parse(R"([{"id":1,"title":"x"}])"), std::nullopt, std::nullopt, false,
+            false },
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

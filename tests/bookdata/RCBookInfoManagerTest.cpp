@@ -149,6 +149,57 @@ TEST_F(RCBookInfoManagerTest, shelfDictionariesLeaveOutBooksWithoutIdAndFillZero
     EXPECT_EQ(shelf[0]["sourceType"], 0);
 }
 
+// The shelf reads its dictionaries straight from the rows; they must be the
+// records' dictionaries exactly: the same books, order (ties in open time
+// too), keys, key order and values, and the main context's unsaved changes
+// laid over them.
+TEST_F(RCBookInfoManagerTest, shelfRowsGiveTheRecordsDictionaries)
+{
+    auto records = [] {
+        auto books = RCBookInfoManager::getAllBooks();
+        return books ? RCBookInfoManager::parseEntityToDictionary(*books) : Value::array();
+    };
+    EXPECT_EQ(RCBookInfoManager::getAllShelfBooks(), Value::array());
+
+    // One write: every book gets the same open time.
+    RCBookInfoManager::createBooksWithParams(Value::array({
+        { { "id", 1 }, { "url_id", 10 }, { "title", "雾港来信" }, { "author", "林秋白" }, { "word", "12000" },
+            { "over", 1 }, { "vip", 1 }, { "category", "都市" }, { "image_link", "/pic/1.jpg" },
+            { "comment", "好" }, { "tag", "t" }, { "autoBuy", 1 }, { "is_new", 1 }, { "ptag", "p" } },
+        { { "title", "no id" } },
+        { { "id", "2" }, { "title", nullptr }, { "word", nullptr } },
+        { { "id", 3 } },
+        { { "id", 4 }, { "title", "" }, { "is_new", 0 } },
+    }));
+    RCBookInfoManager::createTushuInfoWithParams({ { "url_id", 50 }, { "title", "printed, no id" } });
+    RCBookInfoManager::createTushuInfoWithParams({ { "id", 5 }, { "title", "printed" }, { "price", 3.5 } });
+    RCBookInfoManager::createWifiTranformTxtBookWithBookName(std::string("本地.txt"));
+    waitForWriters();
+    advance(10);
+    RCBookInfoManager::updateBookOpenTimeWithBookID(std::string("3"));
+    RCBookInfoManager::updateBookReadingLocation(77, std::string("本地.txt"));
+    waitForWriters();
+
+    Value shelf = RCBookInfoManager::getAllShelfBooks();
+    EXPECT_EQ(shelf.size(), 6u);
+    EXPECT_EQ(shelf.dump(), records().dump());
+    EXPECT_EQ(shelf, records());
+
+    // Unsaved changes of the main context: a changed title, a deleted book.
+    store::Context& main = *RCCoreDataManager::defaultManager().managedObjectContext();
+    auto renamed = RCBookInfoManager::getBookInfoByBookID(std::string("1"));
+    auto deleted = RCBookInfoManager::getBookInfoByBookID(std::string("4"));
+    ASSERT_TRUE(renamed && deleted);
+    renamed->setValue(BookInfo::kBookName, "改名");
+    main.deleteObject(deleted);
+    shelf = RCBookInfoManager::getAllShelfBooks();
+    EXPECT_EQ(shelf.size(), 5u);
+    EXPECT_EQ(shelf.dump(), records().dump());
+    EXPECT_NE(shelf.dump().find("改名"), std::string::npos);
+    ASSERT_TRUE(main.save());
+    EXPECT_EQ(RCBookInfoManager::getAllShelfBooks().dump(), records().dump());
+}
+
 TEST_F(RCBookInfoManagerTest, emptyStoreAnswersNothingAndShelfFollowsOpenTime)
 {
     EXPECT_FALSE(RCBookInfoManager::getAllBooks());

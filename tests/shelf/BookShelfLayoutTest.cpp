@@ -8,11 +8,13 @@ protected:
     class Books : public BookShelfViewDataSource {
     public:
         int count = 0;
-        foundation::Value booksFromBookShelfView(BookShelfView&) override
+        foundation::Value books;
+        const foundation::Value& booksFromBookShelfView(BookShelfView&) override
         {
-            foundation::Value books = foundation::Value::array();
+            books = foundation::Value::array();
             for (int i = 0; i < count; ++i)
-                books.push_back({ { "bookId", std::to_string(i + 1) }, { "title", "书" } });
+                books.push_back(
+                    { { "bookId", std::to_string(i + 1) }, { "title", "书" + std::to_string(i + 1) } });
             return books;
         }
     };
@@ -57,6 +59,24 @@ TEST_F(BookShelfLayoutTest, shelfRowsAreAtLeastThreeAndSitUnderEachRowOfBooks)
     ASSERT_TRUE(beyond);
     EXPECT_TRUE(beyond->hidden);
     EXPECT_DOUBLE_EQ(beyond->frame.y(), m.sectionInset.top + 10 * m.itemSize.height + 9 * m.lineSpacing);
+}
+
+// A book's model is made when its cell is first shown, from the list its
+// reload took: a source that changes meanwhile does not change the grid.
+TEST_F(BookShelfLayoutTest, cellsShownAfterTheSourceChangedShowTheBooksOfTheirReload)
+{
+    build(40);
+    books->count = 2;
+    auto view = grid->collectionView();
+    EXPECT_EQ(view->numberOfItems(0), 41);
+    view->setContentOffset({ 0, view->contentSize().height - view->bounds().height() });
+    view->layoutIfNeeded();
+    auto last = std::dynamic_pointer_cast<BookShelfCell>(view->cellForItem({ 0, 39 }));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->titleLable()->text(), "书40");
+    grid->reloadBookShelfData();
+    grid->reloadBookShelfView();
+    EXPECT_EQ(grid->bookCount(), 2u);
 }
 
 // The engine is dormant on the shelf, but when driven it must not leave a

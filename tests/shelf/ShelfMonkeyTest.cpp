@@ -26,7 +26,7 @@ TEST_F(ShelfFixture, monkeyOnTheShelfInAndOutOfEditMode)
                 shelf->edit();
         }
         // Whatever happens, the shelf shows what the store holds.
-        return shelf->shelfView()->bookArray().size() == shelf->booksArray().size()
+        return shelf->shelfView()->bookCount() == shelf->booksArray().size()
             && shelf->booksArray().size() <= 30;
     };
     auto report = host::runMonkey(host, options);

@@ -40,7 +40,7 @@ TEST_F(ShelfSyncTest, firstSyncFillsAnEmptyShelfOnceAndALaterSyncOnlyUpdates)
     sync();
     EXPECT_TRUE(firstTimeSynced());
     EXPECT_EQ(static_cast<int>(shelf->booksArray().size()), novelsOfTheService());
-    EXPECT_EQ(static_cast<int>(shelf->shelfView()->bookArray().size()), novelsOfTheService());
+    EXPECT_EQ(static_cast<int>(shelf->shelfView()->bookCount()), novelsOfTheService());
 
     // The user empties the shelf; the next start's sync adds nothing back.
     std::vector<std::string> ids;

@@ -49,7 +49,7 @@ void addShelfScreens(std::vector<MonkeyScreen>& all)
         [](Stage& stage) {
             // Whatever happens, the grid shows what the shelf holds.
             auto shelf = stage.shelf();
-            return !shelf || shelf->shelfView()->bookArray().size() == shelf->booksArray().size();
+            return !shelf || shelf->shelfView()->bookCount() == shelf->booksArray().size();
         },
     });
     all.push_back(shelfPage<DUVORecentReadVCtrl>("recent-reads", "the recent reads page of the add sheet"));

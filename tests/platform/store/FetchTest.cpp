@@ -127,4 +127,26 @@ TEST_F(FetchTest, groupedSumsComeAsDictionaries)
     EXPECT_FALSE(m_main->fetchDictionaries(request));
 }
 
+TEST_F(FetchTest, valuesComeAsRowsInTheAskedOrderAndUnknownNamesFail)
+{
+    auto request = FetchRequest("Item");
+    request.predicate = Predicate::format("rank < 9");
+    request.sortDescriptor = store::SortDescriptor { "score", false };
+    request.fetchLimit = 3;
+    request.propertiesToFetch = { "flag", "name", "rank", "score", "name" };
+    std::vector<std::vector<Value>> rows;
+    ASSERT_TRUE(m_main->fetchValues(request, [&rows](std::vector<Value>& row) { rows.push_back(row); }));
+    EXPECT_EQ(rows,
+        (std::vector<std::vector<Value>> {
+            { 0, "o'k", 3, 4.0, "o'k" }, { 0, "b", 2, 2.5, "b" }, { 0, "a", 1, 1.5, "a" } }));
+
+    for (auto properties : { std::vector<std::string> { "rank", "nothing" }, std::vector<std::string> {} }) {
+        request.propertiesToFetch = properties;
+        store::Error error;
+        EXPECT_FALSE(m_main->fetchValues(
+            request, [](std::vector<Value>&) { ADD_FAILURE(); }, &error));
+        EXPECT_EQ(error.code, store::Error::invalidRequest);
+    }
+}
+
 } // namespace

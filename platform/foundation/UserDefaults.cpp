@@ -69,10 +69,14 @@ void UserDefaults::loadIfHomeChanged()
         Log::error("UserDefaults: " + file.string() + " is damaged; starting with empty defaults");
         return;
     }
+    bool allValid = true;
     for (auto& [key, entry] : parsed.items()) {
         if (validEntry(entry))
             m_entries[key] = entry;
+        else
+            allValid = false;
     }
+    m_saved = allValid; // what is in memory is what the file holds
 }
 
 const Value* UserDefaults::entry(std::string_view key)

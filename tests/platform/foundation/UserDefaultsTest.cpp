@@ -118,17 +118,20 @@ TEST_F(UserDefaultsTest, aValueAlreadyStoredIsNotWrittenAgainUnlessItsWriteFaile
 {
     auto& defaults = UserDefaults::standard();
     const auto file = defaults.path();
-    // A mark put into the file by hand stays until the file is written again.
+    // The file written by hand on one line stays so until it is written again
+    // (the defaults write one entry a line).
     auto mark = [&] {
-        std::ofstream(file, std::ios::trunc)
-            << "{\"count\": {\"type\": \"integer\", \"value\": 1}, \"mark\": 1}";
+        std::ofstream(file, std::ios::trunc) << "{\"count\": {\"type\": \"integer\", \"value\": 1}}";
     };
     auto marked = [&] {
         std::ifstream in(file);
-        return std::string(std::istreambuf_iterator<char>(in), {}).find("mark") != std::string::npos;
+        return std::string(std::istreambuf_iterator<char>(in), {}).find('\n') == std::string::npos;
     };
     defaults.setInteger("count", 1);
     mark();
+    defaults.setInteger("count", 1);
+    EXPECT_TRUE(marked());
+    AppHome::setRoot(home()); // read again from the file
     defaults.setInteger("count", 1);
     EXPECT_TRUE(marked());
     defaults.setDouble("count", 1); // another type is another value

@@ -11,6 +11,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
@@ -19,6 +20,7 @@
 #include "platform/services/RatingPrompt.h"
 #include "platform/services/ShareClient.h"
 #include "platform/services/ShareService.h"
+#include "platform/text/TypefaceContexts.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -28,6 +30,9 @@
 #include "stats/RCSettings.h"
 #include "stats/UmengManager.h"
 #include "stats/VOZivEruva.h"
+
+#include <filesystem>
+#include <future>
 
 namespace {
 std::shared_ptr<AppDelegate>& sharedDelegate()
@@ -69,6 +74,13 @@ void AppDelegate::resetShared()
 
 bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchOptions)
 {
+    // The font list is read on Pango's own thread from the first use of the
+    // fonts on; started here, it is ready by the time the first text is laid
+    // out instead of holding that layout up.
+    text::TypefaceContexts::shared();
+    // The side menu's picture shows only once the menu opens: it is decoded
+    // beside the rest of start-up and put in before the first frame.
+    decodeMenuBackground();
     SessionRestore::install();
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
     RootPages::connect([weakSelf]() -> std::shared_ptr<ui::SideMenuController> {
@@ -86,10 +98,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
 
     m_window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     m_window->setBackgroundColor(ui::Color::white(1));
-    m_window->setRootViewController(std::make_shared<DUVOBackgroundVCtrl>());
     m_window->makeKeyAndVisible();
 
     std::weak_ptr<AppDelegate> weak = shared_from_this();
+    m_launching = true;
     SessionRestore::loginWithBlock([weak] {
         auto self = weak.lock();
         if (!self)
@@ -101,6 +113,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
                 self->m_window->bringSubviewToFront(ad.get());
         }
     });
+    // A stored session puts the root in the window at once; the launch page
+    // (a full-screen picture to decode) is made only when the restore waits.
+    if (!m_window->rootViewController())
+        m_window->setRootViewController(std::make_shared<DUVOBackgroundVCtrl>());
     auto self = shared_from_this();
     DUVOScreenAd::sharedInstance().getStartWithTouchBlock(
         [self](const AdModel& model) { self->splashTapped(model); });
@@ -126,7 +142,38 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
     });
     foundation::NotificationCenter::defaultCenter().post(ui::Application::kDidFinishLaunchingNotification);
     services::RatingPrompt::applicationLaunched();
+    m_launching = false;
+    applyMenuBackground();
     return true;
+}
+
+void AppDelegate::decodeMenuBackground()
+{
+    // The same search as ui::Image::named, whose cache is the main thread's.
+    std::filesystem::path file;
+    for (const auto& folder : ui::Image::resourceFolders()) {
+        for (const char* candidate : { "@2x.png", ".png", "", ".jpg" }) {
+            std::error_code ignored;
+            auto path = folder / (std::string(kMenuBackground) + candidate);
+            if (file.empty() && std::filesystem::is_regular_file(path, ignored))
+                file = path;
+        }
+    }
+    auto decoded = std::make_shared<std::promise<std::shared_ptr<ui::Image>>>();
+    m_menuBackground = decoded->get_future();
+    foundation::Queue::global(foundation::Queue::Priority::High).async([decoded, file] {
+        decoded->set_value(file.empty() ? nullptr : ui::Image::fromFile(file));
+    });
+}
+
+void AppDelegate::applyMenuBackground()
+{
+    if (!m_sideMenu || m_menuBackgroundShown)
+        return;
+    if (!m_menuBackground.valid())
+        decodeMenuBackground();
+    m_sideMenu->setBackgroundImage(m_menuBackground.get());
+    m_menuBackgroundShown = true;
 }
 
 void AppDelegate::initMobClick()
@@ -201,7 +248,9 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
         auto left = DUVOBaseNavCtrl::make(RootPages::makeLeftSideMenu());
         left->setNavigationBarHidden(true);
         m_sideMenu = std::make_shared<ui::SideMenuController>(content, left);
-        m_sideMenu->setBackgroundImage(ui::Image::named("leftMenu-667h"));
+        m_sideMenu->setBackgroundImage(nullptr); // its picture comes once decoded
+        if (!m_launching)
+            applyMenuBackground();
         m_sideMenu->menuPreferredStatusBarStyle = 1;
         m_sideMenu->menuPreferStatusBarHidden = true;
         m_sideMenu->contentViewShadowEnabled = false;

@@ -65,8 +65,8 @@ void writeDeletion(store::FetchRequest fetch)
 void copyPresent(store::Object& record, const Value& dictionary, KeyMap keys)
 {
     for (const auto& [key, attribute] : keys) {
-        if (present(dictionary, key))
-            record.setValue(attribute, dictionary[key]);
+        if (const Value* value = foundation::ValueReading::member(dictionary, key))
+            record.setValue(attribute, *value);
     }
 }
 

@@ -36,14 +36,16 @@ namespace {
 
 constexpr int kRuns = 30;
 constexpr const char* kBook = "30001";
-constexpr const char* kChapter = "3000110";
+// A free chapter: every opening fetches its text (a chapter for sale would
+// meet the purchase offer instead).
+constexpr const char* kChapter = "3000103";
 
 class FixedText : public PageTextSource {
 public:
     std::u16string text;
     std::optional<std::u16string> readChapterContent() override { return text; }
     BookType bookType() const override { return BookType::OnlineNovel; }
-    std::optional<std::string> currentChapterName() override { return std::string("第十章 归帆"); }
+    std::optional<std::string> currentChapterName() override { return std::string("第三章 旧账本"); }
     std::uint32_t txtMarkId() const override { return 0; }
     void persistentOffset(std::int64_t) override { }
 };

@@ -30,6 +30,7 @@
 #include <functional>
 #include <future>
 #include <stdlib.h>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -103,27 +104,45 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
         cairo_destroy(cr);
     };
     const int runs = 31;
-    std::vector<double> opening, fetching;
-    for (int i = 0; i < runs + 3; ++i) { // the first three warm caches
+    // Wall and processor time of each side, and the ratio of each round: the
+    // two sides alternate, so a round's ratio sees the same machine load.
+    struct Times {
+        double wall = 0, cpu = 0;
+    };
+    auto thread = [] {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    auto timed = [&](const std::function<void()>& job) {
         auto start = std::chrono::steady_clock::now();
-        open();
-        double a
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double cpu = thread();
+        job();
+        return Times {
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            thread() - cpu
+        };
+    };
+    std::vector<double> opening, fetching, wallRatios, cpuRatios;
+    for (int i = 0; i < runs + 3; ++i) { // the first three warm caches
+        Times a = timed(open);
         close();
-        start = std::chrono::steady_clock::now();
-        baseline();
-        double b
-            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (i >= 3)
-            opening.push_back(a), fetching.push_back(b);
+        Times b = timed(baseline);
+        if (i >= 3) {
+            opening.push_back(a.wall), fetching.push_back(b.wall);
+            wallRatios.push_back(a.wall / b.wall), cpuRatios.push_back(a.cpu / b.cpu);
+        }
     }
-    std::sort(opening.begin(), opening.end());
-    std::sort(fetching.begin(), fetching.end());
-    double o = opening[opening.size() / 2], f = fetching[fetching.size() / 2];
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    double o = median(opening), f = median(fetching);
     std::printf("chapter list of 5,000 chapters to its first frame: %.3f ms (median of %d)\n", o, runs);
     std::printf(
         "fetching them plus the visible rows' texts alone:  %.3f ms (%zu rows fetched)\n", f, fetched);
-    std::printf("ratio: %.2fx (goal <= 1.1x)\n", o / f);
+    std::printf("ratio, median of the rounds: %.2fx wall, %.2fx processor time (goal <= 1.1x)\n",
+        median(wallRatios), median(cpuRatios));
     std::printf("peak resident of the first opening: +%.1f MB above the app before it\n", openPeak);
     root.reset();
     host.keyWindow()->setRootViewController(nullptr);

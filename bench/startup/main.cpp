@@ -2,13 +2,15 @@
 // holds 100 books), against a process that opens the same store file and
 // draws an empty window. The stand-in book service runs in the parent, so
 // the app restores its session as it would at home (the first, unmeasured
-// run registers). Each run is a fresh process of this program; the ratio
-// (app / baseline) of the medians is printed.
+// run registers). Each run is a fresh process of this program, timed from
+// the fork to the moment its screen is drawn (the child reports the clock
+// through a pipe), so what the process does on its way out is not counted;
+// the time to its exit is printed beside it. The ratio (app / baseline) of
+// the medians is printed.
 //
 //   bench_startup [--runs N]
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
-#include "bench/support/Median.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/AppHome.h"
@@ -21,12 +23,15 @@
 #include "tools/bookservice/BookService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,8 +55,20 @@ void prepare(const std::filesystem::path& home)
         std::fprintf(stderr, "startup: the first-use flag was not saved; the intro may show\n");
 }
 
+// Tells the parent when the screen was drawn: the monotonic clock (the
+// parent's steady clock) in milliseconds.
+void reportDrawn(int fd)
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double ms = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    if (write(fd, &ms, sizeof ms) != sizeof ms)
+        std::fprintf(stderr, "startup: the drawing time was not reported\n");
+    close(fd);
+}
+
 // The app: start-up until the root's first tab is drawn.
-int runApp()
+int runApp(int reportFd)
 {
     AppDelegate::initialize();
     auto delegate = AppDelegate::shared();
@@ -60,11 +77,12 @@ int runApp()
     host::HeadlessHost host;
     ui::Application::shared().layoutIfNeeded();
     auto shot = host.screenshot();
+    reportDrawn(reportFd);
     return shot && delegate->bookViewController() ? 0 : 1;
 }
 
 // The baseline: the same store opened and an empty window drawn.
-int runBaseline()
+int runBaseline(int reportFd)
 {
     auto context = RCCoreDataManager::defaultManager().managedObjectContext();
     auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
@@ -73,24 +91,45 @@ int runBaseline()
     host::HeadlessHost host;
     ui::Application::shared().layoutIfNeeded();
     auto shot = host.screenshot();
+    reportDrawn(reportFd);
     return shot && context ? 0 : 1;
 }
 
-double timeChild(const std::string& self, const std::string& mode, const std::string& home)
+struct Run {
+    double drawn = 0; // fork to the screen drawn, in ms
+    double exited = 0; // fork to the process gone
+};
+
+Run timeChild(const std::string& self, const std::string& mode, const std::string& home)
 {
-    return benchsupport::medianMilliseconds(
-        [&] {
-            pid_t pid = fork();
-            if (pid == 0) {
-                execl(self.c_str(), self.c_str(), "--child", mode.c_str(), home.c_str(), (char*)nullptr);
-                _exit(127);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                std::fprintf(stderr, "%s run failed (status %d)\n", mode.c_str(), status);
-        },
-        1);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        execl(self.c_str(), self.c_str(), "--child", mode.c_str(), home.c_str(),
+            std::to_string(fds[1]).c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    double drawnAt = 0;
+    const bool reported = read(fds[0], &drawnAt, sizeof drawnAt) == sizeof drawnAt;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!reported || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s run failed (status %d)\n", mode.c_str(), status);
+    const double startMs = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
+    return { drawnAt - startMs, std::chrono::duration<double, std::milli>(end - start).count() };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -101,9 +140,10 @@ int main(int argc, char** argv)
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
     setenv("READER_STATS_SERVICE_BASE_URL", kDeadService, 1);
     setenv("READER_ANALYTICS_PING_BASE_URL", kDeadService, 1);
-    if (argc == 4 && std::string(argv[1]) == "--child") {
+    if (argc == 5 && std::string(argv[1]) == "--child") {
         foundation::AppHome::setRoot(argv[3]);
-        return std::string(argv[2]) == "app" ? runApp() : runBaseline();
+        const int reportFd = std::atoi(argv[4]);
+        return std::string(argv[2]) == "app" ? runApp(reportFd) : runBaseline(reportFd);
     }
     int runs = 9;
     if (argc == 3 && std::string(argv[1]) == "--runs")
@@ -124,18 +164,30 @@ int main(int argc, char** argv)
     // Warm the file cache once each, then alternate so the machine's load falls on both.
     timeChild(self, "app", home);
     timeChild(self, "baseline", home);
-    std::vector<double> app, baseline;
+    std::vector<Run> app, baseline;
     for (int i = 0; i < runs; ++i) {
         app.push_back(timeChild(self, "app", home));
         baseline.push_back(timeChild(self, "baseline", home));
     }
-    std::sort(app.begin(), app.end());
-    std::sort(baseline.begin(), baseline.end());
-    double a = app[app.size() / 2], b = baseline[baseline.size() / 2];
+    auto drawn = [](const std::vector<Run>& all) {
+        std::vector<double> values;
+        for (const Run& run : all)
+            values.push_back(run.drawn);
+        return median(values);
+    };
+    auto exited = [](const std::vector<Run>& all) {
+        std::vector<double> values;
+        for (const Run& run : all)
+            values.push_back(run.exited);
+        return median(values);
+    };
+    const double a = drawn(app), b = drawn(baseline);
     std::printf(
         "cold start to the first tab drawn: %.1f ms; store opened and an empty window drawn: %.1f ms\n", a,
         b);
     std::printf("ratio (app / baseline): %.2fx (goal <= 1.5x)\n", a / b);
+    std::printf("to the process's exit: app %.1f ms, baseline %.1f ms (%.2fx)\n", exited(app),
+        exited(baseline), exited(app) / exited(baseline));
     std::filesystem::remove_all(home);
     return 0;
 }

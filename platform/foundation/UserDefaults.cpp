@@ -59,6 +59,7 @@ void UserDefaults::loadIfHomeChanged()
         return;
     m_generation = AppHome::generation();
     m_entries = Value::object();
+    m_saved = false;
     auto file = path();
     auto text = AtomicFile::read(file);
     if (!text)
@@ -68,10 +69,14 @@ void UserDefaults::loadIfHomeChanged()
         Log::error("UserDefaults: " + file.string() + " is damaged; starting with empty defaults");
         return;
     }
+    bool allValid = true;
     for (auto& [key, entry] : parsed.items()) {
         if (validEntry(entry))
             m_entries[key] = entry;
+        else
+            allValid = false;
     }
+    m_saved = allValid; // what is in memory is what the file holds
 }
 
 const Value* UserDefaults::entry(std::string_view key)
@@ -182,7 +187,11 @@ void UserDefaults::store(std::string_view key, const char* type, Value value)
     }
     std::lock_guard lock(m_mutex);
     loadIfHomeChanged();
-    m_entries[std::string(key)] = Value { { kType, type }, { kValue, std::move(value) } };
+    Value entry { { kType, type }, { kValue, std::move(value) } };
+    // The value already written needs no second write (each one syncs the disk).
+    if (auto found = m_entries.find(key); m_saved && found != m_entries.end() && *found == entry)
+        return;
+    m_entries[std::string(key)] = std::move(entry);
     save();
 }
 
@@ -235,6 +244,7 @@ bool UserDefaults::synchronize()
 bool UserDefaults::save()
 {
     std::string text;
+    m_saved = false;
     try {
         text = m_entries.dump(1);
     } catch (const nlohmann::json::exception& error) {
@@ -242,7 +252,8 @@ bool UserDefaults::save()
         Log::error(std::string("UserDefaults: cannot write a value: ") + error.what());
         return false;
     }
-    if (AtomicFile::write(path(), text))
+    m_saved = AtomicFile::write(path(), text);
+    if (m_saved)
         return true;
     Log::error("UserDefaults: cannot write " + path().string());
     return false;

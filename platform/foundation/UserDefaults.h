@@ -63,6 +63,7 @@ private:
     unsigned long long m_generation = ~0ull;
     // key -> {"type": ..., "value": ...}; the tag tells dates from numbers.
     Value m_entries = Value::object();
+    bool m_saved = false; // the file holds m_entries
 };
 
 } // namespace foundation

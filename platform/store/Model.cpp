@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace store {
 
@@ -127,6 +128,13 @@ Value coerce(AttributeType type, const Value& value)
         return nullptr;
     }
     return nullptr;
+}
+
+Value coerce(AttributeType type, Value&& value)
+{
+    if (type == AttributeType::String && value.is_string())
+        return std::move(value);
+    return coerce(type, std::as_const(value));
 }
 
 } // namespace store

@@ -76,5 +76,7 @@ private:
 // Integer, Double, Boolean and Date, text for String; anything that does not
 // convert becomes null.
 Value coerce(AttributeType type, const Value& value);
+// The same; a text for a String attribute is taken over instead of copied.
+Value coerce(AttributeType type, Value&& value);
 
 } // namespace store

@@ -2,6 +2,8 @@
 
 #include "platform/store/Context.h"
 
+#include <utility>
+
 namespace store {
 
 namespace {
@@ -44,7 +46,7 @@ void Object::setValue(std::string_view key, Value value)
         return;
     fireFault();
     ensureValues();
-    m_values[*index] = coerce(m_entity->attributes()[*index].type, value);
+    m_values[*index] = coerce(m_entity->attributes()[*index].type, std::move(value));
     markChanged(*index);
 }
 

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 using foundation::AppHome;
@@ -109,6 +112,40 @@ TEST_F(UserDefaultsTest, aDamagedFileIsLoggedAndReplacedWithoutACrash)
     AppHome::setRoot(home());
     EXPECT_EQ(UserDefaults::standard().integerForKey("fresh"), 3);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(UserDefaultsTest, aValueAlreadyStoredIsNotWrittenAgainUnlessItsWriteFailed)
+{
+    auto& defaults = UserDefaults::standard();
+    const auto file = defaults.path();
+    // The file written by hand on one line stays so until it is written again
+    // (the defaults write one entry a line).
+    auto mark = [&] {
+        std::ofstream(file, std::ios::trunc) << "{\"count\": {\"type\": \"integer\", \"value\": 1}}";
+    };
+    auto marked = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find('\n') == std::string::npos;
+    };
+    defaults.setInteger("count", 1);
+    mark();
+    defaults.setInteger("count", 1);
+    EXPECT_TRUE(marked());
+    AppHome::setRoot(home()); // read again from the file
+    defaults.setInteger("count", 1);
+    EXPECT_TRUE(marked());
+    defaults.setDouble("count", 1); // another type is another value
+    EXPECT_FALSE(marked());
+
+    // A directory in the file's place makes the write fail; the same value
+    // is written once the place is free again.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    defaults.setInteger("count", 2);
+    std::filesystem::remove(file);
+    defaults.setInteger("count", 2);
+    AppHome::setRoot(home());
+    EXPECT_EQ(defaults.integerForKey("count"), 2);
 }
 
 TEST_F(UserDefaultsTest, eachHomeHasItsOwnValues)

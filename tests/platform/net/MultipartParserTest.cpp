@@ -58,6 +58,30 @@ TEST(MultipartParserTest, partsComeOutTheSameWhereverTheBodyIsSplit)
     }
 }
 
+TEST(MultipartParserTest, aLongPartEndsAtItsDelimiterWhereverItFallsAmongNearMisses)
+{
+    // Near misses share the delimiter's first and last bytes or its start.
+    const char* pieces[] = { "abc", "\r\n--XyY", "\r\n-+XyZ", "\r12345Z", "\r\n--Xy\r", "\r" };
+    std::string filler;
+    for (int i = 0; filler.size() < 700; ++i)
+        filler += pieces[i * 7 % 6];
+    ASSERT_EQ(filler.find("\r\n--XyZ"), std::string::npos);
+    const std::string head = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a\"\r\n\r\n";
+    for (std::size_t length = 200; length <= 700; length += 3) {
+        std::string data = filler.substr(0, length);
+        std::string body = head + data + "\r\n--XyZ--\r\n";
+        for (std::size_t chunk : { body.size(), std::size_t(97) }) {
+            Recorder recorder;
+            MultipartParser parser("XyZ", recorder);
+            for (std::size_t at = 0; at < body.size(); at += chunk)
+                parser.feed({ body.data() + at, std::min(chunk, body.size() - at) });
+            ASSERT_TRUE(parser.finish()) << length << "/" << chunk;
+            ASSERT_EQ(recorder.parts.size(), 1u);
+            EXPECT_EQ(recorder.parts[0].data, data) << length << "/" << chunk;
+        }
+    }
+}
+
 TEST(MultipartParserTest, aBodyCutOffInsideAPartIsNotComplete)
 {
     Recorder recorder;

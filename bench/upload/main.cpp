@@ -33,7 +33,7 @@ namespace {
 
 constexpr std::size_t kFileBytes = 100u * 1024 * 1024;
 constexpr std::size_t kConnectionMemory = 256 * 1024; // the app server's default
-constexpr int kRounds = 9;
+constexpr int kRounds = 15; // at most 26: a round names its file with a letter
 const std::string kBoundary = "----BenchBoundary9fQ2";
 
 // Sends the whole request and reads until the server closes; seconds taken.
@@ -160,8 +160,8 @@ int main()
     // a ratio meet the same moment of the machine.
     std::vector<double> app, baseline, ratios;
     for (int round = 0; round < kRounds; ++round) {
-        body[nameAt] = static_cast<char>('0' + round);
-        std::string name = "bench-" + std::to_string(round) + ".txt";
+        body[nameAt] = static_cast<char>('a' + round);
+        std::string name = std::string("bench-") + static_cast<char>('a' + round) + ".txt";
         // Alternate which goes first, so neither always meets the other's leftovers.
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0))

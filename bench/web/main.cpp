@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRounds = 11;
+constexpr int kRounds = 21;
 constexpr int kTrips = 300;
 
 const char* kPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>书城</title></head><body>"

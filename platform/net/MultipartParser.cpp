@@ -37,38 +37,43 @@ namespace {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MULTIPART_WIDE_SEARCH 1
-    // An upload's chunks are searched for the delimiter once each, mostly
-    // straight from memory; memmem's shift table makes each step wait on the
-    // load before it, which cost a fifth of an upload's time. This streams
-    // through 64 bytes a step instead, keeping the positions whose first and
-    // last bytes match the needle's and comparing those in full; the last
-    // bytes go to memmem. Needles of two bytes or more.
+    // An upload's chunks are searched for the delimiter once each. memmem's
+    // shift table makes each step wait on the load before it, which cost a
+    // fifth of an upload's time. This reads 128 aligned bytes a step looking
+    // for the needle's first byte only; a step that has one looks again at
+    // those positions for the needle's last byte too, and compares those in
+    // full. The bytes before the first aligned one and the last ones go to
+    // memmem. Needles of two bytes or more.
     __attribute__((target("avx2"))) std::size_t findWide(std::string_view haystack, std::string_view needle)
     {
         const std::size_t n = needle.size();
         const char* base = haystack.data();
-        std::size_t i = 0;
-        if (haystack.size() >= n + 63) {
-            const __m256i first = _mm256_set1_epi8(needle.front());
-            const __m256i last = _mm256_set1_epi8(needle.back());
-            const std::size_t stop = haystack.size() - n - 63;
-            for (; i <= stop; i += 64) {
-                const char* p = base + i;
-                auto at = [](const char* q) { return reinterpret_cast<const __m256i*>(q); };
-                __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at(p)), first),
-                    _mm256_cmpeq_epi8(_mm256_loadu_si256(at(p + n - 1)), last));
-                __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(at(p + 32)), first),
-                    _mm256_cmpeq_epi8(_mm256_loadu_si256(at(p + 32 + n - 1)), last));
-                __m256i any = _mm256_or_si256(low, high);
-                if (_mm256_testz_si256(any, any))
-                    continue;
-                std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low))
-                    | static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
-                        << 32;
-                for (; mask != 0; mask &= mask - 1) {
-                    auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
-                    if (std::memcmp(p + bit + 1, needle.data() + 1, n - 2) == 0)
-                        return i + bit;
+        std::size_t i = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(base) & 31);
+        if (haystack.size() < i + 128 + n)
+            return findByLibrary(haystack, needle);
+        std::size_t head = findByLibrary(haystack.substr(0, i + n - 1), needle);
+        if (head != std::string_view::npos)
+            return head;
+        const __m256i first = _mm256_set1_epi8(needle.front());
+        const __m256i last = _mm256_set1_epi8(needle.back());
+        auto at = [](const char* q) { return reinterpret_cast<const __m256i*>(q); };
+        for (; i + 128 + n - 1 <= haystack.size(); i += 128) {
+            const char* p = base + i;
+            __m256i low = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(at(p)), first),
+                _mm256_cmpeq_epi8(_mm256_load_si256(at(p + 32)), first));
+            __m256i high = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(at(p + 64)), first),
+                _mm256_cmpeq_epi8(_mm256_load_si256(at(p + 96)), first));
+            __m256i any = _mm256_or_si256(low, high);
+            if (_mm256_testz_si256(any, any))
+                continue;
+            for (std::size_t k = 0; k < 128; k += 32) {
+                __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_load_si256(at(p + k)), first),
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(at(p + k + n - 1)), last));
+                for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both)); mask != 0;
+                     mask &= mask - 1) {
+                    auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+                    if (std::memcmp(p + k + bit + 1, needle.data() + 1, n - 2) == 0)
+                        return i + k + bit;
                 }
             }
         }

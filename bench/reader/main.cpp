@@ -234,9 +234,15 @@ void measureReadingScreen()
         paginateAndDraw();
         text::TextLayout::setThreads(layoutThreads);
     };
+    auto changeFontOnOneThread = [&] {
+        text::TextLayout::setThreads({ 0, std::numeric_limits<std::int64_t>::max() });
+        changeFont();
+        text::TextLayout::setThreads(layoutThreads);
+    };
     for (int i = 0; i < 3; ++i)
-        changeFont(), paginateAndDraw(), paginateAndDrawOnOneThread();
+        changeFont(), paginateAndDraw(), paginateAndDrawOnOneThread(), changeFontOnOneThread();
     Timing relaid = median(changeFont, 15);
+    Timing relaidOnOneThread = median(changeFontOnOneThread, 15);
     Timing baseline = median(paginateAndDrawOnOneThread, 15);
     Timing withHelpers = median(paginateAndDraw, 15);
 
@@ -258,6 +264,7 @@ void measureReadingScreen()
         "%.2fx wall)\n",
         layoutThreads.helpers, withHelpers.wall, withHelpers.wall / baseline.wall, withHelpers.cpu,
         withHelpers.cpu / baseline.cpu, relaid.wall / withHelpers.wall);
+    line("font size, layout on one thread", relaidOnOneThread, baseline, "<= 1.1x");
     cairo_surface_destroy(surface);
     screen->goBack();
     foundation::RunLoop::drain();

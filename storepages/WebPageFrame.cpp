@@ -174,6 +174,12 @@ void WebPageFrame::finishLoadSteps(bool styleScripts)
 
 void WebPageFrame::readyStateSteps()
 {
+    // A finished main document is complete: asking the page would wait
+    // behind its first drawing, and tell nothing new.
+    if (m_bookWebView->documentComplete()) {
+        readyStateIs("complete");
+        return;
+    }
     std::weak_ptr<ui::ViewController> weakPage = m_page;
     std::weak_ptr<RCBookWebView> weakView = m_bookWebView;
     m_bookWebView->evaluateJavaScript(
@@ -183,14 +189,18 @@ void WebPageFrame::readyStateSteps()
             if (!keep || !view || view != m_bookWebView || !json)
                 return;
             Value state = Value::parse(*json, nullptr, false);
-            std::string readyState = state.is_string() ? state.get<std::string>() : "";
-            if (readyState == "interactive") {
-                m_progress.setInteractive();
-                view->evaluateJavaScript(support::completionScript(view->url()));
-            }
-            if (!m_currentURL.empty() && m_currentURL == view->url() && readyState == "complete")
-                completeProgress();
+            readyStateIs(state.is_string() ? state.get<std::string>() : "");
         });
+}
+
+void WebPageFrame::readyStateIs(const std::string& readyState)
+{
+    if (readyState == "interactive") {
+        m_progress.setInteractive();
+        m_bookWebView->evaluateJavaScript(support::completionScript(m_bookWebView->url()));
+    }
+    if (!m_currentURL.empty() && m_currentURL == m_bookWebView->url() && readyState == "complete")
+        completeProgress();
 }
 
 void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError& error)

@@ -106,6 +106,8 @@ protected:
 
 private:
     void readyStateSteps();
+    // What the page's ready state means for the progress (the web view is set).
+    void readyStateIs(const std::string& readyState);
 
     std::shared_ptr<RCBookWebView> m_bookWebView;
     std::shared_ptr<web::JavascriptBridge> m_bridge;

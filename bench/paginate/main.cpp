@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/text/Font.h"
+#include "platform/text/TextLayout.h"
 #include "platform/ui/Screen.h"
 #include "reader/ChapterManager.h"
 #include "reader/DUVOReaderView.h"
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double threadMilliseconds()
+// Summed over the process's threads, so that the layout's helpers count.
+double processMilliseconds()
 {
     timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -59,10 +62,10 @@ Paired pairedRounds(const std::function<void()>& first, const std::function<void
 {
     std::vector<double> firsts, seconds, wallRatios, cpuRatios;
     auto timed = [](const std::function<void()>& job, double& cpu) {
-        const double cpuStart = threadMilliseconds();
+        const double cpuStart = processMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         job();
-        cpu = threadMilliseconds() - cpuStart;
+        cpu = processMilliseconds() - cpuStart;
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
     for (int i = 0; i < rounds; ++i) {
@@ -215,17 +218,32 @@ int main()
         std::printf("no system font found\n");
         return 1;
     }
+    const text::TextLayout::Threads layoutThreads = text::TextLayout::threads();
+    std::printf("  layout on the calling thread and %d helpers from %lld UTF-16 units on\n",
+        layoutThreads.helpers, static_cast<long long>(layoutThreads.minimumLength));
     for (double size : { 12.0, 18.0, 30.0 }) {
         pages.setSettingsProvider([size] { return ReaderTextSettings { size, 0 }; });
         pages.paginate(); // warm the context and the font at this size
         shapeParagraphs(font.font, source.text, size);
-        // The two alternate, so a busy machine slows both alike; the thread's
-        // processor time is what a loaded machine disturbs least.
+        // The two alternate, so a busy machine slows both alike; the processor
+        // time is what a loaded machine disturbs least.
         Paired paired = pairedRounds(
             [&] { pages.paginate(); }, [&] { shapeParagraphs(font.font, source.text, size); }, 31);
         std::printf("  size %2.0f: paginate %6.2f ms (%zu pages), HarfBuzz %6.2f ms, ratio %5.2fx (goal <= "
                     "1.5x); processor time ratio %5.2fx\n",
             size, paired.first, pages.pageCount(), paired.second, paired.wallRatio, paired.cpuRatio);
+        // The same with the layout on the calling thread alone.
+        Paired serial = pairedRounds(
+            [&] {
+                text::TextLayout::setThreads({ 0, std::numeric_limits<std::int64_t>::max() });
+                pages.paginate();
+                text::TextLayout::setThreads(layoutThreads);
+            },
+            [&] { shapeParagraphs(font.font, source.text, size); }, 31);
+        std::printf(
+            "           on one thread %6.2f ms, HarfBuzz %6.2f ms, ratio %5.2fx; processor time ratio "
+            "%5.2fx\n",
+            serial.first, serial.second, serial.wallRatio, serial.cpuRatio);
     }
     pages.setSettingsProvider(nullptr);
     pages.setSource(nullptr);

@@ -6,7 +6,8 @@
 // - a page turn in the style without animation, from the tap to the new page
 //   drawn on screen, against laying out and drawing that page's text alone;
 // - a font-size change, from the notification to the new page drawn, against
-//   paginating the chapter and drawing one page's text.
+//   paginating the chapter and drawing one page's text, the layout on one
+//   thread (and, beside it, with the layout's helper threads).
 #include "account/DUVOApplication.h"
 #include "bench/support/Resident.h"
 #include "bookdata/RCBookInfoManager.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/text/TextLayout.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -42,6 +44,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
@@ -224,10 +227,25 @@ void measureReadingScreen()
         layout.paginate();
         drawText(middle);
     };
+    // The baseline is that work on one thread; the same work with the
+    // layout's helper threads, as the change does it, is printed beside it.
+    const text::TextLayout::Threads layoutThreads = text::TextLayout::threads();
+    auto paginateAndDrawOnOneThread = [&] {
+        text::TextLayout::setThreads({ 0, std::numeric_limits<std::int64_t>::max() });
+        paginateAndDraw();
+        text::TextLayout::setThreads(layoutThreads);
+    };
+    auto changeFontOnOneThread = [&] {
+        text::TextLayout::setThreads({ 0, std::numeric_limits<std::int64_t>::max() });
+        changeFont();
+        text::TextLayout::setThreads(layoutThreads);
+    };
     for (int i = 0; i < 3; ++i)
-        changeFont(), paginateAndDraw();
+        changeFont(), paginateAndDraw(), paginateAndDrawOnOneThread(), changeFontOnOneThread();
     Timing relaid = median(changeFont, 15);
-    Timing baseline = median(paginateAndDraw, 15);
+    Timing relaidOnOneThread = median(changeFontOnOneThread, 15);
+    Timing baseline = median(paginateAndDrawOnOneThread, 15);
+    Timing withHelpers = median(paginateAndDraw, 15);
 
     std::printf("\nreading screen, style without animation, %d pages of one chapter\n", pages);
     std::printf("  the book opened to its first page drawn: peak resident +%.1f MB above the app before it\n",
@@ -239,8 +257,15 @@ void measureReadingScreen()
     };
     std::printf("  one page's text drawn (baseline)    %7.3f         %7.3f\n", textAlone.wall, textAlone.cpu);
     line("tap to the new page drawn", turned, textAlone, "<= 1.2x");
-    std::printf("  paginate + one page (baseline)      %7.3f         %7.3f\n", baseline.wall, baseline.cpu);
+    std::printf("  paginate + one page (baseline)      %7.3f         %7.3f  (layout on one thread)\n",
+        baseline.wall, baseline.cpu);
     line("font size to the new page drawn", relaid, baseline, "<= 1.1x");
+    std::printf(
+        "  paginate + one page, %d layout helpers %6.3f %5.2fx  %7.3f %5.2fx  (the change against it: "
+        "%.2fx wall)\n",
+        layoutThreads.helpers, withHelpers.wall, withHelpers.wall / baseline.wall, withHelpers.cpu,
+        withHelpers.cpu / baseline.cpu, relaid.wall / withHelpers.wall);
+    line("font size, layout on one thread", relaidOnOneThread, baseline, "<= 1.1x");
     cairo_surface_destroy(surface);
     screen->goBack();
     foundation::RunLoop::drain();

@@ -33,7 +33,7 @@ namespace {
 
 constexpr std::size_t kFileBytes = 100u * 1024 * 1024;
 constexpr std::size_t kConnectionMemory = 256 * 1024; // the app server's default
-constexpr int kRounds = 5;
+constexpr int kRounds = 15; // at most 26: a round names its file with a letter
 const std::string kBoundary = "----BenchBoundary9fQ2";
 
 // Sends the whole request and reads until the server closes; seconds taken.
@@ -155,10 +155,13 @@ int main()
     send(server.port(), appHead, body);
     fs::remove(sink.path);
 
-    std::vector<double> app, baseline;
+    // Each round sends through both, the order alternating from round to
+    // round; the figure is the median of the rounds' ratios, so both sides of
+    // a ratio meet the same moment of the machine.
+    std::vector<double> app, baseline, ratios;
     for (int round = 0; round < kRounds; ++round) {
-        body[nameAt] = static_cast<char>('0' + round);
-        std::string name = "bench-" + std::to_string(round) + ".txt";
+        body[nameAt] = static_cast<char>('a' + round);
+        std::string name = std::string("bench-") + static_cast<char>('a' + round) + ".txt";
         // Alternate which goes first, so neither always meets the other's leftovers.
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0))
@@ -166,6 +169,8 @@ int main()
             else
                 app.push_back(send(server.port(), appHead, body));
         }
+        if (baseline.back() > 0 && app.back() > 0)
+            ratios.push_back(baseline.back() / app.back());
         std::error_code missing;
         if (fs::file_size(home / "Documents" / "WiFiBook" / name, missing) != kFileBytes || missing)
             std::printf("upload %d did not arrive whole (is the disk full?)\n", round);
@@ -176,13 +181,18 @@ int main()
     server.stop();
     MHD_stop_daemon(bare);
 
-    double bestApp = *std::min_element(app.begin(), app.end());
-    double bestSink = *std::min_element(baseline.begin(), baseline.end());
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     double megabytes = kFileBytes / 1048576.0;
-    std::printf("100 MB upload, best of %d\n", kRounds);
-    std::printf("  bare libmicrohttpd sink: %7.1f MB/s\n", megabytes / bestSink);
-    std::printf("  app server:              %7.1f MB/s\n", megabytes / bestApp);
-    std::printf("  app / sink throughput:   %7.2fx  (goal >= 0.9x)\n", bestSink / bestApp);
+    std::printf("100 MB upload, %d paired rounds\n", kRounds);
+    std::printf("  bare libmicrohttpd sink: %7.1f MB/s (median; best %.1f)\n", megabytes / median(baseline),
+        megabytes / *std::min_element(baseline.begin(), baseline.end()));
+    std::printf("  app server:              %7.1f MB/s (median; best %.1f)\n", megabytes / median(app),
+        megabytes / *std::min_element(app.begin(), app.end()));
+    std::printf(
+        "  app / sink throughput:   %7.2fx  (median of the rounds' ratios; goal >= 0.9x)\n", median(ratios));
     std::error_code error;
     fs::remove_all(home, error);
     return 0;

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 21;
 constexpr int kTrips = 300;
 
 const char* kPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>书城</title></head><body>"
@@ -180,24 +180,47 @@ int main(int argc, char** argv)
     // The store tab installs the bridge's origins, so it opens once even for "trips".
     openBare(url);
     openTab(host);
-    std::vector<double> bare, tab, bridge, empty;
+    // Each round measures both sides back to back, the order alternating from
+    // round to round, and the figure is the median of the rounds' ratios: the
+    // two sides of a ratio meet the same moment of the machine, and neither
+    // always runs second, after the other's engine processes.
+    std::vector<double> bare, tab, tabRatios, bridge, empty, tripRatios;
     for (int round = 0; round < kRounds; ++round) {
-        bare.push_back(tripsOnly ? 1 : openBare(url));
-        tab.push_back(tripsOnly ? 1 : openTab(host));
-        bridge.push_back(bridgeTrips(service.baseUrl()));
-        empty.push_back(bareTrips(service.baseUrl()));
+        const bool appFirst = round % 2 == 1;
+        if (!tripsOnly) {
+            double b = 0, t = 0;
+            if (appFirst)
+                t = openTab(host);
+            b = openBare(url);
+            if (!appFirst)
+                t = openTab(host);
+            bare.push_back(b);
+            tab.push_back(t);
+            tabRatios.push_back(t / b);
+        }
+        double r = 0, e = 0;
+        if (appFirst)
+            r = bridgeTrips(service.baseUrl());
+        e = bareTrips(service.baseUrl());
+        if (!appFirst)
+            r = bridgeTrips(service.baseUrl());
+        bridge.push_back(r);
+        empty.push_back(e);
+        tripRatios.push_back(r / e);
     }
-    double b = median(bare), t = median(tab), r = median(bridge), e = median(empty);
     if (!tripsOnly) {
-        std::printf("store tab opened to its loaded page, median of %d\n", kRounds);
-        std::printf("  bare WebKitGTK view       %8.1f ms\n", b);
-        std::printf("  RCBookStoreViewController %8.1f ms\n", t);
-        std::printf("  ratio tab / bare          %8.2f  (goal <= 1.1)\n", t / b);
+        std::printf("store tab opened to its loaded page, %d paired rounds\n", kRounds);
+        std::printf("  bare WebKitGTK view       %8.1f ms (median)\n", median(bare));
+        std::printf("  RCBookStoreViewController %8.1f ms (median)\n", median(tab));
+        std::printf("  ratio tab / bare          %8.2f  (median of the rounds' ratios; goal <= 1.1)\n",
+            median(tabRatios));
     }
-    std::printf("%d page-to-app round trips, median of %d\n", kTrips, kRounds);
-    std::printf("  bare script message       %8.1f ms  (%6.1f us/trip)\n", e, e * 1000 / kTrips);
-    std::printf("  bridge message            %8.1f ms  (%6.1f us/trip)\n", r, r * 1000 / kTrips);
-    std::printf("  ratio bridge / bare       %8.2f  (goal <= 1.2)\n", r / e);
+    double e = median(empty), r = median(bridge);
+    std::printf("%d page-to-app round trips, %d paired rounds\n", kTrips, kRounds);
+    std::printf("  bare script message       %8.1f ms  (%6.1f us/trip, median)\n", e, e * 1000 / kTrips);
+    std::printf("  bridge message            %8.1f ms  (%6.1f us/trip, median)\n", r, r * 1000 / kTrips);
+    std::printf("  ratio bridge / bare       %8.2f  (median of the rounds' ratios; goal <= 1.2)\n",
+        median(tripRatios));
     service.stop();
     std::error_code error;
     std::filesystem::remove_all(home, error);

@@ -3,7 +3,12 @@
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace net {
 
@@ -23,11 +28,68 @@ namespace {
         return text;
     }
 
-    std::size_t find(std::string_view haystack, std::string_view needle)
+    std::size_t findByLibrary(std::string_view haystack, std::string_view needle)
     {
         const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
         return found ? static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data())
                      : std::string_view::npos;
+    }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MULTIPART_WIDE_SEARCH 1
+    // An upload's chunks are searched for the delimiter once each. memmem's
+    // shift table makes each step wait on the load before it, which cost a
+    // fifth of an upload's time. This reads 128 aligned bytes a step looking
+    // for the needle's first byte only; a step that has one looks again at
+    // those positions for the needle's last byte too, and compares those in
+    // full. The bytes before the first aligned one and the last ones go to
+    // memmem. Needles of two bytes or more.
+    __attribute__((target("avx2"))) std::size_t findWide(std::string_view haystack, std::string_view needle)
+    {
+        const std::size_t n = needle.size();
+        const char* base = haystack.data();
+        std::size_t i = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(base) & 31);
+        if (haystack.size() < i + 128 + n)
+            return findByLibrary(haystack, needle);
+        std::size_t head = findByLibrary(haystack.substr(0, i + n - 1), needle);
+        if (head != std::string_view::npos)
+            return head;
+        const __m256i first = _mm256_set1_epi8(needle.front());
+        const __m256i last = _mm256_set1_epi8(needle.back());
+        auto at = [](const char* q) { return reinterpret_cast<const __m256i*>(q); };
+        for (; i + 128 + n - 1 <= haystack.size(); i += 128) {
+            const char* p = base + i;
+            __m256i low = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(at(p)), first),
+                _mm256_cmpeq_epi8(_mm256_load_si256(at(p + 32)), first));
+            __m256i high = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(at(p + 64)), first),
+                _mm256_cmpeq_epi8(_mm256_load_si256(at(p + 96)), first));
+            __m256i any = _mm256_or_si256(low, high);
+            if (_mm256_testz_si256(any, any))
+                continue;
+            for (std::size_t k = 0; k < 128; k += 32) {
+                __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_load_si256(at(p + k)), first),
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(at(p + k + n - 1)), last));
+                for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both)); mask != 0;
+                     mask &= mask - 1) {
+                    auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+                    if (std::memcmp(p + k + bit + 1, needle.data() + 1, n - 2) == 0)
+                        return i + k + bit;
+                }
+            }
+        }
+        std::size_t rest = findByLibrary(haystack.substr(i), needle);
+        return rest == std::string_view::npos ? rest : i + rest;
+    }
+#endif
+
+    std::size_t find(std::string_view haystack, std::string_view needle)
+    {
+#ifdef MULTIPART_WIDE_SEARCH
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (wide && needle.size() >= 2 && haystack.size() >= 256)
+            return findWide(haystack, needle);
+#endif
+        return findByLibrary(haystack, needle);
     }
 
 } // namespace

@@ -160,6 +160,28 @@ const LoadedFont& GlyphParagraph::Source::font(std::size_t run)
     return *m_fonts[run];
 }
 
+const LoadedFont& GlyphParagraph::Source::fontAt(std::int64_t index)
+{
+    const auto& runs = m_string.runs();
+    auto it = std::upper_bound(runs.begin(), runs.end(), index,
+        [](std::int64_t value, const AttributedString::Run& run) { return value < run.range.location; });
+    if (it != runs.begin())
+        return font(static_cast<std::size_t>(it - runs.begin() - 1));
+    if (!m_defaultFont)
+        m_defaultFont = &loadedFont(Attributes {}.font);
+    return *m_defaultFont;
+}
+
+void GlyphParagraph::Source::loadAll()
+{
+    for (std::size_t run = 0; run < m_fonts.size(); ++run)
+        font(run);
+    // The default font is asked for only where no run covers a line.
+    const auto& runs = m_string.runs();
+    if (runs.empty() || runs.front().range.location > 0)
+        fontAt(-1);
+}
+
 std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(
     Source& source, std::int64_t start, std::int64_t end, double width, const ParagraphStyle& style)
 {
@@ -273,8 +295,7 @@ std::unique_ptr<GlyphParagraph> GlyphParagraph::lay(
         line.ascent = ascent;
         line.height = height;
         if (first == last) {
-            const LoadedFont& font
-                = loadedFont(string.attributesAt(std::min(line.start, string.length() - 1)).font);
+            const LoadedFont& font = source.fontAt(std::min(line.start, string.length() - 1));
             line.ascent = font.ascent;
             line.height = font.height;
         }

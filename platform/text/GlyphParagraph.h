@@ -35,14 +35,21 @@ public:
     public:
         explicit Source(const AttributedString& string);
         const AttributedString& string() const { return m_string; }
-        // Call with the typeface lock held.
+        // Call with the typeface lock held, unless loadAll() was called.
         const LoadedFont& font(std::size_t run);
         // A run's font once a paragraph loaded it.
         const LoadedFont& loaded(std::size_t run) const { return *m_fonts[run]; }
+        // The font of the character at `index` (of the default attributes
+        // before the first run), as font() loads it.
+        const LoadedFont& fontAt(std::int64_t index);
+        // Loads every font paragraphs may ask for, so that paragraphs can then
+        // be laid on other threads without Pango. Call with the typeface lock held.
+        void loadAll();
 
     private:
         AttributedString m_string;
         std::vector<const LoadedFont*> m_fonts;
+        const LoadedFont* m_defaultFont = nullptr;
     };
 
     // Positions stay in HarfBuzz's units (1/1024 point) until used: a glyph
@@ -69,11 +76,14 @@ public:
 
     // Nothing when the paragraph needs Pango (a missing glyph, right-to-left
     // text). [start, end) excludes the paragraph's line break. Call with the
-    // typeface lock held.
+    // typeface lock held, or on any thread once the source loaded all its
+    // fonts: a paragraph then reads only the source, HarfBuzz and its own
+    // thread's buffers.
     static std::unique_ptr<GlyphParagraph> lay(
         Source& source, std::int64_t start, std::int64_t end, double width, const ParagraphStyle& style);
 
     const std::vector<Line>& lines() const { return m_lines; }
+    const std::vector<Glyph>& glyphs() const { return m_glyphs; }
     // Draws a line with its left end at x and its baseline at y.
     void drawLine(cairo_t* context, std::size_t line, double x, double baseline) const;
 

@@ -3,7 +3,15 @@
 #include "platform/text/ParagraphStyle.h"
 #include "platform/text/TypefaceContexts.h"
 
+#include "platform/foundation/Queue.h"
+
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace text {
 
@@ -43,6 +51,73 @@ namespace {
         }
         return list;
     }
+
+    // The processors this process may run on (a container or taskset may
+    // allow fewer than the machine has).
+    int usableLayoutProcessors()
+    {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return std::max(1, CPU_COUNT(&set));
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+
+    // A third helper made a chapter's layout at most 5% sooner and cost 5%
+    // more processor time: each thread starts with cold caches and is woken.
+    constexpr int kMostLayoutHelpers = 2;
+    // Below this many UTF-16 units waking the helpers cost more than it saved.
+    constexpr std::int64_t kParallelLayoutLength = 4000;
+
+    std::atomic<int>& layoutHelpers()
+    {
+        static std::atomic<int> helpers { std::min(usableLayoutProcessors() - 1, kMostLayoutHelpers) };
+        return helpers;
+    }
+
+    std::atomic<std::int64_t>& layoutMinimumLength()
+    {
+        static std::atomic<std::int64_t> length { kParallelLayoutLength };
+        return length;
+    }
+}
+
+// Paragraphs handed out one at a time to whichever thread asks next; the
+// caller lays them too, so a busy pool only slows the layout down. Helpers
+// that start late find nothing left and touch nothing else.
+struct TextLayout::ParagraphWork {
+    GlyphParagraph::Source* source = nullptr;
+    const Paragraph* paragraphs = nullptr;
+    std::unique_ptr<GlyphParagraph>* laid = nullptr;
+    std::size_t count = 0;
+    double width = 0;
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> done { 0 };
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    void layAll()
+    {
+        for (std::size_t p; (p = next.fetch_add(1)) < count;) {
+            const Paragraph& paragraph = paragraphs[p];
+            laid[p] = GlyphParagraph::lay(*source, paragraph.start, paragraph.end, width, paragraph.style);
+            if (done.fetch_add(1) + 1 == count) {
+                std::lock_guard lock(mutex);
+                finished.notify_all();
+            }
+        }
+    }
+};
+
+TextLayout::Threads TextLayout::threads()
+{
+    return { layoutHelpers().load(std::memory_order_relaxed),
+        layoutMinimumLength().load(std::memory_order_relaxed) };
+}
+
+void TextLayout::setThreads(Threads threads)
+{
+    layoutHelpers().store(std::max(0, threads.helpers), std::memory_order_relaxed);
+    layoutMinimumLength().store(threads.minimumLength, std::memory_order_relaxed);
 }
 
 TextLayout::TextLayout(const AttributedString& string, double width)
@@ -50,36 +125,40 @@ TextLayout::TextLayout(const AttributedString& string, double width)
 {
     const std::u16string& units = string.string();
     const std::int64_t length = string.length();
+    std::vector<Paragraph> paragraphs;
+    for (std::int64_t start = 0;;) {
+        auto newline = units.find(u'\n', static_cast<std::size_t>(start));
+        std::int64_t end = newline == std::u16string::npos ? length : static_cast<std::int64_t>(newline);
+        paragraphs.push_back({ start, end, string.attributesAt(start).paragraphStyle });
+        if (end >= length)
+            break;
+        start = end + 1;
+    }
     std::unique_ptr<Utf8Text> utf8; // only for paragraphs Pango sets
     std::lock_guard guard(TypefaceContexts::shared().lock());
     m_source = std::make_unique<GlyphParagraph::Source>(string);
-    std::int64_t start = 0;
-    while (true) {
-        auto newline = units.find(u'\n', static_cast<std::size_t>(start));
-        std::int64_t end = newline == std::u16string::npos ? length : static_cast<std::int64_t>(newline);
-        const ParagraphStyle& style = string.attributesAt(start).paragraphStyle;
-        if (auto paragraph = GlyphParagraph::lay(*m_source, start, end, width, style)) {
+    std::vector<std::unique_ptr<GlyphParagraph>> laid = layGlyphParagraphs(paragraphs, length);
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        const Paragraph& piece = paragraphs[p];
+        if (std::unique_ptr<GlyphParagraph>& paragraph = laid[p]) {
             for (std::size_t i = 0; i < paragraph->lines().size(); ++i) {
                 const GlyphParagraph::Line& line = paragraph->lines()[i];
                 // Filled in place rather than copied in.
-                LaidLine& laid = m_lines.emplace_back();
-                laid.glyphs = paragraph.get();
-                laid.glyphLine = i;
-                laid.range.location = line.start;
-                laid.ascent = line.ascent;
-                laid.height = line.height;
-                laid.style = style;
+                LaidLine& laidLine = m_lines.emplace_back();
+                laidLine.glyphs = paragraph.get();
+                laidLine.glyphLine = i;
+                laidLine.range.location = line.start;
+                laidLine.ascent = line.ascent;
+                laidLine.height = line.height;
+                laidLine.style = piece.style;
             }
             m_lines.back().endsParagraph = true;
             m_paragraphs.push_back(std::move(paragraph));
         } else {
             if (!utf8)
                 utf8 = std::make_unique<Utf8Text>(units);
-            layWithPango(string, *utf8, start, end, style);
+            layWithPango(string, *utf8, piece.start, piece.end, piece.style);
         }
-        if (end >= length)
-            break;
-        start = end + 1;
     }
     for (std::size_t i = 0; i < m_lines.size(); ++i)
         m_lines[i].range.length
@@ -87,6 +166,37 @@ TextLayout::TextLayout(const AttributedString& string, double width)
     // A text that ends with a line break has no empty line after it.
     if (m_lines.size() > 1 && length > 0 && units.back() == u'\n' && m_lines.back().range.location == length)
         m_lines.pop_back();
+}
+
+std::vector<std::unique_ptr<GlyphParagraph>> TextLayout::layGlyphParagraphs(
+    const std::vector<Paragraph>& paragraphs, std::int64_t length)
+{
+    std::vector<std::unique_ptr<GlyphParagraph>> laid(paragraphs.size());
+    const Threads settings = threads();
+    const int helpers = length >= settings.minimumLength ? static_cast<int>(std::min<std::size_t>(
+                            static_cast<std::size_t>(settings.helpers), paragraphs.size() - 1))
+                                                         : 0;
+    if (helpers == 0) {
+        for (std::size_t p = 0; p < paragraphs.size(); ++p)
+            laid[p] = GlyphParagraph::lay(
+                *m_source, paragraphs[p].start, paragraphs[p].end, m_width, paragraphs[p].style);
+        return laid;
+    }
+    // Helpers touch no Pango object and take no lock the caller holds, so the
+    // caller may wait for them with the typeface lock held.
+    m_source->loadAll();
+    auto work = std::make_shared<ParagraphWork>();
+    work->source = m_source.get();
+    work->paragraphs = paragraphs.data();
+    work->laid = laid.data();
+    work->count = paragraphs.size();
+    work->width = m_width;
+    for (int i = 0; i < helpers; ++i)
+        foundation::Queue::global(foundation::Queue::Priority::High).async([work] { work->layAll(); });
+    work->layAll();
+    std::unique_lock lock(work->mutex);
+    work->finished.wait(lock, [&] { return work->done.load() == work->count; });
+    return laid;
 }
 
 TextLayout::~TextLayout()

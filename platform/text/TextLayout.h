@@ -30,6 +30,17 @@ struct LaidLine {
 
 class TextLayout {
 public:
+    // Paragraphs of a long text are laid on helper threads as well as the
+    // calling one; a short text is laid on the calling thread alone, as
+    // waking helpers costs more than it saves. The lines are the same either way.
+    struct Threads {
+        int helpers = 0;
+        std::int64_t minimumLength = 0; // in UTF-16 units
+    };
+    // Process-wide; the default counts the processors this process may use.
+    static Threads threads();
+    static void setThreads(Threads threads);
+
     TextLayout(const AttributedString& string, double width);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
@@ -41,6 +52,15 @@ public:
     std::int64_t lineStartingAt(std::int64_t location) const;
 
 private:
+    struct Paragraph {
+        std::int64_t start = 0;
+        std::int64_t end = 0; // before its line break
+        ParagraphStyle style;
+    };
+    struct ParagraphWork;
+    // The HarfBuzz layout of each paragraph, or nothing where Pango must set it.
+    std::vector<std::unique_ptr<GlyphParagraph>> layGlyphParagraphs(
+        const std::vector<Paragraph>& paragraphs, std::int64_t length);
     void layWithPango(const AttributedString& string, const Utf8Text& utf8, std::int64_t start,
         std::int64_t end, const ParagraphStyle& style);
 

@@ -67,31 +67,54 @@ void JavascriptBridge::setDefaultOrigins(std::function<std::string()> origins)
     defaultOrigins() = std::move(origins);
 }
 
-std::vector<std::string> JavascriptBridge::allowedOrigins()
-{
-    std::string fallback = defaultOrigins() ? defaultOrigins()() : std::string();
-    std::string list = foundation::Settings::shared().string(kOriginsSetting, fallback);
-    std::vector<std::string> origins;
-    std::stringstream stream(list);
-    std::string item;
-    while (std::getline(stream, item, ',')) {
-        auto first = item.find_first_not_of(" \t");
-        auto last = item.find_last_not_of(" \t");
-        if (first == std::string::npos)
-            continue;
-        std::string origin = originOf(item.substr(first, last - first + 1));
-        if (!origin.empty())
-            origins.push_back(origin);
+namespace {
+
+    std::vector<std::string> originsInList(const std::string& list)
+    {
+        std::vector<std::string> origins;
+        std::stringstream stream(list);
+        std::string item;
+        while (std::getline(stream, item, ',')) {
+            auto first = item.find_first_not_of(" \t");
+            auto last = item.find_last_not_of(" \t");
+            if (first == std::string::npos)
+                continue;
+            std::string origin = originOf(item.substr(first, last - first + 1));
+            if (!origin.empty())
+                origins.push_back(origin);
+        }
+        return origins;
     }
-    return origins;
-}
+
+    // Every page message checks its origin: the list is read each time (the
+    // setting may change), but parsed again only when its text changed.
+    const std::vector<std::string>& cachedOrigins(const std::string& list)
+    {
+        thread_local std::string parsedList; // an empty list holds no origins
+        thread_local std::vector<std::string> origins;
+        if (list != parsedList) {
+            origins = originsInList(list);
+            parsedList = list;
+        }
+        return origins;
+    }
+
+    std::string originList()
+    {
+        std::string fallback = defaultOrigins() ? defaultOrigins()() : std::string();
+        return foundation::Settings::shared().string(JavascriptBridge::kOriginsSetting, fallback);
+    }
+
+} // namespace
+
+std::vector<std::string> JavascriptBridge::allowedOrigins() { return cachedOrigins(originList()); }
 
 bool JavascriptBridge::isAllowedOrigin(const std::string& url)
 {
     std::string origin = originOf(url);
     if (origin.empty())
         return false;
-    for (const auto& allowed : allowedOrigins())
+    for (const auto& allowed : cachedOrigins(originList()))
         if (allowed == origin)
             return true;
     return false;

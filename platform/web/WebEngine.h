@@ -52,6 +52,10 @@ public:
     virtual std::string url() const = 0;
     virtual std::string title() const = 0;
     virtual double estimatedProgress() const = 0;
+    // The main document is known to have finished loading (its ready state
+    // is "complete") without asking the page: from a main-frame load's finish
+    // until the next load starts. An engine that cannot tell says no.
+    virtual bool documentComplete() const { return false; }
 
     virtual void evaluateJavaScript(const std::string& script, ScriptResult done) = 0;
 

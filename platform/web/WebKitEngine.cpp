@@ -182,6 +182,7 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_STARTED:
             self->m_provisional = true;
             self->m_failedThisLoad = false;
+            self->m_documentComplete = false;
             if (self->client())
                 self->client()->engineDidStartLoad();
             break;
@@ -197,6 +198,9 @@ struct WebKitEngine::Signals {
                 self->m_failedThisLoad = false;
                 break;
             }
+            // The engine reports a main-frame load finished once the
+            // document is complete and its load event has run.
+            self->m_documentComplete = true;
             if (self->client())
                 self->client()->engineDidFinishLoad();
             break;
@@ -206,6 +210,7 @@ struct WebKitEngine::Signals {
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
+        self->m_documentComplete = false;
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;

@@ -42,6 +42,7 @@ public:
     std::string url() const override;
     std::string title() const override;
     double estimatedProgress() const override;
+    bool documentComplete() const override { return m_documentComplete; }
     void evaluateJavaScript(const std::string& script, ScriptResult done) override;
     std::string defaultUserAgent() const override;
     void setCustomUserAgent(const std::string& userAgent) override;
@@ -75,6 +76,7 @@ private:
     bool m_provisional = false;
     bool m_committed = false;
     bool m_failedThisLoad = false;
+    bool m_documentComplete = false; // the last main-frame load finished, none started since
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

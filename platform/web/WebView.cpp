@@ -72,6 +72,7 @@ bool WebView::isLoading() const { return m_engine->isLoading(); }
 std::string WebView::url() const { return m_engine->url(); }
 std::string WebView::title() const { return m_engine->title(); }
 double WebView::estimatedProgress() const { return m_engine->estimatedProgress(); }
+bool WebView::documentComplete() const { return m_engine->documentComplete(); }
 
 void WebView::evaluateJavaScript(const std::string& script, ScriptResult done)
 {

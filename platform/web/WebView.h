@@ -71,6 +71,8 @@ public:
     std::string url() const;
     std::string title() const;
     double estimatedProgress() const;
+    // The main document finished loading, as the engine knows without asking the page.
+    bool documentComplete() const;
 
     // Runs the script in the page; `done` (optional) gets the result's JSON
     // or an error text, later on the main thread.

@@ -58,6 +58,35 @@ TEST(MultipartParserTest, partsComeOutTheSameWhereverTheBodyIsSplit)
     }
 }
 
+TEST(MultipartParserTest, aLongPartEndsAtItsDelimiterWhereverItFallsAmongNearMisses)
+{
+    // Near misses share the delimiter's first and last bytes or its start.
+    const char* pieces[] = { "abc", "\r\n--XyY", "\r\n-+XyZ", "\r12345Z", "\r\n--Xy\r", "\r" };
+    std::string filler;
+    for (int i = 0; filler.size() < 700; ++i)
+        filler += pieces[i * 7 % 6];
+    ASSERT_EQ(filler.find("\r\n--XyZ"), std::string::npos);
+    auto part = [](const char* name) {
+        return "Content-Disposition: form-data; name=\"f\"; filename=\"" + std::string(name) + "\"\r\n\r\n";
+    };
+    const std::string second = filler.substr(0, 300);
+    for (std::size_t length = 200; length <= 700; length += 3) {
+        std::string first = filler.substr(0, length);
+        std::string body
+            = "--XyZ\r\n" + part("a") + first + "\r\n--XyZ\r\n" + part("b") + second + "\r\n--XyZ--\r\n";
+        for (std::size_t chunk : { body.size(), std::size_t(97) }) {
+            Recorder recorder;
+            MultipartParser parser("XyZ", recorder);
+            for (std::size_t at = 0; at < body.size(); at += chunk)
+                parser.feed({ body.data() + at, std::min(chunk, body.size() - at) });
+            ASSERT_TRUE(parser.finish()) << length << "/" << chunk;
+            ASSERT_EQ(recorder.parts.size(), 2u);
+            EXPECT_EQ(recorder.parts[0].data, first) << length << "/" << chunk;
+            EXPECT_EQ(recorder.parts[1].data, second) << length << "/" << chunk;
+        }
+    }
+}
+
 TEST(MultipartParserTest, aBodyCutOffInsideAPartIsNotComplete)
 {
     Recorder recorder;

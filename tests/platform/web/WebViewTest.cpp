@@ -188,6 +188,29 @@ TEST_F(WebViewTest, failedLoadReportsTheCodeAndScriptsAnswerAsynchronously)
     EXPECT_FALSE(error->empty());
 }
 
+TEST_F(WebViewTest, theDocumentIsCompleteFromAFinishedLoadUntilTheNextLoadStarts)
+{
+    auto view = WebView::make({ 0, 0, 320, 480 });
+    auto recorder = std::make_shared<Recorder>();
+    view->setDelegate(recorder);
+    EXPECT_FALSE(view->documentComplete());
+    view->loadHTMLString(
+        "<html><body><img src=\"http://127.0.0.1:" + std::to_string(closedPort()) + "/a.png\"></body></html>",
+        "http://127.0.0.1:18999/");
+    ASSERT_TRUE(waitFor([&] { return recorder->finished == 1; }));
+    EXPECT_TRUE(view->documentComplete());
+    std::optional<std::string> state;
+    view->evaluateJavaScript("document.readyState", [&](auto json, std::string) { state = json; });
+    ASSERT_TRUE(waitFor([&] { return state.has_value(); }));
+    EXPECT_EQ(*state, "\"complete\"");
+
+    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
+    ASSERT_TRUE(waitFor([&] { return recorder->started == 2; }));
+    EXPECT_FALSE(view->documentComplete());
+    ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
+    EXPECT_FALSE(view->documentComplete());
+}
+
 TEST(WebTypes, originsCompareSchemeHostAndPort)
 {
     struct Case {

@@ -156,6 +156,10 @@ int main()
         step();
         screen.composeFrame();
     };
+    auto shownFrame = [&] {
+        frame();
+        screen.showFrame();
+    };
     auto wholeFrame = [&] {
         step();
         screen.drawScreen();
@@ -182,11 +186,13 @@ int main()
     double whole = benchsupport::medianMilliseconds(wholeFrame, runs);
     double scroll = benchsupport::medianMilliseconds(frame, runs);
     double damaged = screen.compositor().lastReport().damagedPixels;
+    double shown = benchsupport::medianMilliseconds(shownFrame, runs);
     double texts = benchsupport::medianMilliseconds(textsOnly, runs);
     ui::Size pixels = ui::Screen::main().pixelSize();
     std::printf("scroll frame of a 5,000-row table: %.3f ms (median of %d; %.0f%% of the screen drawn)\n",
         scroll, runs, 100 * damaged / (pixels.width * pixels.height));
     std::printf("  the whole screen drawn instead:  %.3f ms (%.2fx the texts)\n", whole, whole / texts);
+    std::printf("  the frame painted to a window:   %.3f ms (%.2fx the texts)\n", shown, shown / texts);
     std::printf("visible rows' texts alone:         %.3f ms\n", texts);
     std::printf("ratio: %.2fx (goal <= 1.3x)\n", scroll / texts);
     catalogueOpening(screen);

@@ -40,6 +40,13 @@ public:
         cairo_destroy(cr);
     }
     void composeFrame() { m_compositor.update(); }
+    // The kept screen painted here, as a window's paint does.
+    void showFrame() const
+    {
+        cairo_t* cr = cairo_create(m_surface);
+        m_compositor.paint(cr);
+        cairo_destroy(cr);
+    }
     const ui::ScreenCompositor& compositor() const { return m_compositor; }
 
 private:

@@ -95,12 +95,10 @@ struct GtkHost::Callbacks {
         double scale = x == y && x > 0 ? x : 1;
         if (!self->m_screen || self->m_screen->scale() != scale)
             self->m_screen = std::make_unique<ui::ScreenCompositor>(scale);
-        cairo_surface_t* frame = self->m_screen->update();
+        self->m_screen->update();
         cairo_save(cr);
         cairo_scale(cr, 1 / scale, 1 / scale);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, frame, 0, 0);
-        cairo_paint(cr);
+        self->m_screen->paint(cr);
         cairo_restore(cr);
         ++self->m_paints;
         return TRUE;

@@ -245,13 +245,10 @@ std::shared_ptr<ui::Image> HeadlessHost::screenshot() const
 {
     if (!m_screen)
         m_screen = std::make_unique<ui::ScreenCompositor>();
-    cairo_surface_t* frame = m_screen->update();
-    auto& screen = ui::Screen::main();
-    auto image = ui::Image::blank(screen.bounds().size, m_screen->scale(), true);
+    m_screen->update();
+    auto image = ui::Image::blank(ui::Screen::main().bounds().size, m_screen->scale(), true);
     cairo_t* cr = cairo_create(image->surface());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, frame, 0, 0);
-    cairo_paint(cr);
+    m_screen->paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(image->surface());
     return image;

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -66,7 +67,7 @@ namespace {
         return clip == kEverywhere ? clip : clip.shifted(dx, dy);
     }
 
-    bool close(double a, double b) { return std::abs(a - b) < 1e-7; }
+    bool nearlyEqual(double a, double b) { return std::abs(a - b) < 1e-7; }
 
     // Everything but where the view sits.
     bool sameLooks(const Entry& a, const Entry& b)
@@ -85,8 +86,8 @@ namespace {
     {
         const AffineTransform &a = old.device, &b = now.device;
         return sameLooks(old, now) && a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d
-            && close(a.tx + dx, b.tx) && close(a.ty + dy, b.ty) && old.bounds.origin == now.bounds.origin
-            && old.clipExact == now.clipExact
+            && nearlyEqual(a.tx + dx, b.tx) && nearlyEqual(a.ty + dy, b.ty)
+            && old.bounds.origin == now.bounds.origin && old.clipExact == now.clipExact
             && (moved ? shiftedClip(old.innerClip, dx, dy) == now.innerClip : old.clip == now.clip)
             && old.reach.shifted(dx, dy) == now.reach;
     }
@@ -243,6 +244,7 @@ ScreenCompositor::ScreenCompositor(double scale)
 
 ScreenCompositor::~ScreenCompositor()
 {
+    dropRing();
     if (m_surface)
         cairo_surface_destroy(m_surface);
 }
@@ -263,6 +265,7 @@ void ScreenCompositor::record(std::vector<Entry>& out, bool& provable) const
 
 void ScreenCompositor::drawAll()
 {
+    dropRing();
     cairo_t* cr = cairo_create(m_surface);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -273,27 +276,207 @@ void ScreenCompositor::drawAll()
     m_report.damagedPixels = double(m_width) * m_height;
 }
 
-// Each box is drawn on its own, so the views outside it are passed over.
 // A box starts black, as a fresh screen does, so what it shows does not
-// depend on what was there before.
-void ScreenCompositor::drawBoxes(const std::vector<Box>& boxes)
+// depend on what was there before; whole-pixel shifts draw the same pixels.
+void ScreenCompositor::drawBox(cairo_surface_t* surface, const Box& box, int dx, int dy)
 {
-    cairo_t* cr = cairo_create(m_surface);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, dx, dy);
+    cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
     double s = scale();
-    for (const auto& box : boxes) {
-        cairo_save(cr);
-        cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-        cairo_clip(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_scale(cr, s, s);
-        Renderer::drawScreen(cr);
-        cairo_restore(cr);
-    }
+    cairo_scale(cr, s, s);
+    Renderer::drawScreen(cr);
     cairo_destroy(cr);
 }
 
-cairo_surface_t* ScreenCompositor::update()
+// Each box is drawn on its own, so the views outside it are passed over;
+// what lies in the ring's rows goes there, in one or two runs of rows.
+void ScreenCompositor::drawBoxes(const std::vector<Box>& boxes)
+{
+    for (const auto& box : boxes) {
+        if (!m_ring.surface) {
+            drawBox(m_surface, box, 0, 0);
+            continue;
+        }
+        const Box& area = m_ring.area;
+        Box inRing = box.intersect(area);
+        std::vector<Box> outside;
+        subtract(box, area, outside);
+        for (const auto& b : outside)
+            drawBox(m_surface, b, 0, 0);
+        int y = inRing.y0;
+        while (y < inRing.y1) {
+            int row = ringRow(y);
+            int rows = std::min(inRing.y1 - y, (area.y1 - area.y0) - row);
+            drawBox(m_ring.surface, { inRing.x0, y, inRing.x1, y + rows }, -area.x0, row - y);
+            y += rows;
+        }
+    }
+}
+
+int ScreenCompositor::ringRow(int y) const
+{
+    int h = m_ring.area.y1 - m_ring.area.y0;
+    return ((y - m_ring.area.y0 + m_ring.offset) % h + h) % h;
+}
+
+namespace {
+    void copyRows(cairo_surface_t* from, int fromX, int fromY, cairo_surface_t* to, int toX, int toY,
+        int width, int rows)
+    {
+        unsigned char* src = cairo_image_surface_get_data(from);
+        unsigned char* dst = cairo_image_surface_get_data(to);
+        int srcStride = cairo_image_surface_get_stride(from), dstStride = cairo_image_surface_get_stride(to);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(dst + std::size_t(toY + r) * dstStride + std::size_t(toX) * 4,
+                src + std::size_t(fromY + r) * srcStride + std::size_t(fromX) * 4, std::size_t(width) * 4);
+    }
+}
+
+// A vertical scroll of the list over `area` by dy pixels: the ring turns.
+// The first one copies the list's rows into a ring of their own.
+void ScreenCompositor::turnRing(std::uint64_t serial, const Box& area, int dy)
+{
+    if (m_ring.surface && (m_ring.serial != serial || !(m_ring.area == area)))
+        flattenRing();
+    int h = area.y1 - area.y0;
+    if (!m_ring.surface) {
+        cairo_surface_flush(m_surface);
+        m_ring.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.x1 - area.x0, h);
+        copyRows(m_surface, area.x0, area.y0, m_ring.surface, 0, 0, area.x1 - area.x0, h);
+        cairo_surface_mark_dirty(m_ring.surface);
+        m_ring.serial = serial;
+        m_ring.area = area;
+        m_ring.offset = 0;
+    }
+    m_ring.offset = ((m_ring.offset - dy) % h + h) % h;
+}
+
+// The ring's rows back into the frame, in screen order.
+void ScreenCompositor::flattenRing()
+{
+    if (!m_ring.surface)
+        return;
+    cairo_surface_flush(m_ring.surface);
+    cairo_surface_flush(m_surface);
+    const Box& a = m_ring.area;
+    int h = a.y1 - a.y0, first = h - m_ring.offset;
+    copyRows(m_ring.surface, 0, m_ring.offset, m_surface, a.x0, a.y0, a.x1 - a.x0, first);
+    copyRows(m_ring.surface, 0, 0, m_surface, a.x0, a.y0 + first, a.x1 - a.x0, m_ring.offset);
+    cairo_surface_mark_dirty(m_surface);
+    dropRing();
+}
+
+void ScreenCompositor::dropRing()
+{
+    if (m_ring.surface)
+        cairo_surface_destroy(m_ring.surface);
+    m_ring = {};
+}
+
+// Row by row, in the order that reads each row before it is overwritten.
+void ScreenCompositor::moveInPlace(const Box& area, int dx, int dy)
+{
+    flattenRing();
+    Box to = area.intersect(area.shifted(dx, dy));
+    if (to.empty())
+        return;
+    cairo_surface_flush(m_surface);
+    unsigned char* data = cairo_image_surface_get_data(m_surface);
+    int stride = cairo_image_surface_get_stride(m_surface);
+    std::size_t bytes = std::size_t(to.x1 - to.x0) * 4;
+    auto row = [&](int y) {
+        std::memmove(data + std::size_t(y) * stride + std::size_t(to.x0) * 4,
+            data + std::size_t(y - dy) * stride + std::size_t(to.x0 - dx) * 4, bytes);
+    };
+    if (dy > 0)
+        for (int y = to.y1 - 1; y >= to.y0; --y)
+            row(y);
+    else
+        for (int y = to.y0; y < to.y1; ++y)
+            row(y);
+    cairo_surface_mark_dirty(m_surface);
+}
+
+// Into an opaque image (a screenshot, a host's buffer) the rows are copied
+// as they are, within the clip's boxes; elsewhere Cairo paints them.
+void ScreenCompositor::paint(cairo_t* cr) const
+{
+    if (!m_surface)
+        return;
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    double tx = m.x0 + ox, ty = m.y0 + oy;
+    auto format = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE
+        ? cairo_image_surface_get_format(target)
+        : CAIRO_FORMAT_INVALID;
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    // (The frame's unused alpha bytes are not copied into a target that reads them.)
+    bool plain = format == CAIRO_FORMAT_RGB24 && m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0
+        && nearWhole(tx) && nearWhole(ty) && clips->status == CAIRO_STATUS_SUCCESS;
+    if (plain) {
+        cairo_surface_flush(target);
+        int dx = static_cast<int>(std::lround(tx)), dy = static_cast<int>(std::lround(ty));
+        Box limit = Box { 0, 0, m_width, m_height }.intersect({ -dx, -dy,
+            cairo_image_surface_get_width(target) - dx, cairo_image_surface_get_height(target) - dy });
+        for (int k = 0; k < clips->num_rectangles; ++k) {
+            const cairo_rectangle_t& r = clips->rectangles[k];
+            Box box = Box { static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                static_cast<int>(std::ceil(r.x + r.width)), static_cast<int>(std::ceil(r.y + r.height)) }
+                          .intersect(limit);
+            if (box.empty())
+                continue;
+            std::vector<Box> outside;
+            if (m_ring.surface)
+                subtract(box, m_ring.area, outside);
+            else
+                outside.push_back(box);
+            for (const auto& b : outside)
+                copyRows(m_surface, b.x0, b.y0, target, b.x0 + dx, b.y0 + dy, b.x1 - b.x0, b.y1 - b.y0);
+            Box inRing = m_ring.surface ? box.intersect(m_ring.area) : Box {};
+            for (int y = inRing.y0; y < inRing.y1;) {
+                int row = ringRow(y);
+                int rows = std::min(inRing.y1 - y, (m_ring.area.y1 - m_ring.area.y0) - row);
+                copyRows(m_ring.surface, inRing.x0 - m_ring.area.x0, row, target, inRing.x0 + dx, y + dy,
+                    inRing.x1 - inRing.x0, rows);
+                y += rows;
+            }
+        }
+        cairo_rectangle_list_destroy(clips);
+        cairo_surface_mark_dirty(target);
+        return;
+    }
+    cairo_rectangle_list_destroy(clips);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, m_surface, 0, 0);
+    cairo_paint(cr);
+    if (m_ring.surface) {
+        const Box& a = m_ring.area;
+        int h = a.y1 - a.y0, first = h - m_ring.offset;
+        // Ring rows from the offset on, then those before it.
+        for (auto [top, rows, source] : { std::tuple { a.y0, first, a.y0 - m_ring.offset },
+                 std::tuple { a.y0 + first, m_ring.offset, a.y0 + first } }) {
+            if (rows <= 0)
+                continue;
+            cairo_save(cr);
+            cairo_rectangle(cr, a.x0, top, a.x1 - a.x0, rows);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, m_ring.surface, a.x0, source);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
+void ScreenCompositor::update()
 {
     auto& app = Application::shared();
     app.layoutIfNeeded();
@@ -302,6 +485,7 @@ cairo_surface_t* ScreenCompositor::update()
     int width = static_cast<int>(std::ceil(points.width * s - 1e-6));
     int height = static_cast<int>(std::ceil(points.height * s - 1e-6));
     if (!m_surface || width != m_width || height != m_height) {
+        dropRing();
         if (m_surface)
             cairo_surface_destroy(m_surface);
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -318,8 +502,9 @@ cairo_surface_t* ScreenCompositor::update()
         m_record = std::move(now);
         m_valid = valid;
         cairo_surface_flush(m_surface);
+        if (m_ring.surface)
+            cairo_surface_flush(m_ring.surface);
         app.clearNeedsDisplay();
-        return m_surface;
     };
     auto full = [&] {
         drawAll();
@@ -460,25 +645,10 @@ cairo_surface_t* ScreenCompositor::update()
         return full();
 
     if (moving) {
-        // Row by row, in the order that reads each row before it is overwritten.
-        Box to = moved.intersect(moved.shifted(dx, dy));
-        if (!to.empty()) {
-            cairo_surface_flush(m_surface);
-            unsigned char* data = cairo_image_surface_get_data(m_surface);
-            int stride = cairo_image_surface_get_stride(m_surface);
-            std::size_t bytes = std::size_t(to.x1 - to.x0) * 4;
-            auto row = [&](int y) {
-                std::memmove(data + std::size_t(y) * stride + std::size_t(to.x0) * 4,
-                    data + std::size_t(y - dy) * stride + std::size_t(to.x0 - dx) * 4, bytes);
-            };
-            if (dy > 0)
-                for (int y = to.y1 - 1; y >= to.y0; --y)
-                    row(y);
-            else
-                for (int y = to.y0; y < to.y1; ++y)
-                    row(y);
-            cairo_surface_mark_dirty(m_surface);
-        }
+        if (dx == 0)
+            turnRing(now[mover].serial, moved, dy);
+        else
+            moveInPlace(moved, dx, dy);
         m_report.moved = true;
     }
     m_report.full = false;

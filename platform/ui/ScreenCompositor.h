@@ -2,9 +2,11 @@
 // only what changed since: it records where every view drew and in what
 // state, compares that with the record of the frame before, and redraws the
 // boxes that differ, clipped. A list scrolled by whole pixels, opaque and
-// plainly placed, has its pixels moved in place instead, so only the strip
-// it uncovers and what really changed in it are drawn. Whatever it cannot
-// account for (a view in perspective, a reordered tree, most of the screen
+// plainly placed, is not drawn again: its pixels are kept in a band of rows
+// used as a ring, and a vertical scroll only turns the ring (a sideways one
+// moves the pixels in place), so only the strip it uncovers and what really
+// changed in it are drawn. Whatever it cannot account for (a view in
+// perspective, a view moved to another superview, most of the screen
 // changed) is a full redraw, which is always what a fresh drawScreen gives.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
@@ -28,10 +31,11 @@ public:
     ScreenCompositor(const ScreenCompositor&) = delete;
     ScreenCompositor& operator=(const ScreenCompositor&) = delete;
 
-    // Brings the kept frame up to date with the views (laying them out
-    // first) and answers it: the screen's size at the scale, opaque.
-    cairo_surface_t* update();
-    cairo_surface_t* surface() const { return m_surface; }
+    // Brings the kept frame up to date with the views (laying them out first).
+    void update();
+    // Paints the kept frame at `cr`'s origin, one pixel per unit (its size
+    // is the screen's at the scale).
+    void paint(cairo_t* cr) const;
     double scale() const;
     // The next update draws everything again.
     void invalidate() { m_valid = false; }
@@ -82,9 +86,25 @@ private:
     void record(std::vector<Entry>& out, bool& provable) const;
     void drawAll();
     void drawBoxes(const std::vector<Box>& boxes);
+    // Draws the screen's `box` into `surface`, whose pixel (0, 0) is the
+    // screen's (-dx, -dy).
+    void drawBox(cairo_surface_t* surface, const Box& box, int dx, int dy);
+    void moveInPlace(const Box& area, int dx, int dy);
+    int ringRow(int y) const;
+    void turnRing(std::uint64_t serial, const Box& area, int dy);
+    void flattenRing();
+    void dropRing();
 
     double m_scale;
     cairo_surface_t* m_surface = nullptr;
+    // The rows of a scrolled list, turned instead of moved: screen row y of
+    // `area` is row ringRow(y) of `surface`.
+    struct Ring {
+        std::uint64_t serial = 0;
+        Box area;
+        int offset = 0;
+        cairo_surface_t* surface = nullptr;
+    } m_ring;
     int m_width = 0, m_height = 0;
     bool m_valid = false;
     std::vector<Entry> m_record;

@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
@@ -76,9 +77,21 @@ protected:
     void expectSameAsFullRedraw(const std::string& step)
     {
         SCOPED_TRACE(step);
-        cairo_surface_t* kept = screen.update();
+        screen.update();
         auto fresh = Renderer::snapshotScreen();
-        cairo_surface_t* whole = fresh->surface();
+        // Copied into an opaque image, and painted by Cairo into one with alpha.
+        for (bool opaque : { true, false })
+            expectSamePixels(fresh->surface(), opaque);
+    }
+    void expectSamePixels(cairo_surface_t* whole, bool opaque)
+    {
+        SCOPED_TRACE(opaque ? "copied" : "painted by Cairo");
+        auto shown = Image::blank(Screen::main().bounds().size, 2, opaque);
+        cairo_t* cr = cairo_create(shown->surface());
+        screen.paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(shown->surface());
+        cairo_surface_t* kept = shown->surface();
         ASSERT_EQ(cairo_image_surface_get_width(kept), cairo_image_surface_get_width(whole));
         ASSERT_EQ(cairo_image_surface_get_height(kept), cairo_image_surface_get_height(whole));
         int width = cairo_image_surface_get_width(kept), height = cairo_image_surface_get_height(kept);
@@ -226,6 +239,58 @@ TEST_F(ScreenCompositorTest, pushesAlertsAndCurlsMatchAFullRedrawInEveryFrame)
                 : Transform3D::rotation(angle, 0, 1, 0).concat(Transform3D::perspective(1000)));
         expectSameAsFullRedraw("fold at " + std::to_string(angle));
     }
+}
+
+TEST_F(ScreenCompositorTest, listsTakingTurnsAndASidewaysListMatchAFullRedraw)
+{
+    // Two lists side by side and one scrolling sideways under them, each
+    // holding coloured labels.
+    auto window = host.keyWindow();
+    window->setBackgroundColor(Color::white(1));
+    auto list = [&](Rect frame, Size content, bool across) {
+        auto scroll = std::make_shared<ScrollView>(frame);
+        scroll->setBackgroundColor(Color::rgb(240, 240, 230));
+        scroll->setClipsToBounds(true);
+        scroll->setContentSize(content);
+        for (int i = 0; i < 40; ++i) {
+            auto label = std::make_shared<Label>(
+                across ? Rect { 10.0 + i * 90, 5, 80, 50 } : Rect { 5, 10.0 + i * 50, 170, 44 });
+            label->setText("第" + std::to_string(i + 1) + "条");
+            label->setBackgroundColor(Color::rgb(200 + i % 5 * 10, 220, 250 - i % 7 * 20));
+            scroll->addSubview(label);
+        }
+        window->addSubview(scroll);
+        return scroll;
+    };
+    auto left = list({ 0, 20, 187, 500 }, { 187, 2010 }, false);
+    auto right = list({ 188, 20, 187, 500 }, { 187, 2010 }, false);
+    auto across = list({ 0, 540, 375, 60 }, { 3610, 60 }, true);
+    host.advance(0);
+    expectSameAsFullRedraw("first frame");
+
+    // Many turns of one list's ring, a label changed across its wrap, then
+    // the other list, then sideways, then back.
+    double y = 0;
+    for (int i = 0; i < 12; ++i) {
+        left->setContentOffset({ 0, y += 37.5 });
+        if (i == 7)
+            std::static_pointer_cast<Label>(left->subviews()[9])->setText("改");
+        expectSameAsFullRedraw("left list, step " + std::to_string(i));
+        EXPECT_TRUE(report().moved);
+    }
+    std::static_pointer_cast<Label>(left->subviews()[10])->setText("又改");
+    expectSameAsFullRedraw("a label in the still list");
+    right->setContentOffset({ 0, 120 });
+    expectSameAsFullRedraw("the other list");
+    EXPECT_TRUE(report().moved);
+    across->setContentOffset({ 95, 0 });
+    expectSameAsFullRedraw("sideways");
+    EXPECT_TRUE(report().moved);
+    left->setContentOffset({ 0, y -= 80 });
+    expectSameAsFullRedraw("the first list again");
+    EXPECT_TRUE(report().moved);
+    left->setHidden(true);
+    expectSameAsFullRedraw("the first list hidden");
 }
 
 } // namespace

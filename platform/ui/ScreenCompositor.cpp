@@ -263,6 +263,8 @@ void ScreenCompositor::record(std::vector<Entry>& out, bool& provable) const
         walk(*window, AffineTransform::scale(s, s), screen, kEverywhere, true, 1, 0, out, provable);
 }
 
+// Black first, as on a fresh screen: a view at a fraction of a pixel blends
+// its edge over what lies under it, which the renderer may have left undrawn.
 void ScreenCompositor::drawAll()
 {
     dropRing();

@@ -111,7 +111,7 @@ namespace {
     }
 
     void walk(View& view, const AffineTransform& parentDevice, Box clip, Box innerClip, bool clipExact,
-        double alpha, std::uint64_t parent, std::vector<Entry>& out, bool& provable)
+        double alpha, std::uint64_t parent, std::vector<Entry>& out, ScreenCompositor::Walk& walked)
     {
         if (view.isHidden())
             return;
@@ -119,7 +119,7 @@ namespace {
         if (a <= 0.001)
             return;
         if (!view.transform3D().isAffine()) {
-            provable = false; // drawn through a projected bitmap: where it lands is not a box
+            walked.provable = false; // drawn through a projected bitmap: where it lands is not a box
             return;
         }
         Rect b = view.presentationBounds();
@@ -137,6 +137,11 @@ namespace {
         e.parent = parent;
         e.generation = view.displayGeneration();
         e.device = t.concat(parentDevice);
+        if (walked.wholePixels) {
+            Rect opaque = view.opaqueArea();
+            if (Box ignored; !opaque.isEmpty() && !exactBox(e.device, opaque, ignored))
+                walked.wholePixels = false;
+        }
         e.bounds = b;
         e.alpha = alpha * a;
         e.clip = clip;
@@ -172,7 +177,7 @@ namespace {
             innerClip = kEverywhere;
         AffineTransform device = out[index].device;
         for (auto& subview : view.subviews())
-            walk(*subview, device, clip, innerClip, clipExact, alpha * a, view.serial(), out, provable);
+            walk(*subview, device, clip, innerClip, clipExact, alpha * a, view.serial(), out, walked);
         out[index].end = out.size();
     }
 
@@ -255,22 +260,26 @@ bool ScreenCompositor::redrawsOnlyChanges() { return g_onlyChanges; }
 
 double ScreenCompositor::scale() const { return m_scale > 0 ? m_scale : Screen::main().scale(); }
 
-void ScreenCompositor::record(std::vector<Entry>& out, bool& provable) const
+void ScreenCompositor::record(std::vector<Entry>& out, Walk& walked) const
 {
     double s = scale();
     Box screen { 0, 0, m_width, m_height };
     for (auto& window : Application::shared().windows())
-        walk(*window, AffineTransform::scale(s, s), screen, kEverywhere, true, 1, 0, out, provable);
+        walk(*window, AffineTransform::scale(s, s), screen, kEverywhere, true, 1, 0, out, walked);
 }
 
-// Black first, as on a fresh screen: a view at a fraction of a pixel blends
-// its edge over what lies under it, which the renderer may have left undrawn.
-void ScreenCompositor::drawAll()
+// Black first, as on a fresh screen, when an opaque view lies at a fraction
+// of a pixel: the renderer may leave undrawn what it seems to hide, and its
+// edge blends over what is there. With every opaque piece on whole pixels
+// every pixel is drawn in full.
+void ScreenCompositor::drawAll(bool clear)
 {
     dropRing();
     cairo_t* cr = cairo_create(m_surface);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    if (clear) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     double s = scale();
     cairo_scale(cr, s, s);
     Renderer::drawScreen(cr);
@@ -497,8 +506,9 @@ void ScreenCompositor::update()
     }
     std::vector<Entry> now;
     now.reserve(m_record.size() + 16);
-    bool provable = true;
-    record(now, provable);
+    Walk walked;
+    record(now, walked);
+    const bool provable = walked.provable;
     m_report = {};
     auto finish = [&](bool valid) {
         m_record = std::move(now);
@@ -509,7 +519,7 @@ void ScreenCompositor::update()
         app.clearNeedsDisplay();
     };
     auto full = [&] {
-        drawAll();
+        drawAll(!walked.wholePixels);
         return finish(provable);
     };
     if (!m_valid || !provable || !g_onlyChanges)

@@ -82,9 +82,15 @@ public:
         Shadow shadow;
     };
 
+    // What a record found besides its entries.
+    struct Walk {
+        bool provable = true; // nothing in perspective
+        bool wholePixels = true; // every view's opaque area on whole pixels, unrotated
+    };
+
 private:
-    void record(std::vector<Entry>& out, bool& provable) const;
-    void drawAll();
+    void record(std::vector<Entry>& out, Walk& walked) const;
+    void drawAll(bool clear);
     void drawBoxes(const std::vector<Box>& boxes);
     // Draws the screen's `box` into `surface`, whose pixel (0, 0) is the
     // screen's (-dx, -dy).

@@ -161,15 +161,27 @@ int main()
     auto table = gallery.table();
     benchsupport::ScreenSurface screen;
 
-    auto drawScreen = [&] { screen.drawScreen(); };
-    // One frame: the list moves on by a few points and the screen is drawn.
+    // One frame: the list moves on by a few points and the screen is brought
+    // up to date as the hosts do (the list's pixels moved, the strip it
+    // uncovers drawn); the whole screen drawn each frame, as before, beside it.
     double y = 0;
-    auto frame = [&] {
+    auto step = [&] {
         y += 7.3;
         if (y > 4000 * 60)
             y = 0;
         table->setContentOffset({ 0, y });
-        drawScreen();
+    };
+    auto frame = [&] {
+        step();
+        screen.composeFrame();
+    };
+    auto shownFrame = [&] {
+        frame();
+        screen.showFrame();
+    };
+    auto wholeFrame = [&] {
+        step();
+        screen.drawScreen();
     };
     // The same rows' texts alone, where the table shows them.
     auto textsOnly = [&] {
@@ -190,9 +202,16 @@ int main()
         textsOnly();
     }
     const int runs = 300;
+    double whole = benchsupport::medianMilliseconds(wholeFrame, runs);
     double scroll = benchsupport::medianMilliseconds(frame, runs);
+    double damaged = screen.compositor().lastReport().damagedPixels;
+    double shown = benchsupport::medianMilliseconds(shownFrame, runs);
     double texts = benchsupport::medianMilliseconds(textsOnly, runs);
-    std::printf("scroll frame of a 5,000-row table: %.3f ms (median of %d)\n", scroll, runs);
+    ui::Size pixels = ui::Screen::main().pixelSize();
+    std::printf("scroll frame of a 5,000-row table: %.3f ms (median of %d; %.0f%% of the screen drawn)\n",
+        scroll, runs, 100 * damaged / (pixels.width * pixels.height));
+    std::printf("  the whole screen drawn instead:  %.3f ms (%.2fx the texts)\n", whole, whole / texts);
+    std::printf("  the frame painted to a window:   %.3f ms (%.2fx the texts)\n", shown, shown / texts);
     std::printf("visible rows' texts alone:         %.3f ms\n", texts);
     std::printf("ratio: %.2fx (goal <= 1.3x)\n", scroll / texts);
     catalogueOpening(screen);

@@ -247,7 +247,16 @@ int main()
     // Scrolling: each frame moves the grid a little further down the shelf.
     auto grid = shelf->shelfView()->collectionView();
     double y = 0, step = 37;
+    // The frame as the hosts draw it: the kept screen brought up to date.
     auto frame = [&] {
+        y += step;
+        if (y > grid->contentSize().height - grid->bounds().height())
+            y = 0;
+        grid->setContentOffset({ 0, y });
+        grid->layoutIfNeeded();
+        screen.composeFrame();
+    };
+    auto wholeFrame = [&] {
         y += step;
         if (y > grid->contentSize().height - grid->bounds().height())
             y = 0;
@@ -257,10 +266,15 @@ int main()
     };
     for (int i = 0; i < 40; ++i) // every cell made once
         frame();
+    double whole = benchsupport::medianMilliseconds(wholeFrame, runs * 3);
     double scrolling = benchsupport::medianMilliseconds(frame, runs * 3);
     auto now = visibleCovers();
     double alone = benchsupport::medianMilliseconds([&] { baseline(now); }, runs * 3);
-    std::printf("scroll frame of the shelf: %.3f ms (median of %d)\n", scrolling, runs * 3);
+    ui::Size pixels = ui::Screen::main().pixelSize();
+    std::printf("scroll frame of the shelf: %.3f ms (median of %d; %.0f%% of the screen drawn)\n", scrolling,
+        runs * 3, 100 * screen.compositor().lastReport().damagedPixels / (pixels.width * pixels.height));
+    std::printf(
+        "  the whole screen drawn instead: %.3f ms (%.2fx the covers and titles)\n", whole, whole / alone);
     std::printf("visible covers and titles alone: %.3f ms\n", alone);
     std::printf("ratio: %.2fx (goal <= 1.3x)\n", scrolling / alone);
 

@@ -1,9 +1,12 @@
 // A surface with the main screen's pixels, and the whole screen drawn into it
-// as a frame: what the drawing benchmarks time.
+// as a frame: what the drawing benchmarks time. `composeFrame` is a host's
+// frame instead: the kept screen brought up to date, drawing only what
+// changed (its own surface, so baselines drawn here do not disturb it).
 #pragma once
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenCompositor.h"
 
 #include <cairo.h>
 
@@ -36,10 +39,20 @@ public:
         ui::Renderer::drawScreen(cr);
         cairo_destroy(cr);
     }
+    void composeFrame() { m_compositor.update(); }
+    // The kept screen painted here, as a window's paint does.
+    void showFrame() const
+    {
+        cairo_t* cr = cairo_create(m_surface);
+        m_compositor.paint(cr);
+        cairo_destroy(cr);
+    }
+    const ui::ScreenCompositor& compositor() const { return m_compositor; }
 
 private:
     double m_scale;
     cairo_surface_t* m_surface;
+    ui::ScreenCompositor m_compositor;
 };
 
 } // namespace benchsupport

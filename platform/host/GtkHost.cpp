@@ -89,8 +89,17 @@ struct GtkHost::Callbacks {
     static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        ui::Renderer::drawScreen(cr);
-        ui::Application::shared().clearNeedsDisplay();
+        // The kept frame has one pixel per pixel of the window.
+        double x = 1, y = 1;
+        cairo_surface_get_device_scale(cairo_get_target(cr), &x, &y);
+        double scale = x == y && x > 0 ? x : 1;
+        if (!self->m_screen || self->m_screen->scale() != scale)
+            self->m_screen = std::make_unique<ui::ScreenCompositor>(scale);
+        self->m_screen->update();
+        cairo_save(cr);
+        cairo_scale(cr, 1 / scale, 1 / scale);
+        self->m_screen->paint(cr);
+        cairo_restore(cr);
         ++self->m_paints;
         return TRUE;
     }

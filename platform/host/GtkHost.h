@@ -7,7 +7,10 @@
 // One GtkHost at a time; it must live on the main thread.
 #pragma once
 
+#include "platform/ui/ScreenCompositor.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
@@ -53,6 +56,7 @@ private:
     unsigned m_tick = 0;
     bool m_pressed = false;
     int m_paints = 0;
+    std::unique_ptr<ui::ScreenCompositor> m_screen;
 };
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 
+#include <cairo.h>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -240,7 +241,18 @@ std::string HeadlessHost::dumpTree(const ui::View& root)
     return out.str();
 }
 
-std::shared_ptr<ui::Image> HeadlessHost::screenshot() const { return ui::Renderer::snapshotScreen(); }
+std::shared_ptr<ui::Image> HeadlessHost::screenshot() const
+{
+    if (!m_screen)
+        m_screen = std::make_unique<ui::ScreenCompositor>();
+    m_screen->update();
+    auto image = ui::Image::blank(ui::Screen::main().bounds().size, m_screen->scale(), true);
+    cairo_t* cr = cairo_create(image->surface());
+    m_screen->paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->surface());
+    return image;
+}
 
 bool HeadlessHost::saveScreenshot(const std::filesystem::path& path) const
 {

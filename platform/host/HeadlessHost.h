@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/Window.h"
 
 #include <filesystem>
@@ -55,12 +56,15 @@ public:
     std::string dumpTree() const;
     static std::string dumpTree(const ui::View& root);
 
+    // The screen as the kept frame shows it: only what changed since the
+    // last screenshot is drawn again.
     std::shared_ptr<ui::Image> screenshot() const;
     bool saveScreenshot(const std::filesystem::path& path) const;
 
 private:
     std::shared_ptr<ui::Window> m_touchWindow;
     ui::Point m_lastPoint;
+    mutable std::unique_ptr<ui::ScreenCompositor> m_screen;
 };
 
 } // namespace host

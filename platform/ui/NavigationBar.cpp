@@ -263,7 +263,9 @@ Rect NavigationBar::opaqueArea() const
 
 Rect NavigationBar::drawingArea(const Rect& b) const
 {
-    return { b.x(), b.y() - m_topExtension, b.width(), b.height() + m_topExtension };
+    // The status bar's strip above, the hairline below.
+    return { b.x(), b.y() - m_topExtension, b.width(),
+        b.height() + m_topExtension + Screen::main().hairline() };
 }
 
 void NavigationBar::rebuild(bool animated)

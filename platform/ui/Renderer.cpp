@@ -327,8 +327,9 @@ namespace {
                 first = i;
                 break;
             }
-        // The view's own drawing stays inside its bounds.
-        Rect own = visible.intersection(bounds);
+        // The view's own drawing stays inside its drawing area (its bounds
+        // unless it says otherwise).
+        Rect own = visible.intersection(view.drawingArea(bounds));
         CoveredBands hidden;
         bool covered = first > 0 || own.isEmpty() || subviewsCover(subviews, own, &hidden);
         if (!covered) {

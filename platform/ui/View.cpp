@@ -13,9 +13,20 @@
 
 namespace ui {
 
-View::View() = default;
+namespace {
+    std::uint64_t g_viewSerials = 0;
+}
 
-View::View(const Rect& frame) { setFrame(frame); }
+View::View()
+    : m_serial(++g_viewSerials)
+{
+}
+
+View::View(const Rect& frame)
+    : m_serial(++g_viewSerials)
+{
+    setFrame(frame);
+}
 
 View::~View()
 {
@@ -67,9 +78,12 @@ void View::setBounds(const Rect& bounds)
     recordAnimation(AnimatableProperty::Bounds);
     bool resized = bounds.size != m_bounds.size;
     m_bounds = bounds;
-    if (resized)
+    if (resized) {
         setNeedsLayout();
-    setNeedsDisplay();
+        setNeedsDisplay();
+    } else {
+        placementChanged(); // a scroll: what is drawn moves, it does not change
+    }
 }
 
 void View::setCenter(Point center)
@@ -78,8 +92,8 @@ void View::setCenter(Point center)
         return;
     recordAnimation(AnimatableProperty::Center);
     m_center = center;
-    if (auto parent = superview())
-        parent->setNeedsDisplay();
+    if (m_superviewRaw)
+        m_superviewRaw->placementChanged();
 }
 
 void View::setTransform(const AffineTransform& transform)
@@ -166,7 +180,7 @@ void View::adopt(const std::shared_ptr<View>& view, std::size_t index)
         if (index > from)
             --index;
         m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
-        setNeedsDisplay();
+        placementChanged();
         return;
     }
     auto keep = view; // the old superview may hold the last reference
@@ -183,7 +197,7 @@ void View::adopt(const std::shared_ptr<View>& view, std::size_t index)
         view->notifyMovedToWindow(oldWindow, newWindow);
     didAddSubview(view.get());
     setNeedsLayout();
-    setNeedsDisplay();
+    placementChanged();
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) { adopt(view, m_subviews.size()); }
@@ -212,7 +226,7 @@ void View::detachFromSuperview()
     std::erase_if(parent->m_subviews, [this](auto& v) { return v.get() == this; });
     m_superview.reset();
     m_superviewRaw = nullptr;
-    parent->setNeedsDisplay();
+    parent->placementChanged();
 }
 
 void View::removeFromSuperview()
@@ -251,7 +265,7 @@ void View::bringSubviewToFront(const View* view)
     auto keep = *it;
     m_subviews.erase(it);
     m_subviews.push_back(keep);
-    setNeedsDisplay();
+    placementChanged();
 }
 
 void View::sendSubviewToBack(const View* view)
@@ -262,7 +276,7 @@ void View::sendSubviewToBack(const View* view)
     auto keep = *it;
     m_subviews.erase(it);
     m_subviews.insert(m_subviews.begin(), keep);
-    setNeedsDisplay();
+    placementChanged();
 }
 
 bool View::isDescendantOf(const View* view) const
@@ -333,6 +347,12 @@ void View::draw(cairo_t* cr, const Rect& rect)
 }
 
 void View::setNeedsDisplay()
+{
+    ++m_displayGeneration;
+    placementChanged();
+}
+
+void View::placementChanged()
 {
     for (View* v = this; v; v = v->m_superviewRaw)
         v->m_rasterStale = true;

@@ -10,6 +10,7 @@
 #include "platform/ui/KeyEvent.h"
 #include "platform/ui/Touch.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,6 +141,11 @@ public:
     // background and under the subviews.
     virtual void draw(cairo_t* cr, const Rect& rect);
     void setNeedsDisplay();
+    // Counts the calls of setNeedsDisplay (moves and tree changes do not
+    // count), so a kept screen sees whose drawing changed between frames.
+    std::uint64_t displayGeneration() const { return m_displayGeneration; }
+    // Unique for the process's life, unlike the view's address.
+    std::uint64_t serial() const { return m_serial; }
     // Keeps a bitmap of the view and its subviews, drawn again only after a
     // change inside (or while something inside animates): for large views
     // that stay still while others move over them, such as a page of text.
@@ -252,6 +258,9 @@ private:
     // The animated value of `property` while an animation runs, else `model`.
     template <class T> T presented(AnimatableProperty property, const T& model) const;
     void adopt(const std::shared_ptr<View>& view, std::size_t index);
+    // A change of place or of the tree: kept bitmaps up the tree go stale and
+    // a frame is asked for; the drawing itself did not change.
+    void placementChanged();
 
     Point m_center;
     Rect m_bounds;
@@ -275,6 +284,8 @@ private:
     bool m_shouldRasterize = false;
     bool m_rasterStale = true;
     std::shared_ptr<class Image> m_raster;
+    std::uint64_t m_displayGeneration = 0;
+    std::uint64_t m_serial;
 
     std::weak_ptr<View> m_superview;
     View* m_superviewRaw = nullptr; // valid while m_superview is; for walks without locking

@@ -206,7 +206,6 @@ void ReadingDownloadManager::chapterContent(const Chapter& chapter, Handler hand
 
     const bool bought = chapter->buy().value_or(0) != 0;
     const bool vip = chapter->is_vip().value_or(0) != 0;
-    const std::int64_t autoPurchase = RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(bookId);
     std::optional<std::string> id = chapter->chapterID();
     // Failures reach the page through the notification; the caller hears too,
     // so it may ask again later.
@@ -224,7 +223,10 @@ void ReadingDownloadManager::chapterContent(const Chapter& chapter, Handler hand
         ReaderStateManager::sharedReaderStateManager().removeDownloadChapter(id);
         reply->deliver(text);
     };
-    if (!bought && autoPurchase == 0 && vip) {
+    // The automatic-purchase setting is a store read; a chapter already
+    // bought or free needs it only if the service answers that it is for sale.
+    const bool forSale = !bought && vip;
+    if (forSale && RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(bookId) == 0) {
         chapterPurchaseInfo(
             chapter,
             [delivered, offered](const Value& answer) {
@@ -238,7 +240,8 @@ void ReadingDownloadManager::chapterContent(const Chapter& chapter, Handler hand
         return;
     }
     post(kDidBeginDownloadNotification);
-    loadChapterContent(chapter, delivered, offered, failed, autoPurchase != 0, false);
+    loadChapterContent(
+        chapter, delivered, offered, failed, forSale ? std::optional(true) : std::nullopt, false);
 }
 
 void ReadingDownloadManager::downloadChapterContent(const Chapter& chapter, Handler hander, Fail fail)
@@ -259,7 +262,7 @@ void ReadingDownloadManager::downloadChapterContent(
 }
 
 void ReadingDownloadManager::loadChapterContent(const Chapter& chapter, Handler hander, Handler offered,
-    Fail fail, bool isAutoBuy, bool showMBProgessView)
+    Fail fail, std::optional<bool> isAutoBuy, bool showMBProgessView)
 {
     if (!chapter || !Commons::isNetworkReachability()) {
         failLater(std::move(fail));
@@ -300,7 +303,9 @@ void ReadingDownloadManager::loadChapterContent(const Chapter& chapter, Handler 
                     fail(kContentFailedText, Value());
                 return;
             }
-            if (status == 0 && !response->error() && isAutoBuy) {
+            const bool autoBuy = status == 0 && !response->error()
+                && isAutoBuy.value_or(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(key.first) != 0);
+            if (autoBuy) {
                 if (indicator)
                     indicator->hide();
                 std::optional<std::string> id = chapter->chapterID();

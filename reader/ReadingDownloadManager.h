@@ -124,9 +124,11 @@ private:
         std::function<void(bool unpacked, bool transportError)> done);
     void postShowPurchase(foundation::Value userInfo);
     // Buy-and-load with its three endings: the text, the purchase offer
-    // posted instead (`offered` gets the offer), or a failure.
+    // posted instead (`offered` gets the offer), or a failure. Without
+    // `isAutoBuy` the book's automatic-purchase setting decides, read only
+    // when the service asks for a purchase.
     void loadChapterContent(const Chapter& chapter, Handler hander, Handler offered, Fail fail,
-        bool isAutoBuy, bool showMBProgessView);
+        std::optional<bool> isAutoBuy, bool showMBProgessView);
     void catalogueEnded(const std::string& bookId);
     // A request refused before anything was sent fails after the call returns.
     static void failLater(Fail fail, std::string message = "");

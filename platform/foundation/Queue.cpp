@@ -3,6 +3,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/RunLoopInternal.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -212,6 +214,14 @@ Queue* Queue::current()
 }
 
 void Queue::setCurrent(Queue* queue) { t_currentQueue = queue; }
+
+int Queue::usableProcessors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 void dispatchAfter(double seconds, Queue& queue, Queue::Job job)
 {

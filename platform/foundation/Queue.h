@@ -27,6 +27,9 @@ public:
     static std::shared_ptr<Queue> makeSerial(std::string label);
     // The queue whose job is running on this thread, or nullptr.
     static Queue* current();
+    // The processors this process may run on: a container or taskset may
+    // allow fewer than the machine has, and more threads than that only cost.
+    static int usableProcessors();
 
 protected:
     static void setCurrent(Queue* queue);

@@ -5,13 +5,10 @@
 
 #include "platform/foundation/Queue.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace text {
 
@@ -52,16 +49,6 @@ namespace {
         return list;
     }
 
-    // The processors this process may run on (a container or taskset may
-    // allow fewer than the machine has).
-    int usableLayoutProcessors()
-    {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof set, &set) == 0)
-            return std::max(1, CPU_COUNT(&set));
-        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    }
-
     // A third helper made a chapter's layout at most 5% sooner and cost 5%
     // more processor time: each thread starts with cold caches and is woken.
     constexpr int kMostLayoutHelpers = 2;
@@ -70,7 +57,8 @@ namespace {
 
     std::atomic<int>& layoutHelpers()
     {
-        static std::atomic<int> helpers { std::min(usableLayoutProcessors() - 1, kMostLayoutHelpers) };
+        static std::atomic<int> helpers { std::min(
+            foundation::Queue::usableProcessors() - 1, kMostLayoutHelpers) };
         return helpers;
     }
 

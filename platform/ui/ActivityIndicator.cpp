@@ -11,6 +11,12 @@ namespace ui {
 namespace {
     constexpr int kSpokes = 12;
     constexpr double kTurnSeconds = 1.0;
+
+    int leadSpokeNow()
+    {
+        double phase = std::fmod(foundation::RunLoop::now(), kTurnSeconds) / kTurnSeconds;
+        return static_cast<int>(phase * kSpokes) % kSpokes;
+    }
 }
 
 ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style)
@@ -35,10 +41,18 @@ void ActivityIndicator::startAnimating()
         return;
     m_animating = true;
     setHidden(false);
+    m_lead = leadSpokeNow();
+    setNeedsDisplay();
     m_timer = foundation::Timer::scheduled(
         kTurnSeconds / kSpokes, true, [self = weakOf(*this)](foundation::Timer&) {
-            if (auto spinner = self.lock())
+            auto spinner = self.lock();
+            if (!spinner)
+                return;
+            int lead = leadSpokeNow();
+            if (lead != spinner->m_lead) {
+                spinner->m_lead = lead;
                 spinner->setNeedsDisplay();
+            }
         });
 }
 
@@ -70,8 +84,7 @@ Size ActivityIndicator::sizeThatFits(Size) const
 void ActivityIndicator::draw(cairo_t* cr, const Rect& rect)
 {
     double radius = std::min(rect.width(), rect.height()) / 2;
-    double phase = std::fmod(foundation::RunLoop::now(), kTurnSeconds) / kTurnSeconds;
-    int lead = static_cast<int>(phase * kSpokes) % kSpokes;
+    const int lead = m_lead;
     cairo_save(cr);
     cairo_translate(cr, rect.midX(), rect.midY());
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

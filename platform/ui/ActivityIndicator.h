@@ -1,5 +1,7 @@
 // ActivityIndicator is the spinning wheel of twelve spokes. It turns with the
-// run loop's clock while animating and asks for repaints at a steady rate.
+// run loop's clock while animating: a timer moves the lead spoke and asks for
+// a repaint, and drawing shows the spoke it moved to, so a repaint of part of
+// the wheel (something over it changed) matches the rest.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -33,6 +35,7 @@ private:
     Color m_color;
     bool m_animating = false;
     bool m_hidesWhenStopped = true;
+    int m_lead = 0;
     std::shared_ptr<foundation::Timer> m_timer;
 };
 

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sched.h>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -852,17 +850,6 @@ namespace {
         }
     };
 
-    // The processors this process may run on: a process limited to a few
-    // (a container, taskset) gains nothing from more threads, and pays for
-    // waking them.
-    int usableProcessors()
-    {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof set, &set) == 0)
-            return std::max(1, CPU_COUNT(&set));
-        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    }
-
     // A frame is mostly copies bound by memory: every thread more adds
     // processor time (waking it, and copies slowed by each other's), while
     // past two the frame comes little sooner. One thread of the pool and the
@@ -926,7 +913,7 @@ void PageCurl::render(cairo_surface_t* out, cairo_surface_t* front, cairo_surfac
     bands->frame = &frame;
     bands->rows = 32;
     bands->count = (frame.height + bands->rows - 1) / bands->rows;
-    int helpers = std::clamp(usableProcessors() - 1, 0, kMostHelpers);
+    int helpers = std::clamp(foundation::Queue::usableProcessors() - 1, 0, kMostHelpers);
     for (int i = 0; i < helpers; ++i)
         foundation::Queue::global().async([bands] { bands->work(); });
     bands->work();

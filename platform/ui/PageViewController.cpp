@@ -80,11 +80,9 @@ public:
         Turn* turn = owner ? owner->m_turn.get() : nullptr;
         if (!turn || !turn->sheetFront)
             return;
+        // The finger is moved by the frame timer, never here: a repaint of
+        // part of the sheet must match the rest of it.
         Point finger = turn->finger;
-        if (turn->animating) {
-            double t = turn->duration > 0 ? (foundation::RunLoop::now() - turn->start) / turn->duration : 1;
-            finger = turn->path(std::clamp(t, 0.0, 1.0));
-        }
         Size page = bounds().size;
         auto geometry
             = PageCurlGeometry::fromFinger(page, turn->corner, finger, page.width * PageCurl::kRadiusShare);
@@ -411,8 +409,14 @@ void PageViewController::runCurl(double seconds)
     m_turn->duration = seconds;
     std::weak_ptr<ViewController> weak = weak_from_this();
     m_frameTimer = foundation::Timer::scheduled(kFrameSeconds, true, [weak](foundation::Timer&) {
-        if (auto self = std::static_pointer_cast<PageViewController>(weak.lock()))
-            self->m_curlView->setNeedsDisplay();
+        auto self = std::static_pointer_cast<PageViewController>(weak.lock());
+        if (!self || !self->m_turn)
+            return;
+        Turn& turn = *self->m_turn;
+        double t = turn.duration > 0 ? (foundation::RunLoop::now() - turn.start) / turn.duration : 1;
+        if (turn.path)
+            turn.finger = turn.path(std::clamp(t, 0.0, 1.0));
+        self->m_curlView->setNeedsDisplay();
     });
     // A hair early, so an end reached by another sum of the same seconds counts.
     m_endTimer

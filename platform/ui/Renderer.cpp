@@ -548,14 +548,7 @@ void Renderer::drawTree(cairo_t* cr, View& view)
         drawInPerspective(cr, view, b, alpha);
         return;
     }
-    Point c = view.presentationCenter();
-    Point anchor = view.anchorPoint();
-    AffineTransform t
-        = AffineTransform::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height())
-              .concat(view.presentationTransform());
-    if (!view.transform3D().isIdentity())
-        t = t.concat(view.transform3D().affine());
-    t = t.concat(AffineTransform::translation(c.x, c.y));
+    AffineTransform t = view.presentationTransformToSuperview();
     cairo_save(cr);
     cairo_matrix_t m { t.a, t.b, t.c, t.d, t.tx, t.ty };
     cairo_transform(cr, &m);

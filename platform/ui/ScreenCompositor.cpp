@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenCompositor.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Renderer.h"
@@ -12,7 +13,10 @@
 #include <cairo.h>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <typeinfo>
 #include <unordered_map>
@@ -29,6 +33,15 @@ namespace {
     constexpr double kMostDamaged = 0.7;
 
     bool g_onlyChanges = true;
+
+    bool& checksFrames()
+    {
+        static bool on = [] {
+            const char* env = std::getenv("READER_CHECK_FRAMES");
+            return env && std::string_view(env) == "1";
+        }();
+        return on;
+    }
 
     bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
@@ -72,9 +85,9 @@ namespace {
     // Everything but where the view sits.
     bool sameLooks(const Entry& a, const Entry& b)
     {
-        return a.generation == b.generation && a.parent == b.parent && a.bounds.size == b.bounds.size
-            && a.alpha == b.alpha && a.rasterize == b.rasterize && a.clips == b.clips
-            && a.cornerRadius == b.cornerRadius && a.borderWidth == b.borderWidth
+        return !a.live && !b.live && a.generation == b.generation && a.parent == b.parent
+            && a.bounds.size == b.bounds.size && a.alpha == b.alpha && a.rasterize == b.rasterize
+            && a.clips == b.clips && a.cornerRadius == b.cornerRadius && a.borderWidth == b.borderWidth
             && a.background == b.background && a.borderColor == b.borderColor
             && sameShadow(a.shadow, b.shadow);
     }
@@ -123,19 +136,13 @@ namespace {
             return;
         }
         Rect b = view.presentationBounds();
-        Point c = view.presentationCenter();
-        Point anchor = view.anchorPoint();
-        AffineTransform t
-            = AffineTransform::translation(-b.x() - anchor.x * b.width(), -b.y() - anchor.y * b.height())
-                  .concat(view.presentationTransform());
-        if (!view.transform3D().isIdentity())
-            t = t.concat(view.transform3D().affine());
-        t = t.concat(AffineTransform::translation(c.x, c.y));
+        AffineTransform t = view.presentationTransformToSuperview();
         Entry e;
         e.view = &view;
         e.serial = view.serial();
         e.parent = parent;
         e.generation = view.displayGeneration();
+        e.live = view.drawsLivePicture();
         e.device = t.concat(parentDevice);
         if (walked.wholePixels) {
             Rect opaque = view.opaqueArea();
@@ -257,6 +264,51 @@ ScreenCompositor::~ScreenCompositor()
 void ScreenCompositor::setRedrawsOnlyChanges(bool on) { g_onlyChanges = on; }
 
 bool ScreenCompositor::redrawsOnlyChanges() { return g_onlyChanges; }
+
+void ScreenCompositor::setChecksFrames(bool on) { checksFrames() = on; }
+
+// Paints the kept frame (ring included) and a fresh full draw side by side
+// and logs the box where they differ.
+void ScreenCompositor::checkAgainstFullDraw(bool clear)
+{
+    auto* kept = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    auto* fresh = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    cairo_t* cr = cairo_create(kept);
+    paint(cr);
+    cairo_destroy(cr);
+    cr = cairo_create(fresh);
+    if (clear) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, scale(), scale());
+    Renderer::drawScreen(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(kept);
+    cairo_surface_flush(fresh);
+    Box differ { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
+    const int stride = cairo_image_surface_get_stride(kept);
+    const unsigned char* a = cairo_image_surface_get_data(kept);
+    const unsigned char* b = cairo_image_surface_get_data(fresh);
+    for (int y = 0; y < m_height; ++y) {
+        auto* ra = reinterpret_cast<const std::uint32_t*>(a + std::ptrdiff_t(y) * stride);
+        auto* rb = reinterpret_cast<const std::uint32_t*>(b + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < m_width; ++x) {
+            if ((ra[x] ^ rb[x]) & 0xffffffu) {
+                differ = { std::min(differ.x0, x), std::min(differ.y0, y), std::max(differ.x1, x + 1),
+                    std::max(differ.y1, y + 1) };
+            }
+        }
+    }
+    cairo_surface_destroy(kept);
+    cairo_surface_destroy(fresh);
+    m_mismatch = differ.empty() ? Box {} : differ;
+    if (!m_mismatch.empty()) {
+        foundation::Log::warning("kept screen differs from a full draw in pixels ("
+            + std::to_string(differ.x0) + ", " + std::to_string(differ.y0) + ")-(" + std::to_string(differ.x1)
+            + ", " + std::to_string(differ.y1) + ")");
+    }
+}
 
 double ScreenCompositor::scale() const { return m_scale > 0 ? m_scale : Screen::main().scale(); }
 
@@ -666,6 +718,12 @@ void ScreenCompositor::update()
     m_report.full = false;
     m_report.damagedPixels = area;
     drawBoxes(boxes);
+    if (checksFrames()) {
+        cairo_surface_flush(m_surface);
+        if (m_ring.surface)
+            cairo_surface_flush(m_ring.surface);
+        checkAgainstFullDraw(!walked.wholePixels);
+    }
     return finish(true);
 }
 

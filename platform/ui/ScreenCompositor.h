@@ -42,6 +42,11 @@ public:
     // Off: every update draws everything (for comparing, and a way back).
     static void setRedrawsOnlyChanges(bool on);
     static bool redrawsOnlyChanges();
+    // On (or READER_CHECK_FRAMES=1): every frame drawn in part is compared
+    // with a full draw, and the box of pixels that differ is logged as a
+    // warning. About doubles a frame's cost; for finding views that change
+    // without setNeedsDisplay.
+    static void setChecksFrames(bool on);
 
     // What the last update did, for tests and benches.
     struct Report {
@@ -59,6 +64,8 @@ public:
         Box shifted(int dx, int dy) const { return { x0 + dx, y0 + dy, x1 + dx, y1 + dy }; }
         bool operator==(const Box&) const = default;
     };
+    // The box of the last checked frame's differing pixels (empty: none).
+    const Box& lastMismatch() const { return m_mismatch; }
     // One view as drawn in a frame, in drawing order.
     struct Entry {
         const View* view = nullptr; // for this frame only
@@ -74,6 +81,7 @@ public:
         bool clipExact = true; // the clip is exactly that box
         Box reach; // where it draws itself (not its subviews), before the clip
         bool rasterize = false;
+        bool live = false; // drawsLivePicture: never the same as before
         bool clips = false;
         double cornerRadius = 0;
         double borderWidth = 0;
@@ -100,6 +108,7 @@ private:
     void turnRing(std::uint64_t serial, const Box& area, int dy);
     void flattenRing();
     void dropRing();
+    void checkAgainstFullDraw(bool clear);
 
     double m_scale;
     cairo_surface_t* m_surface = nullptr;
@@ -115,6 +124,7 @@ private:
     bool m_valid = false;
     std::vector<Entry> m_record;
     Report m_report;
+    Box m_mismatch;
 };
 
 } // namespace ui

@@ -160,6 +160,10 @@ public:
     // Where the view's own drawing may paint, in bounds coordinates, given its
     // bounds as presented: the bounds unless it draws past them.
     virtual Rect drawingArea(const Rect& bounds) const { return bounds; }
+    // True when the view paints a picture that something else redraws in
+    // place and announces later (a web page drawn offscreen): a kept screen
+    // draws such a view again every frame.
+    virtual bool drawsLivePicture() const { return false; }
 
     // Coordinates.
     Point convertPointTo(Point point, const View* to) const;

@@ -96,6 +96,8 @@ public:
 
     void layoutSubviews() override;
     void draw(cairo_t* cr, const ui::Rect& rect) override;
+    // The engine redraws its picture in place before it says so.
+    bool drawsLivePicture() const override { return true; }
 
     // A finger that moves less than this far taps; farther, it scrolls the page.
     static constexpr double kDragDistance = 10;

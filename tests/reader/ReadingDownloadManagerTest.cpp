@@ -85,6 +85,46 @@ TEST_F(ReadingDownloadManagerTest, automaticPurchaseBuysStoresBalanceAndRecordsT
     EXPECT_FALSE(ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading());
 }
 
+// The automatic-purchase setting is read only once the service asks for a
+// purchase; a chapter the record calls free may still be for sale there.
+TEST_F(ReadingDownloadManagerTest, freeChapterTheServiceWantsBoughtFollowsAutomaticPurchase)
+{
+    // Off first: the bought text is kept, and would answer at once.
+    for (bool autoBuy : { false, true }) {
+        SCOPED_TRACE(autoBuy ? "automatic purchase on" : "automatic purchase off");
+        service().clearRequests();
+        shelve(kNovel, autoBuy);
+        auto chapter = open(kNovel, BookType::OnlineNovel, 1);
+        ASSERT_TRUE(chapter);
+        ASSERT_EQ(chapter->is_vip().value_or(0), 0);
+        service().queueReply("book.getChapterContent",
+            ScriptedReply::json(Value { { "status", 0 }, { "message", "本章需要购买" } }));
+        int calls = 0;
+        std::string text, message;
+        downloads().chapterContent(
+            chapter,
+            [&](const Value& value) {
+                ++calls;
+                text = value.get<std::string>();
+            },
+            [&](const std::string& why, const Value&) {
+                ++calls;
+                message = why;
+            });
+        ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+        foundation::RunLoop::drain();
+
+        EXPECT_EQ(calls, 1);
+        if (autoBuy) { // the purchase offer asked for, which brings the text
+            EXPECT_EQ(contentRequests(), (std::vector<std::string> { "3000102:1", "3000102:0" }));
+            EXPECT_FALSE(text.empty());
+        } else {
+            EXPECT_EQ(contentRequests(), std::vector<std::string> { "3000102:1" });
+            EXPECT_EQ(message, "本章需要购买");
+        }
+    }
+}
+
 TEST_F(ReadingDownloadManagerTest, printedBookSoldWholeLeadsToThePrintedBookOffer)
 {
     auto chapter = open(kPrinted, BookType::PrintedBook, 1);

@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -291,6 +292,49 @@ TEST_F(ScreenCompositorTest, listsTakingTurnsAndASidewaysListMatchAFullRedraw)
     EXPECT_TRUE(report().moved);
     left->setHidden(true);
     expectSameAsFullRedraw("the first list hidden");
+}
+
+// A view must say when its drawing changes; the checking mode finds one that
+// does not. A spinner half under a label that changes every frame is drawn
+// again in part between its own steps, and must still show one step.
+TEST_F(ScreenCompositorTest, partRedrawsShowOneStateAndTheCheckFindsAViewThatChangedUnsaid)
+{
+    class Sly : public View {
+    public:
+        using View::View;
+        void draw(cairo_t* cr, const Rect& rect) override
+        {
+            cairo_set_source_rgb(cr, shade, 0.2, 0.2);
+            cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+            cairo_fill(cr);
+        }
+        double shade = 0.2;
+    };
+    auto window = host.keyWindow();
+    window->setBackgroundColor(Color::white(1));
+    auto spinner = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::Gray);
+    spinner->setFrame({ 100, 100, 37, 37 });
+    window->addSubview(spinner);
+    auto label = std::make_shared<Label>(Rect { 118, 90, 120, 60 });
+    window->addSubview(label);
+    auto sly = std::make_shared<Sly>(Rect { 20, 300, 50, 40 });
+    window->addSubview(sly);
+    spinner->startAnimating();
+    host.advance(0);
+    expectSameAsFullRedraw("first frame");
+    for (int frame = 0; frame < 40; ++frame) {
+        label->setText(std::to_string(frame));
+        host.advance(1.0 / 60);
+        expectSameAsFullRedraw("frame " + std::to_string(frame));
+    }
+
+    ScreenCompositor::setChecksFrames(true);
+    sly->shade = 0.9;
+    label->setText("changed");
+    screen.update();
+    ScreenCompositor::setChecksFrames(false);
+    EXPECT_FALSE(report().full);
+    EXPECT_EQ(screen.lastMismatch(), (ScreenCompositor::Box { 40, 600, 140, 680 }));
 }
 
 } // namespace

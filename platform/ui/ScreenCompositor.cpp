@@ -276,14 +276,7 @@ void ScreenCompositor::checkAgainstFullDraw(bool clear)
     cairo_t* cr = cairo_create(kept);
     paint(cr);
     cairo_destroy(cr);
-    cr = cairo_create(fresh);
-    if (clear) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-    }
-    cairo_scale(cr, scale(), scale());
-    Renderer::drawScreen(cr);
-    cairo_destroy(cr);
+    drawInto(fresh, nullptr, clear, 0, 0);
     cairo_surface_flush(kept);
     cairo_surface_flush(fresh);
     Box differ { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
@@ -327,15 +320,7 @@ void ScreenCompositor::record(std::vector<Entry>& out, Walk& walked) const
 void ScreenCompositor::drawAll(bool clear)
 {
     dropRing();
-    cairo_t* cr = cairo_create(m_surface);
-    if (clear) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-    }
-    double s = scale();
-    cairo_scale(cr, s, s);
-    Renderer::drawScreen(cr);
-    cairo_destroy(cr);
+    drawInto(m_surface, nullptr, clear, 0, 0);
     m_report.damagedPixels = double(m_width) * m_height;
 }
 
@@ -343,12 +328,21 @@ void ScreenCompositor::drawAll(bool clear)
 // depend on what was there before; whole-pixel shifts draw the same pixels.
 void ScreenCompositor::drawBox(cairo_surface_t* surface, const Box& box, int dx, int dy)
 {
+    drawInto(surface, &box, true, dx, dy);
+}
+
+void ScreenCompositor::drawInto(cairo_surface_t* surface, const Box* box, bool clear, int dx, int dy) const
+{
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, dx, dy);
-    cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    if (box) {
+        cairo_rectangle(cr, box->x0, box->y0, box->x1 - box->x0, box->y1 - box->y0);
+        cairo_clip(cr);
+    }
+    if (clear) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     double s = scale();
     cairo_scale(cr, s, s);
     Renderer::drawScreen(cr);

@@ -103,6 +103,9 @@ private:
     // Draws the screen's `box` into `surface`, whose pixel (0, 0) is the
     // screen's (-dx, -dy).
     void drawBox(cairo_surface_t* surface, const Box& box, int dx, int dy);
+    // The screen drawn into `surface` (shifted, within `box` if given,
+    // over black first if `clear`).
+    void drawInto(cairo_surface_t* surface, const Box* box, bool clear, int dx, int dy) const;
     void moveInPlace(const Box& area, int dx, int dy);
     int ringRow(int y) const;
     void turnRing(std::uint64_t serial, const Box& area, int dy);

@@ -274,8 +274,13 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeco
     auto deadline
         = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
     // A short tick bounds each blocking iteration so the deadline is honoured
-    // even when nothing else wakes the loop.
+    // even when nothing else wakes the loop. It ranks below all other work:
+    // an iteration dispatches only the most urgent ready sources, and once a
+    // check takes longer than the tick (a full-screen snapshot does) a tick
+    // of default rank would be ready every time and starve the web engine's
+    // lower-ranked messages and drawing for good.
     GSource* tick = g_timeout_source_new(5);
+    g_source_set_priority(tick, G_PRIORITY_LOW);
     g_source_set_callback(
         tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(tick, nullptr);

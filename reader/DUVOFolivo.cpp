@@ -451,6 +451,8 @@ void DUVOFolivo::prepareNeighbours()
             continue;
         auto ready = std::make_shared<ReadyPage>(ReadyPage::of(index, isLocalText()));
         ready->page = buildPage(index);
+        if (chapters().bookType() == ChapterManager::OnlineNovel)
+            ready->page->readBookTags();
         auto pageView = ready->page->view();
         pageView->setFrame(bounds);
         pageView->setShouldRasterize(true);

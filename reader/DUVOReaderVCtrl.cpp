@@ -434,10 +434,16 @@ void DUVOReaderVCtrl::updatePtagWeightAfterRead()
 {
     if (chapters().bookType() != ChapterManager::OnlineNovel)
         return;
-    auto bookId = chapters().bookId();
-    auto book = RCBookInfoManager::getBookInfoByBookID(bookId);
+    if (!m_bookTags)
+        readBookTags();
     PersonalityWeightManager::defaultManager().readChapterWithBookID(
-        bookId, m_currentChapterId, book ? book->ptag() : std::nullopt);
+        chapters().bookId(), m_currentChapterId, *m_bookTags);
+}
+
+void DUVOReaderVCtrl::readBookTags()
+{
+    auto book = RCBookInfoManager::getBookInfoByBookID(chapters().bookId());
+    m_bookTags = book ? book->ptag() : std::nullopt;
 }
 
 std::string DUVOReaderVCtrl::headerTextForLocalFile() const

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     void setTotalPage(int pages) { m_totalPage = pages; }
     const std::string& currentChapterId() const { return m_currentChapterId; }
     void setCurrentChapterId(std::string chapterId) { m_currentChapterId = std::move(chapterId); }
+    // Reads the book's tags now, for the reading weight recorded when the
+    // page appears: a page made ahead of a turn keeps the store read out of
+    // the tap.
+    void readBookTags();
     std::uint32_t txtMarkId() const { return m_txtMarkId; }
     void setTxtMarkId(std::uint32_t mark) { m_txtMarkId = mark; }
     const std::u16string& textContent() const { return m_textContent; }
@@ -104,6 +109,7 @@ private:
     int m_currentPage = 0;
     int m_totalPage = 0;
     std::string m_currentChapterId;
+    std::optional<std::optional<std::string>> m_bookTags; // once read
     std::uint32_t m_txtMarkId = 0;
     std::u16string m_textContent;
 

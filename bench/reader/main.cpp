@@ -190,13 +190,17 @@ void measureReadingScreen()
     std::u16string middle = screen->currentReaderPage()->textContent();
 
     bool forward = true;
-    auto turn = [&] {
+    auto tap = [&] {
         auto page = screen->currentReaderPage();
         if (page->currentPage() >= pages - 2)
             forward = false;
         else if (page->currentPage() <= 1)
             forward = true;
         host.tap({ forward ? bounds.width() - 30 : 30, bounds.height() / 2 });
+        window->layoutIfNeeded();
+    };
+    auto turn = [&] {
+        tap();
         drawScreen();
     };
     // The reader reads a while between taps: what the screen does then (the
@@ -208,6 +212,15 @@ void measureReadingScreen()
     const int runs = 40;
     Timing textAlone = median([&] { drawText(middle); }, runs);
     Timing turned = median(turn, runs, read);
+    Timing screenOnly = median(drawScreen, runs);
+    Timing tapped = median(tap, runs, [&] {
+        read();
+        drawScreen();
+    });
+    Timing drawAfterTap = median(drawScreen, runs, [&] {
+        read();
+        tap();
+    });
 
     int size = 18;
     auto changeFont = [&] {
@@ -257,6 +270,9 @@ void measureReadingScreen()
     };
     std::printf("  one page's text drawn (baseline)    %7.3f         %7.3f\n", textAlone.wall, textAlone.cpu);
     line("tap to the new page drawn", turned, textAlone, "<= 1.2x");
+    std::printf(
+        "    of which the tap %.3f ms, the screen drawn after it %.3f ms (the same screen again: %.3f ms)\n",
+        tapped.wall, drawAfterTap.wall, screenOnly.wall);
     std::printf("  paginate + one page (baseline)      %7.3f         %7.3f  (layout on one thread)\n",
         baseline.wall, baseline.cpu);
     line("font size to the new page drawn", relaid, baseline, "<= 1.1x");

@@ -1,6 +1,9 @@
 #include "tests/reader/ReadingScreenFixture.h"
 
 #include "bookdata/DUVOWorkingFolderManager.h"
+#include "bookdata/PersonalityWeightManager.h"
+#include "bookdata/RCCoreDataManager.h"
+#include "bookdata/WeightActionRecord.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/Unicode.h"
@@ -80,6 +83,33 @@ TEST_F(DUVOFolivoTest, tapZonesTurnPagesAndToggleTheBars)
     tap(kCentre);
     EXPECT_FALSE(screen->showMenuState());
     EXPECT_EQ(screen->topView()->state(), 1u);
+}
+
+// A page made ahead of the tap reads the book's tags then; when it appears it
+// still records the reading weight with them.
+TEST_F(DUVOFolivoTest, aPageMadeAheadRecordsTheReadingWeightWhenItAppears)
+{
+    storeNovel(3, 60);
+    RCBookInfoManager::createBookInfoWithParams(foundation::Value { { "id", 7 }, { "ptag", "12" } });
+    RCChapterInfoManager::updateReadingTimeByBookId("7", "c1", 1500);
+    waitForWriters();
+    auto& weights = PersonalityWeightManager::defaultManager();
+    weights.setReadingWeight(2);
+    openNovel7(2, 1);
+    advance(1); // the pages beside it are made
+    weights.setReadingWeight(5);
+    tap(kTopRight);
+    waitForWriters();
+
+    auto rows = RCCoreDataManager::defaultManager().managedObjectContext()->fetch(
+        store::FetchRequest(WeightActionRecord::kEntityName));
+    std::vector<std::string> recorded;
+    for (const auto& row : rows.value())
+        recorded.push_back(row->stringValue("chapterID").value_or("") + " "
+            + row->stringValue("ptag").value_or("") + " "
+            + std::to_string(row->integerValue("weight").value_or(0)));
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::string> { "c1 12 2", "c1 12 5" }));
 }
 
 TEST_F(DUVOFolivoTest, crossesChapterStartsAndEndsInEveryStyle)

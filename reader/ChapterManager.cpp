@@ -198,9 +198,10 @@ std::optional<std::u16string> ChapterManager::readChapterContent()
     std::optional<std::string> stored = stamp ? currentContent() : std::nullopt;
     if (!stored || stored->empty()) {
         askForChapterDownload();
-        return transferContentFormat(stored);
+        return formatContent(title, stored);
     }
-    std::u16string text = transferContentFormat(stored);
+    // The title read above: each read of it is a store fetch.
+    std::u16string text = formatContent(title, stored);
     m_chapterTexts.store(key, title, *stamp, text);
     return text;
 }
@@ -302,11 +303,19 @@ std::optional<std::string> ChapterManager::currentContent()
 
 std::u16string ChapterManager::transferContentFormat(const std::optional<std::string>& text)
 {
+    if (m_bookType != OnlineNovel && m_bookType != PrintedBook)
+        return formatContent(std::string(), text);
+    return formatContent(currentChapterName().value_or(std::string()), text);
+}
+
+std::u16string ChapterManager::formatContent(
+    const std::string& title, const std::optional<std::string>& text) const
+{
     if (m_bookType == LocalText)
         return ChapterTextFormat::normaliseLocalText(text.value_or(std::string()));
     if (m_bookType != OnlineNovel && m_bookType != PrintedBook)
         return {};
-    return ChapterTextFormat::normaliseChapter(currentChapterName().value_or(std::string()), text);
+    return ChapterTextFormat::normaliseChapter(title, text);
 }
 
 // ---- Chapters ----

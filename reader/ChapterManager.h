@@ -136,6 +136,8 @@ public:
     void closeBook();
 
 private:
+    // transferContentFormat with the chapter's title already at hand.
+    std::u16string formatContent(const std::string& title, const std::optional<std::string>& text) const;
     enum class DownloadState { Asked, Delivered };
     using ChapterKey = std::pair<std::string, std::string>; // book id, chapter id
 

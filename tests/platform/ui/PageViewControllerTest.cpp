@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/TestPage.h"
 #include "tests/platform/ui/UiTest.h"
 
 #include <cairo.h>
@@ -16,36 +17,7 @@ using Direction = PageViewController::NavigationDirection;
 
 namespace {
 
-const char* const kPageText = "山风吹过竹林，远处传来几声鸟鸣。他停下脚步，回头望了一眼来时的路。"
-                              "雨后的石阶还是湿的，青苔沿着缝隙一直爬到门槛边。";
-
-// A front page: a tinted sheet with a heading and a paragraph.
-class TestPage : public ViewController {
-public:
-    explicit TestPage(int index)
-        : index(index)
-    {
-    }
-    void viewDidLoad() override
-    {
-        view()->setBackgroundColor(index % 2 ? Color::rgb(222, 236, 250) : Color::rgb(250, 240, 214));
-        auto heading = std::make_shared<Label>(Rect { 30, 40, 315, 40 });
-        heading->setText("第" + std::to_string(index + 1) + "页");
-        heading->setFont(Font::systemFont(30));
-        heading->setTextColor(Color::rgb(60, 40, 20));
-        view()->addSubview(heading);
-        auto body = std::make_shared<Label>(Rect { 30, 100, 315, 520 });
-        std::string text;
-        for (int i = 0; i < 6; ++i)
-            text += kPageText;
-        body->setText(text);
-        body->setFont(Font::systemFont(19));
-        body->setNumberOfLines(0);
-        body->setTextColor(Color::rgb(40, 40, 40));
-        view()->addSubview(body);
-    }
-    int index;
-};
+using testsupport::TestPage;
 
 // The back of a sheet: its page mirrored, at 0.8 on grey.
 class TestBack : public ViewController {

@@ -10,6 +10,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/TestPage.h"
 #include "tests/platform/ui/UiTest.h"
 
 #include <cairo.h>
@@ -38,25 +39,6 @@ public:
         cell->detailTextLabel()->setText("细节 " + std::to_string(path.row * 7));
         return cell;
     }
-};
-
-class Sheet : public ViewController {
-public:
-    explicit Sheet(int index)
-        : index(index)
-    {
-    }
-    void viewDidLoad() override
-    {
-        view()->setBackgroundColor(index % 2 ? Color::rgb(222, 236, 250) : Color::rgb(250, 240, 214));
-        auto label = std::make_shared<Label>(Rect { 30, 80, 315, 400 });
-        label->setText(
-            "第" + std::to_string(index + 1) + "页：雨后的石阶还是湿的，青苔沿着缝隙一直爬到门槛边。");
-        label->setNumberOfLines(0);
-        label->setFont(Font::systemFont(22));
-        view()->addSubview(label);
-    }
-    int index;
 };
 
 class Sheets : public PageViewControllerDataSource {
@@ -190,7 +172,7 @@ TEST_F(ScreenCompositorTest, pushesAlertsAndCurlsMatchAFullRedrawInEveryFrame)
     auto table = rows->tableView();
     expectSameAsFullRedraw("first frame");
 
-    navigation->pushViewController(std::make_shared<Sheet>(0), true);
+    navigation->pushViewController(std::make_shared<testsupport::TestPage>(0), true);
     for (int frame = 0; frame < 30; ++frame) {
         host.advance(1.0 / 60);
         expectSameAsFullRedraw("push frame " + std::to_string(frame));
@@ -223,12 +205,12 @@ TEST_F(ScreenCompositorTest, pushesAlertsAndCurlsMatchAFullRedrawInEveryFrame)
         PageViewController::TransitionStyle::PageCurl, PageViewController::NavigationOrientation::Horizontal);
     pages->setDataSource(sheets);
     host.keyWindow()->setRootViewController(pages);
-    pages->setViewControllers(
-        { std::make_shared<Sheet>(0) }, PageViewController::NavigationDirection::Forward, false);
+    pages->setViewControllers({ std::make_shared<testsupport::TestPage>(0) },
+        PageViewController::NavigationDirection::Forward, false);
     host.advance(0);
     expectSameAsFullRedraw("a page");
-    pages->setViewControllers(
-        { std::make_shared<Sheet>(1) }, PageViewController::NavigationDirection::Forward, true);
+    pages->setViewControllers({ std::make_shared<testsupport::TestPage>(1) },
+        PageViewController::NavigationDirection::Forward, true);
     for (int frame = 0; frame < 30; ++frame) {
         host.advance(1.0 / 60);
         expectSameAsFullRedraw("curl frame " + std::to_string(frame));

@@ -11,7 +11,6 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
@@ -23,16 +22,15 @@
 #include "platform/text/TypefaceContexts.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "shelf/DUVOBookshelfViewController.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/PageHelpers.h"
 #include "stats/CountedEvent.h"
 #include "stats/RCSettings.h"
 #include "stats/UmengManager.h"
 #include "stats/VOZivEruva.h"
-
-#include <filesystem>
-#include <future>
 
 namespace {
 std::shared_ptr<AppDelegate>& sharedDelegate()
@@ -78,9 +76,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
     // fonts on; started here, it is ready by the time the first text is laid
     // out instead of holding that layout up.
     text::TypefaceContexts::shared();
-    // The side menu's picture shows only once the menu opens: it is decoded
-    // beside the rest of start-up and put in before the first frame.
-    decodeMenuBackground();
+    // The first screen's pictures, and the side menu's (put in when the
+    // menu first opens), are decoded on workers beside the rest of start-up.
+    auto pictures = DUVOBookshelfViewController::picturesShownFirst();
+    for (auto& name : RCBookViewController::barPictures())
+        pictures.push_back(std::move(name));
+    pictures.push_back(kMenuBackground);
+    ui::Image::decodeAhead(pictures);
     SessionRestore::install();
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
     RootPages::connect([weakSelf]() -> std::shared_ptr<ui::SideMenuController> {
@@ -101,7 +103,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
     m_window->makeKeyAndVisible();
 
     std::weak_ptr<AppDelegate> weak = shared_from_this();
-    m_launching = true;
     SessionRestore::loginWithBlock([weak] {
         auto self = weak.lock();
         if (!self)
@@ -142,38 +143,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
     });
     foundation::NotificationCenter::defaultCenter().post(ui::Application::kDidFinishLaunchingNotification);
     services::RatingPrompt::applicationLaunched();
-    m_launching = false;
-    applyMenuBackground();
     return true;
-}
-
-void AppDelegate::decodeMenuBackground()
-{
-    // The same search as ui::Image::named, whose cache is the main thread's.
-    std::filesystem::path file;
-    for (const auto& folder : ui::Image::resourceFolders()) {
-        for (const char* candidate : { "@2x.png", ".png", "", ".jpg" }) {
-            std::error_code ignored;
-            auto path = folder / (std::string(kMenuBackground) + candidate);
-            if (file.empty() && std::filesystem::is_regular_file(path, ignored))
-                file = path;
-        }
-    }
-    auto decoded = std::make_shared<std::promise<std::shared_ptr<ui::Image>>>();
-    m_menuBackground = decoded->get_future();
-    foundation::Queue::global(foundation::Queue::Priority::High).async([decoded, file] {
-        decoded->set_value(file.empty() ? nullptr : ui::Image::fromFile(file));
-    });
-}
-
-void AppDelegate::applyMenuBackground()
-{
-    if (!m_sideMenu || m_menuBackgroundShown)
-        return;
-    if (!m_menuBackground.valid())
-        decodeMenuBackground();
-    m_sideMenu->setBackgroundImage(m_menuBackground.get());
-    m_menuBackgroundShown = true;
 }
 
 void AppDelegate::initMobClick()
@@ -248,9 +218,7 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
         auto left = DUVOBaseNavCtrl::make(RootPages::makeLeftSideMenu());
         left->setNavigationBarHidden(true);
         m_sideMenu = std::make_shared<ui::SideMenuController>(content, left);
-        m_sideMenu->setBackgroundImage(nullptr); // its picture comes once decoded
-        if (!m_launching)
-            applyMenuBackground();
+        m_sideMenu->setBackgroundImageSource([] { return ui::Image::named(kMenuBackground); });
         m_sideMenu->menuPreferredStatusBarStyle = 1;
         m_sideMenu->menuPreferStatusBarHidden = true;
         m_sideMenu->contentViewShadowEnabled = false;

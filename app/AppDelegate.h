@@ -15,7 +15,6 @@
 #include "shellui/DUVOBaseVCtrl.h"
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -82,17 +81,13 @@ public:
 
 private:
     void setBadge(int badge);
-    void decodeMenuBackground();
-    void applyMenuBackground();
 
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ui::SideMenuController> m_sideMenu;
     std::shared_ptr<DUVOBaseNavCtrl> m_rootNav;
-    // The side menu's picture, decoded on a worker during start-up.
+    // The side menu's picture, decoded on a worker during start-up and put
+    // in when the menu first opens.
     static constexpr const char* kMenuBackground = "leftMenu-667h";
-    std::future<std::shared_ptr<ui::Image>> m_menuBackground;
-    bool m_menuBackgroundShown = false;
-    bool m_launching = false;
     ApplicationState m_state = ApplicationState::Inactive;
     int m_badge = 0;
 };

@@ -14,6 +14,7 @@
 namespace {
 const ui::Color kTitleNormal = ui::Color::rgb(153, 153, 153);
 const ui::Color kTitleSelected = ui::Color::rgb(237, 148, 75);
+constexpr const char* kBarBackground = "biaoqian_bg";
 } // namespace
 
 const std::vector<RCBookViewController::Tab>& RCBookViewController::tabs()
@@ -25,6 +26,16 @@ const std::vector<RCBookViewController::Tab>& RCBookViewController::tabs()
         { 3, "排行", "tab_book_ranking", "tab_book_ranking_selected", "bottom_ranking" },
     };
     return list;
+}
+
+std::vector<std::string> RCBookViewController::barPictures()
+{
+    std::vector<std::string> names { kBarBackground };
+    for (const auto& tab : tabs()) {
+        names.push_back(tab.image);
+        names.push_back(tab.selectedImage);
+    }
+    return names;
 }
 
 RCBookViewController::RCBookViewController() = default;
@@ -66,7 +77,7 @@ void RCBookViewController::applicationStartWithSettings()
     auto bar = m_tabBarController->tabBar();
     bar->setBarTintColor(ui::Color::white(1));
     bar->setBackgroundColor(ui::Color::white(1));
-    if (auto background = ui::Image::named("biaoqian_bg")) {
+    if (auto background = ui::Image::named(kBarBackground)) {
         auto picture = std::make_shared<ui::ImageView>(background);
         picture->setFrame({ 0, 0, width, ui::TabBar::kHeight });
         picture->setContentMode(ui::ContentMode::ScaleToFill);

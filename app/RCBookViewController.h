@@ -33,6 +33,8 @@ public:
         const char* event;
     };
     static const std::vector<Tab>& tabs();
+    // The tab bar's pictures (its background, each tab's two images).
+    static std::vector<std::string> barPictures();
 
     // Made and loaded at once (its view, and with it the intro or the shelf's first load).
     static std::shared_ptr<RCBookViewController> make();

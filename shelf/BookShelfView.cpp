@@ -140,6 +140,31 @@ BookShelfView::~BookShelfView()
         m_bridge->detach();
 }
 
+namespace {
+
+// The wood's file name as the named-image cache knows it: the first
+// folder holding its JPEG or our own PNG artwork holds this one.
+std::string woodName(const ShelfMetrics& metrics)
+{
+    for (const auto& folder : ui::Image::resourceFolders()) {
+        std::error_code error;
+        auto file = folder / (metrics.backgroundImage + ".jpg");
+        if (!std::filesystem::is_regular_file(file, error))
+            file.replace_extension(".png");
+        if (std::filesystem::is_regular_file(file, error))
+            return file.filename().string();
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> BookShelfView::picturesShownFirst()
+{
+    return { woodName(ShelfMetrics::current()), "book_shadow", "novel_cover_default", "book_cover_txt",
+        "book_shelf", "book_tag", "check_bookshelf" };
+}
+
 void BookShelfView::build()
 {
     m_layout = std::make_shared<BookShelfViewLayout>();
@@ -160,18 +185,8 @@ void BookShelfView::build()
     // The wood stays decoded in the named-image cache (3.6 MB, let go of
     // under its budget), so a shelf made again does not decode it again.
     auto background = std::make_shared<ui::ImageView>(frame);
-    for (const auto& folder : ui::Image::resourceFolders()) {
-        std::error_code error;
-        auto file = folder / (m_metrics.backgroundImage + ".jpg");
-        if (!std::filesystem::is_regular_file(file, error))
-            file.replace_extension(".png"); // our own artwork is drawn as PNG
-        if (std::filesystem::is_regular_file(file, error)) {
-            // The first folder holding either file holds this one, so the
-            // cache finds the same file.
-            background->setImage(ui::Image::named(file.filename().string()));
-            break;
-        }
-    }
+    if (auto name = woodName(m_metrics); !name.empty())
+        background->setImage(ui::Image::named(name));
     m_collectionView->setBackgroundView(background);
     m_collectionView->setDataSource(m_bridge);
     m_collectionView->setDelegate(m_bridge);

@@ -54,6 +54,9 @@ public:
     static constexpr const char* kCellIdentifier = "cell";
 
     static std::shared_ptr<BookShelfView> make(const ui::Rect& frame = {});
+    // The pictures a shelf's cells and wood are made with, by their names
+    // for ui::Image.
+    static std::vector<std::string> picturesShownFirst();
     explicit BookShelfView(const ui::Rect& frame);
     ~BookShelfView() override;
 

@@ -33,6 +33,15 @@ DUVOBookshelfViewController::DUVOBookshelfViewController()
 
 DUVOBookshelfViewController::~DUVOBookshelfViewController() = default;
 
+std::vector<std::string> DUVOBookshelfViewController::picturesShownFirst()
+{
+    auto names = BookShelfView::picturesShownFirst();
+    for (const char* bar : { "nav_wood_bg", "nav_book_mine", "nav_book_mine_reminder",
+             "nav_book_mine_reminder_highlight", "nav_book_delate" })
+        names.emplace_back(bar);
+    return names;
+}
+
 void DUVOBookshelfViewController::event(const char* eventId)
 {
     services::Analytics::event(eventId);

@@ -69,6 +69,8 @@ public:
     void chooseAllBooksButtonDidClick(ui::Button& button) override;
     void deleteChooseBooks();
     static void removeBookFromLocalFileWithBookID(const std::string& bookId);
+    // The pictures the shelf's screen shows as it first appears, its bar's included.
+    static std::vector<std::string> picturesShownFirst();
     static void removeBookFromLocalFileWithBookName(const std::string& bookName);
     void showEditViewController();
     void removeEditViewControllerWithcompletion(std::function<void()> completion);

@@ -1,10 +1,12 @@
 #include "platform/ui/Image.h"
 
+#include "platform/foundation/Queue.h"
 #include "platform/ui/Color.h"
 
 #include <algorithm>
 #include <bit>
 #include <cairo.h>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace ui {
 
@@ -27,10 +30,44 @@ namespace {
     // without decoding them again. The least recently asked-for go first.
     constexpr long long kNamedCacheBytes = 32ll * 1024 * 1024;
 
+    // A named picture handed to a worker before its first use. Whoever
+    // starts it decodes it: the worker, or named() when it comes first.
+    struct Ahead {
+        std::filesystem::path file;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool started = false;
+        bool finished = false;
+        std::shared_ptr<Image> image;
+
+        // True when the caller is to decode it.
+        bool start()
+        {
+            std::lock_guard lock(mutex);
+            return !std::exchange(started, true);
+        }
+        void finish(std::shared_ptr<Image> decoded)
+        {
+            {
+                std::lock_guard lock(mutex);
+                image = std::move(decoded);
+                finished = true;
+            }
+            done.notify_all();
+        }
+        std::shared_ptr<Image> wait()
+        {
+            std::unique_lock lock(mutex);
+            done.wait(lock, [&] { return finished; });
+            return image;
+        }
+    };
+
     struct Resources {
         std::vector<std::filesystem::path> folders;
         bool defaultsAdded = false;
         std::map<std::string, std::weak_ptr<Image>> cache;
+        std::map<std::string, std::shared_ptr<Ahead>> ahead;
         std::list<std::pair<std::string, std::shared_ptr<Image>>> kept; // most recent first
         long long keptBytes = 0;
 
@@ -55,6 +92,7 @@ namespace {
         void clear()
         {
             cache.clear();
+            ahead.clear();
             kept.clear();
             keptBytes = 0;
         }
@@ -281,6 +319,24 @@ std::vector<std::filesystem::path> Image::resourceFolders()
 
 void Image::clearNamedCache() { resources().clear(); }
 
+namespace {
+
+    // Offers `take` the files named() tries for a name, in its order, until
+    // it takes one.
+    template <typename Take> void offerFiles(const Resources& r, const std::string& name, Take take)
+    {
+        for (const auto& folder : r.folders) {
+            for (const auto& candidate : { name + "@2x.png", name + ".png", name, name + ".jpg" }) {
+                auto path = folder / candidate;
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(path, ec) && take(path))
+                    return;
+            }
+        }
+    }
+
+} // namespace
+
 std::shared_ptr<Image> Image::named(const std::string& name)
 {
     if (name.empty())
@@ -291,20 +347,47 @@ std::shared_ptr<Image> Image::named(const std::string& name)
         r.keep(name, cached);
         return cached;
     }
-    for (const auto& folder : r.folders) {
-        for (const auto& candidate : { name + "@2x.png", name + ".png", name, name + ".jpg" }) {
-            auto path = folder / candidate;
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec))
-                continue;
-            if (auto image = fromFile(path)) {
-                r.cache[name] = image;
-                r.keep(name, image);
-                return image;
-            }
-        }
+    std::shared_ptr<Image> image;
+    std::filesystem::path tried;
+    if (auto ahead = r.ahead.find(name); ahead != r.ahead.end()) {
+        auto entry = std::move(ahead->second);
+        r.ahead.erase(ahead);
+        if (entry->start())
+            entry->finish(fromFile(entry->file));
+        image = entry->wait();
+        tried = entry->file;
     }
-    return nullptr;
+    if (!image)
+        offerFiles(r, name, [&](const auto& file) { return file != tried && (image = fromFile(file)); });
+    if (image) {
+        r.cache[name] = image;
+        r.keep(name, image);
+    }
+    return image;
+}
+
+void Image::decodeAhead(const std::vector<std::string>& names)
+{
+    auto& r = resources();
+    addDefaultFolders(r);
+    for (const auto& name : names) {
+        if (name.empty() || r.ahead.count(name) || r.cache[name].lock())
+            continue;
+        std::filesystem::path first;
+        offerFiles(r, name, [&](const auto& file) {
+            first = file;
+            return true;
+        });
+        if (first.empty())
+            continue;
+        auto entry = std::make_shared<Ahead>();
+        entry->file = std::move(first);
+        r.ahead[name] = entry;
+        foundation::Queue::global(foundation::Queue::Priority::High).async([entry] {
+            if (entry->start())
+                entry->finish(fromFile(entry->file));
+        });
+    }
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)

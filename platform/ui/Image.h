@@ -29,6 +29,10 @@ public:
     // A named resource: "<name>@2x.png", "<name>.png", "<name>" (with its own
     // extension) or "<name>.jpg", searched in the resource folders in order.
     static std::shared_ptr<Image> named(const std::string& name);
+    // Decodes named resources on worker threads before they are first asked
+    // for (the pictures of the first screen, while the app starts): named()
+    // takes one decoded, waits for one under way, or decodes one not begun.
+    static void decodeAhead(const std::vector<std::string>& names);
     // Decoded images are at most this many pixels a side and this many bytes
     // as a bitmap; a larger (or damaged) one gives no image.
     static constexpr int kMaxPixelSide = 8192;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -52,7 +53,15 @@ SideMenuController::SideMenuController(
 void SideMenuController::setBackgroundImage(std::shared_ptr<Image> image)
 {
     view();
+    m_backgroundSource = nullptr;
     m_background->setImage(std::move(image));
+}
+
+void SideMenuController::setBackgroundImageSource(std::function<std::shared_ptr<Image>()> source)
+{
+    view();
+    m_background->setImage(nullptr);
+    m_backgroundSource = std::move(source);
 }
 
 void SideMenuController::loadView()
@@ -127,6 +136,8 @@ void SideMenuController::viewWillLayoutSubviews()
 // 0 closed, 1 open: the content shrinks and moves right, the menu fades in.
 void SideMenuController::apply(double progress)
 {
+    if (progress > 0 && m_backgroundSource)
+        m_background->setImage(std::exchange(m_backgroundSource, nullptr)());
     auto bounds = view()->bounds();
     double w = bounds.width(), h = bounds.height();
     double scale = scaleContentView ? 1 - (1 - contentViewScaleValue) * progress : 1;

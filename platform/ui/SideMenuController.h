@@ -27,6 +27,10 @@ public:
     std::shared_ptr<ViewController> leftMenuViewController() const { return m_leftMenu; }
 
     void setBackgroundImage(std::shared_ptr<Image> image);
+    // A picture asked for only when the background first shows (the menu
+    // opening), so a large one need not be ready for the first frame: the
+    // content covers the background while the menu is closed.
+    void setBackgroundImageSource(std::function<std::shared_ptr<Image>()> source);
     // The content's scale while the menu shows (1 keeps its size).
     double contentViewScaleValue = 0.7;
     bool scaleContentView = true;
@@ -65,6 +69,7 @@ private:
     std::shared_ptr<ViewController> m_content;
     std::shared_ptr<ViewController> m_leftMenu;
     std::shared_ptr<ImageView> m_background;
+    std::function<std::shared_ptr<Image>()> m_backgroundSource;
     std::shared_ptr<View> m_menuContainer;
     std::shared_ptr<View> m_contentContainer;
     std::shared_ptr<View> m_closeShield; // takes taps on the shrunk content

@@ -13,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <string>
+#include <vector>
 
 using namespace ui;
 using testsupport::rgbOf;
@@ -178,6 +180,30 @@ TEST_F(RendererTest, imagesLoadFromPngAndJpegFiles)
     EXPECT_NEAR(b, 50, 3);
     EXPECT_EQ(Image::named("no-such-image"), nullptr);
     EXPECT_EQ(Image::fromJpegData({ 0xff, 0xd8, 0x00 }), nullptr); // truncated data fails cleanly
+}
+
+TEST_F(RendererTest, picturesDecodedAheadAreTheOnesNamedGives)
+{
+    // Enough pictures that named() meets some decoded, some under way on a
+    // worker and some not begun, which it decodes itself.
+    auto dir = home();
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back("ahead" + std::to_string(i));
+        auto picture = Image::filled(Color::rgb(i * 10, 100, 200 - i * 5), { 40, 30 });
+        ASSERT_TRUE(picture->writePng(dir / (names.back() + "@2x.png")));
+    }
+    Image::addResourceFolder(dir);
+    Image::decodeAhead(names);
+    Image::decodeAhead({ "no-such-picture", "", names[0] });
+    for (int i = 0; i < 24; ++i) {
+        auto image = Image::named(names[i]);
+        ASSERT_TRUE(image) << names[i];
+        EXPECT_EQ(image->size(), (Size { 20, 15 }));
+        EXPECT_EQ(rgbOf(image->pixel(5, 5)), std::make_tuple(i * 10, 100, 200 - i * 5)) << names[i];
+        EXPECT_EQ(Image::named(names[i]), image); // kept, not decoded again
+    }
+    EXPECT_EQ(Image::named("no-such-picture"), nullptr);
 }
 
 TEST_F(RendererTest, keptBitmapFollowsEveryChangeInsideAndAnimationsOfItsSubviews)

@@ -1,11 +1,13 @@
 #include "platform/ui/SideMenuController.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
 #include <gtest/gtest.h>
 
 using namespace ui;
+using testsupport::rgbOf;
 
 namespace {
 
@@ -61,6 +63,30 @@ TEST_F(SideMenuControllerTest, swipeOpensOnlyWhileEnabledAndATapOnTheContentClos
     EXPECT_FALSE(container->isMenuVisible());
     swipe(5, 300);
     EXPECT_TRUE(container->isMenuVisible());
+}
+
+TEST_F(SideMenuControllerTest, aPictureFromASourceIsAskedForOnlyWhenTheMenuFirstOpens)
+{
+    int asked = 0;
+    container->setBackgroundImageSource([&] {
+        ++asked;
+        return Image::filled(Color::rgb(255, 0, 0), { 10, 10 });
+    });
+    auto left = [] { return rgbOf(Renderer::snapshotScreen()->pixel(2 * 20, 2 * 600)); };
+    EXPECT_NE(left(), std::make_tuple(255, 0, 0));
+    EXPECT_EQ(asked, 0);
+
+    swipe(100, 330);
+    ASSERT_TRUE(container->isMenuVisible());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(left(), std::make_tuple(255, 0, 0));
+
+    container->hideMenuViewController();
+    host.advance(1);
+    container->presentLeftMenuViewController();
+    host.advance(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(left(), std::make_tuple(255, 0, 0));
 }
 
 } // namespace

@@ -182,15 +182,25 @@ void BookShelfView::build()
     m_collectionView->registerCell(kCellIdentifier, [] { return BookShelfCell::make(); });
     m_collectionView->setBackgroundColor(ui::Color::white(1));
 
-    // The wood stays decoded in the named-image cache (3.6 MB, let go of
-    // under its budget), so a shelf made again does not decode it again.
-    auto background = std::make_shared<ui::ImageView>(frame);
-    if (auto name = woodName(m_metrics); !name.empty())
-        background->setImage(ui::Image::named(name));
-    m_collectionView->setBackgroundView(background);
+    // The wood is put in at the first layout, just before the shelf is first
+    // drawn, so a decode under way on a worker (see picturesShownFirst) does
+    // not hold up what is built meanwhile.
+    m_wood = std::make_shared<ui::ImageView>(frame);
+    m_collectionView->setBackgroundView(m_wood);
     m_collectionView->setDataSource(m_bridge);
     m_collectionView->setDelegate(m_bridge);
     addSubview(m_collectionView);
+}
+
+void BookShelfView::layoutSubviews()
+{
+    // The wood stays decoded in the named-image cache (3.6 MB, let go of
+    // under its budget), so a shelf made again does not decode it again.
+    if (m_wood && !m_woodPut) {
+        m_woodPut = true;
+        if (auto name = woodName(m_metrics); !name.empty())
+            m_wood->setImage(ui::Image::named(name));
+    }
 }
 
 bool BookShelfView::isSelected(ui::IndexPath indexPath) const

@@ -10,6 +10,7 @@
 #include "bookdata/BookModal.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageView.h"
 #include "shelf/BookShelfCell.h"
 #include "shelf/BookShelfViewLayout.h"
 #include "shelf/ShelfMetrics.h"
@@ -59,6 +60,7 @@ public:
     static std::vector<std::string> picturesShownFirst();
     explicit BookShelfView(const ui::Rect& frame);
     ~BookShelfView() override;
+    void layoutSubviews() override;
 
     std::shared_ptr<ui::CollectionView> collectionView() const { return m_collectionView; }
     std::shared_ptr<BookShelfViewLayout> layout() const { return m_layout; }
@@ -92,6 +94,8 @@ private:
     bool isSelected(ui::IndexPath indexPath) const;
 
     ShelfMetrics m_metrics;
+    std::shared_ptr<ui::ImageView> m_wood;
+    bool m_woodPut = false;
     std::shared_ptr<BookShelfViewLayout> m_layout;
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::shared_ptr<Bridge> m_bridge;

@@ -253,12 +253,16 @@ void measureReadingScreen()
         changeFont();
         text::TextLayout::setThreads(layoutThreads);
     };
+    // Between two changes the reader reads, as between two taps: the pages
+    // a change takes off are let go of then (back to back, each change
+    // would lay its pages out in memory never touched before).
     for (int i = 0; i < 3; ++i)
-        changeFont(), paginateAndDraw(), paginateAndDrawOnOneThread(), changeFontOnOneThread();
-    Timing relaid = median(changeFont, 15);
-    Timing relaidOnOneThread = median(changeFontOnOneThread, 15);
-    Timing baseline = median(paginateAndDrawOnOneThread, 15);
-    Timing withHelpers = median(paginateAndDraw, 15);
+        read(), changeFont(), paginateAndDraw(), read(), paginateAndDrawOnOneThread(),
+            changeFontOnOneThread();
+    Timing relaid = median(changeFont, 15, read);
+    Timing relaidOnOneThread = median(changeFontOnOneThread, 15, read);
+    Timing baseline = median(paginateAndDrawOnOneThread, 15, read);
+    Timing withHelpers = median(paginateAndDraw, 15, read);
 
     std::printf("\nreading screen, style without animation, %d pages of one chapter\n", pages);
     std::printf("  the book opened to its first page drawn: peak resident +%.1f MB above the app before it\n",

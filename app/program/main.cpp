@@ -4,6 +4,7 @@
 // each into DIR, and quits. Without a display it says so and exits with 3.
 #include "app/AppDelegate.h"
 #include "app/AppTour.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();
     std::filesystem::path tour;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -1,6 +1,7 @@
 // Decoding a large GB18030 chapter file: the app's streaming decoder (1 MB
 // chunks, UTF-8 out) against one raw ICU call over the whole buffer (UTF-16
 // out), on the same ~50 MB text in the same run.
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Gb18030.h"
 
 #include <unicode/ucnv.h>
@@ -21,6 +22,7 @@ double seconds(std::chrono::steady_clock::time_point from)
 
 int main()
 {
+    foundation::configureAllocator();
     const std::string line
         = "第一章 少年。天色已晚，他推开木门，走进了安静的院子里，月光洒在青石板上 abc 123。\n";
     std::string text;

@@ -13,6 +13,7 @@
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -68,6 +69,7 @@ void drawFirstPage(DUVOReaderView& view)
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     std::string home = (std::filesystem::temp_directory_path() / "bench-download-XXXXXX").string();

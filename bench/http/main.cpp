@@ -5,6 +5,7 @@
 // touches both alike; the median of the rounds' ratios is printed too.
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVONetworkAPIClient.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "tools/bookservice/BookService.h"
@@ -90,6 +91,7 @@ double throughHttpClient(net::HttpClient& http, const std::string& url, int coun
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     bookservice::BookService service(std::string(READER_SOURCE_DIR) + "/tools/bookservice/data");
     if (service.start() == 0) {

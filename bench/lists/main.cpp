@@ -10,6 +10,7 @@
 #include "bench/support/ScreenSurface.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -154,6 +155,7 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
     foundation::RunLoop::useManualClock();

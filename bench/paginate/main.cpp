@@ -11,6 +11,7 @@
 #include "bench/support/Median.h"
 #include "bench/support/Resident.h"
 #include "bench/support/ScreenSurface.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Gb18030.h"
 #include "platform/foundation/RunLoop.h"
@@ -203,6 +204,7 @@ void drawPage(const benchsupport::ScreenSurface& surface, std::int64_t page)
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     const fs::path home = fs::temp_directory_path() / "bench-paginate-home";
     fs::remove_all(home);

@@ -14,6 +14,7 @@
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -355,6 +356,7 @@ bool limitProcessors(int count)
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();
     // --curl-on N: only the curl, on N processors (the run below starts it
     // with 2 and 1).
     if (argc == 3 && std::string(argv[1]) == "--curl-on") {

@@ -4,6 +4,7 @@
 #include "account/DUVOApplication.h"
 #include "bench/support/Median.h"
 #include "bookdata/Model.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,6 +29,7 @@
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     std::string pattern = (std::filesystem::temp_directory_path() / "bench-render-XXXXXX").string();

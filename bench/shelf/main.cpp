@@ -12,6 +12,7 @@
 #include "bookdata/BookModal.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
@@ -40,6 +41,7 @@
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
     foundation::RunLoop::useManualClock();

@@ -13,6 +13,7 @@
 #include "app/RCBookViewController.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -136,6 +137,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
     setenv("READER_STATS_SERVICE_BASE_URL", kDeadService, 1);

@@ -4,6 +4,7 @@
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -162,6 +163,7 @@ void replaceThroughManager(Value list)
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     std::string pattern = (std::filesystem::temp_directory_path() / "store-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))

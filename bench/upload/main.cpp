@@ -6,6 +6,7 @@
 #include "bookdata/RCCoreDataManager.h"
 #include "wifitransfer/DUVOWiFiHTTPConnection.h"
 
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -109,6 +110,7 @@ struct Sink {
 
 int main()
 {
+    foundation::configureAllocator();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     fs::path home = fs::temp_directory_path() / ("bench-upload-" + std::to_string(::getpid()));

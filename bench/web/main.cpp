@@ -6,6 +6,7 @@
 #include "bench/support/Median.h"
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/DUVORequest.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -152,6 +153,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();
     // "trips": only the round trips, for profiling them alone.
     const bool tripsOnly = argc > 1 && std::string(argv[1]) == "trips";
     foundation::RunLoop::initialize();

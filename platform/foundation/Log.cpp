@@ -20,7 +20,10 @@ namespace foundation {
 namespace {
 
     struct LogState {
-        std::mutex mutex;
+        // Held while a line goes to the sinks: they hear one line at a time,
+        // from whichever thread logs, and none once their removal returns.
+        // Recursive, so a sink may log or remove a sink itself.
+        std::recursive_mutex mutex;
         std::map<unsigned long long, std::shared_ptr<Log::Sink>> sinks;
         unsigned long long nextId = 1;
         std::atomic<int> printLevel { static_cast<int>(initialLevel()) };
@@ -79,12 +82,10 @@ void Log::write(Level level, std::string_view text)
     std::string line(text);
     if (static_cast<int>(level) >= state.printLevel.load())
         std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
+    std::lock_guard lock(state.mutex);
     std::vector<std::shared_ptr<Sink>> sinks;
-    {
-        std::lock_guard lock(state.mutex);
-        for (auto& [id, sink] : state.sinks)
-            sinks.push_back(sink);
-    }
+    for (auto& [id, sink] : state.sinks)
+        sinks.push_back(sink);
     for (auto& sink : sinks)
         (*sink)(level, line);
 }

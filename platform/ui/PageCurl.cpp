@@ -913,7 +913,9 @@ void PageCurl::render(cairo_surface_t* out, cairo_surface_t* front, cairo_surfac
     bands->frame = &frame;
     bands->rows = 32;
     bands->count = (frame.height + bands->rows - 1) / bands->rows;
-    int helpers = std::clamp(foundation::Queue::usableProcessors() - 1, 0, kMostHelpers);
+    // A planned frame is copies bound by memory: a helper adds the cost of
+    // waking it and brings the frame no sooner.
+    int helpers = frame.plan ? 0 : std::clamp(foundation::Queue::usableProcessors() - 1, 0, kMostHelpers);
     for (int i = 0; i < helpers; ++i)
         foundation::Queue::global().async([bands] { bands->work(); });
     bands->work();

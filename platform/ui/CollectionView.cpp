@@ -278,6 +278,8 @@ std::shared_ptr<CollectionReusableView> CollectionView::makeView(
     }
     }
     m_creating = nullptr;
+    if (view && m_itemsKeepBitmaps)
+        view->setShouldRasterize(true);
     if (view && !m_appliedWhileCreating)
         View::performWithoutAnimation([&] { applyAttributes(*view, attributes); });
     if (view && view->superview().get() != this)
@@ -382,6 +384,16 @@ void CollectionView::contentOffsetDidChange()
 {
     if (m_backgroundView)
         m_backgroundView->setFrame(bounds());
+    // Once the grid moves, the whole of it is drawn again each frame while each
+    // item stands still within it: items keep a bitmap until they change, as a
+    // table's rows do. Until then they are drawn as they are, so a grid that is
+    // only shown makes no bitmaps.
+    if (!m_itemsKeepBitmaps) {
+        m_itemsKeepBitmaps = true;
+        for (auto& [key, view] : m_visible)
+            if (view)
+                view->setShouldRasterize(true);
+    }
     if (m_loaded && !m_needsPrepare)
         tile();
 }

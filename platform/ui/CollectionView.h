@@ -161,6 +161,7 @@ private:
     std::shared_ptr<View> m_backgroundView;
     bool m_needsPrepare = true;
     bool m_loaded = false;
+    bool m_itemsKeepBitmaps = false; // from the first move on
     std::vector<int> m_itemCounts;
 
     std::map<std::string, CellFactory> m_cellFactories;

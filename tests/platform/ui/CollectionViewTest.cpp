@@ -257,4 +257,37 @@ TEST_F(CollectionViewTest, reloadItemsGivesOnlyThoseItemsFreshCells)
     expectSettledOn(items->sections);
 }
 
+TEST_F(CollectionViewTest, itemsKeepBitmapsOnlyOnceTheGridHasMoved)
+{
+    build(250);
+    Sections many;
+    for (int s = 0; s < 12; ++s)
+        many.push_back({ "a" + std::to_string(s), "b" + std::to_string(s), "c" + std::to_string(s) });
+    items->sections = many;
+    collection->reloadData();
+    collection->layoutIfNeeded();
+    auto keepingBitmaps = [&] {
+        std::size_t keeping = 0;
+        for (const auto& cell : collection->visibleCells())
+            keeping += cell->shouldRasterize() ? 1 : 0;
+        return keeping;
+    };
+    ASSERT_FALSE(collection->visibleCells().empty());
+    EXPECT_EQ(keepingBitmaps(), 0u) << "a grid only shown makes no bitmaps";
+
+    auto shownBefore = cellsByName();
+    collection->setContentOffset({ 0, 60 });
+    collection->layoutIfNeeded();
+    EXPECT_EQ(keepingBitmaps(), collection->visibleCells().size());
+
+    // Rows placed by a later move keep theirs from the start.
+    collection->setContentOffset({ 0, 700 });
+    collection->layoutIfNeeded();
+    auto shownAfter = cellsByName();
+    ASSERT_FALSE(shownAfter.empty());
+    for (const auto& [name, cell] : shownAfter)
+        EXPECT_FALSE(shownBefore.count(name)) << name << " was on screen before";
+    EXPECT_EQ(keepingBitmaps(), collection->visibleCells().size());
+}
+
 } // namespace

@@ -580,7 +580,10 @@ void ScreenCompositor::update()
     // Survivors keep their parent; among their siblings, those out of their
     // old order (all but the longest run that kept it) lie over others
     // differently and are drawn again whole.
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> siblings;
+    // (parent, entry) pairs, grouped by parent below: one sort instead of a
+    // map of vectors made every frame.
+    std::vector<std::pair<std::uint64_t, std::size_t>> survivors;
+    survivors.reserve(now.size());
     for (std::size_t i = 0; i < now.size(); ++i) {
         auto it = before.find(now[i].serial);
         if (it == before.end())
@@ -589,11 +592,18 @@ void ScreenCompositor::update()
             return full();
         match[i] = it->second;
         matched[it->second] = true;
-        siblings[now[i].parent].push_back(i);
+        survivors.emplace_back(now[i].parent, i);
     }
+    std::sort(survivors.begin(), survivors.end());
     std::vector<bool> reordered(now.size(), false);
-    for (auto& [parent, children] : siblings)
+    std::vector<std::size_t> children;
+    for (std::size_t k = 0; k < survivors.size();) {
+        children.clear();
+        const std::uint64_t parent = survivors[k].first;
+        for (; k < survivors.size() && survivors[k].first == parent; ++k)
+            children.push_back(survivors[k].second);
         markOutOfOrder(children, match, reordered);
+    }
 
     // A list moved by whole pixels and nothing else.
     std::size_t mover = SIZE_MAX;

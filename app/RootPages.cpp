@@ -170,9 +170,8 @@ void RootPages::reloadWebView(ui::ViewController& page)
 
 void RootPages::connectSideMenu()
 {
-    // The pages the side menu opens in other folders. Recharge, VIP, sign-in,
-    // records, rewards, purchase restore and the binding and password screens
-    // are wired here once their pages land; until then the menu says so.
+    // The pages the side menu opens in other folders. A link left empty makes
+    // the menu say that its page is not open yet, so every one is filled here.
     auto& links = SideMenuLinks::shared();
     links.makeCloudShelf = [] { return std::make_shared<DUVOCloudBookManagerViewController>(); };
     links.makeWifiTransfer = [] { return std::make_shared<DUVOWifiTransferVCtrl>(); };
@@ -184,7 +183,7 @@ void RootPages::connectSideMenu()
         return page;
     };
     links.makeRecharge = [] { return PurchaseEntries::makeRechargePage(); };
-    links.makeRechargeSuccess = [] { return std::make_shared<MineRechargeSuccessVCtrl>(); };
+    links.makeRechargeSuccess = RewardEntries::makeRechargeSuccessPage;
     links.makeRechargeRecord = [] { return std::make_shared<MineRechargeRecordVCtrl>(); };
     links.makeBuyRecord = [] { return std::make_shared<DUVOBuyRecordVCtrl>(); };
     links.makeVipPower = [] { return std::make_shared<DUVOVipPowerVCtrl>(); };
@@ -193,7 +192,6 @@ void RootPages::connectSideMenu()
     links.makeSignIn = RewardEntries::makeSignInPage;
     links.makeNoviceAward = RewardEntries::makeNoviceAwardPage;
     links.makeBindingPhoneReward = RewardEntries::makeBindingPhonePage;
-    links.makeRechargeSuccess = RewardEntries::makeRechargeSuccessPage;
     links.restorePurchases = RewardEntries::restorePurchases;
     // The account module fills its makers in at start; asked for when opened.
     auto accountScreen = [](AccountScreenLinks::Maker AccountScreenLinks::*maker) {

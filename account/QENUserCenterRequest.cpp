@@ -115,12 +115,7 @@ void get(const std::string& path, const Text* cookie, QENUserCenterNetwork::Succ
 
 std::shared_ptr<ui::Image> decodeImage(const std::string& bytes)
 {
-    const std::vector<unsigned char> data(bytes.begin(), bytes.end());
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
-        return ui::Image::fromPngData(data);
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xff\xd8\xff") == 0)
-        return ui::Image::fromJpegData(data);
-    return nullptr;
+    return ui::Image::fromData(std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
 void logFailure(const std::string& endpoint, const net::HttpResponse& response)

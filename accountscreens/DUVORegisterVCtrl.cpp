@@ -176,7 +176,7 @@ void DUVORegisterVCtrl::changeImageAction()
             return;
         std::shared_ptr<ui::Image> image;
         if (!response.error && response.isSuccessStatus())
-            image = ui::Image::fromPngData(
+            image = ui::Image::fromData(
                 std::vector<unsigned char>(response.body.begin(), response.body.end()), 2);
         else if (response.error)
             foundation::Log::warning("Captcha not fetched: " + response.error->domain + " "

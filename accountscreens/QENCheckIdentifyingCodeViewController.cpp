@@ -1,8 +1,11 @@
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 
+#include "accountscreens/QENHotLine.h"
+
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENFormLook.h"
+#include "accountscreens/QENHotLine.h"
 #include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENNavigationItem.h"
@@ -237,12 +240,10 @@ void QENCheckIdentifyingCodeViewController::unReceiveMessage()
 {
     hideKeyboard();
     auto weak = weakSelf();
-    const std::string number = supportPhone();
     auto sheet = ui::AlertController::make(kHelpTitle, "", ui::AlertControllerStyle::ActionSheet);
     sheet->addAction(
         { kResendChoice, ui::AlertActionStyle::Default, weakCall(weak, &Self::getVerifyAction) });
-    sheet->addAction({ number + "（客服）", ui::AlertActionStyle::Default,
-        [number] { ui::Application::shared().openURL("tel:" + number); } });
+    sheet->addAction({ QENHotLine::sheetTitle(), ui::AlertActionStyle::Default, [] { QENHotLine::call(); } });
     sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
     presentViewController(sheet, true);
 }

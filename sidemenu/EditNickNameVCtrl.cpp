@@ -96,6 +96,6 @@ void EditNickNameVCtrl::downAction()
             if (!self)
                 return;
             const auto message = response ? response->descText() : std::nullopt;
-            self->showAlert(message ? "修改失败，" + *message : std::string("请检查网络"), true);
+            self->showAlert(std::string(kChangeFailed) + (message ? *message : kCheckNetwork), true);
         });
 }

@@ -11,6 +11,9 @@
 class EditNickNameVCtrl : public DUVOVCtrl {
 public:
     static constexpr const char* kEmptyMessage = "请填写昵称";
+    // A refusal reads "修改失败，" and the reply's message, or "请检查网络" without one.
+    static constexpr const char* kChangeFailed = "修改失败，";
+    static constexpr const char* kCheckNetwork = "请检查网络";
 
     EditNickNameVCtrl() { setHidesBottomBarWhenPushed(true); }
     void viewDidLoad() override;

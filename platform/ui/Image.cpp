@@ -392,8 +392,11 @@ void Image::decodeAhead(const std::vector<std::string>& names)
 
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)
 {
-    auto data = readAll(path);
-    double scale = scaleFromName(path.stem().string());
+    return fromData(readAll(path), scaleFromName(path.stem().string()));
+}
+
+std::shared_ptr<Image> Image::fromData(const std::vector<unsigned char>& data, double scale)
+{
     if (data.size() > 3 && data[0] == 0xff && data[1] == 0xd8)
         return fromJpegData(data, scale);
     return fromPngData(data, scale);

@@ -42,6 +42,9 @@ public:
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     static std::shared_ptr<Image> fromPngData(const std::vector<unsigned char>& data, double scale = 1);
     static std::shared_ptr<Image> fromJpegData(const std::vector<unsigned char>& data, double scale = 1);
+    // PNG or JPEG by content; nothing for anything else. Pictures from a
+    // service come this way: it may send either.
+    static std::shared_ptr<Image> fromData(const std::vector<unsigned char>& data, double scale = 1);
     // An image of one colour, drawn at scale 1.
     static std::shared_ptr<Image> filled(const Color& color, Size size);
     // Blank image of a size in points at a scale, for drawing into; an opaque

@@ -19,7 +19,9 @@
 #include "tests/support/ShownMessages.h"
 #include "tools/bookservice/LoginRoutes.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -209,6 +211,18 @@ TEST_F(DUVOBookServiceLoginPagesTest, refusedRegistrationEmptiesTheCaptchaAndSho
     EXPECT_TRUE(page->validateCell()->iconImgv()->image());
     EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleNone);
     EXPECT_EQ(announced, 0);
+}
+
+// The service may draw its captcha as a JPEG as well as a PNG.
+TEST_F(DUVOBookServiceLoginPagesTest, aJpegCaptchaIsShown)
+{
+    std::ifstream file(
+        std::string(READER_SOURCE_DIR) + "/resources/images/wood_bookshelf_bg_4.7@2x.jpg", std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(jpeg.empty());
+    books().queueReply("login.captcha", bookservice::ScriptedReply::text(jpeg, "image/jpeg"));
+    auto page = registerPage();
+    EXPECT_TRUE(page->validateCell()->iconImgv()->image());
 }
 
 // The login page checks first, sends the MD5 hex of the password once, and on

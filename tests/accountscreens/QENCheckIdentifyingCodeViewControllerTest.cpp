@@ -4,6 +4,7 @@
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENSetLoginPasswordViewController.h"
 #include "platform/host/Driving.h"
+#include "platform/ui/Application.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,18 @@ TEST_F(QENCheckIdentifyingCodeViewControllerTest, supportNumberOffersANewCode)
     ASSERT_TRUE(host::chooseAlertButton(host, "重新获取短信验证码"));
     host.advance(0.5); // the sheet leaves, then its button acts
     ASSERT_TRUE(waitFor([&] { return requestsTo("/clientapi/phone/sendRegCode/quick") == 2; }));
+}
+
+// The support number is shown with its hyphens and dialled by its digits.
+TEST_F(QENCheckIdentifyingCodeViewControllerTest, supportNumberIsDialledByItsDigits)
+{
+    open(kNewPhone);
+    ASSERT_TRUE(waitForCountdown());
+    screen->unReceiveMessage();
+    host.advance(0.5);
+    ASSERT_TRUE(host::chooseAlertButton(host, "400-010-0000（客服）"));
+    host.advance(0.5);
+    EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string> { "tel:4000100000" }));
 }
 
 TEST_F(QENCheckIdentifyingCodeViewControllerTest, numberIsMaskedInTheMiddle)

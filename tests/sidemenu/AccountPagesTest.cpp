@@ -1,3 +1,4 @@
+#include "platform/ui/AlertController.h"
 #include "sidemenu/DUVOAboutVCtrl.h"
 #include "sidemenu/DUVOEditProfile.h"
 #include "sidemenu/EditNickNameVCtrl.h"
@@ -67,6 +68,33 @@ TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
     ASSERT_TRUE(waitFor([&] { return user->nickname == std::optional<std::string>("新昵称"); }));
     settle();
     EXPECT_EQ(top(), root) << "back on the page before";
+}
+
+TEST_F(AccountPagesTest, aRefusedNicknameSaysTheChangeFailed)
+{
+    signIn(true);
+    auto page = std::make_shared<EditNickNameVCtrl>();
+    show(std::make_shared<DUVOBaseVCtrl>())->pushViewController(page, false);
+    settle();
+    struct Case {
+        foundation::Value reply;
+        std::string shown;
+    };
+    for (const Case& c :
+        { Case { Value { { "status", 0 }, { "message", "昵称已存在" } }, "修改失败，昵称已存在" },
+            Case { Value { { "status", 0 } }, "修改失败，请检查网络" } }) {
+        service().queueReply("login.modifyUserInfo", bookservice::ScriptedReply::json(c.reply));
+        page->textFeild()->setText("新昵称");
+        page->downAction();
+        std::shared_ptr<ui::AlertController> alert;
+        ASSERT_TRUE(waitFor([&] {
+            alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
+            return alert != nullptr;
+        }));
+        EXPECT_EQ(alert->message(), c.shown);
+        page->dismissViewController(false, nullptr);
+        settle();
+    }
 }
 
 TEST_F(AccountPagesTest, theAboutAndAgreementPagesShowTheirTexts)

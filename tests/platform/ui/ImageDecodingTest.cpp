@@ -149,3 +149,24 @@ TEST(ImageDecodingTest, corruptJpegFailsWithoutJumpingPastDestructors)
     EXPECT_EQ(Image::fromJpegData(header), nullptr);
     EXPECT_TRUE(Image::fromJpegData(smallJpeg()));
 }
+
+TEST(ImageDecodingTest, picturesFromAServiceAreReadByTheirContent)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    Bytes png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<Bytes*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    ASSERT_TRUE(Image::fromData(png));
+    auto jpeg = Image::fromData(smallJpeg(), 2);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->size().width, 4);
+    EXPECT_EQ(Image::fromData(Bytes { 'G', 'I', 'F', '8', '9', 'a', 0, 0 }), nullptr);
+    EXPECT_EQ(Image::fromData({}), nullptr);
+}

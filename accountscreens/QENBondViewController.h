@@ -38,6 +38,7 @@ public:
         m_tempVerificationCode = std::move(code);
     }
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
+    std::weak_ptr<QENUserCenterProtocol> delegate() const { return m_delegate; }
     int bondKind() const { return m_bondKind; }
     int checkType() const { return m_checkType; }
     const std::optional<std::string>& tempVerificationCode() const { return m_tempVerificationCode; }

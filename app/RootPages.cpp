@@ -7,6 +7,7 @@
 #include "app/DUVOPushManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 #include "purchases/DUVOVipPowerVCtrl.h"
 #include "purchases/PurchaseEntries.h"
 #include "purchases/PurchaseSheetFactory.h"
@@ -25,6 +26,7 @@
 #include "shelf/ShelfLinks.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/PageHelpers.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "sidemenu/SideMenuLinks.h"
 #include "storepages/DUVOLeftSideWebVCtrl.h"
@@ -43,6 +45,52 @@ std::shared_ptr<ui::NavigationController> rootNavigation(const std::shared_ptr<u
         content = tabs->selectedViewController();
     return std::dynamic_pointer_cast<ui::NavigationController>(content);
 }
+
+// A store page's phone binding: the binding screen holds its delegate weakly,
+// so the binding under way keeps it here until the next one replaces it.
+class StoreBinding : public QENUserCenterProtocol {
+public:
+    using Bound = std::function<void(const std::string& phone, std::function<void()> dismiss)>;
+
+    static void present(ui::ViewController& page, Bound bound)
+    {
+        auto& make = AccountScreenLinks::shared().bindPhone;
+        auto* window = page.view()->window();
+        if (!make || !window || !window->rootViewController())
+            return;
+        auto binding = std::make_shared<StoreBinding>();
+        binding->m_bound = std::move(bound);
+        auto screen = make(binding);
+        if (!screen)
+            return;
+        auto navigation = ui::NavigationController::make(screen);
+        binding->m_navigation = navigation;
+        current() = binding;
+        PageHelpers::findBestViewController(window->rootViewController())
+            ->presentViewController(navigation, true);
+    }
+
+    void bondSucceedWithResult(const std::string& result) override
+    {
+        if (!m_bound)
+            return;
+        m_bound(result, [navigation = m_navigation] {
+            if (auto shown = navigation.lock())
+                shown->dismissViewController(true);
+        });
+    }
+    bool respondsToBondSucceed() const override { return true; }
+
+private:
+    static std::shared_ptr<StoreBinding>& current()
+    {
+        static std::shared_ptr<StoreBinding> binding;
+        return binding;
+    }
+
+    Bound m_bound;
+    std::weak_ptr<ui::NavigationController> m_navigation;
+};
 
 } // namespace
 
@@ -90,6 +138,7 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
     };
     auto& store = StoreNavigation::shared();
     store.sideMenuPan = setPan;
+    store.bindPhone = StoreBinding::present;
     store.pushVIPPage = [](ui::ViewController& page) {
         if (auto* navigation = page.navigationController())
             PurchaseEntries::pushVIPPage(*navigation);

@@ -1,7 +1,6 @@
 // StoreNavigation holds what the web pages open in parts of the app that
-// sit above them or are not built yet (the phone binding screen, the side
-// menu and its pages, the VIP page). The
-// app fills the slots at start; an empty slot does nothing.
+// sit above them (the phone binding screen, the side menu and its pages, the
+// VIP page). The app fills the slots at start; an empty slot does nothing.
 #pragma once
 
 #include "platform/ui/ViewController.h"
@@ -12,8 +11,8 @@
 #include <vector>
 
 struct StoreNavigation {
-    // Presents the phone binding screen; `bound` gets the bound phone, and
-    // `dismiss` closes the screen.
+    // Presents the phone binding screen in a navigation of its own over the
+    // window's root; `bound` gets the bound phone, and `dismiss` closes the screen.
     std::function<void(ui::ViewController& page,
         std::function<void(const std::string& phone, std::function<void()> dismiss)> bound)>
         bindPhone;

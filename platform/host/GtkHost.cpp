@@ -163,7 +163,18 @@ struct GtkHost::Callbacks {
         // A responder that takes keys whole (a web page) has its own input method.
         if (app.sendKey(keyEvent(event)))
             return TRUE;
-        if (self->m_im) {
+        auto* input = dynamic_cast<ui::TextInput*>(app.firstResponder().get());
+        const auto shortcuts = GdkModifierType(GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+        if (event->state & shortcuts) {
+            if (input && (event->state & shortcuts) == GDK_CONTROL_MASK
+                && gdk_keyval_to_lower(event->keyval) == GDK_KEY_a) {
+                input->selectAll();
+                return TRUE;
+            }
+            return FALSE; // a shortcut types nothing
+        }
+        // A password's keys never reach the input method: its candidate window would show them.
+        if (self->m_im && !(input && input->isSecureInput())) {
             placeCandidates(self);
             if (gtk_im_context_filter_keypress(self->m_im, event))
                 return TRUE;
@@ -187,8 +198,12 @@ struct GtkHost::Callbacks {
     static gboolean keyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        if (ui::Application::shared().sendKey(keyEvent(event)))
+        auto& app = ui::Application::shared();
+        if (app.sendKey(keyEvent(event)))
             return TRUE;
+        auto* input = dynamic_cast<ui::TextInput*>(app.firstResponder().get());
+        if (input && input->isSecureInput())
+            return FALSE;
         return self->m_im && gtk_im_context_filter_keypress(self->m_im, event);
     }
     static void commit(GtkIMContext*, const gchar* text, gpointer)

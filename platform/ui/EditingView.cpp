@@ -112,6 +112,14 @@ template <class Base> void EditingView<Base>::setMarkedText(const std::string& t
     compositionDidChange();
 }
 
+template <class Base> void EditingView<Base>::selectAll()
+{
+    if (!m_editing)
+        return;
+    unmarkText();
+    setSelectedRange({ 0, m_editor.text().size() });
+}
+
 template <class Base> void EditingView<Base>::unmarkText()
 {
     if (auto marked = m_editor.markedRange()) {

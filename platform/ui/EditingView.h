@@ -41,6 +41,7 @@ public:
     void deleteBackward() override;
     void setMarkedText(const std::string& text) override;
     void unmarkText() override;
+    void selectAll() override;
     void didMoveToWindow() override;
 
 protected:

@@ -68,6 +68,7 @@ public:
     TextBorderStyle borderStyle() const { return m_border; }
     void setBorderStyle(TextBorderStyle style) { m_border = style, setNeedsDisplay(); }
     bool isSecureTextEntry() const { return m_secure; }
+    bool isSecureInput() const override { return m_secure; }
     void setSecureTextEntry(bool secure) { m_secure = secure, setNeedsDisplay(); }
     TextFieldViewMode clearButtonMode() const { return m_clearMode; }
     void setClearButtonMode(TextFieldViewMode mode) { m_clearMode = mode, setNeedsLayout(); }

@@ -64,6 +64,11 @@ public:
     virtual ReturnKeyType returnKeyType() const = 0;
     // Where the caret is, in window coordinates, for the input method's candidates.
     virtual Rect caretRectInWindow() const = 0;
+    // Selects the whole text (the desktop's select-all key).
+    virtual void selectAll() = 0;
+    // Text a person would not have shown anywhere else: a host types it
+    // without the desktop's input method, whose candidate window could show it.
+    virtual bool isSecureInput() const { return false; }
 };
 
 // Whether the keyboard of `type` has a key for the character: number pads

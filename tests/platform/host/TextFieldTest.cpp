@@ -170,4 +170,56 @@ TEST_F(TextFieldTest, committedChineseFromTheInputMethodReachesTheFieldInTheGtkW
     gtk.close();
 }
 
+// A key pressed and released in the real window, as the X server would deliver it.
+void pressKey(host::GtkHost& gtk, guint keyval, guint state = 0)
+{
+    for (GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(gtk.widget())));
+        event->key.keyval = keyval;
+        event->key.state = state;
+        event->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(
+            event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    gtk.pump();
+}
+
+// Runs under xvfb-run: Ctrl+A selects all and types nothing; a password's
+// keys reach its field without passing the input method.
+TEST_F(TextFieldTest, selectAllAndPasswordKeysInTheGtkWindow)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(gtk.inputMethod());
+    int commits = 0;
+    g_signal_connect(gtk.inputMethod(), "commit",
+        G_CALLBACK(+[](GtkIMContext*, const gchar*, gpointer count) { ++*static_cast<int*>(count); }),
+        &commits);
+
+    ASSERT_TRUE(form->password->becomeFirstResponder());
+    for (guint key : { GDK_KEY_s, GDK_KEY_e, GDK_KEY_c, GDK_KEY_r, GDK_KEY_e, GDK_KEY_t })
+        pressKey(gtk, key);
+    EXPECT_EQ(form->password->text(), "secret");
+    EXPECT_EQ(commits, 0) << "a password went through the input method";
+
+    pressKey(gtk, GDK_KEY_a, GDK_CONTROL_MASK);
+    EXPECT_EQ(form->password->text(), "secret") << "the shortcut typed its letter";
+    EXPECT_EQ(form->password->selectedRange(), (TextRange { 0, 6 }));
+    pressKey(gtk, GDK_KEY_c, GDK_CONTROL_MASK);
+    EXPECT_EQ(form->password->text(), "secret");
+    pressKey(gtk, GDK_KEY_x);
+    EXPECT_EQ(form->password->text(), "x") << "typing replaces what select-all chose";
+
+    form->password->setSecureTextEntry(false);
+    pressKey(gtk, GDK_KEY_y);
+    EXPECT_EQ(form->password->text(), "xy");
+    EXPECT_EQ(commits, 1) << "plain text still goes through the input method";
+    gtk.close();
+}
+
 } // namespace

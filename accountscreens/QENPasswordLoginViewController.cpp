@@ -5,6 +5,7 @@
 #include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENLoginViewController.h"
+#include "accountscreens/QENRecoverPasswordHomeViewController.h"
 #include "accountscreens/QENTextInput.h"
 #include "platform/ui/NavigationController.h"
 
@@ -237,11 +238,18 @@ void QENPasswordLoginViewController::returnFromRecovery(const std::string& passw
 void QENPasswordLoginViewController::returnFromRecovery(ui::ViewController& page,
     const std::weak_ptr<QENUserCenterProtocol>& delegate, const std::string& password)
 {
+    const std::string& account = QENRecoverPasswordHomeViewController::accountUnderRecovery();
     if (auto* navigation = page.navigationController()) {
         const auto stack = navigation->viewControllers();
         for (const auto& controller : stack) {
-            if (dynamic_cast<QENLoginViewController*>(controller.get()))
-                navigation->popToViewController(controller.get(), true);
+            auto* login = dynamic_cast<QENLoginViewController*>(controller.get());
+            if (!login)
+                continue;
+            navigation->popToViewController(controller.get(), true);
+            if (!account.empty()) {
+                login->userNameField()->setText(account);
+                login->passwordField()->setText("");
+            }
         }
     }
     auto target = delegate.lock();

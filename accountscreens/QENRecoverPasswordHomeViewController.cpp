@@ -23,6 +23,16 @@ constexpr double kHomeButtonHeight = 44;
 
 } // namespace
 
+namespace {
+
+std::string& recoveredAccount()
+{
+    static std::string account;
+    return account;
+}
+
+} // namespace
+
 void QENRecoverPasswordHomeViewController::viewDidLoad()
 {
     QENBaseViewController::viewDidLoad();
@@ -120,6 +130,8 @@ void QENRecoverPasswordHomeViewController::nextStep()
         });
 }
 
+const std::string& QENRecoverPasswordHomeViewController::accountUnderRecovery() { return recoveredAccount(); }
+
 void QENRecoverPasswordHomeViewController::answered(const foundation::Value& reply)
 {
     m_nextStepButton->setEnabled(true);
@@ -129,6 +141,7 @@ void QENRecoverPasswordHomeViewController::answered(const foundation::Value& rep
         showHUDWithLabelText(QENReply::message(reply));
         return;
     }
+    recoveredAccount() = m_accountNameTextField->text();
     // The full values stay in memory: they are handed on and shown masked.
     const std::string phone = QENReply::dataText(reply, "phone");
     const std::string email = QENReply::dataText(reply, "email");

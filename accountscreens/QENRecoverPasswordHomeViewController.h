@@ -28,6 +28,9 @@ public:
     static constexpr const char* kPhoneOnly = "只绑定了手机";
     static constexpr const char* kEmailOnly = "只绑定了邮箱";
     static constexpr const char* kNeither = "什么都没绑定";
+    // The account whose recovery last found a channel: the login screen shows
+    // it when the new password is set, whatever account it showed before.
+    static const std::string& accountUnderRecovery();
 
     void setDelegate(std::weak_ptr<QENUserCenterProtocol> delegate) { m_delegate = std::move(delegate); }
     std::weak_ptr<QENUserCenterProtocol> delegate() const { return m_delegate; }

@@ -206,8 +206,11 @@ TEST_F(QENRecoverPasswordTest, emptyFieldsSendNothing)
 TEST_F(QENRecoverPasswordTest, recoveryByPhoneEndsOnTheLoginScreenWithTheNewPassword)
 {
     makeAccount(kPhone, kOldPassword);
-    QENUserInfo::sharedInstance().saveLastLoginAccount(std::string(kPhone));
+    // The login screen showed another account; it shows the recovered one after.
+    QENUserInfo::sharedInstance().saveLastLoginAccount(std::string("13900139000"));
     auto home = openFromLogin();
+    EXPECT_EQ(login->userNameField()->text(), "13900139000");
+    login->passwordField()->setText("typed-before");
     ASSERT_TRUE(home);
     askFor(*home, kPhone);
     ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != home; }));
@@ -220,6 +223,7 @@ TEST_F(QENRecoverPasswordTest, recoveryByPhoneEndsOnTheLoginScreenWithTheNewPass
     host.advance(0.5);
     EXPECT_EQ(navigation->topViewController(), login);
     EXPECT_EQ(login->userNameField()->text(), kPhone);
+    EXPECT_EQ(login->passwordField()->text(), "");
     EXPECT_EQ(loginCode(kPhone, kNewPassword), 200);
     EXPECT_EQ(loginCode(kPhone, kOldPassword), 402);
 }

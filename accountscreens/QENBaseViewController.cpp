@@ -35,19 +35,19 @@ void QENBaseViewController::viewDidLoad()
 
 void QENBaseViewController::back()
 {
-    // A screen presented on its own, or as the root of a presented stack, dismisses.
-    auto* navigation = navigationController();
-    const bool rootOfPresented = navigation && navigation->presentingViewController()
-        && !navigation->viewControllers().empty() && navigation->viewControllers().front().get() == this;
+    // A screen presented, or held at any depth by a stack that was presented,
+    // closes that whole presentation: the module leaves in one step.
     if (presentingViewController()) {
         dismissViewController(true);
         return;
     }
-    if (rootOfPresented) {
-        navigation->dismissViewController(true);
-        return;
+    for (auto container = parentViewController(); container; container = container->parentViewController()) {
+        if (container->presentingViewController()) {
+            container->dismissViewController(true);
+            return;
+        }
     }
-    if (navigation)
+    if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }
 

@@ -51,7 +51,8 @@ TEST_F(QENSharedViewsTest, messageStaysOneSecondPerTenCharactersMore)
         EXPECT_EQ(QENBaseViewController::hudSecondsForText(text), seconds) << text;
 }
 
-// The module's back button pops a pushed screen and dismisses a presented one.
+// The module's back button pops a pushed screen, and closes a presented
+// module whole from any of its screens.
 TEST_F(QENSharedViewsTest, backPopsOrDismisses)
 {
     auto root = std::make_shared<ui::ViewController>();
@@ -72,11 +73,24 @@ TEST_F(QENSharedViewsTest, backPopsOrDismisses)
             pushed->navigationItem().leftBarButtonItem()->customView()->displayText(), titled ? "返回" : "");
         pushed->back();
         advance(1);
-        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        EXPECT_FALSE(root->presentedViewController()) << "a deeper screen closes the whole module";
+        root->presentViewController(navigation, false);
+        advance(1);
     }
     first->back();
     advance(1);
     EXPECT_FALSE(root->presentedViewController());
+
+    // Pushed onto a stack that was not presented, back pops one screen.
+    auto stack = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    window->setRootViewController(stack);
+    auto pushed = std::make_shared<QENBaseViewController>();
+    stack->pushViewController(std::make_shared<QENBaseViewController>(), false);
+    stack->pushViewController(pushed, false);
+    advance(1);
+    pushed->back();
+    advance(1);
+    EXPECT_EQ(stack->viewControllers().size(), 2u);
     ui::Application::shared().reset();
 }
 

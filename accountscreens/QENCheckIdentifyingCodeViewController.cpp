@@ -88,6 +88,7 @@ void QENCheckIdentifyingCodeViewController::viewDidLoad()
     auto weak = weakSelf();
 
     QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
+    m_scrollHider = QENScrollHider::attach(*m_scrollView, weakCall(weak, &Self::hideKeyboard));
 
     m_tipsLabel = std::make_shared<ui::Label>();
     m_tipsLabel->setText("您的手机号码为：" + maskedNumber(m_phoneNumber) + "\n请输入接收到的短信验证码：");

@@ -17,6 +17,7 @@
 #include "accountscreens/QENCodeRequest.h"
 #include "accountscreens/QENCountdown.h"
 #include "accountscreens/QENMarkupLabel.h"
+#include "accountscreens/QENScrollHider.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
@@ -57,6 +58,7 @@ public:
     static std::string maskedNumber(const std::string& phone);
     static std::string supportPhone();
 
+    std::shared_ptr<ui::ScrollView> scrollView() const { return m_scrollView; }
     std::shared_ptr<ui::TextField> verifyTextField() const { return m_verifyTextField; }
     std::shared_ptr<ui::Button> getVerifyBtn() const { return m_getVerifyBtn; }
     std::shared_ptr<QENButton> nextStepBtn() const { return m_nextStepBtn; }
@@ -89,6 +91,7 @@ private:
     QENCountdown m_countdown;
 
     std::shared_ptr<ui::ScrollView> m_scrollView;
+    std::shared_ptr<QENScrollHider> m_scrollHider; // moving the form ends editing
     std::shared_ptr<ui::View> m_canvasView;
     std::shared_ptr<ui::Label> m_tipsLabel;
     std::shared_ptr<ui::View> m_inputAreaView;

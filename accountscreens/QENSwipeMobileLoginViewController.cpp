@@ -40,6 +40,7 @@ void QENSwipeMobileLoginViewController::viewDidLoad()
     auto weak = weakSelf();
 
     QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, weakCall(weak, &Self::hideKeyboard));
+    m_scrollHider = QENScrollHider::attach(*m_scrollView, weakCall(weak, &Self::hideKeyboard));
     m_inputAreaView = QENFormLook::whiteCard();
     m_submitButton = QENFormLook::mainButton("登录", weakCall(weak, &Self::submit));
     m_canvasView->addSubview(m_inputAreaView);

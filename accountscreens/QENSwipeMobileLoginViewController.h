@@ -13,6 +13,7 @@
 #include "accountscreens/QENCaptchaDialog.h"
 #include "accountscreens/QENCodeRequest.h"
 #include "accountscreens/QENCountdown.h"
+#include "accountscreens/QENScrollHider.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -38,6 +39,7 @@ public:
     void submit();
     void hideKeyboard();
 
+    std::shared_ptr<ui::ScrollView> scrollView() const { return m_scrollView; }
     std::shared_ptr<ui::TextField> mobileTextField() const { return m_mobileTextField; }
     std::shared_ptr<ui::TextField> verificationCodeTextField() const { return m_verificationCodeTextField; }
     std::shared_ptr<ui::Button> getVerificationCodeButton() const { return m_getVerificationCodeButton; }
@@ -61,6 +63,7 @@ private:
     QENCountdown m_countdown;
 
     std::shared_ptr<ui::ScrollView> m_scrollView;
+    std::shared_ptr<QENScrollHider> m_scrollHider; // moving the form ends editing
     std::shared_ptr<ui::View> m_canvasView;
     std::shared_ptr<ui::View> m_inputAreaView;
     std::shared_ptr<ui::View> m_line1;

@@ -163,6 +163,19 @@ TEST_F(QENCheckIdentifyingCodeViewControllerTest, supportNumberOffersANewCode)
     ASSERT_TRUE(waitFor([&] { return requestsTo("/clientapi/phone/sendRegCode/quick") == 2; }));
 }
 
+// Dragging the form ends editing.
+TEST_F(QENCheckIdentifyingCodeViewControllerTest, draggingTheFormEndsEditing)
+{
+    open(kNewPhone);
+    ASSERT_TRUE(waitForCountdown());
+    ASSERT_TRUE(screen->verifyTextField()->becomeFirstResponder());
+    // From the empty part of the form below the button, as a thumb would.
+    const ui::Point middle { 187, 560 };
+    host.drag(middle, { middle.x, middle.y - 120 });
+    host.advance(0.5);
+    EXPECT_FALSE(screen->verifyTextField()->isFirstResponder());
+}
+
 // The support number is shown with its hyphens and dialled by its digits.
 TEST_F(QENCheckIdentifyingCodeViewControllerTest, supportNumberIsDialledByItsDigits)
 {

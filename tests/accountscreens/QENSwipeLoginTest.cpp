@@ -102,6 +102,18 @@ TEST_F(QENSwipeLoginTest, containerBuildsBothTabsAndFocusesTheShownOne)
     EXPECT_EQ(lastMessage(*container), QENRecoverPasswordLink::kNotBuiltMessage);
 }
 
+// Dragging the SMS tab's form ends editing.
+TEST_F(QENSwipeLoginTest, draggingTheFormEndsEditing)
+{
+    open();
+    ASSERT_TRUE(mobile->mobileTextField()->becomeFirstResponder());
+    // From the empty part of the form below the button, as a thumb would.
+    const ui::Point middle { 187, 560 };
+    host.drag(middle, { middle.x, middle.y - 120 });
+    host.advance(0.5);
+    EXPECT_FALSE(mobile->mobileTextField()->isFirstResponder());
+}
+
 // The SMS tab: the get-code button follows the phone rule, a new number gets
 // a registration code, the countdown starts a second later, and the one
 // button registers with the number the code was asked for.

@@ -7,6 +7,7 @@
 #include "accountscreens/DUVOSelectLoginVCtrl.h"
 #include "accountscreens/QENAccountEntries.h"
 #include "accountscreens/QENLoginViewController.h"
+#include "sidemenu/SideMenuPages.h"
 
 void AccountPages::connect()
 {
@@ -22,4 +23,6 @@ void AccountPages::connect()
         = []() -> std::shared_ptr<ui::ViewController> { return std::make_shared<DUVOSelectLoginVCtrl>(); };
     links.makeLogin
         = []() -> std::shared_ptr<ui::ViewController> { return std::make_shared<DUVOLoginVCtrl>(); };
+    // The agreement page titles itself by its type, whatever the opener calls it.
+    links.makeProtocolPage = [](int type, const std::string&) { return SideMenuPages::makeProtocol(type); };
 }

@@ -74,6 +74,23 @@ TEST_F(RecentReadTest, serverHistoryPagesWithTheLoadMoreFooterUntilTheLastPage)
     EXPECT_FALSE(page->footer()) << "no more pages after the last";
 }
 
+// Records arrive in whatever order the app's store keeps its pending ones.
+TEST_F(RecentReadTest, serverHistoryIsListedNewestReadFirstWhateverTheUploadOrder)
+{
+    bool done = false;
+    RecentReadManager::uploadRecentReadHistory(
+        "601-c1-1700000300|602-c1-1700000100|603-c1-1700000200", [&](bool ok) { done = ok; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    done = false;
+    RecentReadManager::uploadRecentReadHistory("604-c1-1700000050", [&](bool ok) { done = ok; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    openPage();
+    std::vector<std::string> order;
+    for (const auto& record : page->recentReadManager().recentReadList())
+        order.push_back(record.bookID.value_or(""));
+    EXPECT_EQ(order, (std::vector<std::string> { "601", "603", "602", "604" }));
+}
+
 TEST_F(RecentReadTest, anEmptyHistoryShowsTheTipAndTheLocalHistoryComesAtOnce)
 {
     syncOn = false;

@@ -255,7 +255,11 @@ void addShelfRoutes(BookData& data)
     data.addRoute("history.download", [state, passid, rowValue](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         auto history = state->accounts[passid(request)].history;
-        std::reverse(history.begin(), history.end()); // newest first
+        // Newest reading first, whatever order the records were uploaded in
+        // (an app uploads its pending records in the order its store keeps them).
+        std::reverse(history.begin(), history.end());
+        std::stable_sort(history.begin(), history.end(),
+            [](const HistoryRow& a, const HistoryRow& b) { return a.seconds > b.seconds; });
         long page = std::max(1L, std::atol(request.queryValue("p").c_str()));
         long pages = static_cast<long>((history.size() + kHistoryPageSize - 1) / kHistoryPageSize);
         Value rows = Value::array();

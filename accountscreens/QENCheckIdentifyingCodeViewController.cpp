@@ -9,6 +9,7 @@
 #include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENNavigationItem.h"
+#include "accountscreens/QENResendButton.h"
 #include "accountscreens/QENSetLoginPasswordViewController.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Unicode.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
-#include <cstdio>
 
 using foundation::Value;
 
@@ -33,13 +33,6 @@ constexpr const char* kHelpTitle
     = "验证通道正忙，建议重新获取短信验证码。如未收到短信，请拨打下方客服电话获取"
       "（周一至周五09:00-18:00，节假日除外）";
 constexpr const char* kResendChoice = "重新获取短信验证码";
-
-std::string countdownTitle(int count)
-{
-    char title[64];
-    std::snprintf(title, sizeof title, QENCheckIdentifyingCodeViewController::kCountdownFormat, count);
-    return title;
-}
 
 } // namespace
 
@@ -227,14 +220,7 @@ void QENCheckIdentifyingCodeViewController::countdownTick(int count)
 
 void QENCheckIdentifyingCodeViewController::showCountdown(ui::Button& button, int count)
 {
-    if (count > 0) {
-        button.setEnabled(false);
-        button.setTitle(countdownTitle(count), ui::ControlStateDisabled);
-        return;
-    }
-    button.setEnabled(true);
-    button.setTitle(kGetAgain, ui::ControlStateNormal);
-    button.setTitle(kGetAgain, ui::ControlStateDisabled);
+    QENResendButton::showCount(button, count);
 }
 
 void QENCheckIdentifyingCodeViewController::unReceiveMessage()

@@ -30,8 +30,6 @@ class QENCheckIdentifyingCodeViewController : public QENBaseViewController, publ
 public:
     static constexpr const char* kTitle = "输入验证码";
     static constexpr const char* kGetCode = "获取验证码";
-    static constexpr const char* kGetAgain = "重新获取";
-    static constexpr const char* kCountdownFormat = "%d秒后重发";
     static constexpr const char* kCodeMissing = "请输入验证码";
     static constexpr const char* kLoading = "正在加载";
     static constexpr const char* kSupportPhoneSetting = "account_support_phone";

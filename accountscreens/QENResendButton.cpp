@@ -45,17 +45,8 @@ void QENResendButton::start()
     // reaches the button through a weak pointer so a late tick does nothing.
     std::weak_ptr<ui::Button> weak = m_button;
     m_countdown.start(kStart, true, [weak](int count) {
-        auto button = weak.lock();
-        if (!button)
-            return;
-        if (count > 0) {
-            button->setEnabled(false);
-            button->setTitle(countdownTitle(count), ui::ControlStateDisabled);
-            return;
-        }
-        button->setEnabled(true);
-        button->setTitle(kGetAgain, ui::ControlStateNormal);
-        button->setTitle(kGetAgain, ui::ControlStateDisabled);
+        if (auto button = weak.lock())
+            showCount(*button, count);
     });
 }
 
@@ -64,7 +55,17 @@ void QENResendButton::finish()
     if (!m_countdown.isRunning())
         return;
     m_countdown.stop();
-    m_button->setEnabled(true);
-    m_button->setTitle(kGetAgain, ui::ControlStateNormal);
-    m_button->setTitle(kGetAgain, ui::ControlStateDisabled);
+    showCount(*m_button, 0);
+}
+
+void QENResendButton::showCount(ui::Button& button, int count)
+{
+    if (count > 0) {
+        button.setEnabled(false);
+        button.setTitle(countdownTitle(count), ui::ControlStateDisabled);
+        return;
+    }
+    button.setEnabled(true);
+    button.setTitle(kGetAgain, ui::ControlStateNormal);
+    button.setTitle(kGetAgain, ui::ControlStateDisabled);
 }

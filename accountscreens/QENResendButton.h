@@ -29,6 +29,10 @@ public:
     int timeCount() const { return m_countdown.count(); }
     // "%ld秒后重发" filled with `count`.
     static std::string countdownTitle(int count);
+    // What a get-code button shows at `count` seconds left: disabled with the
+    // countdown, or, at 0, enabled again as "重新获取". Every code screen's
+    // button shows its countdown through this.
+    static void showCount(ui::Button& button, int count);
 
 private:
     std::shared_ptr<ui::Button> m_button;

@@ -26,7 +26,9 @@ void QENLoginSteps::loggedIn(const Value& reply, const std::optional<std::string
     std::weak_ptr<QENUserCenterProtocol> delegate, std::function<void(const std::string&)> showFailure)
 {
     auto& info = QENUserInfo::sharedInstance();
-    info.cookie = cookieOfReply(reply);
+    // A reply that names no cookie leaves the session's as it was.
+    if (auto cookie = cookieOfReply(reply); cookie && !cookie->empty())
+        info.cookie = std::move(cookie);
     if (account)
         info.saveLastLoginAccount(account);
     QENUserCenterNetwork::getUserInfoWithCookie(

@@ -1,6 +1,7 @@
 // QENLoginSteps is what every login screen of the account module does once
 // the account service accepted a login or registration: the account cookie
-// ("data"."I") goes into QENUserInfo, the account name is remembered (not
+// ("data"."I") goes into QENUserInfo (a reply without one, or with an empty
+// one, keeps the cookie there), the account name is remembered (not
 // after a QQ login), the user information is fetched and stored, and only
 // then does the module's delegate hear loginFinished with the login reply.
 // The values are those the request was sent with, never a field's text read

@@ -13,9 +13,12 @@
 #include "bookdata/DUVORequest.h"
 #include "bookdata/RCBookManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Application.h"
 #include "shell/Commons.h"
+
+#include <algorithm>
 
 using foundation::Value;
 using foundation::ValueReading;
@@ -31,6 +34,11 @@ constexpr const char* kUpgradeFailed = "升级失败，请重新登录";
 constexpr const char* kAutoLoginFailed = "自动登录失败，请重新登录";
 constexpr const char* kOK = "确定";
 constexpr const char* kQuit = "退出";
+
+// The waits before the account login is tried again after the book service
+// failed its sync: doubled from the first up to the longest.
+constexpr double kRenewalRetryFirst = 15;
+constexpr double kRenewalRetryLongest = 120;
 
 // Server errors the automatic logins tell apart.
 constexpr int kErrorIllegal = 50;
@@ -290,7 +298,12 @@ void DUVOApplication::autoLoginResponse(const DUVOResponse& response, LoginBlock
         handleServerError(response.errorCode());
     } else if (m_loginFlag < kMaxRetries) {
         ++m_loginFlag;
-        userCenterAutoLogin(std::move(block));
+        // Each try renews the account cookie again, so a service that does not
+        // answer is tried less and less often rather than at once.
+        const double delay = std::min(
+            kRenewalRetryLongest, kRenewalRetryFirst * static_cast<double>(1 << (m_loginFlag - 1)));
+        foundation::dispatchAfter(
+            delay, foundation::Queue::main(), [this, block] { userCenterAutoLogin(block); });
     }
 }
 

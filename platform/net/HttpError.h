@@ -18,6 +18,9 @@ enum HttpErrorCode : int {
     kErrorCannotFindHost = -1003,
     kErrorCannotConnectToHost = -1004,
     kErrorNetworkConnectionLost = -1005,
+    kErrorTooManyRedirects = -1007,
+    // A redirect to another scheme, host or port: the exchange ends there.
+    kErrorRedirectToAnotherOrigin = -1010,
     kErrorBadServerResponse = -1011,
     kErrorDataLengthExceedsMaximum = -1103,
     kErrorCannotDecodeContentData = -1016,

@@ -9,6 +9,9 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace net {
@@ -135,6 +138,50 @@ namespace {
         }
     }
 
+    constexpr int kMaxRedirects = 10;
+
+    struct Origin {
+        std::string scheme;
+        std::string host;
+        std::string port;
+        bool operator==(const Origin&) const = default;
+    };
+
+    std::string lowerCased(std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    // Scheme, host and port (the scheme's default when none is written).
+    std::optional<Origin> originOf(const char* url)
+    {
+        CURLU* parsed = curl_url();
+        std::optional<Origin> origin;
+        if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+            char* parts[3] = { nullptr, nullptr, nullptr };
+            const bool read = curl_url_get(parsed, CURLUPART_SCHEME, &parts[0], 0) == CURLUE_OK
+                && curl_url_get(parsed, CURLUPART_HOST, &parts[1], 0) == CURLUE_OK
+                && curl_url_get(parsed, CURLUPART_PORT, &parts[2], CURLU_DEFAULT_PORT) == CURLUE_OK;
+            if (read)
+                origin = Origin { lowerCased(parts[0]), lowerCased(parts[1]), parts[2] };
+            for (char* part : parts)
+                curl_free(part);
+        }
+        curl_url_cleanup(parsed);
+        return origin;
+    }
+
+    // What is left of the whole-exchange limit, in milliseconds; 0 when it is spent.
+    long remainingMilliseconds(const Transfer& transfer)
+    {
+        const auto elapsed
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - transfer.startedAt);
+        const double left = transfer.request.timeoutSeconds - elapsed.count();
+        return left > 0 ? std::max(1L, static_cast<long>(std::ceil(left * 1000))) : 0;
+    }
+
 } // namespace
 
 NetworkThread& NetworkThread::shared()
@@ -235,7 +282,8 @@ void NetworkThread::run()
             curl_multi_remove_handle(m_multi, message->easy_handle);
             for (const auto& transfer : m_active) {
                 if (transfer.get() == raw) {
-                    finish(transfer, result, false);
+                    if (result != CURLE_OK || !followRedirect(*transfer))
+                        finish(transfer, result, false);
                     break;
                 }
             }
@@ -262,10 +310,11 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     // Addresses can come from replies: nothing but http and https, also after redirects.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed here, within the request's origin only (see followRedirect).
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    transfer->startedAt = std::chrono::steady_clock::now();
     if (request.timeoutSeconds > 0)
         curl_easy_setopt(
             easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
@@ -320,6 +369,62 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     curl_multi_add_handle(m_multi, easy);
 }
 
+bool NetworkThread::followRedirect(Transfer& transfer)
+{
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return false;
+    char* location = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
+    // A redirect without a usable address is a reply like any other.
+    if (!location)
+        return false;
+    const std::string next = location;
+    // Only the request's own origin is trusted with its cookie and body, and
+    // with deciding what the caller sees.
+    const auto from = originOf(transfer.request.url.c_str());
+    const auto to = originOf(next.c_str());
+    if (!from || !to || *from != *to) {
+        transfer.failure = HttpError { kHttpErrorDomain, kErrorRedirectToAnotherOrigin,
+            "redirect to another origin refused" };
+        return false;
+    }
+    if (++transfer.redirects > kMaxRedirects) {
+        transfer.failure = HttpError { kHttpErrorDomain, kErrorTooManyRedirects, "too many redirects" };
+        return false;
+    }
+    long timeout = 0;
+    if (transfer.request.timeoutSeconds > 0 && (timeout = remainingMilliseconds(transfer)) == 0) {
+        transfer.failure = HttpError { kHttpErrorDomain, kErrorTimedOut, "timed out" };
+        return false;
+    }
+
+    // The redirect's own body is not part of the reply.
+    transfer.response.body.clear();
+    transfer.bodyBytes = 0;
+    if (transfer.file) {
+        std::fflush(transfer.file);
+        if (ftruncate(fileno(transfer.file), 0) != 0) {
+            transfer.failure
+                = HttpError { kHttpErrorDomain, kErrorCannotCreateFile, "cannot empty the download" };
+            return false;
+        }
+        std::rewind(transfer.file);
+    }
+    curl_easy_setopt(transfer.easy, CURLOPT_URL, next.c_str());
+    if (timeout > 0)
+        curl_easy_setopt(transfer.easy, CURLOPT_TIMEOUT_MS, timeout);
+    // 307 and 308 repeat the request as it was; the others go on as a GET
+    // without a body, as browsers do.
+    if (status != 307 && status != 308) {
+        curl_easy_setopt(transfer.easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(transfer.easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_multi_add_handle(m_multi, transfer.easy);
+    return true;
+}
+
 void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, bool cancelled)
 {
     HttpResponse& response = transfer->response;
@@ -330,6 +435,11 @@ void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, boo
 
     if (cancelled) {
         response.error = HttpError { kHttpErrorDomain, kErrorCancelled, "cancelled" };
+    } else if (transfer->failure) {
+        response.error = transfer->failure;
+        // Nothing of a refused redirect reaches the caller but the failure.
+        response.body.clear();
+        response.headers.clear();
     } else if (transfer->bodyTooLarge) {
         response.error = HttpError { kHttpErrorDomain, kErrorDataLengthExceedsMaximum, "reply too large" };
     } else if (curlCode != CURLE_OK) {

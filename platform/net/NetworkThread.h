@@ -45,6 +45,9 @@ private:
 
     void run();
     void begin(const std::shared_ptr<Transfer>& transfer);
+    // After a reply: starts the next hop of a redirect within the request's
+    // origin and answers true, or notes why a redirect ends the exchange.
+    bool followRedirect(Transfer& transfer);
     void finish(std::shared_ptr<Transfer> transfer, int curlCode, bool cancelled);
 
     void* m_multi;

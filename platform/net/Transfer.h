@@ -9,11 +9,13 @@
 #include "platform/net/HttpResponse.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace net {
 
@@ -40,6 +42,11 @@ struct Transfer {
     // Body bytes so far, and whether the body passed the request's limit.
     std::uint64_t bodyBytes = 0;
     bool bodyTooLarge = false;
+    // Redirects followed so far, when the exchange began (for its whole-exchange
+    // limit), and why the network thread ended it when curl did not.
+    int redirects = 0;
+    std::chrono::steady_clock::time_point startedAt;
+    std::optional<HttpError> failure;
 
     std::uint64_t bytesMoved() const { return bytesReceived.load() + bytesSent.load(); }
 };

@@ -740,6 +740,13 @@ int AccountService::start(int port) { return m_impl->start(port); }
 
 void AccountService::stop() { m_impl->stop(); }
 
+void AccountService::redirectEveryRoute(std::string origin, int status)
+{
+    m_impl->redirectEveryRoute(std::move(origin), status);
+}
+
+std::size_t AccountService::redirectedCount() const { return m_impl->redirectedCount(); }
+
 int AccountService::port() const { return m_impl->server.port(); }
 
 std::string AccountService::baseUrl() const { return m_impl->baseUrl(); }

@@ -197,6 +197,13 @@ int BookService::start(int port) { return m_impl->start(port); }
 
 void BookService::stop() { m_impl->stop(); }
 
+void BookService::redirectEveryRoute(std::string origin, int status)
+{
+    m_impl->redirectEveryRoute(std::move(origin), status);
+}
+
+std::size_t BookService::redirectedCount() const { return m_impl->redirectedCount(); }
+
 int BookService::port() const { return m_impl->server.port(); }
 
 std::string BookService::baseUrl() const { return m_impl->server.origin() + "/"; }

@@ -11,12 +11,17 @@ int main(int argc, char** argv)
     int port = 8360;
     std::string data = "tools/bookservice/data";
     std::string state;
-    if (!standin::readArguments(argc, argv, port,
-            { { "--data", [&](std::string value) { data = std::move(value); } },
-                { "--state", [&](std::string value) { state = std::move(value); } } },
-            "[--port N] [--data DIR] [--state FILE]"))
+    standin::Redirect redirect;
+    auto options = standin::redirectOptions(redirect);
+    options.push_back({ "--data", [&](std::string value) { data = std::move(value); } });
+    options.push_back({ "--state", [&](std::string value) { state = std::move(value); } });
+    const std::string usage
+        = std::string("[--port N] [--data DIR] [--state FILE] ") + standin::kRedirectUsage;
+    if (!standin::readArguments(argc, argv, port, options, usage.c_str()))
         return 2;
     bookservice::BookService service(data, state);
+    if (!redirect.origin.empty())
+        service.redirectEveryRoute(redirect.origin, redirect.status);
     if (service.start(port) == 0) {
         std::fprintf(stderr, "bookservice: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

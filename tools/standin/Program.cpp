@@ -40,6 +40,13 @@ bool readArguments(int argc, char** argv, int& port, const std::vector<Option>& 
     return true;
 }
 
+std::vector<Option> redirectOptions(Redirect& redirect)
+{
+    return { { "--redirect", [&redirect](std::string value) { redirect.origin = std::move(value); } },
+        { "--redirect-status",
+            [&redirect](std::string value) { redirect.status = std::atoi(value.c_str()); } } };
+}
+
 void runUntilInterrupted(const std::function<void()>& poll)
 {
     std::signal(SIGINT, onSignal);

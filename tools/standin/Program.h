@@ -18,6 +18,15 @@ struct Option {
 // "usage: <program> <usage>" and answers false.
 bool readArguments(int argc, char** argv, int& port, const std::vector<Option>& options, const char* usage);
 
+// "--redirect ORIGIN" and "--redirect-status N": every route of the service
+// answers N (302 unless given) to the same path on ORIGIN.
+struct Redirect {
+    std::string origin;
+    int status = 302;
+};
+std::vector<Option> redirectOptions(Redirect& redirect);
+inline constexpr const char* kRedirectUsage = "[--redirect ORIGIN [--redirect-status N]]";
+
 // Blocks until SIGINT or SIGTERM. With poll, calls it about five times a
 // second until then.
 void runUntilInterrupted(const std::function<void()>& poll = {});

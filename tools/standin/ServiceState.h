@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace standin {
 
@@ -27,8 +28,21 @@ struct ServiceState {
     std::condition_variable changed;
     bool stopped = false; // under `mutex`
 
-    // What the server is given: every request goes to handle().
+    // What the server is given: every request goes to handle(), or is
+    // redirected while a redirect is set.
     LoopbackServer::Handler handler();
+
+    // From now on every route, whatever its method, answers `status` (302,
+    // 307, ...) with a Location on `origin` ("http://127.0.0.1:N") and the
+    // request's own path and query; an empty origin ends it. Redirected
+    // requests are counted, not handled or recorded.
+    void redirectEveryRoute(std::string origin, int status);
+    std::size_t redirectedCount() const;
+
+private:
+    std::string m_redirectOrigin; // under `mutex`
+    int m_redirectStatus = 0;
+    std::size_t m_redirected = 0;
 
 protected:
     // Answers one request, on one of the server's threads.

@@ -209,6 +209,13 @@ int StatsService::start(int port) { return m_impl->start(port); }
 
 void StatsService::stop() { m_impl->stop(); }
 
+void StatsService::redirectEveryRoute(std::string origin, int status)
+{
+    m_impl->redirectEveryRoute(std::move(origin), status);
+}
+
+std::size_t StatsService::redirectedCount() const { return m_impl->redirectedCount(); }
+
 int StatsService::port() const { return m_impl->server.port(); }
 
 std::string StatsService::baseUrl() const { return m_impl->server.origin(); }

@@ -69,6 +69,11 @@ public:
     // Listens on 127.0.0.1 (port 0: a free one); answers the port, or 0.
     int start(int port = 0);
     void stop();
+    // Every route answers `status` with a redirect to the same path on
+    // `origin` (test equipment for the clients' redirect rule); an empty
+    // origin ends it. redirectedCount() counts the requests so answered.
+    void redirectEveryRoute(std::string origin, int status);
+    std::size_t redirectedCount() const;
     int port() const;
     // "http://127.0.0.1:<port>"
     std::string baseUrl() const;

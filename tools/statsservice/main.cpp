@@ -13,9 +13,11 @@ int main(int argc, char** argv)
 {
     int port = 8370;
     std::vector<std::string> keys;
-    if (!standin::readArguments(argc, argv, port,
-            { { "--app-key", [&](std::string value) { keys.push_back(std::move(value)); } } },
-            "[--port N] [--app-key KEY]..."))
+    standin::Redirect redirect;
+    auto options = standin::redirectOptions(redirect);
+    options.push_back({ "--app-key", [&](std::string value) { keys.push_back(std::move(value)); } });
+    const std::string usage = std::string("[--port N] [--app-key KEY]... ") + standin::kRedirectUsage;
+    if (!standin::readArguments(argc, argv, port, options, usage.c_str()))
         return 2;
     if (keys.empty()) {
         // The statistics application key and the client's default key, as shipped.
@@ -23,6 +25,8 @@ int main(int argc, char** argv)
     }
     statsservice::StatsService service;
     service.setAppKeys(keys);
+    if (!redirect.origin.empty())
+        service.redirectEveryRoute(redirect.origin, redirect.status);
     if (service.start(port) == 0) {
         std::fprintf(stderr, "statsservice: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

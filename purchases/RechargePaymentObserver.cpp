@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeUploader.h"
 #include "shell/Commons.h"
@@ -74,15 +73,16 @@ void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
     RechargeOrder order { transaction.productIdentifier, id,
         foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), "" };
     // A new pending order makes the next launch's retry run, whatever the date
-    // of the last one: the mark goes before the order is stored.
-    auto& defaults = foundation::UserDefaults::standard();
-    defaults.removeObjectForKey(BatchUploadFailedRechargeOrderHelper::kLastRunKey);
-    if (!defaults.synchronize())
-        foundation::Log::error("Recharge: the retry mark was not cleared");
+    // of the last one: the mark goes before the order is stored (a crash in
+    // between leaves no mark) and again once it is (a run that listed its
+    // orders before the order was in the file marks no day).
+    BatchUploadFailedRechargeOrderHelper::orderPending();
     // The order is in the file before the transaction leaves the queue: a
     // crash in between delivers the transaction again, never loses it.
     RechargeOrderHelper::saveOrderWithTranscationIdentifier(
         id, order.productIdentifier, order.recipt, false, [order, transaction](bool saved) {
+            if (saved)
+                BatchUploadFailedRechargeOrderHelper::orderPending();
             auto& self = shared();
             if (!saved) {
                 foundation::Log::error(

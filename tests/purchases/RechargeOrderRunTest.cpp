@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 using foundation::Value;
 using services::PaymentQueue;
 
@@ -37,6 +40,47 @@ protected:
             });
         EXPECT_TRUE(waitFor([&] { return report.has_value(); }));
         return report.value_or(std::make_pair(false, false));
+    }
+    // Holds every upload's answer on the service's thread until open().
+    class UploadGate {
+    public:
+        bool arrived() const
+        {
+            std::lock_guard lock(m_mutex);
+            return m_arrived;
+        }
+        void open()
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+            m_changed.notify_all();
+        }
+        void hold(const std::string& route, bool answered)
+        {
+            if (route != "payment.initPaymentCheck" || answered)
+                return;
+            std::unique_lock lock(m_mutex);
+            m_arrived = true;
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_arrived = false;
+        bool m_open = false;
+    };
+    std::shared_ptr<UploadGate> holdUploads()
+    {
+        auto gate = std::make_shared<UploadGate>();
+        service().setRouteHook(
+            [gate](const std::string& route, bool answered) { gate->hold(route, answered); });
+        return gate;
+    }
+    void TearDown() override
+    {
+        service().setRouteHook(nullptr);
+        RechargeFixture::TearDown();
     }
     static bookservice::ScriptedReply refusal(int code)
     {
@@ -161,6 +205,33 @@ TEST_F(RechargeOrderRunTest, dailyEntryRunsAgainUntilARunSettledEverythingThenWa
     ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
     EXPECT_EQ(uploads(), 1u);
     EXPECT_TRUE(pendingOrders().empty());
+}
+
+// A run under way when a new paid order is stored did not list it: settling
+// its own orders marks no day, so the next launch's daily entry sends it.
+TEST_F(RechargeOrderRunTest, orderStoredWhileADailyRunIsUnderWayIsSentByTheNextLaunch)
+{
+    paidOrder(); // left by an earlier launch
+    RechargePaymentObserver::install();
+    auto gate = holdUploads();
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([&] { return gate->arrived(); }));
+    // Paid while the run's upload is out, with no network for its own.
+    net::Reachability::setOverride(false);
+    auto listener = pay(kCoins30);
+    EXPECT_EQ(listener->notReachable, 1);
+    net::Reachability::setOverride(true);
+    gate->open();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    ASSERT_EQ(pendingOrders().size(), 1u);
+    EXPECT_EQ(ledger().size(), 1u);
+
+    advance(60); // the next launch
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    EXPECT_TRUE(pendingOrders().empty());
+    EXPECT_EQ(ledger().size(), 2u);
+    EXPECT_EQ(serviceBalance(), 100 + 600 + 3000);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "purchases/RechargeUploader.h"
 #include "shell/Commons.h"
 
+#include <utility>
+
 using services::PaymentQueue;
 using services::PaymentTransaction;
 using services::TransactionState;
@@ -24,12 +26,16 @@ RechargePaymentObserver& RechargePaymentObserver::shared() { return *instance();
 
 void RechargePaymentObserver::install() { PaymentQueue::defaultQueue().addTransactionObserver(instance()); }
 
-void RechargePaymentObserver::addPayment(
-    const services::Product& product, std::weak_ptr<RechargeListener> listener)
+void RechargePaymentObserver::addPayment(const services::Product& product,
+    std::weak_ptr<RechargeListener> listener, std::shared_ptr<PaymentIndicator> indicator)
 {
     m_nextListener = std::move(listener);
+    m_nextIndicator = std::move(indicator);
     PaymentQueue::defaultQueue().addPayment(product);
     m_nextListener.reset();
+    // No transaction took it: nothing would end it.
+    if (auto left = std::exchange(m_nextIndicator, nullptr))
+        left->end();
 }
 
 void RechargePaymentObserver::paymentQueueUpdatedTransactions(
@@ -41,6 +47,8 @@ void RechargePaymentObserver::paymentQueueUpdatedTransactions(
         case TransactionState::Purchasing:
             if (!m_nextListener.expired())
                 m_listeners[id] = m_nextListener;
+            if (m_nextIndicator)
+                m_indicators[id] = std::exchange(m_nextIndicator, nullptr);
             break;
         case TransactionState::Purchased:
             purchased(transaction);
@@ -56,7 +64,9 @@ void RechargePaymentObserver::paymentQueueUpdatedTransactions(
             finished(id, [](RechargeListener& listener) { listener.rechargeRestored(); });
             break;
         case TransactionState::Deferred:
-            // Not the end: the page is told, and still hears how it ends.
+            // Not the end: the page is told, and still hears how it ends. The
+            // indicator takes every touch, so it does not wait for the approval.
+            endIndicator(id);
             if (auto found = m_listeners.find(id); found != m_listeners.end())
                 if (auto listener = found->second.lock())
                     listener->rechargeDeferred();
@@ -114,15 +124,27 @@ void RechargePaymentObserver::send(const RechargeOrder& order)
         }
         if (!response->error() && response->retCode() == 1)
             self.m_submitIndex = 0;
-        self.finished(order.transationIdentifier,
-            [response](RechargeListener& listener) { listener.rechargeAnswered(*response); });
+        const bool refused = !response->error() && response->retCode() == 0;
+        self.finished(
+            order.transationIdentifier,
+            [response](RechargeListener& listener) { listener.rechargeAnswered(*response); },
+            refused ? kRefusalIndicatorSeconds : 0);
     });
 }
 
-void RechargePaymentObserver::finished(
-    const std::string& transactionIdentifier, const std::function<void(RechargeListener&)>& tell)
+void RechargePaymentObserver::endIndicator(const std::string& transactionIdentifier, double afterSeconds)
+{
+    if (auto found = m_indicators.find(transactionIdentifier); found != m_indicators.end()) {
+        found->second->end(afterSeconds);
+        m_indicators.erase(found);
+    }
+}
+
+void RechargePaymentObserver::finished(const std::string& transactionIdentifier,
+    const std::function<void(RechargeListener&)>& tell, double indicatorSeconds)
 {
     m_handling.erase(transactionIdentifier);
+    endIndicator(transactionIdentifier, indicatorSeconds);
     auto found = m_listeners.find(transactionIdentifier);
     if (found == m_listeners.end())
         return;

@@ -3,11 +3,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "tests/purchases/RechargeFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
 
 using foundation::Value;
 using services::PaymentQueue;
@@ -40,47 +38,6 @@ protected:
             });
         EXPECT_TRUE(waitFor([&] { return report.has_value(); }));
         return report.value_or(std::make_pair(false, false));
-    }
-    // Holds every upload's answer on the service's thread until open().
-    class UploadGate {
-    public:
-        bool arrived() const
-        {
-            std::lock_guard lock(m_mutex);
-            return m_arrived;
-        }
-        void open()
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-            m_changed.notify_all();
-        }
-        void hold(const std::string& route, bool answered)
-        {
-            if (route != "payment.initPaymentCheck" || answered)
-                return;
-            std::unique_lock lock(m_mutex);
-            m_arrived = true;
-            m_changed.wait(lock, [this] { return m_open; });
-        }
-
-    private:
-        mutable std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_arrived = false;
-        bool m_open = false;
-    };
-    std::shared_ptr<UploadGate> holdUploads()
-    {
-        auto gate = std::make_shared<UploadGate>();
-        service().setRouteHook(
-            [gate](const std::string& route, bool answered) { gate->hold(route, answered); });
-        return gate;
-    }
-    void TearDown() override
-    {
-        service().setRouteHook(nullptr);
-        RechargeFixture::TearDown();
     }
     static bookservice::ScriptedReply refusal(int code)
     {
@@ -163,6 +120,7 @@ TEST_F(RechargeOrderRunTest, ordersARunNeverSends)
     DUVOApplication::sharedApplication().setUser(me);
     waitForWriters();
     EXPECT_EQ(run(), std::make_pair(true, false));
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(uploads(), 0u);
     EXPECT_EQ(pendingOrders().size(), 2u);
 }

@@ -159,6 +159,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, registrationChecksComeInOrderAndSendNothin
         EXPECT_EQ(alert()->message(), c.message);
         answerAlert();
     }
+    ASSERT_TRUE(settleExchanges());
     EXPECT_EQ(requestsTo("login.register2"), 0u);
 }
 
@@ -234,6 +235,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, loginSendsTheHashOnceAndAdoptsTheAccount)
         EXPECT_EQ(alert()->message(), c.message);
         answerAlert();
     }
+    ASSERT_TRUE(settleExchanges());
     EXPECT_EQ(requestsTo("login.login2"), 0u);
     screenshot("book-login.png");
 
@@ -344,6 +346,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, chooserOffersQQOnlyWithAClientAndLogsInWit
         EXPECT_EQ(shown.texts().back(), ending.toast);
         host.advance(2); // the toast takes the touches while it shows
     }
+    ASSERT_TRUE(settleExchanges());
     EXPECT_EQ(requestsTo("login.qqLogin2"), 0u);
 
     host.tap(*chooser->loginQQBtn());

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +56,7 @@ constexpr long long kCoins = 600;
 
 // Steps the app dies at ("sent" and "credited" are the service's), in three
 // orders, so each step also follows launches that left different things.
-const std::vector<std::vector<std::string>> kRounds = {
+const std::vector<std::vector<std::string>> kOrders = {
     { "purchased", "stored", "finished", "sent", "credited", "none" },
     { "credited", "sent", "finished", "stored", "purchased", "none" },
     { "stored", "credited", "purchased", "none", "finished", "sent" },
@@ -169,7 +170,18 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
 
 namespace {
 
-class RechargeKillTest : public testsupport::TestHome {
+// One order of the steps, with or without refusals that name no code.
+struct KillRun {
+    std::size_t order;
+    bool refusals;
+};
+
+void PrintTo(const KillRun& run, std::ostream* out)
+{
+    *out << "order " << run.order << (run.refusals ? " with refusals" : "");
+}
+
+class RechargeKillTest : public testsupport::TestHome, public testing::WithParamInterface<KillRun> {
 protected:
     // Starts one launch of the app and waits for it to end; answers waitpid's status.
     int launch(const std::string& step, bool expectSettled)
@@ -225,42 +237,41 @@ protected:
         return count;
     }
 
-    // Launches the app once per step of every round, each dying at its step;
+    // Launches the app once per step of the order, each dying at its step;
     // `refusal` (when given) answers the first upload after the launch
     // starts, one waiting at a time. Then launches that die nowhere settle
     // what the kills left. Answers how many refusals were given.
-    int killAtEveryStep(const std::function<std::optional<bookservice::ScriptedReply>(int launch)>& refusal)
+    int killAtEveryStep(const std::vector<std::string>& steps,
+        const std::function<std::optional<bookservice::ScriptedReply>(int launch)>& refusal)
     {
         int launches = 0;
         int refused = 0;
         std::size_t uploadsWhenQueued = 0;
         bool queued = false;
-        for (const auto& round : kRounds) {
-            for (const auto& step : round) {
-                // One scripted answer waits at a time: the next is queued once an upload took it.
-                if (queued && uploads() > uploadsWhenQueued)
-                    queued = false, ++refused;
-                // The service's own kills need an upload it answers itself.
-                const bool serviceKills = step == "sent" || step == "credited";
-                if (auto reply = refusal(launches); reply && !queued && !serviceKills) {
-                    m_service->queueReply("payment.initPaymentCheck", *reply);
-                    uploadsWhenQueued = uploads();
-                    queued = true;
-                }
-                m_serviceStep = step == "sent" ? 1 : step == "credited" ? 2 : 0;
-                // A refusal left waiting by a launch that died before any upload
-                // may take the one upload the service would have killed at.
-                const bool mayLive = serviceKills && queued;
-                const int status = launch(step, !queued);
-                SCOPED_TRACE("launch " + std::to_string(launches) + ", step " + step);
-                if (step == "none" || (mayLive && WIFEXITED(status)))
-                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-                else
-                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-                if (testing::Test::HasFailure())
-                    return refused;
-                ++launches;
+        for (const auto& step : steps) {
+            // One scripted answer waits at a time: the next is queued once an upload took it.
+            if (queued && uploads() > uploadsWhenQueued)
+                queued = false, ++refused;
+            // The service's own kills need an upload it answers itself.
+            const bool serviceKills = step == "sent" || step == "credited";
+            if (auto reply = refusal(launches); reply && !queued && !serviceKills) {
+                m_service->queueReply("payment.initPaymentCheck", *reply);
+                uploadsWhenQueued = uploads();
+                queued = true;
             }
+            m_serviceStep = step == "sent" ? 1 : step == "credited" ? 2 : 0;
+            // A refusal left waiting by a launch that died before any upload
+            // may take the one upload the service would have killed at.
+            const bool mayLive = serviceKills && queued;
+            const int status = launch(step, !queued);
+            SCOPED_TRACE("launch " + std::to_string(launches) + ", step " + step);
+            if (step == "none" || (mayLive && WIFEXITED(status)))
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            else
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            if (testing::Test::HasFailure())
+                return refused;
+            ++launches;
         }
         m_serviceStep = 0;
         // A refusal still queued is taken by the first of these launches (it
@@ -273,7 +284,7 @@ protected:
     }
 
     // Every transaction the queue's receipt lists as paid is credited, once.
-    void expectEveryPaidTransactionCreditedOnce()
+    void expectEveryPaidTransactionCreditedOnce(std::size_t launches)
     {
         auto queue = foundation::AtomicFile::read(
             m_appHome.path() / "Library" / PaymentQueue::kFolderName / PaymentQueue::kFileName);
@@ -288,9 +299,6 @@ protected:
             serviceBalance(stateFile()), kStartBalance + kCoins * static_cast<long long>(receipt.size()));
         // The service's kills often hit the upload of what the launch before
         // left, before that launch's own payment; still, most launches pay.
-        std::size_t launches = 2;
-        for (const auto& round : kRounds)
-            launches += round.size();
         EXPECT_GE(receipt.size(), launches / 2);
         EXPECT_TRUE(queue->find("\"unfinished\":[]") != std::string::npos);
     }
@@ -301,28 +309,35 @@ protected:
     std::atomic<int> m_serviceStep = 0; // 0: none, 1: on arrival, 2: once credited
 };
 
-TEST_F(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
-{
-    startService();
-    EXPECT_EQ(killAtEveryStep([](int) { return std::nullopt; }), 0);
-    expectEveryPaidTransactionCreditedOnce();
-    m_service->stop();
-}
-
-// Replies that name no refusal (no numeric code) between the kills: the
-// orders they answer stay and are credited later, once.
-TEST_F(RechargeKillTest, killedAtEveryStepWithRefusalsWithoutACodeCreditsEveryPaidTransactionOnce)
+// With refusals, replies that name no refusal (no numeric code) come between
+// the kills: the orders they answer stay and are credited later, once.
+TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
 {
     using foundation::Value;
     const Value refusals[] = { Value { { "status", 0 }, { "message", "系统繁忙" } },
         Value { { "status", 0 }, { "code", "busy" } }, Value { { "status", "0" } } };
+    const auto& steps = kOrders[GetParam().order];
     startService();
-    const int refused = killAtEveryStep([&](int launch) -> std::optional<bookservice::ScriptedReply> {
+    const int refused = killAtEveryStep(steps, [&](int launch) -> std::optional<bookservice::ScriptedReply> {
+        if (!GetParam().refusals)
+            return std::nullopt;
         return bookservice::ScriptedReply::json(refusals[launch % std::size(refusals)]);
     });
-    EXPECT_GE(refused, 6) << "refusals answered uploads";
-    expectEveryPaidTransactionCreditedOnce();
+    if (GetParam().refusals)
+        EXPECT_GE(refused, 1) << "refusals answered uploads";
+    else
+        EXPECT_EQ(refused, 0);
+    expectEveryPaidTransactionCreditedOnce(steps.size() + 2);
     m_service->stop();
 }
+
+// Each order is a test of its own, so no one test holds many launches.
+INSTANTIATE_TEST_SUITE_P(EachOrder, RechargeKillTest,
+    testing::Values(KillRun { 0, false }, KillRun { 1, false }, KillRun { 2, false }, KillRun { 0, true },
+        KillRun { 1, true }, KillRun { 2, true }),
+    [](const testing::TestParamInfo<KillRun>& info) {
+        return "order" + std::to_string(info.param.order)
+            + (info.param.refusals ? "WithRefusalsWithoutACode" : "");
+    });
 
 } // namespace

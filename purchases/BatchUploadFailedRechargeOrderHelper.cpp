@@ -20,12 +20,24 @@ struct Run {
     long allRequestNumber = 0;
     long successNumber = 0;
     std::vector<BatchUploadFailedRechargeOrderHelper::Completion> completions;
+    // The daily entry started or joined it: settling everything marks the day.
+    bool marksDay = false;
+    // An order was stored after the orders were listed: this run saw not all.
+    bool missedAnOrder = false;
 };
 
 std::unique_ptr<Run>& current()
 {
     static std::unique_ptr<Run> run;
     return run;
+}
+
+void markDay()
+{
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.setDate(BatchUploadFailedRechargeOrderHelper::kLastRunKey, foundation::Date::now());
+    if (!defaults.synchronize())
+        foundation::Log::error("Recharge: the date of the retry run was not kept");
 }
 
 void handleWithCompletionBlock()
@@ -35,6 +47,9 @@ void handleWithCompletionBlock()
         return;
     const bool hadOrders = run->allRequestNumber > 0;
     const bool all = !hadOrders || run->successNumber == run->allRequestNumber;
+    // A run that left orders waiting, or did not see them all, lets the next launch try again.
+    if (run->marksDay && all && !run->missedAnOrder)
+        markDay();
     for (const auto& completion : run->completions) {
         if (completion)
             completion(all, hadOrders);
@@ -76,15 +91,18 @@ void BatchUploadFailedRechargeOrderHelper::uploadFailedRechargeOrderEveryDay()
     const auto now = foundation::Date::now();
     if (last && std::abs(now.timeIntervalSince1970 - last->timeIntervalSince1970) < kDailySeconds)
         return;
-    batchUploadFailedRechargeOrderProgressBlock(nullptr, [](bool allConfirmed, bool) {
-        // A run that left orders waiting lets the next launch try again.
-        if (!allConfirmed)
-            return;
-        auto& defaults = foundation::UserDefaults::standard();
-        defaults.setDate(kLastRunKey, foundation::Date::now());
-        if (!defaults.synchronize())
-            foundation::Log::error("Recharge: the date of the retry run was not kept");
-    });
+    batchUploadFailedRechargeOrderProgressBlock(nullptr, nullptr);
+    current()->marksDay = true;
+}
+
+void BatchUploadFailedRechargeOrderHelper::orderPending()
+{
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.removeObjectForKey(kLastRunKey);
+    if (!defaults.synchronize())
+        foundation::Log::error("Recharge: the retry mark was not cleared");
+    if (auto& run = current())
+        run->missedAnOrder = true;
 }
 
 void BatchUploadFailedRechargeOrderHelper::batchUploadFailedRechargeOrderProgressBlock(

@@ -19,8 +19,13 @@ public:
     using Completion = std::function<void(bool allConfirmed, bool hadOrders)>;
 
     // Starts a run unless a run that settled everything completed less than
-    // 24 hours ago; that completion is what stores the date.
+    // 24 hours ago; that completion is what stores the date, unless an order
+    // was stored after the run had listed its orders.
     void uploadFailedRechargeOrderEveryDay();
+    // A paid order is being stored, or has just been: the next daily entry
+    // runs whatever the date of the last run, and a run under way, which
+    // listed its orders before, marks no day.
+    static void orderPending();
     // `progress` is accepted and not called.
     void batchUploadFailedRechargeOrderProgressBlock(std::function<void()> progress, Completion completion);
 

@@ -79,39 +79,35 @@ void MineRechargeVCtrl::recharge(const Value& payload)
     const std::string code = textOf(payload, "code");
     if (code.empty() || !Commons::isNetworkReachability())
         return;
-    APNotificationCenter::showLoading();
+    // This payment's own indicator: the lookup holds it, then the payment observer.
+    auto indicator = PaymentIndicator::show();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     services::PaymentQueue::requestProducts(
-        { code }, [weak](std::optional<services::ProductsResponse> response) {
+        { code }, [weak, indicator](std::optional<services::ProductsResponse> response) {
             if (auto self = std::dynamic_pointer_cast<MineRechargeVCtrl>(weak.lock()))
-                self->productsRequestDidReceiveResponse(response);
+                self->productsRequestDidReceiveResponse(response, indicator);
             else
-                APNotificationCenter::hideLoading();
+                indicator->end();
         });
 }
 
 void MineRechargeVCtrl::productsRequestDidReceiveResponse(
-    const std::optional<services::ProductsResponse>& response)
+    const std::optional<services::ProductsResponse>& response, std::shared_ptr<PaymentIndicator> indicator)
 {
-    if (!response) {
-        APNotificationCenter::hideLoading();
-        showAlert(kLookupFailedMessage);
-        return;
-    }
-    if (response->products.empty()) {
-        APNotificationCenter::hideLoading();
-        showAlert(kNoProductMessage);
-        return;
-    }
-    if (!services::PaymentQueue::canMakePayments()) {
-        APNotificationCenter::hideLoading();
-        showAlert(kCannotPayMessage);
+    const char* refusal = !response                  ? kLookupFailedMessage
+        : response->products.empty()                 ? kNoProductMessage
+        : !services::PaymentQueue::canMakePayments() ? kCannotPayMessage
+                                                     : nullptr;
+    if (refusal) {
+        if (indicator)
+            indicator->end();
+        showAlert(refusal);
         return;
     }
     // The indicator stays up through the payment and the upload.
     auto self = std::dynamic_pointer_cast<MineRechargeVCtrl>(shared_from_this());
     RechargePaymentObserver::shared().addPayment(
-        response->products.front(), std::weak_ptr<RechargeListener>(self));
+        response->products.front(), std::weak_ptr<RechargeListener>(self), std::move(indicator));
 }
 
 void MineRechargeVCtrl::showAlert(const std::string& message)
@@ -127,7 +123,6 @@ void MineRechargeVCtrl::showAlert(const std::string& message)
 
 void MineRechargeVCtrl::rechargeFailed(int errorCode)
 {
-    APNotificationCenter::hideLoading();
     APNotificationCenter::showMessage(errorCode == services::PaymentTransaction::kPaymentCancelled
             ? kCancelledMessage
             : kPaymentFailedMessage,
@@ -135,18 +130,10 @@ void MineRechargeVCtrl::rechargeFailed(int errorCode)
     checkOtherPay();
 }
 
-void MineRechargeVCtrl::rechargeRestored() { APNotificationCenter::hideLoading(); }
-
-void MineRechargeVCtrl::rechargeDeferred()
-{
-    // The indicator takes every touch: a payment waiting for approval must not keep it up.
-    APNotificationCenter::hideLoading();
-    APNotificationCenter::showMessage(kDeferredMessage, 2);
-}
+void MineRechargeVCtrl::rechargeDeferred() { APNotificationCenter::showMessage(kDeferredMessage, 2); }
 
 void MineRechargeVCtrl::rechargeNotReachable()
 {
-    APNotificationCenter::hideLoading();
     APNotificationCenter::showMessage("无网络连接", 1);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     foundation::dispatchAfter(1, foundation::Queue::main(), [weak] {
@@ -157,16 +144,12 @@ void MineRechargeVCtrl::rechargeNotReachable()
     });
 }
 
-void MineRechargeVCtrl::rechargeNotStored()
-{
-    APNotificationCenter::hideLoading();
-    APNotificationCenter::showMessage(kRechargeFailedMessage, 2);
-}
+void MineRechargeVCtrl::rechargeNotStored() { APNotificationCenter::showMessage(kRechargeFailedMessage, 2); }
 
+// The payment observer ends the indicator with the payment; the page only speaks.
 void MineRechargeVCtrl::rechargeAnswered(const DUVOResponse& response)
 {
     if (!response.error() && response.retCode() == 1) {
-        APNotificationCenter::hideLoading();
         rechargeSuccess();
         return;
     }
@@ -174,10 +157,8 @@ void MineRechargeVCtrl::rechargeAnswered(const DUVOResponse& response)
         const std::string message = response.descText().value_or("");
         if (!message.empty())
             APNotificationCenter::showMessage(message, 2);
-        foundation::dispatchAfter(2, foundation::Queue::main(), [] { APNotificationCenter::hideLoading(); });
         return;
     }
-    APNotificationCenter::hideLoading();
     APNotificationCenter::showMessage(kRechargeFailedMessage, 2);
 }
 

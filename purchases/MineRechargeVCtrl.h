@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/services/PaymentQueue.h"
+#include "purchases/PaymentIndicator.h"
 #include "purchases/RechargePaymentObserver.h"
 #include "purchases/ShownNavigationBar.h"
 #include "storepages/DUVOWebVCtrl.h"
@@ -40,7 +41,9 @@ public:
 
     // Starts the purchase of the payload's "code" (a payload without one is ignored).
     void recharge(const foundation::Value& payload);
-    void productsRequestDidReceiveResponse(const std::optional<services::ProductsResponse>& response);
+    // `indicator` is the payment's own; the payment observer takes it over.
+    void productsRequestDidReceiveResponse(const std::optional<services::ProductsResponse>& response,
+        std::shared_ptr<PaymentIndicator> indicator = nullptr);
     virtual void rechargeSuccess();
     void checkOtherPay();
     void jumpToAppstoreGuide();
@@ -52,7 +55,6 @@ public:
 
     // RechargeListener
     void rechargeFailed(int errorCode) override;
-    void rechargeRestored() override;
     void rechargeDeferred() override;
     void rechargeNotReachable() override;
     void rechargeNotStored() override;

@@ -11,6 +11,8 @@
 #include "purchases/RechargePaymentObserver.h"
 #include "shellui/DUVOBaseVCtrl.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -25,35 +27,66 @@ std::shared_ptr<ui::ViewController> topController()
     return top;
 }
 
-// The payment dialog answers once. Closed without a choice (another screen
-// closing what is presented) it cancels, so no payment and no page waits for
-// an answer that cannot come.
+// The payment dialog answers once, when it has gone: with the button tapped
+// before it went, or, closed without a choice (another screen closing what is
+// presented), with a cancel, so no payment and no page waits for an answer
+// that cannot come. The choice is taken at the tap, before any dismissal
+// starts, so the answer does not depend on which of the dismissals under way
+// ends first or on the order of their callbacks.
 class PaymentDialog : public ui::AlertController {
 public:
     PaymentDialog(const services::Product& product, std::function<void(bool)> answer)
         : ui::AlertController("确认购买", "购买" + product.localizedTitle + "，支付 ¥" + product.price + "？",
             ui::AlertControllerStyle::Alert)
-        , m_answer(std::make_shared<std::function<void(bool)>>(std::move(answer)))
+        , m_answer(std::move(answer))
     {
-        auto once = m_answer;
-        addAction({ "取消", ui::AlertActionStyle::Cancel, [once] { give(*once, false); } });
-        addAction({ "购买", ui::AlertActionStyle::Default, [once] { give(*once, true); } });
+        addAction({ kCancel, ui::AlertActionStyle::Cancel, nullptr });
+        addAction({ kBuy, ui::AlertActionStyle::Default, nullptr });
+    }
+    void viewDidLoad() override
+    {
+        ui::AlertController::viewDidLoad();
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        forEachButton(*view(), [weak](ui::AlertButton& button) {
+            const std::string title = button.action().title;
+            button.removeAllActions();
+            button.addAction(
+                [weak, title](ui::Control&) {
+                    auto self = std::static_pointer_cast<PaymentDialog>(weak.lock());
+                    if (!self || self->m_choice)
+                        return;
+                    self->m_choice = title == kBuy;
+                    self->chooseAction(title);
+                },
+                ui::ControlEventTouchUpInside);
+        });
     }
     void viewDidDisappear(bool animated) override
     {
         ui::AlertController::viewDidDisappear(animated);
-        // A chosen button answers in the dismissal's completion, which runs
-        // right after this; only a dialog closed otherwise is still unanswered then.
-        foundation::Queue::main().async([once = m_answer] { give(*once, false); });
+        // Answered on the next turn, once the dismissal has let go of the presenter.
+        auto answer = std::exchange(m_answer, nullptr);
+        if (answer)
+            foundation::Queue::main().async(
+                [answer, confirmed = m_choice.value_or(false)] { answer(confirmed); });
     }
 
 private:
-    static void give(std::function<void(bool)>& answer, bool confirmed)
+    static constexpr const char* kCancel = "取消";
+    static constexpr const char* kBuy = "购买";
+
+    static void forEachButton(ui::View& view, const std::function<void(ui::AlertButton&)>& body)
     {
-        if (auto taken = std::exchange(answer, nullptr))
-            taken(confirmed);
+        for (const auto& child : view.subviews()) {
+            if (auto button = std::dynamic_pointer_cast<ui::AlertButton>(child))
+                body(*button);
+            else
+                forEachButton(*child, body);
+        }
     }
-    std::shared_ptr<std::function<void(bool)>> m_answer;
+
+    std::function<void(bool)> m_answer;
+    std::optional<bool> m_choice;
 };
 
 void confirmPayment(const services::Product& product, std::function<void(bool)> answer)

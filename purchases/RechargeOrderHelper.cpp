@@ -4,6 +4,7 @@
 #include "bookdata/Model.h"
 #include "bookdata/RecordAccess.h"
 #include "platform/foundation/Queue.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -82,5 +83,18 @@ bool RechargeOrderHelper::isFinalAnswer(const DUVOResponse& response)
 {
     if (response.error())
         return false;
-    return response.retCode() == 1 || (response.retCode() == 0 && !isRetryableCode(response.errorCode()));
+    if (response.retCode() == 1)
+        return true;
+    // A paid order leaves only on a refusal the service names: status 0 with
+    // a numeric code. A reply without one (a busy page, a text code, a
+    // status as text) may come from anything on the way and keeps the order.
+    const auto* reply = response.objectData();
+    if (!reply || !reply->contains("status") || !reply->contains("code"))
+        return false;
+    const auto& status = (*reply)["status"];
+    const auto& code = (*reply)["code"];
+    if (!status.is_number_integer() || !code.is_number_integer())
+        return false;
+    const auto refusal = foundation::checkedInteger<int>(code);
+    return foundation::checkedInteger<int>(status) == 0 && refusal && !isRetryableCode(*refusal);
 }

@@ -41,7 +41,8 @@ public:
     static std::vector<RechargeOrder> allPendingOrders();
 
     // Whether the book service settled the order for good: confirmed, or
-    // refused with a code other than the retryable 50 to 55.
+    // refused with status and code as JSON integers, status 0 and a code
+    // other than the retryable 50 to 55. Anything else keeps the order.
     static bool isFinalAnswer(const DUVOResponse& response);
     static bool isRetryableCode(int code) { return code >= 50 && code <= 55; }
 };

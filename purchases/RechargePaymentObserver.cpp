@@ -2,10 +2,11 @@
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeUploader.h"
 #include "shell/Commons.h"
+
+#include <utility>
 
 using services::PaymentQueue;
 using services::PaymentTransaction;
@@ -25,12 +26,16 @@ RechargePaymentObserver& RechargePaymentObserver::shared() { return *instance();
 
 void RechargePaymentObserver::install() { PaymentQueue::defaultQueue().addTransactionObserver(instance()); }
 
-void RechargePaymentObserver::addPayment(
-    const services::Product& product, std::weak_ptr<RechargeListener> listener)
+void RechargePaymentObserver::addPayment(const services::Product& product,
+    std::weak_ptr<RechargeListener> listener, std::shared_ptr<PaymentIndicator> indicator)
 {
     m_nextListener = std::move(listener);
+    m_nextIndicator = std::move(indicator);
     PaymentQueue::defaultQueue().addPayment(product);
     m_nextListener.reset();
+    // No transaction took it: nothing would end it.
+    if (auto left = std::exchange(m_nextIndicator, nullptr))
+        left->end();
 }
 
 void RechargePaymentObserver::paymentQueueUpdatedTransactions(
@@ -42,6 +47,8 @@ void RechargePaymentObserver::paymentQueueUpdatedTransactions(
         case TransactionState::Purchasing:
             if (!m_nextListener.expired())
                 m_listeners[id] = m_nextListener;
+            if (m_nextIndicator)
+                m_indicators[id] = std::exchange(m_nextIndicator, nullptr);
             break;
         case TransactionState::Purchased:
             purchased(transaction);
@@ -57,7 +64,9 @@ void RechargePaymentObserver::paymentQueueUpdatedTransactions(
             finished(id, [](RechargeListener& listener) { listener.rechargeRestored(); });
             break;
         case TransactionState::Deferred:
-            // Not the end: the page is told, and still hears how it ends.
+            // Not the end: the page is told, and still hears how it ends. The
+            // indicator takes every touch, so it does not wait for the approval.
+            endIndicator(id);
             if (auto found = m_listeners.find(id); found != m_listeners.end())
                 if (auto listener = found->second.lock())
                     listener->rechargeDeferred();
@@ -74,15 +83,16 @@ void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
     RechargeOrder order { transaction.productIdentifier, id,
         foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), "" };
     // A new pending order makes the next launch's retry run, whatever the date
-    // of the last one: the mark goes before the order is stored.
-    auto& defaults = foundation::UserDefaults::standard();
-    defaults.removeObjectForKey(BatchUploadFailedRechargeOrderHelper::kLastRunKey);
-    if (!defaults.synchronize())
-        foundation::Log::error("Recharge: the retry mark was not cleared");
+    // of the last one: the mark goes before the order is stored (a crash in
+    // between leaves no mark) and again once it is (a run that listed its
+    // orders before the order was in the file marks no day).
+    BatchUploadFailedRechargeOrderHelper::orderPending();
     // The order is in the file before the transaction leaves the queue: a
     // crash in between delivers the transaction again, never loses it.
     RechargeOrderHelper::saveOrderWithTranscationIdentifier(
         id, order.productIdentifier, order.recipt, false, [order, transaction](bool saved) {
+            if (saved)
+                BatchUploadFailedRechargeOrderHelper::orderPending();
             auto& self = shared();
             if (!saved) {
                 foundation::Log::error(
@@ -114,15 +124,27 @@ void RechargePaymentObserver::send(const RechargeOrder& order)
         }
         if (!response->error() && response->retCode() == 1)
             self.m_submitIndex = 0;
-        self.finished(order.transationIdentifier,
-            [response](RechargeListener& listener) { listener.rechargeAnswered(*response); });
+        const bool refused = !response->error() && response->retCode() == 0;
+        self.finished(
+            order.transationIdentifier,
+            [response](RechargeListener& listener) { listener.rechargeAnswered(*response); },
+            refused ? kRefusalIndicatorSeconds : 0);
     });
 }
 
-void RechargePaymentObserver::finished(
-    const std::string& transactionIdentifier, const std::function<void(RechargeListener&)>& tell)
+void RechargePaymentObserver::endIndicator(const std::string& transactionIdentifier, double afterSeconds)
+{
+    if (auto found = m_indicators.find(transactionIdentifier); found != m_indicators.end()) {
+        found->second->end(afterSeconds);
+        m_indicators.erase(found);
+    }
+}
+
+void RechargePaymentObserver::finished(const std::string& transactionIdentifier,
+    const std::function<void(RechargeListener&)>& tell, double indicatorSeconds)
 {
     m_handling.erase(transactionIdentifier);
+    endIndicator(transactionIdentifier, indicatorSeconds);
     auto found = m_listeners.find(transactionIdentifier);
     if (found == m_listeners.end())
         return;

@@ -6,11 +6,14 @@
 // book service (RechargeUploader). Code 55 sends the receipt again, up to
 // five times until a recharge is confirmed. The page that asked for a
 // payment hears how it ended (RechargeListener, held weakly); transactions of
-// an earlier run end silently. Main thread.
+// an earlier run end silently. The payment's indicator is the observer's, so
+// it ends with the payment whether or not the page is still there. Main
+// thread.
 #pragma once
 
 #include "bookdata/DUVOResponse.h"
 #include "platform/services/PaymentQueue.h"
+#include "purchases/PaymentIndicator.h"
 #include "purchases/RechargeOrderHelper.h"
 
 #include <map>
@@ -44,8 +47,13 @@ public:
     // Registers the observer with the payment queue (again after a home change).
     static void install();
 
-    // Buys the product; `listener` hears how this payment ends.
-    void addPayment(const services::Product& product, std::weak_ptr<RechargeListener> listener);
+    static constexpr double kRefusalIndicatorSeconds = 2;
+
+    // Buys the product; `listener` hears how this payment ends. `indicator`
+    // ends with the payment: at once, or kRefusalIndicatorSeconds after a
+    // refusal, whose message shows that long.
+    void addPayment(const services::Product& product, std::weak_ptr<RechargeListener> listener,
+        std::shared_ptr<PaymentIndicator> indicator = nullptr);
     // Transactions being stored or sent now.
     bool isBusy() const { return !m_handling.empty(); }
     int submitIndex() const { return m_submitIndex; }
@@ -56,11 +64,14 @@ public:
 private:
     void purchased(const services::PaymentTransaction& transaction);
     void send(const RechargeOrder& order);
-    void finished(
-        const std::string& transactionIdentifier, const std::function<void(RechargeListener&)>& tell);
+    void finished(const std::string& transactionIdentifier,
+        const std::function<void(RechargeListener&)>& tell, double indicatorSeconds = 0);
+    void endIndicator(const std::string& transactionIdentifier, double afterSeconds = 0);
 
     std::set<std::string> m_handling;
     std::map<std::string, std::weak_ptr<RechargeListener>> m_listeners;
+    std::map<std::string, std::shared_ptr<PaymentIndicator>> m_indicators;
     std::weak_ptr<RechargeListener> m_nextListener;
+    std::shared_ptr<PaymentIndicator> m_nextIndicator;
     int m_submitIndex = 0;
 };

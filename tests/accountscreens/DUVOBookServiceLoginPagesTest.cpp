@@ -161,6 +161,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, registrationChecksComeInOrderAndSendNothin
         EXPECT_EQ(alert()->message(), c.message);
         answerAlert();
     }
+    ASSERT_TRUE(settleExchanges());
     EXPECT_EQ(requestsTo("login.register2"), 0u);
 }
 
@@ -248,6 +249,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, loginSendsTheHashOnceAndAdoptsTheAccount)
         EXPECT_EQ(alert()->message(), c.message);
         answerAlert();
     }
+    ASSERT_TRUE(settleExchanges());
     EXPECT_EQ(requestsTo("login.login2"), 0u);
     screenshot("book-login.png");
 
@@ -358,6 +360,7 @@ TEST_F(DUVOBookServiceLoginPagesTest, chooserOffersQQOnlyWithAClientAndLogsInWit
         EXPECT_EQ(shown.texts().back(), ending.toast);
         host.advance(2); // the toast takes the touches while it shows
     }
+    ASSERT_TRUE(settleExchanges());
     EXPECT_EQ(requestsTo("login.qqLogin2"), 0u);
 
     host.tap(*chooser->loginQQBtn());

@@ -5,6 +5,7 @@
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeUploader.h"
 #include "tests/purchases/RechargeFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,12 @@ TEST_F(RechargeCoreTest, paymentsThatAreNotPaidChangeNothing)
             ASSERT_TRUE(waitFor([&] { return listener->heard() > 0; }));
             EXPECT_EQ(listener->failed, std::vector<int> { c.failedCode });
         } else {
-            EXPECT_EQ(listener->heard(), 0);
+            ASSERT_TRUE(waitFor([&] { return listener->deferred > 0; }));
+            EXPECT_EQ(listener->deferred, 1);
+            EXPECT_EQ(listener->heard(), 0) << "waiting for approval is no end";
         }
     }
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(uploads(), 0u);
     EXPECT_TRUE(pendingOrders().empty());
     EXPECT_TRUE(ledger().empty());
@@ -124,6 +128,7 @@ TEST_F(RechargeCoreTest, noNetworkAfterPaymentStoresTheOrderAndTellsThePage)
     net::Reachability::setOverride(false);
     auto listener = pay();
     EXPECT_EQ(listener->notReachable, 1);
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(uploads(), 0u);
     EXPECT_EQ(pendingOrders().size(), 1u);
     EXPECT_EQ(unfinished(), 0u);
@@ -148,16 +153,20 @@ TEST_F(RechargeCoreTest, transactionLeftUnfinishedIsHandledWhenTheObserverRegist
 
 TEST_F(RechargeCoreTest, uploadsOfOneTransactionAtOnceSendOneRequestAndCreditOnce)
 {
-    // The observer's upload, two retry runs and a second page's run at once.
+    // The observer's upload, held at the service, while two retry runs start.
+    auto gate = holdUploads();
     auto listener = std::make_shared<RecordedListener>();
     RechargePaymentObserver::shared().addPayment(product(kCoins6), listener);
-    ASSERT_TRUE(waitFor([&] { return !pendingOrders().empty() || listener->heard() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return gate->arrived(); }));
     int reports = 0;
     for (int i = 0; i < 2; ++i)
         BatchUploadFailedRechargeOrderHelper().batchUploadFailedRechargeOrderProgressBlock(
             nullptr, [&](bool, bool) { ++reports; });
+    foundation::RunLoop::drain(); // the run sends (or joins) its order
+    gate->open();
     ASSERT_TRUE(waitFor([&] { return listener->heard() > 0 && reports == 2; }));
-    EXPECT_LE(uploads(), 2u);
+    ASSERT_TRUE(testsupport::settleExchanges());
+    EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(ledger().size(), 1u);
     const long long balance = serviceBalance();
 

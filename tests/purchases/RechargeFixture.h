@@ -12,8 +12,10 @@
 #include "purchases/RechargePaymentObserver.h"
 #include "tests/reader/ShopFixture.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 struct RecordedListener : RechargeListener {
     void rechargeFailed(int code) override { failed.push_back(code); }
     void rechargeRestored() override { ++restored; }
+    void rechargeDeferred() override { ++deferred; }
     void rechargeNotReachable() override { ++notReachable; }
     void rechargeNotStored() override { ++notStored; }
     void rechargeAnswered(const DUVOResponse& response) override
@@ -35,6 +38,7 @@ struct RecordedListener : RechargeListener {
     };
     std::vector<int> failed;
     int restored = 0;
+    int deferred = 0; // not an end: heard() leaves it out
     int notReachable = 0;
     int notStored = 0;
     std::vector<Answer> answered;
@@ -58,11 +62,51 @@ protected:
     }
     void TearDown() override
     {
+        service().setRouteHook(nullptr);
+        if (m_gate)
+            m_gate->open();
         waitFor([] { return !RechargePaymentObserver::shared().isBusy(); });
         unsetenv(variable(services::PaymentQueue::kOutcomesSetting).c_str());
         ShopFixture::TearDown();
     }
 
+    // Holds every upload's answer on the service's thread until open().
+    class UploadGate {
+    public:
+        bool arrived() const
+        {
+            std::lock_guard lock(m_mutex);
+            return m_arrived;
+        }
+        void open()
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+            m_changed.notify_all();
+        }
+        void hold(const std::string& route, bool answered)
+        {
+            if (route != "payment.initPaymentCheck" || answered)
+                return;
+            std::unique_lock lock(m_mutex);
+            m_arrived = true;
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_arrived = false;
+        bool m_open = false;
+    };
+    std::shared_ptr<UploadGate> holdUploads()
+    {
+        auto gate = std::make_shared<UploadGate>();
+        service().setRouteHook(
+            [gate](const std::string& route, bool answered) { gate->hold(route, answered); });
+        m_gate = gate;
+        return gate;
+    }
     static std::string variable(const foundation::Setting& setting)
     {
         return foundation::Settings::environmentName(setting.key);
@@ -109,6 +153,8 @@ protected:
         return RechargeOrderHelper::allPendingOrders();
     }
     static std::size_t unfinished() { return services::PaymentQueue::defaultQueue().transactions().size(); }
+    std::shared_ptr<UploadGate> m_gate;
+
     std::size_t uploads()
     {
         std::size_t count = 0;

@@ -3,7 +3,10 @@
 // transaction is credited exactly once, no order is left pending, and the
 // app's balance is the service's. The app is this test program started again
 // with a filter; the service runs here and kills the app itself at the steps
-// it sees (the upload arrived, the credit made).
+// it sees (the upload arrived, the credit made). Each launch costs a process
+// start, so the steps come in a few orders rather than many rounds: every
+// step is hit after each kind of launch before it that leaves something
+// behind (an unstored, an unfinished, an unsent or an uncredited payment).
 #include "account/DUVOApplication.h"
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/RCCoreDataManager.h"
@@ -27,9 +30,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -42,12 +49,18 @@ namespace {
 constexpr const char* kHomeVariable = "RECHARGE_KILL_HOME";
 constexpr const char* kStepVariable = "RECHARGE_KILL_STEP";
 constexpr const char* kStateVariable = "RECHARGE_KILL_SERVICE_STATE";
+constexpr const char* kSettledVariable = "RECHARGE_KILL_EXPECT_SETTLED";
 constexpr std::int64_t kPassId = 7;
 constexpr long long kStartBalance = 100;
 constexpr long long kCoins = 600;
 
-// Steps the app dies at; the last two are the service's.
-const char* const kSteps[] = { "purchased", "stored", "finished", "sent", "credited", "none" };
+// Steps the app dies at ("sent" and "credited" are the service's), in three
+// orders, so each step also follows launches that left different things.
+const std::vector<std::vector<std::string>> kOrders = {
+    { "purchased", "stored", "finished", "sent", "credited", "none" },
+    { "credited", "sent", "finished", "stored", "purchased", "none" },
+    { "stored", "credited", "purchased", "none", "finished", "sent" },
+};
 
 long long serviceBalance(const std::filesystem::path& state)
 {
@@ -95,11 +108,11 @@ struct Heard : RechargeListener {
     bool done = false;
 };
 
+// Nothing under way; an order the service did not answer for good may wait.
 bool settled()
 {
     return !RechargePaymentObserver::shared().isBusy() && !BatchUploadFailedRechargeOrderHelper::isRunning()
-        && PaymentQueue::defaultQueue().transactions().empty()
-        && RechargeOrderHelper::allPendingOrders().empty();
+        && PaymentQueue::defaultQueue().transactions().empty();
 }
 
 } // namespace
@@ -124,7 +137,7 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
     RechargePaymentObserver::install();
     BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
     ASSERT_TRUE(foundation::RunLoop::runUntil([] { return settled(); }, 60))
-        << "what an earlier launch left was not settled: busy " << RechargePaymentObserver::shared().isBusy()
+        << "what an earlier launch left was not handled: busy " << RechargePaymentObserver::shared().isBusy()
         << ", run " << BatchUploadFailedRechargeOrderHelper::isRunning() << ", unfinished "
         << PaymentQueue::defaultQueue().transactions().size() << ", pending "
         << RechargeOrderHelper::allPendingOrders().size();
@@ -143,17 +156,35 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
     RechargePaymentObserver::shared().addPayment(
         services::Product { "com.reader.coins.6", "600", "6" }, std::weak_ptr<RechargeListener>(listener));
     ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return listener->done && settled(); }, 60));
-    EXPECT_EQ(user->currency_total, serviceBalance(state));
+    if (user->currency_total != -1) {
+        EXPECT_EQ(user->currency_total, serviceBalance(state));
+    }
+    // Without a refusal waiting at the service, nothing may be left pending.
+    if (std::getenv(kSettledVariable)) {
+        EXPECT_TRUE(RechargeOrderHelper::allPendingOrders().empty());
+        EXPECT_EQ(user->currency_total, serviceBalance(state));
+    }
     RCCoreDataManager::defaultManager().saveContextOnMainThread();
     foundation::RunLoop::drain();
 }
 
 namespace {
 
-class RechargeKillTest : public testsupport::TestHome {
+// One order of the steps, with or without refusals that name no code.
+struct KillRun {
+    std::size_t order;
+    bool refusals;
+};
+
+void PrintTo(const KillRun& run, std::ostream* out)
+{
+    *out << "order " << run.order << (run.refusals ? " with refusals" : "");
+}
+
+class RechargeKillTest : public testsupport::TestHome, public testing::WithParamInterface<KillRun> {
 protected:
     // Starts one launch of the app and waits for it to end; answers waitpid's status.
-    int launch(const std::string& step, std::atomic<pid_t>& running)
+    int launch(const std::string& step, bool expectSettled)
     {
         std::vector<std::string> variables = { std::string(kHomeVariable) + "=" + m_appHome.path().string(),
             std::string(kStepVariable) + "=" + step, std::string(kStateVariable) + "=" + stateFile().string(),
@@ -161,6 +192,8 @@ protected:
                 + m_service->baseUrl(),
             foundation::Settings::environmentName(PaymentQueue::kOutcomesSetting.key)
                 + R"(={"*":"purchased"})" };
+        if (expectSettled)
+            variables.push_back(std::string(kSettledVariable) + "=1");
         std::vector<char*> environment;
         for (char** entry = environ; *entry; ++entry)
             environment.push_back(*entry);
@@ -173,66 +206,138 @@ protected:
         pid_t pid = 0;
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environment.data()) != 0)
             return -1;
-        running = pid;
+        m_running = pid;
         int status = 0;
         waitpid(pid, &status, 0);
-        running = 0;
+        m_running = 0;
         return status;
     }
     std::filesystem::path stateFile() const { return home() / "service-state.json"; }
 
-    testsupport::TempDir m_appHome;
-    std::unique_ptr<bookservice::BookService> m_service;
-};
-
-TEST_F(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
-{
-    std::ofstream(stateFile()) << "{\"users\":{\"7\":{\"currency\":" << kStartBalance << ",\"vip\":0}}}";
-    m_service = std::make_unique<bookservice::BookService>(
-        testsupport::sourceDir() / "tools" / "bookservice" / "data", stateFile());
-    ASSERT_NE(m_service->start(), 0);
-    std::atomic<pid_t> running = 0;
-    std::atomic<int> serviceStep = 0; // 0: none, 1: on arrival, 2: once credited
-    m_service->setRouteHook([&](const std::string& route, bool answered) {
-        if (route != "payment.initPaymentCheck" || serviceStep == 0 || (serviceStep == 2) != answered)
-            return;
-        if (pid_t pid = running; pid > 0) {
-            serviceStep = 0;
-            kill(pid, SIGKILL);
-        }
-    });
-
-    constexpr int kRuns = 102;
-    for (int run = 0; run < kRuns; ++run) {
-        const std::string step = kSteps[run % std::size(kSteps)];
-        serviceStep = step == "sent" ? 1 : step == "credited" ? 2 : 0;
-        const int status = launch(step, running);
-        SCOPED_TRACE("run " + std::to_string(run) + ", step " + step);
-        if (step == "none")
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        else
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    void startService()
+    {
+        std::ofstream(stateFile()) << "{\"users\":{\"7\":{\"currency\":" << kStartBalance << ",\"vip\":0}}}";
+        m_service = std::make_unique<bookservice::BookService>(
+            testsupport::sourceDir() / "tools" / "bookservice" / "data", stateFile());
+        ASSERT_NE(m_service->start(), 0);
+        m_service->setRouteHook([this](const std::string& route, bool answered) {
+            if (route != "payment.initPaymentCheck" || m_serviceStep == 0 || (m_serviceStep == 2) != answered)
+                return;
+            if (pid_t pid = m_running; pid > 0) {
+                m_serviceStep = 0;
+                kill(pid, SIGKILL);
+            }
+        });
     }
-    // One last launch settles what the last kill left.
-    const int status = launch("none", running);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::size_t uploads() const
+    {
+        std::size_t count = 0;
+        for (const auto& request : m_service->requests())
+            count += request.c == "payment" && request.a == "initPaymentCheck";
+        return count;
+    }
+
+    // Launches the app once per step of the order, each dying at its step;
+    // `refusal` (when given) answers the first upload after the launch
+    // starts, one waiting at a time. Then launches that die nowhere settle
+    // what the kills left. Answers how many refusals were given.
+    int killAtEveryStep(const std::vector<std::string>& steps,
+        const std::function<std::optional<bookservice::ScriptedReply>(int launch)>& refusal)
+    {
+        int launches = 0;
+        int refused = 0;
+        std::size_t uploadsWhenQueued = 0;
+        bool queued = false;
+        for (const auto& step : steps) {
+            // One scripted answer waits at a time: the next is queued once an upload took it.
+            if (queued && uploads() > uploadsWhenQueued)
+                queued = false, ++refused;
+            // The service's own kills need an upload it answers itself.
+            const bool serviceKills = step == "sent" || step == "credited";
+            if (auto reply = refusal(launches); reply && !queued && !serviceKills) {
+                m_service->queueReply("payment.initPaymentCheck", *reply);
+                uploadsWhenQueued = uploads();
+                queued = true;
+            }
+            m_serviceStep = step == "sent" ? 1 : step == "credited" ? 2 : 0;
+            // A refusal left waiting by a launch that died before any upload
+            // may take the one upload the service would have killed at.
+            const bool mayLive = serviceKills && queued;
+            const int status = launch(step, !queued);
+            SCOPED_TRACE("launch " + std::to_string(launches) + ", step " + step);
+            if (step == "none" || (mayLive && WIFEXITED(status)))
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            else
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            if (testing::Test::HasFailure())
+                return refused;
+            ++launches;
+        }
+        m_serviceStep = 0;
+        // A refusal still queued is taken by the first of these launches (it
+        // always uploads its own payment); the second finds none.
+        for (bool last : { false, true }) {
+            const int status = launch("none", last || !queued);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        return refused + (queued && uploads() > uploadsWhenQueued ? 1 : 0);
+    }
 
     // Every transaction the queue's receipt lists as paid is credited, once.
-    auto queue = foundation::AtomicFile::read(
-        m_appHome.path() / "Library" / PaymentQueue::kFolderName / PaymentQueue::kFileName);
-    ASSERT_TRUE(queue);
-    auto receipt = foundation::Value::parse(*queue)["receipt"];
-    auto state = foundation::Value::parse(*foundation::AtomicFile::read(stateFile()));
-    auto ledger = state["ledger"];
-    EXPECT_EQ(ledger.size(), receipt.size());
-    for (const auto& entry : receipt)
-        EXPECT_TRUE(ledger.contains(entry["transaction_id"].get<std::string>()));
-    EXPECT_EQ(serviceBalance(stateFile()), kStartBalance + kCoins * static_cast<long long>(receipt.size()));
-    // The service's kills often hit the upload of what the launch before left,
-    // before that launch's own payment; still, most launches pay.
-    EXPECT_GE(receipt.size(), static_cast<std::size_t>(kRuns / 2));
-    EXPECT_TRUE(queue->find("\"unfinished\":[]") != std::string::npos);
+    void expectEveryPaidTransactionCreditedOnce(std::size_t launches)
+    {
+        auto queue = foundation::AtomicFile::read(
+            m_appHome.path() / "Library" / PaymentQueue::kFolderName / PaymentQueue::kFileName);
+        ASSERT_TRUE(queue);
+        auto receipt = foundation::Value::parse(*queue)["receipt"];
+        auto state = foundation::Value::parse(*foundation::AtomicFile::read(stateFile()));
+        auto ledger = state["ledger"];
+        EXPECT_EQ(ledger.size(), receipt.size());
+        for (const auto& entry : receipt)
+            EXPECT_TRUE(ledger.contains(entry["transaction_id"].get<std::string>()));
+        EXPECT_EQ(
+            serviceBalance(stateFile()), kStartBalance + kCoins * static_cast<long long>(receipt.size()));
+        // The service's kills often hit the upload of what the launch before
+        // left, before that launch's own payment; still, most launches pay.
+        EXPECT_GE(receipt.size(), launches / 2);
+        EXPECT_TRUE(queue->find("\"unfinished\":[]") != std::string::npos);
+    }
+
+    testsupport::TempDir m_appHome;
+    std::unique_ptr<bookservice::BookService> m_service;
+    std::atomic<pid_t> m_running = 0;
+    std::atomic<int> m_serviceStep = 0; // 0: none, 1: on arrival, 2: once credited
+};
+
+// With refusals, replies that name no refusal (no numeric code) come between
+// the kills: the orders they answer stay and are credited later, once.
+TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
+{
+    using foundation::Value;
+    const Value refusals[] = { Value { { "status", 0 }, { "message", "系统繁忙" } },
+        Value { { "status", 0 }, { "code", "busy" } }, Value { { "status", "0" } } };
+    const auto& steps = kOrders[GetParam().order];
+    startService();
+    const int refused = killAtEveryStep(steps, [&](int launch) -> std::optional<bookservice::ScriptedReply> {
+        if (!GetParam().refusals)
+            return std::nullopt;
+        return bookservice::ScriptedReply::json(refusals[launch % std::size(refusals)]);
+    });
+    if (GetParam().refusals)
+        EXPECT_GE(refused, 1) << "refusals answered uploads";
+    else
+        EXPECT_EQ(refused, 0);
+    expectEveryPaidTransactionCreditedOnce(steps.size() + 2);
     m_service->stop();
 }
+
+// Each order is a test of its own, so no one test holds many launches.
+INSTANTIATE_TEST_SUITE_P(EachOrder, RechargeKillTest,
+    testing::Values(KillRun { 0, false }, KillRun { 1, false }, KillRun { 2, false }, KillRun { 0, true },
+        KillRun { 1, true }, KillRun { 2, true }),
+    [](const testing::TestParamInfo<KillRun>& info) {
+        return "order" + std::to_string(info.param.order)
+            + (info.param.refusals ? "WithRefusalsWithoutACode" : "");
+    });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "tests/purchases/RechargeFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,49 @@ TEST_F(RechargeOrderRunTest, runSettlesConfirmedAndFinallyRefusedOrdersAndKeepsR
     EXPECT_EQ(ledger().size(), 1u);
 }
 
+// A reply that names no refusal (no numeric code, no numeric status, not
+// JSON, an HTTP error) is no final answer: the paid order stays for the next
+// run, which credits it once.
+TEST_F(RechargeOrderRunTest, refusalWithoutANumericCodeKeepsThePaidOrderForTheNextRun)
+{
+    struct Case {
+        const char* name;
+        bookservice::ScriptedReply reply;
+    };
+    const Case cases[] = {
+        { "message only",
+            bookservice::ScriptedReply::json(Value { { "status", 0 }, { "message", "系统繁忙" } }) },
+        { "text code", bookservice::ScriptedReply::json(Value { { "status", 0 }, { "code", "busy" } }) },
+        { "status as text", bookservice::ScriptedReply::json(Value { { "status", "0" } }) },
+        { "numeric text code",
+            bookservice::ScriptedReply::json(Value { { "status", 0 }, { "code", "60" } }) },
+        { "status as text with a code",
+            bookservice::ScriptedReply::json(Value { { "status", "0" }, { "code", 60 } }) },
+        { "null code", bookservice::ScriptedReply::json(Value { { "status", 0 }, { "code", nullptr } }) },
+        { "not JSON", bookservice::ScriptedReply::text("<html>busy</html>") },
+        { "HTTP error", bookservice::ScriptedReply::statusCode(502) },
+        { "cut short", bookservice::ScriptedReply::truncated(R"({"status":0,"code":60})") },
+    };
+    std::size_t credited = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string transaction = paidOrder();
+        service().queueReply("payment.initPaymentCheck", c.reply);
+        run();
+        auto orders = pendingOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].transationIdentifier, transaction);
+        EXPECT_EQ(ledger().size(), credited);
+
+        EXPECT_EQ(run(), std::make_pair(true, true));
+        EXPECT_TRUE(pendingOrders().empty());
+        ++credited;
+        EXPECT_EQ(ledger().size(), credited);
+        EXPECT_EQ(ledger().count(transaction), 1u);
+    }
+    EXPECT_EQ(serviceBalance(), 100 + 600 * static_cast<long long>(credited));
+}
+
 TEST_F(RechargeOrderRunTest, ordersARunNeverSends)
 {
     RechargeOrderHelper::saveOrderWithTranscationIdentifier("T-empty", kCoins6, "", false);
@@ -76,6 +120,7 @@ TEST_F(RechargeOrderRunTest, ordersARunNeverSends)
     DUVOApplication::sharedApplication().setUser(me);
     waitForWriters();
     EXPECT_EQ(run(), std::make_pair(true, false));
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(uploads(), 0u);
     EXPECT_EQ(pendingOrders().size(), 2u);
 }
@@ -118,6 +163,33 @@ TEST_F(RechargeOrderRunTest, dailyEntryRunsAgainUntilARunSettledEverythingThenWa
     ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
     EXPECT_EQ(uploads(), 1u);
     EXPECT_TRUE(pendingOrders().empty());
+}
+
+// A run under way when a new paid order is stored did not list it: settling
+// its own orders marks no day, so the next launch's daily entry sends it.
+TEST_F(RechargeOrderRunTest, orderStoredWhileADailyRunIsUnderWayIsSentByTheNextLaunch)
+{
+    paidOrder(); // left by an earlier launch
+    RechargePaymentObserver::install();
+    auto gate = holdUploads();
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([&] { return gate->arrived(); }));
+    // Paid while the run's upload is out, with no network for its own.
+    net::Reachability::setOverride(false);
+    auto listener = pay(kCoins30);
+    EXPECT_EQ(listener->notReachable, 1);
+    net::Reachability::setOverride(true);
+    gate->open();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    ASSERT_EQ(pendingOrders().size(), 1u);
+    EXPECT_EQ(ledger().size(), 1u);
+
+    advance(60); // the next launch
+    BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+    ASSERT_TRUE(waitFor([] { return !BatchUploadFailedRechargeOrderHelper::isRunning(); }));
+    EXPECT_TRUE(pendingOrders().empty());
+    EXPECT_EQ(ledger().size(), 2u);
+    EXPECT_EQ(serviceBalance(), 100 + 600 + 3000);
 }
 
 } // namespace

@@ -1,82 +1,17 @@
 // The recharge page's loading indicator covers the window from the product
 // lookup to the end of the attempt; every way a payment can end must take it
 // away, or the app takes no touch again.
-#include "platform/host/Driving.h"
-#include "platform/host/HeadlessHost.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/Application.h"
-#include "platform/web/FakeWebEngine.h"
-#include "platform/web/JavascriptBridge.h"
-#include "purchases/MineRechargeVCtrl.h"
-#include "purchases/PurchaseEntries.h"
+#include "purchases/RechargeUploader.h"
 #include "purchases/RewardEntries.h"
-#include "shellui/APNotificationCenter.h"
-#include "shellui/DUVOBaseVCtrl.h"
-#include "tests/platform/ui/UiTest.h"
-#include "tests/purchases/RechargeFixture.h"
-#include "tests/support/ShownMessages.h"
+#include "tests/purchases/RechargePageFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using foundation::Value;
 
 namespace {
 
-class RechargePageIndicatorTest : public RechargeFixture {
-protected:
-    void SetUp() override
-    {
-        RechargeFixture::SetUp();
-        testsupport::usePhoneScreen();
-        web::WebView::setEngineFactory(web::FakeWebEngine::factory());
-        window = host.keyWindow();
-        PurchaseEntries::install();
-        page = std::make_shared<MineRechargeVCtrl>();
-        window->setRootViewController(DUVOBaseNavCtrl::make(page));
-        settle();
-    }
-    void TearDown() override
-    {
-        services::PaymentQueue::defaultQueue().setConfirmer(nullptr);
-        page.reset();
-        window.reset();
-        ui::Application::shared().reset();
-        web::WebView::setEngineFactory(nullptr);
-        RechargeFixture::TearDown();
-    }
-    void settle(double seconds = 0.5)
-    {
-        window->layoutIfNeeded();
-        host.advance(seconds);
-        foundation::RunLoop::drain();
-        window->layoutIfNeeded();
-    }
-    void tapRecharge()
-    {
-        auto& engine = static_cast<web::FakeWebEngine&>(page->bookWebView()->engine());
-        Value message { { "handler", "recharge" }, { "data", { { "code", kCoins6 } } } };
-        engine.postMessage(
-            web::JavascriptBridge::kChannel, message.dump(), [](std::optional<std::string>) {});
-        settle();
-    }
-    bool said(const std::string& text) const
-    {
-        return std::find(shown.texts().begin(), shown.texts().end(), text) != shown.texts().end();
-    }
-    // The loading indicator (a toast may be up beside it).
-    static bool indicatorShown()
-    {
-        auto shown = APNotificationCenter::visibleIndicators();
-        return std::find(shown.begin(), shown.end(), APNotificationCenter::kLoadingText) != shown.end();
-    }
-
-    host::HeadlessHost host;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<MineRechargeVCtrl> page;
-    testsupport::ShownMessages shown;
-};
+class RechargePageIndicatorTest : public RechargePageFixture { };
 
 TEST_F(RechargePageIndicatorTest, paymentDialogClosedWithoutAChoiceCancelsThePaymentAndHidesTheIndicator)
 {
@@ -133,6 +68,51 @@ TEST_F(RechargePageIndicatorTest, restorePurchasesOfTheAccountPageSendsThePendin
     EXPECT_EQ(*heard, std::make_pair(true, true));
     EXPECT_TRUE(pendingOrders().empty());
     EXPECT_EQ(ledger().size(), 1u);
+}
+
+// The indicator belongs to the payment, not to the page: a page that has gone
+// (popped, released) while its payment runs leaves no indicator behind.
+TEST_F(RechargePageIndicatorTest, indicatorOfAPaymentWhosePageIsGoneEndsWithThePayment)
+{
+    setOutcomes(R"({"*":"delayed"})");
+    tapRecharge();
+    ASSERT_TRUE(indicatorShown());
+    std::weak_ptr<MineRechargeVCtrl> gone = page;
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    page.reset();
+    settle();
+    ASSERT_TRUE(gone.expired());
+    settle(services::PaymentQueue::kDelaySeconds);
+    ASSERT_TRUE(waitFor([&] { return ledger().size() == 1 && !RechargePaymentObserver::shared().isBusy(); }));
+    settle();
+    EXPECT_FALSE(indicatorShown());
+}
+
+// A refusal's message shows two seconds, and so does its indicator; a second
+// payment started meanwhile keeps its own indicator when the first one goes.
+TEST_F(RechargePageIndicatorTest, secondPaymentKeepsItsIndicatorWhenTheFirstRefusalsOneEnds)
+{
+    service().queueReply("payment.initPaymentCheck",
+        bookservice::ScriptedReply::json(
+            Value { { "status", 0 }, { "code", 51 }, { "message", "稍后再试" } }));
+    tapRecharge();
+    ASSERT_TRUE(waitFor([&] {
+        foundation::RunLoop::drain();
+        return uploads() == 1 && !RechargePaymentObserver::shared().isBusy();
+    }));
+    EXPECT_TRUE(said("稍后再试"));
+    EXPECT_TRUE(indicatorShown()) << "the refusal's indicator stays while its message shows";
+
+    setOutcomes("{}"); // the second payment waits in its dialog
+    tapRecharge();
+    ASSERT_TRUE(host::topAlert(host)) << "the payment dialog";
+    settle(RechargePaymentObserver::kRefusalIndicatorSeconds);
+    EXPECT_TRUE(indicatorShown()) << "the second payment's own indicator";
+    ASSERT_TRUE(host::chooseAlertButton(host, "取消"));
+    settle();
+    settle();
+    EXPECT_FALSE(indicatorShown());
+    EXPECT_EQ(pendingOrders().size(), 1u);
 }
 
 } // namespace

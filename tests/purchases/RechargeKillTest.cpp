@@ -27,6 +27,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ constexpr const char* kStateVariable = "RECHARGE_KILL_SERVICE_STATE";
 constexpr std::int64_t kPassId = 7;
 constexpr long long kStartBalance = 100;
 constexpr long long kCoins = 600;
+constexpr const char* kPaidFileName = "paid.txt";
 
 // Steps the app dies at; the last two are the service's.
 const char* const kSteps[] = { "purchased", "stored", "finished", "sent", "credited", "none" };
@@ -70,6 +72,10 @@ public:
         for (const auto& transaction : transactions) {
             if (transaction.transactionState != TransactionState::Purchased)
                 continue;
+            // The queue forgets what it finished, so the paid ones are noted here first.
+            std::ofstream(foundation::AppHome::root() / kPaidFileName, std::ios::app)
+                << transaction.transactionIdentifier << '\n'
+                << std::flush;
             if (m_step == "purchased")
                 raise(SIGKILL);
             if (m_step == "stored")
@@ -217,16 +223,19 @@ TEST_F(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
     const int status = launch("none", running);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // Every transaction the queue's receipt lists as paid is credited, once.
+    // Every transaction paid in a launch is credited, once.
     auto queue = foundation::AtomicFile::read(
         m_appHome.path() / "Library" / PaymentQueue::kFolderName / PaymentQueue::kFileName);
     ASSERT_TRUE(queue);
-    auto receipt = foundation::Value::parse(*queue)["receipt"];
+    std::set<std::string> receipt;
+    std::ifstream paid(m_appHome.path() / kPaidFileName);
+    for (std::string id; std::getline(paid, id);)
+        receipt.insert(id);
     auto state = foundation::Value::parse(*foundation::AtomicFile::read(stateFile()));
     auto ledger = state["ledger"];
     EXPECT_EQ(ledger.size(), receipt.size());
-    for (const auto& entry : receipt)
-        EXPECT_TRUE(ledger.contains(entry["transaction_id"].get<std::string>()));
+    for (const auto& id : receipt)
+        EXPECT_TRUE(ledger.contains(id));
     EXPECT_EQ(serviceBalance(stateFile()), kStartBalance + kCoins * static_cast<long long>(receipt.size()));
     // The service's kills often hit the upload of what the launch before left,
     // before that launch's own payment; still, most launches pay.

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace services {
@@ -115,6 +116,32 @@ namespace {
         int m_fd = -1;
     };
 
+    enum class ReadResult { Missing, Failed, Read };
+
+    // Reads a regular file whole; anything else in its place, or an error
+    // part-way, is a failure, never an empty file.
+    ReadResult readWhole(const std::filesystem::path& path, std::string& text)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        struct stat status { };
+        bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        char buffer[16384];
+        while (whole) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                whole = got == 0;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return whole ? ReadResult::Read : ReadResult::Failed;
+    }
+
     bool containsTransaction(const std::vector<PaymentTransaction>& list, const std::string& identifier)
     {
         return std::any_of(list.begin(), list.end(),
@@ -200,15 +227,17 @@ void PaymentQueue::loadIfHomeChanged()
 PaymentQueue::Reading PaymentQueue::readFile()
 {
     Reading reading;
-    auto text = foundation::AtomicFile::read(queueFile());
-    if (!text) {
-        std::error_code error;
-        auto status = std::filesystem::symlink_status(queueFile(), error);
-        if (status.type() != std::filesystem::file_type::not_found)
-            reading.problem = FileReport::Problem::Unreadable; // a read error is not a missing file
+    std::string text;
+    switch (readWhole(queueFile(), text)) {
+    case ReadResult::Missing:
         return reading;
+    case ReadResult::Failed:
+        reading.problem = FileReport::Problem::Unreadable; // a read error is not a missing file
+        return reading;
+    case ReadResult::Read:
+        break;
     }
-    auto contents = PaymentQueueFile::parse(*text);
+    auto contents = PaymentQueueFile::parse(text);
     reading.purchased = std::move(contents.purchased);
     if (contents.damaged)
         reading.problem = FileReport::Problem::Damaged;
@@ -228,8 +257,8 @@ bool PaymentQueue::setAside(FileReport::Problem problem, std::size_t recovered)
     }
     m_fileReport.setAsideAt = aside;
     foundation::Log::error(std::string("PaymentQueue: the queue file ") + problemName(problem)
-        + "; moved aside as " + aside.filename().string() + ", " + std::to_string(recovered)
-        + " transactions kept");
+        + "; moved aside as " + aside.filename().string()
+        + ", transactions kept from it: " + std::to_string(recovered));
     return true;
 }
 

@@ -11,32 +11,32 @@ namespace bookservice {
 using foundation::Value;
 using foundation::ValueReading;
 
-namespace {
+// The receipt's entries when its signature checks out. No key, no
+// signature or a failed HMAC never check out.
+std::optional<Value> receiptEntries(const std::string& base64)
+{
+    auto bytes = foundation::Crypto::base64Decode(base64);
+    if (!bytes)
+        return std::nullopt;
+    Value receipt = Value::parse(*bytes, nullptr, false);
+    if (receipt.is_discarded() || !receipt.is_object())
+        return std::nullopt;
+    auto payload = ValueReading::textForKey(receipt, "payload");
+    auto signature = ValueReading::textForKey(receipt, "signature");
+    const std::string key = foundation::Settings::shared().string(services::kReceiptKeySetting);
+    if (!payload || !signature || signature->empty() || key.empty())
+        return std::nullopt;
+    const std::string expected = foundation::Crypto::hmacSha256Hex(key, *payload);
+    if (expected.empty() || !foundation::Crypto::equalInConstantTime(expected, *signature))
+        return std::nullopt;
+    Value body = Value::parse(*payload, nullptr, false);
+    const Value* entries = body.is_discarded() ? nullptr : ValueReading::member(body, "in_app");
+    if (!entries || !entries->is_array())
+        return std::nullopt;
+    return *entries;
+}
 
-    // The receipt's entries when its signature checks out. No key, no
-    // signature or a failed HMAC never check out.
-    std::optional<Value> receiptEntries(const std::string& base64)
-    {
-        auto bytes = foundation::Crypto::base64Decode(base64);
-        if (!bytes)
-            return std::nullopt;
-        Value receipt = Value::parse(*bytes, nullptr, false);
-        if (receipt.is_discarded() || !receipt.is_object())
-            return std::nullopt;
-        auto payload = ValueReading::textForKey(receipt, "payload");
-        auto signature = ValueReading::textForKey(receipt, "signature");
-        const std::string key = foundation::Settings::shared().string(services::kReceiptKeySetting);
-        if (!payload || !signature || signature->empty() || key.empty())
-            return std::nullopt;
-        const std::string expected = foundation::Crypto::hmacSha256Hex(key, *payload);
-        if (expected.empty() || !foundation::Crypto::equalInConstantTime(expected, *signature))
-            return std::nullopt;
-        Value body = Value::parse(*payload, nullptr, false);
-        const Value* entries = body.is_discarded() ? nullptr : ValueReading::member(body, "in_app");
-        if (!entries || !entries->is_array())
-            return std::nullopt;
-        return *entries;
-    }
+namespace {
 
     Answer paymentCheck(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {

@@ -18,8 +18,13 @@
 #include "tools/bookservice/PurchaseRoutes.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace bookservice {
+
+// The entries of an uploaded receipt (Base64) when its signature checks out.
+std::optional<foundation::Value> receiptEntries(const std::string& base64);
 
 void addPaymentRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop);
 

@@ -1,5 +1,6 @@
 #include "purchases/RechargePaymentObserver.h"
 
+#include "account/DUVOApplication.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
@@ -31,7 +32,9 @@ void RechargePaymentObserver::addPayment(const services::Product& product,
 {
     m_nextListener = std::move(listener);
     m_nextIndicator = std::move(indicator);
-    PaymentQueue::defaultQueue().addPayment(product);
+    // The receipt names the buyer, so the service credits no one else.
+    auto user = DUVOApplication::sharedApplication().user();
+    PaymentQueue::defaultQueue().addPayment(product, std::to_string(user ? user->passid : 0));
     m_nextListener.reset();
     // No transaction took it: nothing would end it.
     if (auto left = std::exchange(m_nextIndicator, nullptr))
@@ -54,13 +57,15 @@ void RechargePaymentObserver::paymentQueueUpdatedTransactions(
             purchased(transaction);
             break;
         case TransactionState::Failed: {
-            PaymentQueue::defaultQueue().finishTransaction(transaction);
+            if (!PaymentQueue::defaultQueue().finishTransaction(transaction))
+                foundation::Log::error("Recharge: a failed payment could not be finished");
             const int code = transaction.errorCode;
             finished(id, [code](RechargeListener& listener) { listener.rechargeFailed(code); });
             break;
         }
         case TransactionState::Restored:
-            PaymentQueue::defaultQueue().finishTransaction(transaction);
+            if (!PaymentQueue::defaultQueue().finishTransaction(transaction))
+                foundation::Log::error("Recharge: a restored payment could not be finished");
             finished(id, [](RechargeListener& listener) { listener.rechargeRestored(); });
             break;
         case TransactionState::Deferred:
@@ -101,7 +106,10 @@ void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
                     [](RechargeListener& listener) { listener.rechargeNotStored(); });
                 return;
             }
-            PaymentQueue::defaultQueue().finishTransaction(transaction);
+            // Not finished: it stays in the queue and comes again at the next
+            // launch; the stored order and its upload go on, credited once.
+            if (!PaymentQueue::defaultQueue().finishTransaction(transaction))
+                foundation::Log::error("Recharge: a paid transaction could not be finished; it stays queued");
             self.send(order);
         });
 }

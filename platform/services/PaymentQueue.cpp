@@ -5,12 +5,20 @@
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/ValueReading.h"
+#include "platform/services/PaymentQueueFile.h"
 #include "platform/services/ServiceCalls.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace services {
 
@@ -59,32 +67,98 @@ namespace {
         return id;
     }
 
-    Value toValue(const PaymentTransaction& transaction)
+    std::filesystem::path queueFolder() { return foundation::AppHome::library() / PaymentQueue::kFolderName; }
+    std::filesystem::path queueFile() { return queueFolder() / PaymentQueue::kFileName; }
+
+    // Where a damaged queue file goes: "queue-damaged-20261215-221500.json"
+    // beside it (UTC, run loop's clock), with a counter when that name is taken.
+    std::filesystem::path asidePath(const std::filesystem::path& file)
     {
-        return Value { { "id", transaction.transactionIdentifier },
-            { "product", transaction.productIdentifier },
-            { "state", static_cast<int>(transaction.transactionState) },
-            { "date", transaction.transactionDate } };
+        auto seconds = static_cast<std::time_t>(foundation::Date::now().timeIntervalSince1970);
+        std::tm utc {};
+        gmtime_r(&seconds, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+        const std::string base = file.stem().string() + "-damaged-" + stamp;
+        std::error_code ignored;
+        auto candidate = file.parent_path() / (base + file.extension().string());
+        for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored)); ++n)
+            candidate = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
+        return candidate;
     }
 
-    PaymentTransaction fromValue(const Value& value)
+    // An exclusive lock on the queue's lock file while it lives: queues of
+    // two processes on one home take turns reading and writing the file.
+    class FileLock {
+    public:
+        explicit FileLock(const std::filesystem::path& path)
+        {
+            m_fd = foundation::PrivateFiles::createFile(path);
+            if (m_fd < 0)
+                m_fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    ::close(m_fd);
+                    m_fd = -1;
+                }
+            }
+        }
+        ~FileLock()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+        explicit operator bool() const { return m_fd >= 0; }
+
+    private:
+        int m_fd = -1;
+    };
+
+    enum class ReadResult { Missing, Failed, Read };
+
+    // Reads a regular file whole; anything else in its place, or an error
+    // part-way, is a failure, never an empty file.
+    ReadResult readWhole(const std::filesystem::path& path, std::string& text)
     {
-        PaymentTransaction transaction;
-        transaction.transactionIdentifier = ValueReading::textForKey(value, "id").value_or("");
-        transaction.productIdentifier = ValueReading::textForKey(value, "product").value_or("");
-        transaction.transactionState
-            = static_cast<TransactionState>(ValueReading::integerForKey(value, "state"));
-        const Value* date = ValueReading::member(value, "date");
-        transaction.transactionDate = date && date->is_number() ? date->get<double>() : 0;
-        return transaction;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        struct stat status { };
+        bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        char buffer[16384];
+        while (whole) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                whole = got == 0;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return whole ? ReadResult::Read : ReadResult::Failed;
     }
 
-    std::filesystem::path queueFile()
+    bool containsTransaction(const std::vector<PaymentTransaction>& list, const std::string& identifier)
     {
-        return foundation::AppHome::library() / PaymentQueue::kFolderName / PaymentQueue::kFileName;
+        return std::any_of(list.begin(), list.end(),
+            [&](const PaymentTransaction& t) { return t.transactionIdentifier == identifier; });
+    }
+
+    const char* problemName(PaymentQueue::FileReport::Problem problem)
+    {
+        return problem == PaymentQueue::FileReport::Problem::Unreadable ? "cannot be read" : "is damaged";
     }
 
 } // namespace
+
+struct PaymentQueue::Reading {
+    std::vector<PaymentTransaction> purchased;
+    FileReport::Problem problem = FileReport::Problem::None;
+};
 
 PaymentQueue& PaymentQueue::defaultQueue()
 {
@@ -127,49 +201,135 @@ void PaymentQueue::loadIfHomeChanged()
     if (generation == m_generation)
         return;
     m_generation = generation;
-    m_receipt = Value::array();
     m_unfinished.clear();
-    auto text = foundation::AtomicFile::read(queueFile());
-    if (!text)
+    m_fileReport = {};
+    m_rewriteAll = false;
+    if (usesShippedReceiptKey())
+        foundation::Log::warning("PaymentQueue: receipts are signed with the shipped key; a deployment sets "
+                                 "its own iap_receipt_key");
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(queueFolder(), ignored)))
+        return; // nothing bought in this home yet
+    FileLock lock(queueFolder() / kLockName);
+    Reading reading = readFile();
+    m_unfinished = reading.purchased;
+    if (reading.problem == FileReport::Problem::None)
         return;
-    Value saved = Value::parse(*text, nullptr, false);
-    if (saved.is_discarded() || !saved.is_object()) {
-        foundation::Log::error("PaymentQueue: the queue file cannot be read");
+    if (!lock || !setAside(reading.problem, reading.purchased.size()))
         return;
-    }
-    if (const Value* receipt = ValueReading::member(saved, "receipt"); receipt && receipt->is_array())
-        m_receipt = *receipt;
-    if (const Value* unfinished = ValueReading::member(saved, "unfinished");
-        unfinished && unfinished->is_array()) {
-        for (const auto& entry : *unfinished)
-            m_unfinished.push_back(fromValue(entry));
+    // What was kept goes back into a file of its own at once.
+    if (!foundation::AtomicFile::write(queueFile(), PaymentQueueFile::serialize(m_unfinished))) {
+        foundation::Log::error("PaymentQueue: the kept transactions were not written yet");
+        m_rewriteAll = true;
     }
 }
 
-bool PaymentQueue::save()
+PaymentQueue::Reading PaymentQueue::readFile()
 {
-    Value unfinished = Value::array();
-    for (const auto& transaction : m_unfinished) {
-        // Only a purchase must outlive the run; a failure is reported again at most.
-        if (transaction.transactionState == TransactionState::Purchased)
-            unfinished.push_back(toValue(transaction));
+    Reading reading;
+    std::string text;
+    switch (readWhole(queueFile(), text)) {
+    case ReadResult::Missing:
+        return reading;
+    case ReadResult::Failed:
+        reading.problem = FileReport::Problem::Unreadable; // a read error is not a missing file
+        return reading;
+    case ReadResult::Read:
+        break;
     }
-    Value saved { { "receipt", m_receipt }, { "unfinished", unfinished } };
-    if (foundation::AtomicFile::write(queueFile(), saved.dump()))
-        return true;
-    foundation::Log::error("PaymentQueue: the queue file was not written");
-    return false;
+    auto contents = PaymentQueueFile::parse(text);
+    reading.purchased = std::move(contents.purchased);
+    if (contents.damaged)
+        reading.problem = FileReport::Problem::Damaged;
+    return reading;
+}
+
+bool PaymentQueue::setAside(FileReport::Problem problem, std::size_t recovered)
+{
+    m_fileReport = FileReport { problem, {}, recovered };
+    const auto aside = asidePath(queueFile());
+    std::error_code failed;
+    std::filesystem::rename(queueFile(), aside, failed);
+    if (failed) {
+        foundation::Log::error(std::string("PaymentQueue: the queue file ") + problemName(problem)
+            + " and cannot be moved aside; nothing is written over it");
+        return false;
+    }
+    m_fileReport.setAsideAt = aside;
+    foundation::Log::error(std::string("PaymentQueue: the queue file ") + problemName(problem)
+        + "; moved aside as " + aside.filename().string()
+        + ", transactions kept from it: " + std::to_string(recovered));
+    return true;
+}
+
+bool PaymentQueue::commit(const PaymentTransaction* added, const std::string& removedIdentifier)
+{
+    if (!foundation::PrivateFiles::makeFolders(queueFolder())) {
+        foundation::Log::error("PaymentQueue: the queue folder cannot be made");
+        return false;
+    }
+    FileLock lock(queueFolder() / kLockName);
+    if (!lock) {
+        foundation::Log::error("PaymentQueue: the queue file cannot be locked");
+        return false;
+    }
+    Reading reading = readFile();
+    std::vector<PaymentTransaction> purchased = std::move(reading.purchased);
+    if (reading.problem != FileReport::Problem::None && !setAside(reading.problem, purchased.size()))
+        return false;
+    if (reading.problem != FileReport::Problem::None || m_rewriteAll) {
+        // The file lost what it held: this queue's own unfinished purchases go back.
+        for (const auto& transaction : m_unfinished) {
+            if (transaction.transactionState == TransactionState::Purchased
+                && !containsTransaction(purchased, transaction.transactionIdentifier))
+                purchased.push_back(transaction);
+        }
+    }
+    if (added && !containsTransaction(purchased, added->transactionIdentifier))
+        purchased.push_back(*added);
+    if (!removedIdentifier.empty()) {
+        purchased.erase(
+            std::remove_if(purchased.begin(), purchased.end(),
+                [&](const PaymentTransaction& t) { return t.transactionIdentifier == removedIdentifier; }),
+            purchased.end());
+    }
+    if (!foundation::AtomicFile::write(queueFile(), PaymentQueueFile::serialize(purchased))) {
+        foundation::Log::error("PaymentQueue: the queue file was not written");
+        return false;
+    }
+    m_rewriteAll = false;
+    return true;
+}
+
+std::optional<std::string> PaymentQueue::receiptSignature(const std::string& key, const std::string& payload)
+{
+    if (key.empty())
+        return std::nullopt;
+    std::string signature = foundation::Crypto::hmacSha256Hex(key, payload);
+    if (signature.empty())
+        return std::nullopt;
+    return signature;
 }
 
 std::string PaymentQueue::appStoreReceipt()
 {
-    if (m_receipt.empty())
+    Value entries = Value::array();
+    for (const auto& transaction : m_unfinished) {
+        if (transaction.transactionState != TransactionState::Purchased)
+            continue;
+        entries.push_back(Value { { "transaction_id", transaction.transactionIdentifier },
+            { "product_id", transaction.productIdentifier }, { "purchase_date", transaction.transactionDate },
+            { "app_account", transaction.applicationUsername } });
+    }
+    if (entries.empty())
         return {};
-    const std::string payload = Value { { "in_app", m_receipt } }.dump();
-    const std::string key = foundation::Settings::shared().string(kReceiptKeySetting);
-    return Value {
-        { "payload", payload }, { "signature", foundation::Crypto::hmacSha256Hex(key, payload) }
-    }.dump();
+    const std::string payload = Value { { "in_app", entries } }.dump();
+    auto signature = receiptSignature(foundation::Settings::shared().string(kReceiptKeySetting), payload);
+    if (!signature) {
+        foundation::Log::error("PaymentQueue: the receipt cannot be signed");
+        return {};
+    }
+    return Value { { "payload", payload }, { "signature", *signature } }.dump();
 }
 
 std::optional<Value> PaymentQueue::verifiedReceiptEntries(const std::string& receipt, const std::string& key)
@@ -179,9 +339,10 @@ std::optional<Value> PaymentQueue::verifiedReceiptEntries(const std::string& rec
         return std::nullopt;
     auto payload = ValueReading::textForKey(parsed, "payload");
     auto signature = ValueReading::textForKey(parsed, "signature");
-    if (!payload || !signature
-        || !foundation::Crypto::equalInConstantTime(
-            foundation::Crypto::hmacSha256Hex(key, *payload), *signature))
+    if (!payload || !signature)
+        return std::nullopt;
+    auto expected = receiptSignature(key, *payload);
+    if (!expected || !foundation::Crypto::equalInConstantTime(*expected, *signature))
         return std::nullopt;
     Value body = Value::parse(*payload, nullptr, false);
     const Value* entries = body.is_discarded() ? nullptr : ValueReading::member(body, "in_app");
@@ -190,12 +351,13 @@ std::optional<Value> PaymentQueue::verifiedReceiptEntries(const std::string& rec
     return *entries;
 }
 
-void PaymentQueue::addPayment(const Product& product)
+void PaymentQueue::addPayment(const Product& product, const std::string& applicationUsername)
 {
     ServiceCalls::record({ "payments", "addPayment", {} });
     PaymentTransaction transaction;
     transaction.transactionIdentifier = newTransactionIdentifier();
     transaction.productIdentifier = product.productIdentifier;
+    transaction.applicationUsername = applicationUsername;
     transaction.transactionDate = foundation::Date::now().timeIntervalSince1970;
     m_unfinished.push_back(transaction);
     deliver({ transaction });
@@ -216,24 +378,33 @@ void PaymentQueue::addPayment(const Product& product)
     }
 }
 
-void PaymentQueue::settle(PaymentTransaction transaction, const std::string& outcome)
+void PaymentQueue::settle(PaymentTransaction transaction, std::string outcome)
 {
     auto kept = std::find_if(m_unfinished.begin(), m_unfinished.end(), [&](const PaymentTransaction& t) {
         return t.transactionIdentifier == transaction.transactionIdentifier;
     });
-    if (kept == m_unfinished.end() || kept->transactionState != TransactionState::Purchasing)
+    if (kept == m_unfinished.end()
+        || (kept->transactionState != TransactionState::Purchasing
+            && kept->transactionState != TransactionState::Deferred))
         return; // the home changed under it, or it was settled already
+    static constexpr std::string_view kDeferredPrefix = "deferred:";
+    const bool deferral = outcome == "deferred" || outcome.starts_with(kDeferredPrefix);
+    if (deferral && kept->transactionState == TransactionState::Deferred)
+        outcome = "failed"; // an approval is asked for once
     if (outcome == "purchased") {
         kept->transactionState = TransactionState::Purchased;
-        m_receipt.push_back(Value { { "transaction_id", kept->transactionIdentifier },
-            { "product_id", kept->productIdentifier }, { "purchase_date", kept->transactionDate } });
-        if (!save()) {
-            // Not paid: nothing reached the file, so nothing may be delivered as bought.
-            m_receipt.erase(m_receipt.size() - 1);
+        // Not paid unless it reached the file with a receipt that can be signed.
+        if (appStoreReceipt().empty() || !commit(&*kept, {})) {
             kept->transactionState = TransactionState::Failed;
+            kept->errorCode = PaymentTransaction::kUnknownError;
         }
-    } else if (outcome == "deferred") {
+    } else if (deferral) {
         kept->transactionState = TransactionState::Deferred;
+        // It ends: by its approval's answer, or by failing when none comes.
+        const bool answered = outcome.size() > kDeferredPrefix.size();
+        const std::string later = answered ? outcome.substr(kDeferredPrefix.size()) : "failed";
+        foundation::dispatchAfter(answered ? kDelaySeconds : kDeferredTimeoutSeconds,
+            foundation::Queue::main(), [transaction, later] { defaultQueue().settle(transaction, later); });
     } else {
         kept->transactionState = TransactionState::Failed;
         kept->errorCode = outcome == "cancelled" ? PaymentTransaction::kPaymentCancelled
@@ -299,14 +470,17 @@ bool PaymentQueue::finishTransaction(const PaymentTransaction& transaction)
     auto found = std::find_if(m_unfinished.begin(), m_unfinished.end(), [&](const PaymentTransaction& t) {
         return t.transactionIdentifier == transaction.transactionIdentifier;
     });
-    if (found == m_unfinished.end() || found->transactionState == TransactionState::Purchasing)
+    if (found == m_unfinished.end() || found->transactionState == TransactionState::Purchasing
+        || found->transactionState == TransactionState::Deferred)
         return false;
     PaymentTransaction removed = *found;
-    m_unfinished.erase(found);
-    if (removed.transactionState == TransactionState::Purchased && !save()) {
-        m_unfinished.push_back(removed);
+    if (removed.transactionState == TransactionState::Purchased
+        && !commit(nullptr, removed.transactionIdentifier))
         return false;
-    }
+    m_unfinished.erase(
+        std::find_if(m_unfinished.begin(), m_unfinished.end(), [&](const PaymentTransaction& t) {
+            return t.transactionIdentifier == removed.transactionIdentifier;
+        }));
     auto observers = m_observers;
     for (const auto& weak : observers) {
         if (auto observer = weak.lock())

@@ -138,7 +138,7 @@ TEST_F(RechargeCoreTest, transactionLeftUnfinishedIsHandledWhenTheObserverRegist
 {
     // A purchase made while nobody observes, as when the app died before start-up finished.
     PaymentQueue::defaultQueue().removeTransactionObserver(&RechargePaymentObserver::shared());
-    PaymentQueue::defaultQueue().addPayment(product(kCoins30));
+    PaymentQueue::defaultQueue().addPayment(product(kCoins30), "7");
     foundation::RunLoop::drain();
     ASSERT_EQ(unfinished(), 1u);
     // The next run reads the queue's file afresh.
@@ -171,8 +171,7 @@ TEST_F(RechargeCoreTest, uploadsOfOneTransactionAtOnceSendOneRequestAndCreditOnc
     const long long balance = serviceBalance();
 
     // Sent again later, the service answers that it is credited already.
-    RechargeOrder again { kCoins6, ledger().begin()->first,
-        foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), "7" };
+    RechargeOrder again { kCoins6, ledger().begin()->first, uploadedReceipt(), "7" };
     std::shared_ptr<DUVOResponse> answer;
     RechargeUploader::shared().upload(again, true, [&](auto response) { answer = response; });
     ASSERT_TRUE(waitFor([&] { return answer != nullptr; }));
@@ -185,7 +184,7 @@ TEST_F(RechargeCoreTest, forgedReceiptIsRefusedAndTheOrderStays)
 {
     auto listener = pay();
     ASSERT_EQ(ledger().size(), 1u);
-    std::string receipt = PaymentQueue::defaultQueue().appStoreReceipt();
+    std::string receipt = foundation::Crypto::base64Decode(uploadedReceipt()).value_or("");
     receipt.replace(receipt.find("com.reader.coins.6"), 18, "com.reader.coins.98");
     RechargeOrderHelper::saveOrderWithTranscationIdentifier(
         "T-forged", kCoins6, foundation::Crypto::base64Encode(receipt), false);

@@ -153,6 +153,15 @@ protected:
         return RechargeOrderHelper::allPendingOrders();
     }
     static std::size_t unfinished() { return services::PaymentQueue::defaultQueue().transactions().size(); }
+    // The Base64 receipt of the last upload (the queue's own forgets finished transactions).
+    std::string uploadedReceipt()
+    {
+        std::string receipt;
+        for (const auto& request : service().requests())
+            if (request.c == "payment" && request.a == "initPaymentCheck")
+                receipt = request.param.value("receipt_data", "");
+        return receipt;
+    }
     std::shared_ptr<UploadGate> m_gate;
 
     std::size_t uploads()

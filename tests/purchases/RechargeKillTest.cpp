@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,7 @@ constexpr const char* kSettledVariable = "RECHARGE_KILL_EXPECT_SETTLED";
 constexpr std::int64_t kPassId = 7;
 constexpr long long kStartBalance = 100;
 constexpr long long kCoins = 600;
+constexpr const char* kPaidFileName = "paid.txt";
 
 // Steps the app dies at ("sent" and "credited" are the service's), in three
 // orders, so each step also follows launches that left different things.
@@ -83,6 +85,10 @@ public:
         for (const auto& transaction : transactions) {
             if (transaction.transactionState != TransactionState::Purchased)
                 continue;
+            // The queue forgets what it finished, so the paid ones are noted here first.
+            std::ofstream(foundation::AppHome::root() / kPaidFileName, std::ios::app)
+                << transaction.transactionIdentifier << '\n'
+                << std::flush;
             if (m_step == "purchased")
                 raise(SIGKILL);
             if (m_step == "stored")
@@ -283,18 +289,22 @@ protected:
         return refused + (queued && uploads() > uploadsWhenQueued ? 1 : 0);
     }
 
-    // Every transaction the queue's receipt lists as paid is credited, once.
+    // Every transaction paid in a launch is credited, once. The queue
+    // forgets what it finished, so the launches note what was paid.
     void expectEveryPaidTransactionCreditedOnce(std::size_t launches)
     {
         auto queue = foundation::AtomicFile::read(
             m_appHome.path() / "Library" / PaymentQueue::kFolderName / PaymentQueue::kFileName);
         ASSERT_TRUE(queue);
-        auto receipt = foundation::Value::parse(*queue)["receipt"];
+        std::set<std::string> receipt;
+        std::ifstream paid(m_appHome.path() / kPaidFileName);
+        for (std::string id; std::getline(paid, id);)
+            receipt.insert(id);
         auto state = foundation::Value::parse(*foundation::AtomicFile::read(stateFile()));
         auto ledger = state["ledger"];
         EXPECT_EQ(ledger.size(), receipt.size());
-        for (const auto& entry : receipt)
-            EXPECT_TRUE(ledger.contains(entry["transaction_id"].get<std::string>()));
+        for (const auto& id : receipt)
+            EXPECT_TRUE(ledger.contains(id));
         EXPECT_EQ(
             serviceBalance(stateFile()), kStartBalance + kCoins * static_cast<long long>(receipt.size()));
         // The service's kills often hit the upload of what the launch before

@@ -18,14 +18,14 @@ protected:
     std::string paidOrder(const std::string& id = kCoins6)
     {
         PaymentQueue::defaultQueue().removeTransactionObserver(&RechargePaymentObserver::shared());
-        PaymentQueue::defaultQueue().addPayment(product(id));
+        PaymentQueue::defaultQueue().addPayment(product(id), "7");
         foundation::RunLoop::drain();
         auto transaction = PaymentQueue::defaultQueue().transactions().back();
-        PaymentQueue::defaultQueue().finishTransaction(transaction);
+        const std::string receipt = PaymentQueue::defaultQueue().appStoreReceipt();
+        EXPECT_TRUE(PaymentQueue::defaultQueue().finishTransaction(transaction));
         bool saved = false;
         RechargeOrderHelper::saveOrderWithTranscationIdentifier(transaction.transactionIdentifier, id,
-            foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), false,
-            [&](bool ok) { saved = ok; });
+            foundation::Crypto::base64Encode(receipt), false, [&](bool ok) { saved = ok; });
         EXPECT_TRUE(waitFor([&] { return saved; }));
         return transaction.transactionIdentifier;
     }

@@ -1,40 +1,42 @@
 #include "tools/bookservice/PaymentRoutes.h"
 
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ValueReading.h"
+#include "platform/services/ReceiptKey.h"
 
 namespace bookservice {
 
 using foundation::Value;
 using foundation::ValueReading;
 
+// The receipt's entries when its signature checks out. No key, no
+// signature or a failed HMAC never check out.
+std::optional<Value> receiptEntries(const std::string& base64)
+{
+    auto bytes = foundation::Crypto::base64Decode(base64);
+    if (!bytes)
+        return std::nullopt;
+    Value receipt = Value::parse(*bytes, nullptr, false);
+    if (receipt.is_discarded() || !receipt.is_object())
+        return std::nullopt;
+    auto payload = ValueReading::textForKey(receipt, "payload");
+    auto signature = ValueReading::textForKey(receipt, "signature");
+    const std::string key = foundation::Settings::shared().string(services::kReceiptKeySetting);
+    if (!payload || !signature || signature->empty() || key.empty())
+        return std::nullopt;
+    const std::string expected = foundation::Crypto::hmacSha256Hex(key, *payload);
+    if (expected.empty() || !foundation::Crypto::equalInConstantTime(expected, *signature))
+        return std::nullopt;
+    Value body = Value::parse(*payload, nullptr, false);
+    const Value* entries = body.is_discarded() ? nullptr : ValueReading::member(body, "in_app");
+    if (!entries || !entries->is_array())
+        return std::nullopt;
+    return *entries;
+}
+
 namespace {
-
-    constexpr foundation::Setting kReceiptKey { "iap_receipt_key", "reader-receipt-2016" };
-
-    // The receipt's entries when its signature checks out.
-    std::optional<Value> receiptEntries(const std::string& base64)
-    {
-        auto bytes = foundation::Crypto::base64Decode(base64);
-        if (!bytes)
-            return std::nullopt;
-        Value receipt = Value::parse(*bytes, nullptr, false);
-        if (receipt.is_discarded() || !receipt.is_object())
-            return std::nullopt;
-        auto payload = ValueReading::textForKey(receipt, "payload");
-        auto signature = ValueReading::textForKey(receipt, "signature");
-        const std::string key = foundation::Settings::shared().string(kReceiptKey);
-        if (!payload || !signature
-            || !foundation::Crypto::equalInConstantTime(
-                foundation::Crypto::hmacSha256Hex(key, *payload), *signature))
-            return std::nullopt;
-        Value body = Value::parse(*payload, nullptr, false);
-        const Value* entries = body.is_discarded() ? nullptr : ValueReading::member(body, "in_app");
-        if (!entries || !entries->is_array())
-            return std::nullopt;
-        return *entries;
-    }
 
     Answer paymentCheck(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {
@@ -47,14 +49,20 @@ namespace {
         const std::string order = BookData::paramText(request, "orderId");
         std::string product;
         bool found = false;
+        bool someoneElses = false;
         for (const auto& entry : *entries) {
-            if (!order.empty() && BookData::fieldText(entry, "transaction_id") == order) {
-                product = BookData::fieldText(entry, "product_id");
-                found = true;
+            if (order.empty() || BookData::fieldText(entry, "transaction_id") != order)
+                continue;
+            // Paid by another account: never credited to this one.
+            if (BookData::fieldText(entry, "app_account") != passid) {
+                someoneElses = true;
+                continue;
             }
+            product = BookData::fieldText(entry, "product_id");
+            found = true;
         }
         if (!found)
-            return BookData::failure(52, "订单不存在");
+            return BookData::failure(52, someoneElses ? "订单不属于该用户" : "订单不存在");
         const std::string named = BookData::paramText(request, "productIdentifier");
         if (!named.empty() && named != product)
             return BookData::failure(52, "订单与商品不符");
@@ -88,6 +96,8 @@ namespace {
 
 void addPaymentRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
 {
+    if (services::usesShippedReceiptKey())
+        foundation::Log::warning("bookservice: receipts are checked with the shipped key (iap_receipt_key)");
     auto files = std::make_shared<BookData>(data.folder());
     data.addRoute("payment.initPaymentCheck",
         [files, shop](const RecordedRequest& request) { return paymentCheck(*files, *shop, request); });

@@ -4,6 +4,8 @@
 #include "account/QENUserInfo.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Color.h"
@@ -42,8 +44,29 @@ std::shared_ptr<User> DUVOApplication::user() const
 
 void DUVOApplication::setUser(std::shared_ptr<User> user)
 {
-    std::lock_guard lock(m_mutex);
-    m_user = std::move(user);
+    {
+        std::lock_guard lock(m_mutex);
+        m_user = std::move(user);
+    }
+    announceUserChange();
+}
+
+void DUVOApplication::announceUserChange()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_changeAnnounced)
+            return;
+        m_changeAnnounced = true;
+    }
+    // Observers redraw pages: never inside the setter or store call that changed the record.
+    foundation::Queue::main().async([this] {
+        {
+            std::lock_guard lock(m_mutex);
+            m_changeAnnounced = false;
+        }
+        foundation::NotificationCenter::defaultCenter().post(kUserDidChangeNotification);
+    });
 }
 
 std::int64_t DUVOApplication::integerItem(const char* item, std::int64_t User::*field)

@@ -42,6 +42,11 @@ public:
     // The agreement texts given to the account module (app resources, ".txt").
     static constexpr const char* kProtocolResource = "kavo服务协议";
     static constexpr const char* kStatementResource = "kavo隐私声明";
+    // Posted on the main queue (no object, no user info) once after the
+    // current user was replaced or stored: every place that shows the
+    // balance, the VIP state or the sign-in state reads the record again.
+    // Several changes in one turn of the run loop give one post.
+    static constexpr const char* kUserDidChangeNotification = "DUVOUserDidChangeNotification";
     // Retries after the first attempt before a failure is shown or given up.
     static constexpr int kMaxRetries = 10;
 
@@ -67,7 +72,7 @@ public:
 
     // The current user; nullptr until a registration or login succeeded (or a
     // stored record was read at start). Changed in place on the main thread;
-    // a change is kept only after persistentUser().
+    // a change is kept, and announced, only after persistentUser().
     std::shared_ptr<User> user() const;
     void setUser(std::shared_ptr<User> user);
 
@@ -155,6 +160,8 @@ private:
     // Offline, the login is tried again at once while tries are left, and each
     // try answers its block; false when the network is there.
     bool retriedOffline(void (DUVOApplication::*login)(LoginBlock), const LoginBlock& block);
+    // Posts kUserDidChangeNotification after the current event (once per turn).
+    void announceUserChange();
     // The restore's renewal of the account cookie, from its request to its reply.
     void beginCookieRenewal() { ++m_cookieRenewals; }
     void endCookieRenewal();
@@ -166,6 +173,7 @@ private:
     bool m_syncRecentRead = false;
     int m_registerFlag = 0;
     int m_loginFlag = 0;
+    bool m_changeAnnounced = false; // under m_mutex
     int m_cookieRenewals = 0; // main thread, as the waiters below
     std::vector<std::function<void(const Text&)>> m_cookieWaiters;
 };

@@ -3,6 +3,7 @@
 #include "account/DUVOApplication.h"
 #include "account/User.h"
 #include "account/session/LoginModuleAction.h"
+#include "account/session/UserCurrencyRequest.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -313,6 +314,13 @@ void DUVOFreeListVCtrl::viewWillAppear(bool animated)
             if (auto page = weak.lock())
                 page->updateBuyVIPState();
         });
+    // A VIP state that changed elsewhere (bought, a trial taken in) shows here too.
+    m_userObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
+            auto page = weak.lock();
+            if (page && page->m_buyVip && page->m_buyVip->currentTitle() != page->buyVipTitle())
+                page->updateBuyVIPState();
+        });
 }
 
 void DUVOFreeListVCtrl::viewDidLayoutSubviews()
@@ -371,12 +379,17 @@ void DUVOFreeListVCtrl::finishLoadBookListWithTips(const std::string& tips)
     updateBuyVIPState();
 }
 
+std::string DUVOFreeListVCtrl::buyVipTitle() const
+{
+    auto user = freeListUser();
+    return !m_experienceVIP && (!user || user->vip_status == 0) ? kTrialTitle : kRenewTitle;
+}
+
 void DUVOFreeListVCtrl::updateBuyVIPState()
 {
     if (!m_buyVip)
         return;
-    auto user = freeListUser();
-    if (!m_experienceVIP && (!user || user->vip_status == 0)) {
+    if (buyVipTitle() == kTrialTitle) {
         m_buyVip->setTitle(kTrialTitle, ui::ControlStateNormal);
         services::Analytics::event("VIPinfor_free");
     } else {
@@ -429,6 +442,10 @@ void DUVOFreeListVCtrl::trialAnswered(const DUVOResponse& response)
     presentViewController(alert, true);
     m_experienceVIP = granted;
     updateBuyVIPState();
+    // The service now counts the user as VIP: the record, and every page
+    // showing it, learn the new state and its end from the service.
+    if (granted)
+        UserCurrencyRequest::send();
 }
 
 int DUVOFreeListVCtrl::numberOfRows(ui::TableView&, int) { return static_cast<int>(m_freeListArray.size()); }

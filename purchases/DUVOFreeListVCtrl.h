@@ -91,6 +91,8 @@ public:
     void getFreeListFromServerWithPage(long page);
     virtual void finishLoadBookListWithTips(const std::string& tips);
     void updateBuyVIPState();
+    // The title updateBuyVIPState gives the button now.
+    std::string buyVipTitle() const;
     void commonBuyVIPAction();
     virtual void gotoBuyVIP();
 
@@ -140,4 +142,5 @@ private:
     bool m_loading = false;
     bool m_trialAsked = false;
     foundation::Observation m_loginObservation;
+    foundation::Observation m_userObservation;
 };

@@ -44,6 +44,35 @@ void MineRechargeVCtrl::viewDidLoad()
     setTitle("充值");
     NavigationLook::customNavigationTitle(*this, title());
     loadWebView();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    m_userObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
+            if (auto self = std::dynamic_pointer_cast<MineRechargeVCtrl>(weak.lock()))
+                self->userDidChange();
+        });
+}
+
+MineRechargeVCtrl::AccountState MineRechargeVCtrl::accountState()
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    return user ? AccountState { user->currency_total, user->vip_status } : AccountState {};
+}
+
+void MineRechargeVCtrl::userDidChange()
+{
+    // The service draws the balance and VIP state into the page: a page drawn
+    // before they changed (under the success page, say) asks for itself again.
+    const AccountState now = accountState();
+    if (now == m_shownState)
+        return;
+    m_shownState = now;
+    auto view = bookWebView();
+    if (!view || m_released)
+        return;
+    if (view->url().empty())
+        loadWebView();
+    else
+        view->reload();
 }
 
 void MineRechargeVCtrl::registerHandler()
@@ -70,6 +99,7 @@ void MineRechargeVCtrl::registerHandler()
 
 void MineRechargeVCtrl::loadWebView()
 {
+    m_shownState = accountState();
     if (auto view = bookWebView())
         view->loadRequest(loadWebURL(startPath()));
 }

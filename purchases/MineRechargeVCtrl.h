@@ -4,18 +4,23 @@
 // shows how it ended: the app's one payment observer stores, finishes and
 // uploads the transaction (RechargePaymentObserver), so closing the page, or
 // a second page, never loses or doubles a recharge. After a confirmed
-// recharge the page leaves by the recharge origin (`rechargeStyle`).
+// recharge the page leaves by the recharge origin (`rechargeStyle`). The page
+// follows the user record: a new balance or VIP state reloads it, so a page
+// left under the success page shows the new balance when the user comes back.
 #pragma once
 
+#include "platform/foundation/Observation.h"
 #include "platform/services/PaymentQueue.h"
 #include "purchases/PaymentIndicator.h"
 #include "purchases/RechargePaymentObserver.h"
 #include "purchases/ShownNavigationBar.h"
 #include "storepages/DUVOWebVCtrl.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class MineRechargeVCtrl : public DUVOWebVCtrl, public RechargeListener {
 public:
@@ -67,8 +72,15 @@ protected:
     void leave();
 
 private:
+    // What the page was drawn with: the balance and the VIP state.
+    using AccountState = std::pair<std::int64_t, std::int64_t>;
+    static AccountState accountState();
+    void userDidChange();
+
     std::string m_payUrlStr;
     bool m_released = false;
+    AccountState m_shownState;
+    foundation::Observation m_userObservation;
     ShownNavigationBar m_shownBar;
 };
 

@@ -58,6 +58,12 @@ void DUVOBookMineVCtrl::viewDidLoad()
             if (auto page = weak.lock())
                 page->loginSuccess();
         });
+    // The balance and the sign-in state follow the record.
+    m_userObserver = foundation::NotificationCenter::defaultCenter().addObserver(
+        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
+            if (auto page = weak.lock())
+                page->setUserValue();
+        });
 }
 
 void DUVOBookMineVCtrl::buildHeader()

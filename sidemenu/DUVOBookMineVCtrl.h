@@ -63,4 +63,5 @@ private:
     std::shared_ptr<ui::AttributedLabel> m_balanceLabel;
     std::shared_ptr<ui::Label> m_nickName;
     foundation::Observation m_loginObserver;
+    foundation::Observation m_userObserver;
 };

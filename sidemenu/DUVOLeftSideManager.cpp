@@ -2,6 +2,7 @@
 
 #include "account/DUVOApplication.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
+#include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVOResponse.h"
 #include "bookdata/RecordAccess.h"
@@ -24,7 +25,47 @@ void onMain(DUVOLeftSideManager::Completion completion, bool success)
             [completion = std::move(completion), success] { completion(success); });
 }
 
+// The book service's address without its closing "/".
+std::string serviceRoot()
+{
+    std::string root = DUVONetworkAPIClient::baseURL();
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+// A row's link and icon address, as it is stored.
+DUVOLeftSideCellModel storedForm(DUVOLeftSideCellModel row)
+{
+    row.link = DUVOLeftSideManager::storedAddress(row.link);
+    row.image = DUVOLeftSideManager::storedAddress(row.image);
+    return row;
+}
+
+DUVOLeftSideCellModel currentForm(DUVOLeftSideCellModel row)
+{
+    row.link = DUVOLeftSideManager::currentAddress(row.link);
+    row.image = DUVOLeftSideManager::currentAddress(row.image);
+    return row;
+}
+
 } // namespace
+
+std::string DUVOLeftSideManager::storedAddress(const std::string& address)
+{
+    const std::string root = serviceRoot();
+    if (!root.empty() && address.size() > root.size() && address.compare(0, root.size(), root) == 0
+        && address[root.size()] == '/')
+        return address.substr(root.size());
+    return address;
+}
+
+std::string DUVOLeftSideManager::currentAddress(const std::string& stored)
+{
+    if (stored.size() > 1 && stored[0] == '/' && stored[1] != '/')
+        return serviceRoot() + stored;
+    return stored;
+}
 
 DUVOLeftSideManager::Rows DUVOLeftSideManager::defaultMenuInfo()
 {
@@ -43,7 +84,7 @@ DUVOLeftSideManager::Rows DUVOLeftSideManager::readMenuInfo() const
     Rows rows;
     for (const auto& info :
         records::fetchAll<store::Object>(records::mainContext(), store::FetchRequest(kEntityName)))
-        rows.push_back(DUVOLeftSideCellModel::initWithMenuInfo(*info));
+        rows.push_back(currentForm(DUVOLeftSideCellModel::initWithMenuInfo(*info)));
     return rows.empty() ? defaultMenuInfo() : sortMenuInfo(std::move(rows));
 }
 
@@ -111,7 +152,7 @@ void DUVOLeftSideManager::persistMenuInfo(const Rows& rows, Completion completio
             records::deleteAll(context, store::FetchRequest(kEntityName));
             for (const auto& row : rows) {
                 if (auto info = context.insertObject(kEntityName))
-                    row.copyInto(*info);
+                    storedForm(row).copyInto(*info);
             }
         },
         [completion = std::move(completion)](bool saved) { onMain(completion, saved); });
@@ -134,7 +175,7 @@ void DUVOLeftSideManager::updateMenuInfoWithModel(const DUVOLeftSideCellModel& r
             if (!info)
                 return;
             *found = true;
-            row.copyInto(*info);
+            storedForm(row).copyInto(*info);
         },
         [found, completion = std::move(completion)](bool saved) {
             if (*found)
@@ -150,7 +191,7 @@ std::optional<DUVOLeftSideCellModel> DUVOLeftSideManager::queryMenuInfo(const st
         records::mainContext(), records::request(kEntityName, "order_num = %@", { Value(orderNum) }));
     if (!info)
         return std::nullopt;
-    return DUVOLeftSideCellModel::initWithMenuInfo(*info);
+    return currentForm(DUVOLeftSideCellModel::initWithMenuInfo(*info));
 }
 
 DUVOLeftSideManager::Rows DUVOLeftSideManager::sortMenuInfo(Rows rows)

@@ -51,6 +51,13 @@ public:
     static std::optional<DUVOLeftSideCellModel> queryMenuInfo(const std::string& orderNum);
     static Rows sortMenuInfo(Rows rows);
 
+    // Links and icons on the book service's own address are stored as
+    // "/"-rooted paths and read back on the address the service has now, so
+    // stored rows survive a move of the service. Anything else (other hosts,
+    // page numbers, image names, absolute links stored earlier) stays as it is.
+    static std::string storedAddress(const std::string& address);
+    static std::string currentAddress(const std::string& stored);
+
     static std::string lastModified();
     static void storeLastModified(const std::optional<std::string>& modified);
 

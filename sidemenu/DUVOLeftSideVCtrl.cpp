@@ -3,11 +3,9 @@
 #include "account/DUVOApplication.h"
 #include "account/QENUserInfo.h"
 #include "account/session/LoginModuleAction.h"
-#include "bookdata/DUVOMKNetworkAPIClient.h"
-#include "bookdata/DUVORequest.h"
-#include "bookdata/DUVOResponse.h"
+#include "account/session/UserCurrencyRequest.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queue.h"
-#include "platform/foundation/ValueReading.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -21,9 +19,6 @@
 #include "stats/CountedEvent.h"
 
 #include <cstdint>
-
-using foundation::Value;
-using foundation::ValueReading;
 
 namespace {
 
@@ -76,6 +71,7 @@ void DUVOLeftSideVCtrl::viewDidLoad()
         std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
     view()->addSubview(m_tableView);
     setupLeftSideMenu();
+    observeUser();
 }
 
 void DUVOLeftSideVCtrl::buildHeader()
@@ -244,34 +240,15 @@ void DUVOLeftSideVCtrl::refreshVipBlock()
 
 void DUVOLeftSideVCtrl::updateUserCurrency()
 {
+    // The record announces the reply it takes; the header follows that.
+    UserCurrencyRequest::send();
+}
+
+void DUVOLeftSideVCtrl::observeUser()
+{
     auto weak = weakSelf();
-    auto asking = currentUser();
-    const std::int64_t askedFor = asking ? asking->passid : 0;
-    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::updateUserCurrency(), [weak, askedFor](std::shared_ptr<DUVOResponse> response) {
-            auto user = currentUser();
-            if (!response || response->retCode() != 1 || !user)
-                return;
-            // A login finished while this was under way: the reply speaks for the
-            // earlier identity and would put it back over the new one.
-            if (user->passid != askedFor)
-                return;
-            const Value* object = response->objectData();
-            const Value* data = object ? ValueReading::member(*object, "data") : nullptr;
-            if (data && data->is_object()) {
-                // Only the keys the reply carries: a missing pass id must never become 0.
-                if (ValueReading::member(*data, "passid"))
-                    user->passid = ValueReading::integerForKey(*data, "passid");
-                if (ValueReading::member(*data, "currency_total"))
-                    user->currency_total = ValueReading::integerForKey(*data, "currency_total");
-                if (ValueReading::member(*data, "nickname"))
-                    user->nickname = ValueReading::textForKey(*data, "nickname");
-                if (data->contains("vip_expire_time"))
-                    user->vip_expire_time = ValueReading::textForKey(*data, "vip_expire_time");
-                if (ValueReading::member(*data, "vip_status"))
-                    user->vip_status = ValueReading::integerForKey(*data, "vip_status");
-            }
-            DUVOApplication::sharedApplication().persistentUser();
+    m_userObservation = foundation::NotificationCenter::defaultCenter().addObserver(
+        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
             if (auto self = weak.lock())
                 self->setUserData();
         });

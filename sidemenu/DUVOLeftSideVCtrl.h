@@ -3,11 +3,13 @@
 // (recharge, sign-in, cloud shelf, Wi-Fi transfer, my account, login) and the
 // menu rows (DUVOLeftSideManager). Every page it opens is pushed on the
 // window's root navigation controller, over the menu and the tabs. The header
-// follows the session's user on every appearance; the rows follow the store
+// follows the session's user record and its change notification, and asks the
+// book service for the balance on every appearance; the rows follow the store
 // on every appearance and the book service once per launch.
 #pragma once
 
 #include "account/QENUserCenterProtocol.h"
+#include "platform/foundation/Observation.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -90,6 +92,8 @@ private:
     void open(const DUVOLeftSideCellModel& row);
     void clearRemind(DUVOLeftSideCellModel row);
     void refreshVipBlock();
+    // The header follows every change of the user record, shown or not.
+    void observeUser();
     std::weak_ptr<DUVOLeftSideVCtrl> weakSelf();
 
     std::shared_ptr<DUVOLeftSideManager> m_manager;
@@ -107,6 +111,7 @@ private:
     std::shared_ptr<ui::Label> m_vipDescription;
     std::shared_ptr<ui::Button> m_buyVip;
     std::shared_ptr<ui::ViewController> m_bondPhoneVCtroller;
+    foundation::Observation m_userObservation;
     double m_tableTop = 250;
     bool m_requestedMenu = false;
 };

@@ -5,6 +5,7 @@
 #include "account/User.h"
 #include "account/session/LoginModuleAction.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertController.h"
@@ -129,6 +130,8 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
     if (action.url == support::kBackAddress) {
         if (webView.canGoBack())
             webView.goBack();
+        else
+            leaveAfterThisEvent();
         return false;
     }
     if (action.url == support::kReloadAddress) {
@@ -153,6 +156,19 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
         reset();
     }
     return true;
+}
+
+void WebPageFrame::leaveAfterThisEvent()
+{
+    // Not inside the engine's decision: leaving may release this web view.
+    std::weak_ptr<ui::ViewController> weakPage = m_page;
+    foundation::Queue::main().async([weakPage] {
+        auto page = weakPage.lock();
+        auto* frame = dynamic_cast<WebPageFrame*>(page.get());
+        // A page that moved on meanwhile has history again: its back button goes back.
+        if (frame && !(frame->m_bookWebView && frame->m_bookWebView->canGoBack()))
+            frame->leaveWithoutHistory();
+    });
 }
 
 void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted(); }

@@ -63,6 +63,9 @@ protected:
     virtual ui::ViewController& page() = 0;
     // After the style scripts of a finished load, before the count.
     virtual void pageDidFinishLoad() { }
+    // "http://back/" on a page with no history: the page's own back action,
+    // which leaves it (a root tab page stays).
+    virtual void leaveWithoutHistory() { }
 
     void attach(ui::ViewController& controller);
     // A new web view over the page's bounds, with both delegates set, added to the view.
@@ -105,6 +108,7 @@ protected:
     std::shared_ptr<ui::ProgressHUD> m_HUD;
 
 private:
+    void leaveAfterThisEvent();
     void readyStateSteps();
     // What the page's ready state means for the progress (the web view is set).
     void readyStateIs(const std::string& readyState);

@@ -350,6 +350,7 @@ void DUVOApplication::persistentLoginedUserFromDeruRavaCenter(const User& other)
     }
     current->updateFromDeruRavaUserCenter(other);
     UserInfoManager::updateUser(*current);
+    announceUserChange();
 }
 
 void DUVOApplication::persistentLoginedUserFromUserCenter(const User& other)
@@ -361,12 +362,15 @@ void DUVOApplication::persistentLoginedUserFromUserCenter(const User& other)
     }
     current->updateFromUserCenterUser(other);
     UserInfoManager::updateUser(*current);
+    announceUserChange();
 }
 
 void DUVOApplication::persistentUser()
 {
-    if (auto current = user())
+    if (auto current = user()) {
         UserInfoManager::updateUser(*current);
+        announceUserChange();
+    }
 }
 
 bool DUVOApplication::setKeyChainData(const DUVOResponse& response)

@@ -1,7 +1,9 @@
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/RCBookManager.h"
+#include "bookdata/RecordAccess.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/JavascriptBridge.h"
 #include "shell/Commons.h"
@@ -197,6 +199,54 @@ TEST_F(SideMenuTest, aWebRowGetsTheUserParamOnlyOnTheServiceOrigin)
         EXPECT_EQ(foundation::PercentEscape::unescape(value), encoded) << "escaped exactly once";
     }
     web::JavascriptBridge::setDefaultOrigins(nullptr);
+}
+
+// Rows were stored with the service's address of the run that fetched them,
+// so a web row broke once the service came back on another port.
+TEST_F(SideMenuTest, rowsStoredUnderOneServiceAddressOpenUnderANewOne)
+{
+    signIn(true);
+    auto opened = std::make_shared<std::vector<std::string>>();
+    SideMenuLinks::shared().makeWebPage = [opened](const std::string&, const std::string& link) {
+        opened->push_back(link);
+        return std::make_shared<DUVOBaseVCtrl>();
+    };
+    const std::string before = BookServiceSettings::baseURL();
+    Value rows = Value::array({ row("1", "新人礼包", "2", before + "app/index.php?c=award"),
+        row("2", "外站", "2", "https://example.org/a"), row("3", "问题反馈", "1", "8", "2") });
+    rows[0]["image"] = before + "files/gift.png";
+    service().queueReply(
+        "version.menu", ScriptedReply::json(Value { { "status", 1 }, { "modified", 3 }, { "data", rows } }));
+    openMenu();
+    ASSERT_TRUE(waitFor([] { return DUVOLeftSideManager::lastModified() == "3"; }));
+    waitForStoreWriters();
+
+    // The next run's service listens elsewhere and has nothing newer.
+    const std::string after = "http://127.0.0.1:1/";
+    setenv(
+        foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str(), after.c_str(), 1);
+    openMenu();
+    const auto& shownRows = menu->leftSideManager().currentCellInfos();
+    ASSERT_EQ(shownRows.size(), 3u);
+    EXPECT_EQ(shownRows[0].image, after + "files/gift.png");
+    EXPECT_EQ(shownRows[2].link, "8") << "a page number is no address";
+    menu->onTapCellWithModel(shownRows[0]);
+    menu->onTapCellWithModel(shownRows[1]);
+    EXPECT_EQ(
+        *opened, (std::vector<std::string> { after + "app/index.php?c=award", "https://example.org/a" }));
+
+    // An absolute link an earlier store kept on the service's own address still opens as it is.
+    records::write(
+        [after](store::Context& context) {
+            records::deleteAll(context, store::FetchRequest(DUVOLeftSideManager::kEntityName));
+            auto info = context.insertObject(DUVOLeftSideManager::kEntityName);
+            DUVOLeftSideCellModel { "1", "新人礼包", "2", after + "app/index.php?c=award", "x", "", "0", "0" }
+                .copyInto(*info);
+        },
+        nullptr);
+    waitForStoreWriters();
+    ASSERT_TRUE(DUVOLeftSideManager::queryMenuInfo("1"));
+    EXPECT_EQ(DUVOLeftSideManager::queryMenuInfo("1")->link, after + "app/index.php?c=award");
 }
 
 TEST_F(SideMenuTest, rowsFollowTheLoginGateTheRemindFlagAndThePhoneReward)

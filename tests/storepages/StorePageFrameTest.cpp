@@ -12,6 +12,7 @@
 #include "platform/web/FakeWebEngine.h"
 #include "reader/ChapterManager.h"
 #include "shellui/DUVOBaseVCtrl.h"
+#include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "storepages/DUVOSearchMineVCtrl.h"
 #include "storepages/DUVOWebVCtrl.h"
 #include "storepages/StorePageSupport.h"
@@ -19,6 +20,8 @@
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using foundation::Value;
 using web::FakeWebEngine;
@@ -187,6 +190,54 @@ TEST_F(StorePageFrameTest, pseudoAddressesCompletionFramesAndFragmentsFollowThei
     std::string completion = std::string("http://127.0.0.1:8360") + support::kCompletionPath;
     EXPECT_FALSE(engine.pageNavigates({ completion, kPage, false, web::NavigationType::Other }));
     EXPECT_FLOAT_EQ(detail->progress(), 1.0f);
+}
+
+TEST_F(StorePageFrameTest, backAddressWithNoHistoryLeavesAPushedPage)
+{
+    struct AccountPage : DUVOWebVCtrl {
+        void viewDidLoad() override
+        {
+            DUVOWebVCtrl::viewDidLoad();
+            bookWebView()->loadURL(kPage);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<WebPageFrame>(std::shared_ptr<ui::ViewController>&)> make;
+    } cases[] = {
+        { "side-menu web page",
+            [](std::shared_ptr<ui::ViewController>& page) {
+                auto web = std::make_shared<DUVOLeftSideWebVCtrl>();
+                web->setLink(kPage);
+                page = web;
+                return std::shared_ptr<WebPageFrame>(web, web.get());
+            } },
+        { "account web page",
+            [](std::shared_ptr<ui::ViewController>& page) {
+                auto web = std::make_shared<AccountPage>();
+                page = web;
+                return std::shared_ptr<WebPageFrame>(web, web.get());
+            } },
+    };
+    for (const auto& c : cases) {
+        auto root = std::make_shared<DUVOBaseVCtrl>();
+        auto navigation = DUVOBaseNavCtrl::make(root);
+        window->setRootViewController(navigation);
+        std::shared_ptr<ui::ViewController> page;
+        auto frame = c.make(page);
+        navigation->pushViewController(page, false);
+        ui::Application::shared().layoutIfNeeded();
+        settle();
+        auto& engine = engineOf(frame->bookWebView());
+        ASSERT_FALSE(engine.canGoBack()) << c.name;
+        EXPECT_FALSE(
+            engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
+        EXPECT_EQ(navigation->topViewController(), page) << c.name << ": left only after the decision";
+        settle();
+        host.advance(1);
+        settle();
+        EXPECT_EQ(navigation->topViewController(), root) << c.name;
+    }
 }
 
 TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)

@@ -35,8 +35,8 @@ struct BookService::Impl : standin::ServiceState {
         : data(std::move(folder))
     {
         data.setStateFile(std::move(stateFile));
-        addExtraRoutes(data);
-        logins.addRoutes(data);
+        auto fill = addExtraRoutes(data);
+        logins.addRoutes(data, std::move(fill));
     }
 
     BookData data;

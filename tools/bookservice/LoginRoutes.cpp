@@ -54,14 +54,17 @@ struct LoginAccounts::State {
     std::map<std::string, Account> accounts; // user name -> account
     std::string lastCaptcha;
     long long nextPassId = kPassIdBase;
+    UserInfoFiller fill;
 
     Answer loggedIn(const std::string& userName, long long passid)
     {
-        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" },
-            { "data",
-                Value { { "passid", passid }, { "is_auto_register", 0 },
-                    { "token", "book-token-" + std::to_string(passid) }, { "username", userName },
-                    { "nickname", userName }, { "currency_total", 0 } } } });
+        Value record { { "passid", passid }, { "is_auto_register", 0 },
+            { "token", "book-token-" + std::to_string(passid) }, { "username", userName },
+            { "nickname", userName }, { "currency_total", 0 } };
+        if (fill)
+            fill(std::to_string(passid), record);
+        return BookData::jsonAnswer(
+            Value { { "status", 1 }, { "code", 0 }, { "message", "" }, { "data", record } });
     }
 
     Answer captcha(const RecordedRequest& request)
@@ -128,11 +131,12 @@ struct LoginAccounts::State {
     }
 };
 
-void LoginAccounts::addRoutes(BookData& data)
+void LoginAccounts::addRoutes(BookData& data, UserInfoFiller fill)
 {
     if (!m_state)
         m_state = std::make_shared<State>();
     auto state = m_state;
+    state->fill = std::move(fill);
     data.addRoute(
         "login.captcha", [state](const RecordedRequest& request) { return state->captcha(request); });
     data.addRoute("login.register2",

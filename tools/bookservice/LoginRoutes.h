@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "tools/bookservice/SideMenuRoutes.h"
+
 namespace bookservice {
 
 class BookData;
@@ -21,7 +23,8 @@ public:
     // Pass ids of these accounts start here, apart from anonymous and account-service ones.
     static constexpr long long kPassIdBase = 900000;
 
-    void addRoutes(BookData& data);
+    // `fill` adds the account's state (balance, sign-in, VIP) to a login's record.
+    void addRoutes(BookData& data, UserInfoFiller fill = {});
     // The text of the last captcha drawn, for tests that type it as a user would.
     std::string lastCaptcha() const;
 

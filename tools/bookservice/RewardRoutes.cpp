@@ -56,6 +56,7 @@ void fillRewardUserInfo(PurchaseShop& shop, const std::string& passid, Value& in
 {
     info["currency_total"] = shop.balance(passid);
     info["phone_reward"] = rewardTaken(shop, phoneId(passid)) ? 0 : 1;
+    info["checkin"] = rewardTaken(shop, checkinId(passid)) ? 1 : 0;
 }
 
 void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)

@@ -23,8 +23,9 @@
 namespace bookservice {
 
 void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop);
-// The user's balance ("currency_total") and whether the phone reward is still
-// open ("phone_reward") in a user record the service answers.
+// The user's balance ("currency_total"), whether the phone reward is still
+// open ("phone_reward") and whether the user signed in today ("checkin") in a
+// user record the service answers.
 void fillRewardUserInfo(PurchaseShop& shop, const std::string& passid, foundation::Value& info);
 
 } // namespace bookservice

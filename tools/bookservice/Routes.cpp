@@ -13,19 +13,23 @@
 
 namespace bookservice {
 
-void addExtraRoutes(BookData& data)
+UserInfoFiller addExtraRoutes(BookData& data)
 {
-    addSessionRoutes(data);
     auto shop = PurchaseShop::addRoutes(data);
     addAppRoutes(data);
     addShelfRoutes(data);
     addStorePages(data);
-    // The menu shows the shop's balance and the state of the rewards.
-    addSideMenuRoutes(data, [shop](const std::string& passid, foundation::Value& info) {
-        fillRewardUserInfo(*shop, passid, info);
-    });
     addRecordRoutes(data);
-    addVipRoutes(data);
+    auto fillVip = addVipRoutes(data);
+    // Every record the service answers carries the shop's balance, the
+    // rewards' state and the VIP trial, so a login tells what the menu tells.
+    UserInfoFiller fill = [shop, fillVip](const std::string& passid, foundation::Value& info) {
+        fillRewardUserInfo(*shop, passid, info);
+        fillVip(passid, info);
+    };
+    addSessionRoutes(data, fill);
+    addSideMenuRoutes(data, fill);
+    return fill;
 }
 
 } // namespace bookservice

@@ -28,7 +28,7 @@ namespace {
         return std::stoll(digits);
     }
 
-    Answer syncUserInfo(const RecordedRequest& request)
+    Answer syncUserInfo(const RecordedRequest& request, const UserInfoFiller& fill)
     {
         const std::string cookie = BookData::paramText(request, "cookie");
         if (cookie.empty())
@@ -37,15 +37,21 @@ namespace {
         if (account < 0)
             return BookData::failure(53, "登录已失效，请重新登录");
         const long long passid = kAccountPassIdBase + account;
-        return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" },
-            { "data",
-                Value { { "passid", passid }, { "is_auto_register", 0 },
-                    { "token", "account-token-" + std::to_string(passid) },
-                    { "nickname", "读者" + std::to_string(passid) }, { "currency_total", 0 } } } });
+        Value record { { "passid", passid }, { "is_auto_register", 0 },
+            { "token", "account-token-" + std::to_string(passid) },
+            { "nickname", "读者" + std::to_string(passid) }, { "currency_total", 0 } };
+        if (fill)
+            fill(std::to_string(passid), record);
+        return BookData::jsonAnswer(
+            Value { { "status", 1 }, { "code", 0 }, { "message", "" }, { "data", record } });
     }
 
 } // namespace
 
-void addSessionRoutes(BookData& data) { data.addRoute("login.syncUserInfo", syncUserInfo); }
+void addSessionRoutes(BookData& data, UserInfoFiller fill)
+{
+    data.addRoute(
+        "login.syncUserInfo", [fill](const RecordedRequest& request) { return syncUserInfo(request, fill); });
+}
 
 } // namespace bookservice

@@ -4,10 +4,13 @@
 // ("login.syncUserInfo"), answered with the book-service record of the
 // account the cookie names.
 
+#include "tools/bookservice/SideMenuRoutes.h"
+
 namespace bookservice {
 
 class BookData;
 
-void addSessionRoutes(BookData& data);
+// `fill` adds the account's state (balance, sign-in, VIP) to the record.
+void addSessionRoutes(BookData& data, UserInfoFiller fill = {});
 
 } // namespace bookservice

@@ -4,9 +4,10 @@
 #include "tools/bookservice/BookData.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 using foundation::Value;
@@ -16,9 +17,11 @@ namespace bookservice {
 
 namespace {
 
+    constexpr long long kTrialSeconds = 7 * 24 * 3600;
+
     struct Trials {
         std::mutex mutex;
-        std::set<std::string> granted;
+        std::map<std::string, long long> granted; // pass id -> end of the trial
     };
 
     std::string vipPassid(const RecordedRequest& request)
@@ -36,7 +39,7 @@ namespace {
 
 } // namespace
 
-void addVipRoutes(BookData& data)
+UserInfoFiller addVipRoutes(BookData& data)
 {
     auto files = std::make_shared<BookData>(data.folder());
     auto trials = std::make_shared<Trials>();
@@ -66,10 +69,21 @@ void addVipRoutes(BookData& data)
         if (passid == "0" || ValueReading::integerForKey(request.param, "is_auto_register") != 0)
             return BookData::failure(50, "请先登录");
         std::lock_guard lock(trials->mutex);
-        if (!trials->granted.insert(passid).second)
+        const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+        if (!trials->granted.emplace(passid, now + kTrialSeconds).second)
             return BookData::failure(1, "已经体验过VIP会员");
         return BookData::jsonAnswer(Value { { "status", 1 }, { "message", "体验成功" } });
     });
+    return [trials](const std::string& passid, Value& info) {
+        std::lock_guard lock(trials->mutex);
+        const auto trial = trials->granted.find(passid.empty() ? "0" : passid);
+        if (trial == trials->granted.end())
+            return;
+        info["vip_status"] = 1;
+        info["vip_expire_time"] = trial->second;
+    };
 }
 
 } // namespace bookservice

@@ -1,22 +1,16 @@
 #include "bookdata/DUVOResponse.h"
 
-#include <cstdlib>
+#include "platform/foundation/ValueReading.h"
 
 namespace {
 
-// The integer value of a number or of a text holding one ("1" gives 1); 0 otherwise,
-// also for a number out of range.
+// The integer value of a number or of a text holding one ("1" gives 1); 0
+// otherwise, also for a fraction and a number out of range.
 std::int32_t integerValue(const foundation::Value& value)
 {
-    if (value.is_number())
-        return foundation::checkedInteger<std::int32_t>(value).value_or(0);
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
-    if (value.is_string())
-        return foundation::checkedInteger<std::int32_t>(
-            std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10))
-            .value_or(0);
-    return 0;
+    return foundation::exactInteger<std::int32_t>(value, foundation::IntegerText::Leading).value_or(0);
 }
 
 } // namespace
@@ -29,8 +23,11 @@ DUVOResponse::DUVOResponse(const foundation::Value& mateData)
         m_retCode = integerValue(m_data["status"]);
     else
         m_retCode = -1;
-    if (isObject && m_data.contains("code"))
+    if (isObject && m_data.contains("code")) {
         m_errorCode = integerValue(m_data["code"]);
+        m_numericErrorCode
+            = foundation::exactInteger<std::int32_t>(m_data["code"], foundation::IntegerText::Refused);
+    }
     if (isObject && m_data.contains("message"))
         m_desc = m_data["message"];
 }

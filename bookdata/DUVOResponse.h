@@ -33,7 +33,15 @@ public:
     std::int32_t retCode() const { return m_retCode; }
     void setRetCode(std::int32_t code) { m_retCode = code; }
     std::int32_t errorCode() const { return m_errorCode; }
-    void setErrorCode(std::int32_t code) { m_errorCode = code; }
+    void setErrorCode(std::int32_t code)
+    {
+        m_errorCode = code;
+        m_numericErrorCode = code;
+    }
+    // The reply's "code" when it came as a whole JSON number in range; nothing
+    // for a reply without one, or with a text or another value as its code,
+    // where errorCode() still reads 0 (or a text's leading number).
+    std::optional<std::int32_t> numericErrorCode() const { return m_numericErrorCode; }
     // The reply's "message" as it came: nothing when absent, a JSON null when
     // the service sent null, normally a text (callers show only a text).
     const std::optional<foundation::Value>& desc() const { return m_desc; }
@@ -48,6 +56,7 @@ private:
     foundation::Value m_data;
     std::int32_t m_retCode = 0;
     std::int32_t m_errorCode = 0;
+    std::optional<std::int32_t> m_numericErrorCode;
     std::optional<foundation::Value> m_desc;
     std::optional<net::HttpError> m_error;
     double m_timestamp = 0;

@@ -11,7 +11,7 @@ namespace {
 std::optional<std::string> text(const Value& data, const char* key)
 {
     const Value* value = ValueReading::member(data, key);
-    return value ? std::optional<std::string>(purchaselook::amountText(value)) : std::nullopt;
+    return value ? purchaselook::amount(value) : std::nullopt;
 }
 
 } // namespace
@@ -32,6 +32,6 @@ BatchMsg BatchMsg::initMsgWithParams(const Value& data)
         msg.isVip = vip->get<double>() != 0;
     if (const Value* vipCurrency = ValueReading::member(data, "vipCurrency");
         vipCurrency && vipCurrency->is_number())
-        msg.vipCurrency = purchaselook::amountText(vipCurrency);
+        msg.vipCurrency = purchaselook::amount(vipCurrency);
     return msg;
 }

@@ -3,10 +3,9 @@
 #include "purchases/SheetColumn.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/ui/Image.h"
 #include "reader/PurchaseSheets.h"
-
-#include <cctype>
 
 namespace purchaselook {
 
@@ -17,23 +16,24 @@ ui::Color titleGrey() { return ui::Color::white(0.2); }
 ui::Color noteGrey() { return ui::Color::white(0.6); }
 ui::Color cancelColor() { return ui::Color::rgb(237, 148, 75); }
 
-std::string amountText(const Value* value, const std::string& missing)
+std::optional<std::string> amount(const Value* value)
 {
     if (!value || value->is_null())
-        return missing;
+        return std::nullopt;
     if (value->is_string())
         return value->get<std::string>();
     if (value->is_boolean())
         return value->get<bool>() ? "1" : "0";
-    if (value->is_number_integer() || value->is_number_unsigned())
-        return value->dump();
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        if (number == static_cast<double>(static_cast<long long>(number)))
-            return std::to_string(static_cast<long long>(number));
-        return value->dump();
+    if (value->is_number()) {
+        const auto whole = foundation::exactInteger<std::int64_t>(*value, foundation::IntegerText::Refused);
+        return whole ? std::optional<std::string>(std::to_string(*whole)) : std::nullopt;
     }
     return value->dump();
+}
+
+std::string amountText(const Value* value, const std::string& missing)
+{
+    return amount(value).value_or(missing);
 }
 
 std::string amountForKey(const Value& object, const char* key, const std::string& missing)
@@ -45,19 +45,7 @@ std::string amountForKey(const Value& object, const char* key, const std::string
 
 std::int64_t integerValue(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (value > (INT64_MAX - 9) / 10)
-            break;
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
+    return foundation::integerOfText(text, foundation::IntegerText::Leading).value_or(0);
 }
 
 std::int64_t length(const std::string& text)

@@ -35,12 +35,16 @@ ui::Color titleGrey();
 ui::Color noteGrey();
 ui::Color cancelColor();
 
-// A value as a text is shown: texts as they are, numbers in decimal; a
-// missing value gives `missing`.
+// A value as a text is shown: texts as they are, whole numbers in decimal;
+// nothing for a missing value, and for a fraction or a number out of range,
+// which are no amount.
+std::optional<std::string> amount(const foundation::Value* value);
+// amount(), with `missing` for nothing.
 std::string amountText(const foundation::Value* value, const std::string& missing = "");
 // The member of an object as amountText reads it; null counts as missing.
 std::string amountForKey(const foundation::Value& object, const char* key, const std::string& missing = "");
-// Leading decimal digits after optional blanks and sign; 0 when there are none.
+// Leading decimal digits after optional blanks and sign; 0 when there are
+// none or their number is out of the 64-bit range.
 std::int64_t integerValue(const std::string& text);
 // UTF-16 units of a text, the unit the lines' ranges count in.
 std::int64_t length(const std::string& text);

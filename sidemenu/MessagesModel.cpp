@@ -3,10 +3,9 @@
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVOResponse.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/net/HttpError.h"
 
-#include <cstdlib>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -30,17 +29,7 @@ std::optional<std::string> textOf(const foundation::Value& item, const char* key
 // An integer the service may send as a number or as text; 0 otherwise.
 std::int32_t integerOf(const foundation::Value& value)
 {
-    long long number = 0;
-    if (value.is_number_integer())
-        number = value.get<long long>();
-    else if (value.is_number_float())
-        number = static_cast<long long>(value.get<double>());
-    else if (value.is_string())
-        number = std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10);
-    if (number < std::numeric_limits<std::int32_t>::min()
-        || number > std::numeric_limits<std::int32_t>::max())
-        return 0;
-    return static_cast<std::int32_t>(number);
+    return foundation::exactInteger<std::int32_t>(value, foundation::IntegerText::Leading).value_or(0);
 }
 
 bool noNetwork(const DUVOResponse& response)

@@ -8,6 +8,7 @@
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -330,16 +331,12 @@ void WebPageFrame::updateCurrency(const Value& data)
         return;
     if (data.contains("checkin") && foundation::checkedInteger<std::int64_t>(data["checkin"]) == 1)
         user->checkin = 1;
-    // A message without a balance leaves the stored one as it was.
+    // A message without a balance leaves the stored one as it was; so does a
+    // balance that is no whole number in range, or a negative one.
     if (data.contains("currency")) {
-        std::optional<std::int64_t> currency = foundation::checkedInteger<std::int64_t>(data["currency"]);
-        if (!currency && data["currency"].is_string()) {
-            const auto& text = data["currency"].get_ref<const std::string&>();
-            if (!text.empty() && text.size() < 19
-                && text.find_first_not_of("0123456789") == std::string::npos)
-                currency = std::stoll(text);
-        }
-        if (currency)
+        const std::optional<std::int64_t> currency
+            = foundation::exactInteger<std::int64_t>(data["currency"], foundation::IntegerText::Whole);
+        if (currency && *currency >= 0)
             user->currency_total = *currency;
     }
     DUVOApplication::sharedApplication().persistentUser();

@@ -24,10 +24,13 @@ namespace {
         void async(Job job) override
         {
             detail::postToMain([job = std::move(job), this] {
-                Queue* previous = current();
+                // Restored also when the job throws (the run loop goes on).
+                struct Restore {
+                    Queue* previous;
+                    ~Restore() { setCurrent(previous); }
+                } restore { current() };
                 setCurrent(this);
                 job();
-                setCurrent(previous);
             });
         }
         const std::string& label() const override { return m_label; }

@@ -5,6 +5,38 @@
 
 namespace foundation {
 
+std::optional<std::int64_t> integerOfText(std::string_view text, IntegerText rule)
+{
+    if (rule == IntegerText::Refused)
+        return std::nullopt;
+    std::size_t i = 0;
+    if (rule == IntegerText::Leading) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const std::size_t firstDigit = i;
+    // Counted in unsigned magnitude so that the lowest value reads too.
+    constexpr std::uint64_t limit = std::uint64_t { std::numeric_limits<std::int64_t>::max() } + 1;
+    std::uint64_t magnitude = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (i == firstDigit || (rule == IntegerText::Whole && i != text.size()))
+        return std::nullopt;
+    if (negative)
+        return magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                  : -static_cast<std::int64_t>(magnitude);
+    if (magnitude == limit)
+        return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
 std::int64_t ValueReading::integerValue(const Value& value)
 {
     if (value.is_number())
@@ -13,22 +45,7 @@ std::int64_t ValueReading::integerValue(const Value& value)
         return value.get<bool>() ? 1 : 0;
     if (!value.is_string())
         return 0;
-    const std::string& text = value.get_ref<const std::string&>();
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::int64_t result = 0;
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        int digit = text[i] - '0';
-        if (result > (limit - digit) / 10)
-            return 0; // out of range, like any other text that is not a number
-        result = result * 10 + digit;
-    }
-    return negative ? -result : result;
+    return integerOfText(value.get_ref<const std::string&>(), IntegerText::Leading).value_or(0);
 }
 
 std::optional<std::string> ValueReading::textValue(const Value& value)

@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,11 +14,44 @@
 
 namespace foundation {
 
+// What an integer reader makes of a text.
+enum class IntegerText {
+    Refused, // no text is a number
+    Whole, // a sign and digits and nothing else: "12", "-3"
+    Leading, // the number at the start after blanks, the rest ignored: " 12abc" is 12
+};
+
+// The decimal number of a text as `rule` reads it, when it is in the 64-bit range.
+std::optional<std::int64_t> integerOfText(std::string_view text, IntegerText rule);
+
+// The one reader of amounts, balances, codes and counts from outside: a JSON
+// integer in T's range, a JSON float that is a whole number in range, or a
+// text read by `rule` whose number is in range. A fraction, a value out of
+// range, NaN, a boolean, null and any other value are refused: no number,
+// never cast and never clamped. (checkedInteger(Value) drops fractions; it is
+// for fields the app reads as "the integer value of".)
+template <std::integral T> std::optional<T> exactInteger(const Value& value, IntegerText rule)
+{
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || number != std::trunc(number))
+            return std::nullopt;
+        return checkedInteger<T>(number);
+    }
+    if (value.is_number())
+        return checkedInteger<T>(value);
+    if (value.is_string()) {
+        const auto number = integerOfText(value.get_ref<const std::string&>(), rule);
+        return number ? checkedInteger<T>(*number) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 class ValueReading {
 public:
     // Numbers (fractions dropped), booleans, and texts read like a decimal
     // number from the start ("12abc" is 12, "abc" is 0); anything else 0. A
-    // number outside the 64-bit range counts as no number: 0.
+    // number or text outside the 64-bit range counts as no number: 0.
     static std::int64_t integerValue(const Value& value);
     // Texts unchanged, numbers and booleans as their JSON text, else nothing.
     static std::optional<std::string> textValue(const Value& value);

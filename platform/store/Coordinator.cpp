@@ -199,8 +199,11 @@ std::shared_ptr<Coordinator> Coordinator::open(
     // than the model.
     if (!coordinator->checkIntegrity(&failure) || !coordinator->checkVersion(&failure))
         return fail(failure);
+    // secure_delete: a deleted row (a revoked cookie) is overwritten with
+    // zeros, not left readable in the file's free space.
     if (!coordinator->exec("PRAGMA journal_mode=WAL", &failure)
-        || !coordinator->exec("PRAGMA synchronous=NORMAL", &failure) || !coordinator->migrate(&failure))
+        || !coordinator->exec("PRAGMA synchronous=NORMAL", &failure)
+        || !coordinator->exec("PRAGMA secure_delete=ON", &failure) || !coordinator->migrate(&failure))
         return fail(failure);
     return coordinator;
 }

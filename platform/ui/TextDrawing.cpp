@@ -2,19 +2,28 @@
 
 #include "platform/text/TypefaceContexts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <pango/pangocairo.h>
 
 namespace ui {
 
 namespace {
 
+    // Pango's units of a positive finite length; a length beyond its int range
+    // (a "no limit" size) is held at the largest, as casting it is undefined.
+    int pangoUnits(double length)
+    {
+        return static_cast<int>(std::min(length * PANGO_SCALE, double(std::numeric_limits<int>::max())));
+    }
+
     // Builds a layout in the shared context; call with the contexts' lock held.
     PangoLayout* makeLayout(const std::string& text, const TextStyle& style, double width, double height)
     {
         PangoLayout* layout = TextDrawing::newLayout(text, style.font);
         if (width > 0 && std::isfinite(width))
-            pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+            pango_layout_set_width(layout, pangoUnits(width));
         switch (style.alignment) {
         case TextAlignment::Center:
             pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
@@ -49,7 +58,7 @@ namespace {
                 pango_layout_set_height(layout, -style.numberOfLines);
             } else if (height > 0 && std::isfinite(height) && wrapping && ellipsize != PANGO_ELLIPSIZE_NONE) {
                 pango_layout_set_ellipsize(layout, ellipsize);
-                pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
+                pango_layout_set_height(layout, pangoUnits(height));
             }
         }
         return layout;

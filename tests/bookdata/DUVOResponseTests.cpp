@@ -47,6 +47,39 @@ TEST(DUVOResponseTest, repliesMapToStatusCodeAndMessage)
     EXPECT_FALSE(download.objectData());
 }
 
+TEST(DUVOResponseTest, onlyAWholeNumberIsANumericCode)
+{
+    struct Case {
+        const char* name;
+        const char* reply;
+        int retCode;
+        int errorCode;
+        std::optional<std::int32_t> numericErrorCode;
+    };
+    const Case cases[] = {
+        { "number", R"({"status":0,"code":55})", 0, 55, 55 },
+        { "zero", R"({"status":0,"code":0})", 0, 0, 0 },
+        { "whole float", R"({"status":1.0,"code":52.0})", 1, 52, 52 },
+        { "no code", R"({"status":0,"message":"busy"})", 0, 0, std::nullopt },
+        { "text code", R"({"status":0,"code":"busy"})", 0, 0, std::nullopt },
+        { "numeric text code", R"({"status":0,"code":"55"})", 0, 55, std::nullopt },
+        { "null code", R"({"status":0,"code":null})", 0, 0, std::nullopt },
+        { "fraction", R"({"status":1.5,"code":55.5})", 0, 0, std::nullopt },
+        { "large float", R"({"status":1e20,"code":-1e20})", 0, 0, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DUVOResponse response(Value::parse(c.reply));
+        EXPECT_EQ(response.retCode(), c.retCode);
+        EXPECT_EQ(response.errorCode(), c.errorCode);
+        EXPECT_EQ(response.numericErrorCode(), c.numericErrorCode);
+    }
+    DUVOResponse made;
+    EXPECT_FALSE(made.numericErrorCode());
+    made.setErrorCode(54);
+    EXPECT_EQ(made.numericErrorCode(), 54);
+}
+
 TEST(DUVOResponseTest, aNullMessageStaysANullDescNotAMissingOne)
 {
     DUVOResponse nullMessage(Value::parse(R"({"status":0,"message":null})"));

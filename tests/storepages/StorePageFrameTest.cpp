@@ -342,6 +342,44 @@ TEST_F(StorePageFrameTest, accountPageTableKeepsTheCheckInAndSetsTheBalance)
     EXPECT_EQ(send(engine, "getLoginInfo", Value::object()), Value(support::loginInfo()).dump());
 }
 
+TEST_F(StorePageFrameTest, aBalanceThatIsNegativeOrNoWholeNumberLeavesTheStoredOne)
+{
+    struct AccountPage : DUVOWebVCtrl {
+        void viewDidLoad() override
+        {
+            DUVOWebVCtrl::viewDidLoad();
+            bookWebView()->loadURL(kPage);
+        }
+    };
+    auto page = show(std::make_shared<AccountPage>());
+    settle();
+    auto& engine = engineOf(page->bookWebView());
+    auto user = DUVOApplication::sharedApplication().user();
+    struct Case {
+        const char* name;
+        Value currency;
+        long long balance;
+    };
+    const Case cases[] = {
+        { "negative", -5, 7 },
+        { "negative text", "-5", 7 },
+        { "large float", Value::parse("1e20"), 7 },
+        { "fraction", 12.5, 7 },
+        { "20-digit text", "99999999999999999999", 7 },
+        { "text with a tail", "12abc", 7 },
+        { "boolean", true, 7 },
+        { "zero", 0, 0 },
+        { "whole float", 12.0, 12 },
+        { "text", "13", 13 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->currency_total = 7;
+        send(engine, "updateCurrency", Value { { "checkin", 0 }, { "currency", c.currency } });
+        EXPECT_EQ(user->currency_total, c.balance);
+    }
+}
+
 } // namespace
 
 namespace {

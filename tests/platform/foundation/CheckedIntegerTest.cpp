@@ -42,3 +42,61 @@ TEST(CheckedIntegerTest, numbersOutOfRangeAreNoNumberInsteadOfUndefinedCasts)
     EXPECT_EQ(ValueReading::integerValue(Value::parse("1e18")), 1000000000000000000);
     EXPECT_EQ(ValueReading::integerValue(Value("-42x")), -42);
 }
+
+TEST(CheckedIntegerTest, exactIntegerTakesWholeNumbersInRangeAndRefusesTheRest)
+{
+    using foundation::exactInteger;
+    using foundation::IntegerText;
+    using I64 = std::optional<std::int64_t>;
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* name;
+        Value value;
+        I64 refused, whole, leading; // the answer under each text rule
+    };
+    const Case cases[] = {
+        { "integer", Value::parse("12"), 12, 12, 12 },
+        { "float without a fraction", Value::parse("12.0"), 12, 12, 12 },
+        { "float with a fraction", Value::parse("12.5"), {}, {}, {} },
+        { "large float", Value::parse("1e20"), {}, {}, {} },
+        { "large negative float", Value::parse("-1e20"), {}, {}, {} },
+        { "NaN", Value(std::nan("")), {}, {}, {} },
+        { "infinity", Value(-INFINITY), {}, {}, {} },
+        { "NaN as text", Value("NaN"), {}, {}, {} },
+        { "highest", Value::parse("9223372036854775807"), max, max, max },
+        { "one above the highest", Value::parse("9223372036854775808"), {}, {}, {} },
+        { "lowest", Value::parse("-9223372036854775808"), min, min, min },
+        { "2^63 as a float", Value::parse("9223372036854775808.0"), {}, {}, {} },
+        { "-2^63 as a float", Value::parse("-9223372036854775808.0"), min, min, min },
+        { "text", Value("12"), {}, 12, 12 },
+        { "signed text", Value("-12"), {}, -12, -12 },
+        { "highest as text", Value("9223372036854775807"), {}, max, max },
+        { "lowest as text", Value("-9223372036854775808"), {}, min, min },
+        { "one above the highest as text", Value("9223372036854775808"), {}, {}, {} },
+        { "one below the lowest as text", Value("-9223372036854775809"), {}, {}, {} },
+        { "20-digit text", Value("99999999999999999999"), {}, {}, {} },
+        { "20-digit text after blanks", Value(" 99999999999999999999x"), {}, {}, {} },
+        { "text with blanks and a tail", Value(" 12abc"), {}, {}, 12 },
+        { "fraction as text", Value("12.5"), {}, {}, 12 },
+        { "text without digits", Value("-"), {}, {}, {} },
+        { "empty text", Value(""), {}, {}, {} },
+        { "boolean", Value(true), {}, {}, {} },
+        { "null", Value(), {}, {}, {} },
+        { "array", Value::parse("[12]"), {}, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exactInteger<std::int64_t>(c.value, IntegerText::Refused), c.refused);
+        EXPECT_EQ(exactInteger<std::int64_t>(c.value, IntegerText::Whole), c.whole);
+        EXPECT_EQ(exactInteger<std::int64_t>(c.value, IntegerText::Leading), c.leading);
+    }
+
+    // The target type's range, not only the 64-bit one.
+    using I32 = std::optional<std::int32_t>;
+    EXPECT_EQ(exactInteger<std::int32_t>(Value::parse("2147483647"), IntegerText::Refused), I32(2147483647));
+    EXPECT_EQ(exactInteger<std::int32_t>(Value::parse("2147483648"), IntegerText::Refused), I32());
+    EXPECT_EQ(exactInteger<std::int32_t>(Value::parse("3e9"), IntegerText::Refused), I32());
+    EXPECT_EQ(exactInteger<std::int32_t>(Value("-2147483649"), IntegerText::Whole), I32());
+    EXPECT_EQ(exactInteger<std::uint32_t>(Value("-1"), IntegerText::Whole), std::optional<std::uint32_t>());
+}

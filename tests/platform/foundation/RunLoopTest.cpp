@@ -1,9 +1,11 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Timer.h"
 #include "tests/support/TestHome.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,42 @@ TEST_F(RunLoopTest, systemClockTimerFiresInRealTime)
     bool fired = false;
     auto timer = Timer::scheduled(0.02, false, [&](Timer&) { fired = true; });
     EXPECT_TRUE(RunLoop::runUntil([&] { return fired; }, 2.0));
+}
+
+TEST_F(RunLoopTest, aJobThatThrowsIsLoggedAndTheJobsBehindItRun)
+{
+    std::vector<std::string> lines;
+    auto sink = Log::addSink([&](Log::Level level, const std::string& line) {
+        if (level == Log::Level::Error)
+            lines.push_back(line);
+    });
+    std::vector<std::string> ran;
+    auto thrower = [&](const char* name) {
+        return [&ran, name] {
+            ran.push_back(name);
+            throw std::runtime_error("token=s3cret");
+        };
+    };
+
+    // Jobs posted to the main queue, run by GLib's dispatch.
+    Queue::main().async([&] { ran.push_back("first"); });
+    Queue::main().async(thrower("throws"));
+    Queue::main().async([&] { throw 7; });
+    Queue::main().async(
+        [&] { ran.push_back(Queue::current() == &Queue::main() ? "after, on main" : "after, off main"); });
+    RunLoop::drain();
+    EXPECT_EQ(ran, (std::vector<std::string> { "first", "throws", "after, on main" }));
+
+    // Delayed jobs, fired by the manual clock.
+    ran.clear();
+    dispatchAfter(1, Queue::main(), thrower("timer throws"));
+    dispatchAfter(2, Queue::main(), [&] { ran.push_back("later timer"); });
+    advance(3);
+    EXPECT_EQ(ran, (std::vector<std::string> { "timer throws", "later timer" }));
+
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 
 using namespace storetest;
 using store::ConcurrencyType;
@@ -90,6 +91,28 @@ TEST_F(StoreTest, deletesHideRowsBeforeAndAfterTheSave)
         child->deleteObject(temporary);
         EXPECT_FALSE(child->hasChanges());
     });
+}
+
+TEST_F(StoreTest, aDeletedValueLeavesNoCopyInTheFile)
+{
+    const std::string secret = "revoked-cookie-5f0e2a";
+    insertItems({ { secret, 1, 0 }, { "kept", 2, 0 } });
+    FetchRequest request("Item");
+    request.predicate = Predicate::format("name = %@", { secret });
+    auto objects = *m_main->fetch(request);
+    ASSERT_EQ(objects.size(), 1u);
+    m_main->deleteObject(objects[0]);
+    ASSERT_TRUE(m_main->save());
+
+    // Closing the last connection moves everything from the WAL into the file.
+    m_main.reset();
+    m_root.reset();
+    m_coordinator.reset();
+    ASSERT_FALSE(std::filesystem::exists(file().string() + "-wal"));
+    std::ifstream in(file(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("kept"), std::string::npos);
+    EXPECT_EQ(bytes.find(secret), std::string::npos);
 }
 
 TEST_F(StoreTest, valuesAreStoredInTheTypeOfTheirAttribute)

@@ -1,7 +1,8 @@
 // A customer-service reply's HTML read into the text and spans the feedback
-// pages show. The reply comes as a JSON text, so only UTF-8 is fed. Besides the sanitizers it checks what the label relies on: the
-// text is UTF-8 with no blank at either end, and the spans are in order,
-// apart, not empty and inside the text as the label counts it.
+// pages show; the reply arrives as a JSON text, so only UTF-8 is fed. Besides
+// the sanitizers it checks what the label relies on: the text is UTF-8 with
+// no blank at either end, and the spans are in order, apart, not empty and
+// inside the text as the label counts it.
 #include "platform/foundation/Unicode.h"
 #include "sidemenu/ReplyText.h"
 

@@ -3,9 +3,10 @@
 // in chunks that split characters, byte-order marks and line-break runs. The
 // slices, their starts and the length must be those of reading the whole file
 // at once, and a slice handed out before the encoding was sure must be that
-// text or be reported stale. The first byte picks the chunk size, the second
-// the opening scan, an early read and whether the rest is repeated past the
-// first slice cut (one input in sixteen: those are the slow ones).
+// text or be reported stale once the whole file is read. The first byte picks
+// the chunk size, the second the opening scan, an early read and whether the
+// rest is repeated past the first slice cut (one input in sixteen: those are
+// the slow ones).
 #include "reader/ChapterTextFormat.h"
 #include "reader/LocalTextFile.h"
 #include "reader/LocalTextSlicer.h"
@@ -14,9 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +42,14 @@ std::vector<std::int64_t> sliceStarts(const std::u16string& text)
     return starts;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+// Names the rule that failed, so a finding reads without a debugger.
+#define check(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "local text: %s\n", #condition);                                            \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (false)
 
 } // namespace
 
@@ -80,26 +86,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::int64_t> starts = sliceStarts(whole);
 
     LocalTextFile file(path, chunk, scanAtOpening ? LocalTextFile::kOpeningScanBytes : 0);
+    std::optional<std::u16string> early;
     if (readEarly) {
-        const auto early = file.slice(0);
+        early = file.slice(0);
         check(early.has_value());
-        const std::size_t end = starts.size() > 1 ? static_cast<std::size_t>(starts[1]) : whole.size();
-        check(*early == whole.substr(0, end) || file.staleTextHandedOut());
     }
-    std::u16string joined;
+    // Slices read while the scan goes on; which encoding they came from is
+    // sure only once it has read the whole file.
+    auto readAll = [&] {
+        std::u16string joined;
+        for (std::size_t n = 0; n < starts.size(); ++n)
+            joined += file.slice(static_cast<std::int64_t>(n)).value_or(u"");
+        return joined;
+    };
+    const std::u16string during = readAll();
+    check(file.length() == static_cast<std::int64_t>(whole.size()));
+    const bool stale = file.staleTextHandedOut();
+    check(during == whole || stale);
+    if (early) {
+        const std::size_t end = starts.size() > 1 ? static_cast<std::size_t>(starts[1]) : whole.size();
+        check(*early == whole.substr(0, end) || stale);
+    }
     for (std::size_t n = 0; n < starts.size(); ++n) {
         const auto slice = static_cast<std::int64_t>(n);
         check(file.sliceStart(slice) == starts[n]);
         check(file.sliceContaining(starts[n]) == slice);
-        auto text = file.slice(slice);
-        check(text.has_value());
-        joined += *text;
     }
-    check(joined == whole);
+    check(readAll() == whole);
     check(!file.slice(static_cast<std::int64_t>(starts.size())));
     check(!file.slice(-1));
     check(!file.sliceContaining(static_cast<std::int64_t>(whole.size())));
-    check(file.length() == static_cast<std::int64_t>(whole.size()));
     check(file.sliceCount() == static_cast<std::int64_t>(starts.size()));
     check(file.estimatedLength() == static_cast<std::int64_t>(whole.size()));
     return 0;

@@ -55,9 +55,12 @@ void RCSuperResponseModel::analysisFieldData(const Value& data)
         storeInteger(RCDefaultsKeys::kNewDuration, ValueReading::integerValue(*newDuration));
     if (const Value* activeDuration = ValueReading::member(data, "ad"))
         storeInteger(RCDefaultsKeys::kActiveDuration, ValueReading::integerValue(*activeDuration));
-    if (const Value* interval = ValueReading::member(data, "nai"))
-        storeInteger(RCDefaultsKeys::kNewActiveInterval,
-            ValueReading::integerValue(*interval) * (unit == 1 ? 86400 : 1));
+    // An interval in days too large to count in seconds is refused; the
+    // stored one stays.
+    std::int64_t seconds = 0;
+    if (const Value* interval = ValueReading::member(data, "nai"); interval
+        && !__builtin_mul_overflow(ValueReading::integerValue(*interval), unit == 1 ? 86400 : 1, &seconds))
+        storeInteger(RCDefaultsKeys::kNewActiveInterval, seconds);
 }
 
 void RCResponseSessionModel::analysisDataForDictionary(const Value& reply)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -67,16 +68,18 @@ std::string describe(double startedAt, const std::string& mimeType, const std::s
     return text;
 }
 
+// A damaged description may hold a string with a NUL inside, which
+// plist_get_string_val asserts against; such a value reads as missing.
 std::string stringIn(plist_t dict, const char* key)
 {
     plist_t node = dict ? plist_dict_get_item(dict, key) : nullptr;
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return {};
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string text = value ? value : "";
-    std::free(value);
-    return text;
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    if (!value || std::memchr(value, '\0', length))
+        return {};
+    return std::string(value, length);
 }
 
 // The charset parameter of a Content-Type header, lower-cased.

@@ -237,4 +237,29 @@ TEST(IntegralSchedule, onlyKnownUnitsChangeTheSchedule)
     }
 }
 
+// An interval of days that overflows when counted in seconds was multiplied
+// regardless (undefined behaviour); it is refused and the stored one stays.
+TEST(IntegralSchedule, intervalInDaysTooLargeForSecondsIsRefused)
+{
+    testsupport::TempDir home;
+    foundation::AppHome::setRoot(home.path());
+    constexpr std::int64_t kLargestDays = INT64_MAX / 86400;
+    struct Case {
+        Value nai;
+        std::int64_t interval;
+    };
+    const Case cases[] = {
+        { kLargestDays, kLargestDays * 86400 },
+        { kLargestDays + 1, 7200 },
+        { "200000000000000", 7200 },
+        { -kLargestDays - 1, 7200 },
+    };
+    for (const auto& c : cases) {
+        UserDefaults::standard().setInteger(RCDefaultsKeys::kNewActiveInterval, 7200);
+        RCSuperResponseModel::analysisFieldData({ { "nai_type", 1 }, { "nai", c.nai } });
+        EXPECT_EQ(UserDefaults::standard().integerForKey(RCDefaultsKeys::kNewActiveInterval), c.interval)
+            << c.nai;
+    }
+}
+
 } // namespace

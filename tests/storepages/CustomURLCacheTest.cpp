@@ -125,6 +125,34 @@ TEST_F(CustomURLCacheTest, onlyOneFetchRunsPerAddressAndPostsAreNotServedFromFil
     EXPECT_FALSE(std::filesystem::exists(dataFile(*cache, style)));
 }
 
+// A description whose strings hold a NUL byte (a damaged file) made libplist
+// assert on every lookup of the page; the page is served, those values read
+// as missing.
+TEST_F(CustomURLCacheTest, descriptionStringWithANulByteDoesNotAbortTheLookup)
+{
+    auto cache = makeCache(0);
+    const auto style = request(kStyle);
+    lookup(*cache, style);
+    ASSERT_TRUE(std::filesystem::exists(dataFile(*cache, style)));
+    using namespace std::string_literals;
+    const std::string description
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+          "<key>time</key><string>17\0"
+          "65000000</string>"
+          "<key>MIMEType</key><string>text/css</string>"
+          "<key>textEncodingName</key><string>utf\0-8</string></dict></plist>"s;
+    {
+        std::ofstream(cache->cacheFilePath(CustomURLCache::cacheRequestOtherInfoFileName(style.url)),
+            std::ios::binary | std::ios::trunc)
+            << description;
+    }
+    auto served = lookup(*cache, style);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->response.mimeType, "text/css");
+    EXPECT_EQ(served->response.textEncodingName, "");
+    EXPECT_EQ(fetchesOf(kStyle), 1);
+}
+
 TEST_F(CustomURLCacheTest, theSizeLimitKeepsFortyMegabytesAndClearsOneByteMore)
 {
     auto cache = makeCache(0);

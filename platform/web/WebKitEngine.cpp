@@ -1,6 +1,8 @@
 #include "platform/web/WebKitEngine.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 
@@ -8,6 +10,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
 namespace web {
@@ -134,6 +137,41 @@ namespace {
     {
         GdkDisplay* display = gdk_display_get_default();
         return display ? gdk_seat_get_keyboard(gdk_display_get_default_seat(display)) : nullptr;
+    }
+
+    // The engine's context for the current home: its storage (Library/WebKit)
+    // and disk cache (Library/Caches/WebKit) live in the home, not in the
+    // user's data and cache folders. The engine's processes write with the
+    // umask they inherit, so the umask loses its group and other bits (the
+    // app's own files are 0600/0700 whatever the umask); the GL driver's
+    // shader cache of its web processes goes under the engine's cache too.
+    // A new home gets a new context; views keep the one they were made with.
+    WebKitWebContext* contextForHome()
+    {
+        static WebKitWebContext* context = nullptr;
+        static unsigned long long contextHome = 0;
+        const std::filesystem::path library = foundation::AppHome::library();
+        const unsigned long long generation = foundation::AppHome::generation();
+        if (context && contextHome == generation)
+            return context;
+        const mode_t mask = ::umask(0077);
+        ::umask(mask | 0077);
+        const std::filesystem::path data = library / "WebKit";
+        const std::filesystem::path cache = library / "Caches" / "WebKit";
+        if (!foundation::PrivateFiles::makeFolders(data) || !foundation::PrivateFiles::makeFolders(cache))
+            foundation::Log::error(
+                "WebKitEngine: cannot make the engine's folders under " + library.string());
+        static const bool userShaderCache = g_getenv("MESA_SHADER_CACHE_DIR") != nullptr;
+        if (!userShaderCache)
+            g_setenv("MESA_SHADER_CACHE_DIR", (cache / "GL").c_str(), TRUE);
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        if (context)
+            g_object_unref(context);
+        context = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        contextHome = generation;
+        return context;
     }
 
 } // namespace
@@ -325,13 +363,15 @@ WebKitEngine::WebKitEngine()
     : m_alive(std::make_shared<bool>(true))
 {
     isAvailable();
+    // Before anything of the engine starts, so all of it sees the home's folders.
+    WebKitWebContext* context = contextForHome();
     m_content = webkit_user_content_manager_new();
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
     // Content follows a dragging finger step by step, with no easing of its own.
     webkit_settings_set_enable_smooth_scrolling(m_settings, FALSE);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_content, "settings", m_settings, nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+        "user-content-manager", m_content, "settings", m_settings, nullptr));
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();

@@ -5,13 +5,16 @@
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
 #include "tests/support/TestHome.h"
+#include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -209,6 +212,99 @@ TEST_F(WebViewTest, theDocumentIsCompleteFromAFinishedLoadUntilTheNextLoadStarts
     EXPECT_FALSE(view->documentComplete());
     ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
     EXPECT_FALSE(view->documentComplete());
+}
+
+// Every file and folder under `root`, with its mode ("path 0600").
+std::vector<std::string> entriesWithModes(const std::filesystem::path& root)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::end(it); it.increment(error)) {
+        struct stat info { };
+        if (::lstat(it->path().c_str(), &info) != 0)
+            continue;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+        found.push_back(std::filesystem::relative(it->path(), root).string()
+            + (S_ISDIR(info.st_mode) ? "/ " : " ") + mode);
+    }
+    return found;
+}
+
+// The engine's storage and disk cache: under the app's home, every folder
+// 0700 and every file 0600; the user's own home, cache, data and config
+// folders get nothing. Run in a process whose engine has not started yet
+// (as CTest runs each test), so the engine sees the folders set here. The
+// session's runtime folder is a folder of its own, as on a desktop, where
+// the settings service keeps its shared memory.
+TEST_F(WebViewTest, theEngineKeepsItsFilesInTheAppsHomeAndPrivate)
+{
+    testsupport::TempDir user, runtime;
+    const std::pair<const char*, std::filesystem::path> userFolders[] = { { "HOME", user.path() },
+        { "XDG_CACHE_HOME", user.path() / ".cache" }, { "XDG_DATA_HOME", user.path() / ".local/share" },
+        { "XDG_CONFIG_HOME", user.path() / ".config" }, { "XDG_STATE_HOME", user.path() / ".local/state" },
+        { "XDG_RUNTIME_DIR", runtime.path() } };
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& [name, folder] : userFolders) {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, folder.c_str(), 1);
+    }
+    const mode_t umask = ::umask(022); // the usual one, which would leave 0644 and 0755
+    standin::LoopbackServer server;
+    server.handleAll([](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "max-age=3600");
+        response.set_content(R"(<html><body><script>
+localStorage.setItem('shelf', '1');
+var open = indexedDB.open('pages', 1);
+open.onupgradeneeded = function () { open.result.createObjectStore('s'); };
+open.onerror = function () { document.title = 'no storage'; };
+open.onsuccess = function () {
+  var t = open.result.transaction('s', 'readwrite');
+  t.objectStore('s').put('v', 'k');
+  t.oncomplete = function () { document.title = 'stored'; };
+};
+</script></body></html>)",
+            "text/html; charset=utf-8");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto view = WebView::make({ 0, 0, 320, 480 });
+    view->loadURL(server.origin() + "/page");
+    EXPECT_TRUE(waitFor([&] { return !view->title().empty(); }));
+    EXPECT_EQ(view->title(), "stored");
+    // What the engine wrote, wherever it went: its database and its cached page.
+    auto wrote = [&](const std::string& part) {
+        for (const auto& root : { home(), user.path() })
+            for (const auto& entry : entriesWithModes(root))
+                if (entry.find(part) != std::string::npos)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return wrote("IndexedDB") && wrote("Records"); })) << testing::PrintToString(
+        entriesWithModes(home())) << testing::PrintToString(entriesWithModes(user.path()));
+    view.reset();
+    foundation::RunLoop::drain();
+
+    EXPECT_EQ(entriesWithModes(user.path()), std::vector<std::string> {});
+    std::vector<std::string> engineFiles, tooWide;
+    for (const auto& folder : { library() / "WebKit", library() / "Caches" / "WebKit" }) {
+        for (const auto& entry : entriesWithModes(folder)) {
+            engineFiles.push_back(entry);
+            const bool isFolder = entry.find("/ ") != std::string::npos;
+            if (!entry.ends_with(isFolder ? " 0700" : " 0600"))
+                tooWide.push_back(entry);
+        }
+    }
+    EXPECT_FALSE(engineFiles.empty());
+    EXPECT_EQ(tooWide, std::vector<std::string> {});
+    ::umask(umask);
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 }
 
 TEST(WebTypes, originsCompareSchemeHostAndPort)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdio>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
@@ -605,6 +606,37 @@ void WebKitEngine::sendScroll(double x, double y, double dx, double dy)
     gdk_event_set_device(event, device);
     gtk_widget_event(m_widget, event);
     gdk_event_free(event);
+}
+
+// A drag moves the content under the finger through the page itself, from
+// the isolated world: the innermost element under the point that can still
+// scroll that way, else the document. Wheel events are no way to do it: the
+// engine's asynchronous scrolling hands back as unhandled (and drops) or
+// holds wheel events that arrive before its scrolling state of the page is
+// up, so under load a drag made as the page became usable scrolled nothing.
+// Page points are the page's CSS pixels (the zoom is the density).
+void WebKitEngine::sendDrag(double x, double y, double dx, double dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    char arguments[128];
+    std::snprintf(arguments, sizeof arguments, "(%.3f,%.3f,%.3f,%.3f)", x, y, dx, dy);
+    const std::string script = std::string(R"((function (x, y, dx, dy) {
+  function room(e, d, start, extent, size) {
+    return d > 0 ? e[start] + e[extent] < e[size] - 0.5 : d < 0 && e[start] > 0;
+  }
+  function canScroll(e) {
+    var s = getComputedStyle(e);
+    return (/auto|scroll/.test(s.overflowY) && room(e, dy, 'scrollTop', 'clientHeight', 'scrollHeight'))
+      || (/auto|scroll/.test(s.overflowX) && room(e, dx, 'scrollLeft', 'clientWidth', 'scrollWidth'));
+  }
+  var root = document.scrollingElement || document.documentElement;
+  for (var e = document.elementFromPoint(x, y); e && e !== root && e !== document.body; e = e.parentElement)
+    if (canScroll(e)) { e.scrollBy({ left: dx, top: dy, behavior: 'instant' }); return; }
+  window.scrollBy({ left: dx, top: dy, behavior: 'instant' });
+}))") + arguments;
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+        kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
 }
 
 void WebKitEngine::sendKey(const ui::KeyEvent& key)

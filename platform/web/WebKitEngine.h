@@ -53,6 +53,7 @@ public:
     Picture picture() const override;
     void sendPointer(PointerAction action, double x, double y) override;
     void sendScroll(double x, double y, double dx, double dy) override;
+    void sendDrag(double x, double y, double dx, double dy) override;
     void sendKey(const ui::KeyEvent& key) override;
     void setFocused(bool focused) override;
 

@@ -151,7 +151,7 @@ void WebView::touchesMoved(const ui::Touches& touches)
         return;
     m_dragging = true;
     // The content follows the finger.
-    m_engine->sendScroll(p.x, p.y, m_touchLast.x - p.x, m_touchLast.y - p.y);
+    m_engine->sendDrag(p.x, p.y, m_touchLast.x - p.x, m_touchLast.y - p.y);
     m_touchLast = p;
 }
 

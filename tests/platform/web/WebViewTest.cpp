@@ -509,4 +509,48 @@ TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
     EXPECT_NEAR(scrolled, 200, 4); // the content follows the finger
 }
 
+// A drag made as soon as the page first shows moves the content under the
+// finger with it: the document, then an inner scroller under the finger.
+TEST_F(WebViewTest, aDragAsThePageFirstShowsMovesTheContentUnderTheFinger)
+{
+    testsupport::usePhoneScreen();
+    host::HeadlessHost host;
+    auto window = host.keyWindow();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    view->loadHTMLString(R"(<html><body style='margin:0'>
+<div id=box style='height:200px;overflow:auto;background:#ccf'><div style='height:1000px'></div></div>
+<div style='height:3000px'></div></body></html>)",
+        "http://127.0.0.1:18999/");
+    ASSERT_TRUE(waitFor([&] { return !view->isLoading() && view->hasPicture(); }));
+    std::pair<double, double> offsets; // the document's and the inner scroller's
+    auto read = [&] {
+        std::optional<std::string> answer;
+        view->evaluateJavaScript("[window.scrollY, document.getElementById('box').scrollTop]",
+            [&](auto json, auto) { answer = json.value_or("error"); });
+        waitFor([&] { return answer.has_value(); });
+        const auto value = Value::parse(answer.value_or("[0,0]"));
+        offsets = { value[0].get<double>(), value[1].get<double>() };
+        return offsets;
+    };
+    const struct {
+        const char* name;
+        ui::Point from, to;
+        std::pair<double, double> after;
+    } drags[] = {
+        { "the document, below the scroller", { 200, 500 }, { 200, 400 }, { 100, 0 } },
+        { "the scroller, still in sight", { 200, 150 }, { 200, 70 }, { 100, 80 } },
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        host.drag(drag.from, drag.to, 10);
+        EXPECT_TRUE(waitFor([&] {
+            read();
+            return std::abs(offsets.first - drag.after.first) <= 4
+                && std::abs(offsets.second - drag.after.second) <= 4;
+        })) << offsets.first
+            << "," << offsets.second;
+    }
+}
+
 } // namespace

@@ -56,6 +56,9 @@ public:
     // is "complete") without asking the page: from a main-frame load's finish
     // until the next load starts. An engine that cannot tell says no.
     virtual bool documentComplete() const { return false; }
+    // A main-frame load started and the engine has not drawn its page yet
+    // (nor has the load ended); fakes that draw nothing never wait.
+    virtual bool awaitsFirstPaint() const { return false; }
 
     virtual void evaluateJavaScript(const std::string& script, ScriptResult done) = 0;
 

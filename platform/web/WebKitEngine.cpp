@@ -219,6 +219,8 @@ struct WebKitEngine::Signals {
         auto* self = static_cast<WebKitEngine*>(data);
         switch (event) {
         case WEBKIT_LOAD_STARTED:
+            self->m_awaitsFirstPaint = true;
+            self->m_paintCounts = false;
             self->m_provisional = true;
             self->m_failedThisLoad = false;
             self->m_documentComplete = false;
@@ -230,9 +232,13 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_COMMITTED:
             self->m_provisional = false;
             self->m_committed = true;
+            // The engine keeps showing the last page until the new one first
+            // draws, so only what it draws from now on is the new page.
+            self->m_paintCounts = true;
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
+            self->m_awaitsFirstPaint = false;
             if (self->m_failedThisLoad) {
                 self->m_failedThisLoad = false;
                 break;
@@ -250,6 +256,7 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_documentComplete = false;
+        self->m_awaitsFirstPaint = false;
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -263,6 +270,7 @@ struct WebKitEngine::Signals {
         WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
+        self->m_awaitsFirstPaint = false;
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -348,6 +356,8 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_drawn = true;
+        if (self->m_paintCounts)
+            self->m_awaitsFirstPaint = false;
         if (self->client())
             self->client()->enginePictureChanged();
         return FALSE;

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -393,6 +395,68 @@ TEST_F(WebViewTest, thePageIsPaintedInItsViewsPlaceClippedFadedAndUnderTheViewsA
     holder->setFrame({ 100, 160, 375, 300 });
     EXPECT_EQ(at(120, 200), green);
     EXPECT_EQ(at(20, 100), white);
+}
+
+// A page that takes its time shows the loading sign in its middle from the
+// start of its load until the engine first draws it; a failed load takes the
+// sign away as well.
+TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
+{
+    testsupport::usePhoneScreen();
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white(1));
+    window->makeKeyAndVisible();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    struct Answers { // the page's request is answered whatever the test does
+        std::promise<void>& answer;
+        bool given = false;
+        void give()
+        {
+            if (!std::exchange(given, true))
+                answer.set_value();
+        }
+        ~Answers() { give(); }
+    } answers { answer };
+    std::atomic<bool> asked { false };
+    standin::LoopbackServer server;
+    server.handleAll([&](const httplib::Request&, httplib::Response& response) {
+        asked = true;
+        answered.wait();
+        response.set_content("<html><body style='margin:0;background:#00aa00'></body></html>", "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto at = [](int x, int y) {
+        ui::Application::shared().layoutIfNeeded();
+        return rgbOf(ui::Renderer::snapshotScreen()->pixel(x * 2, y * 2));
+    };
+    using Rgb = std::tuple<int, int, int>;
+    const ui::Point middle { 187.5, 64 + 277 };
+    const int signX = int(middle.x) - 30, signY = int(middle.y); // on the sign's square, beside its spinner
+
+    EXPECT_FALSE(view->showsLoadingSign());
+    view->loadURL(server.origin() + "/slow");
+    ASSERT_TRUE(waitFor([&] { return asked.load() && view->showsLoadingSign(); }));
+    EXPECT_EQ(view->loadingSign()->center(), (ui::Point { 187.5, 277 }));
+    const auto [r, g, b] = at(signX, signY);
+    EXPECT_LT(r, 128);
+    EXPECT_EQ(r, g);
+    EXPECT_EQ(g, b);
+    EXPECT_TRUE(ui::Renderer::snapshotScreen()->writePng(home() / "web-loading-sign.png"));
+    keepForReview(home() / "web-loading-sign.png");
+
+    answers.give();
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
+    EXPECT_TRUE(waitFor([&] { return at(signX, signY) == Rgb { 0, 170, 0 }; }));
+
+    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
+    ASSERT_TRUE(waitFor([&] { return view->showsLoadingSign(); }));
+    auto recorder = std::make_shared<Recorder>();
+    view->setDelegate(recorder);
+    ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
+    EXPECT_FALSE(view->showsLoadingSign());
 }
 
 // Taps click, drags scroll and wheel scrolls reach the page at page points

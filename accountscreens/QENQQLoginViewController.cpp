@@ -3,6 +3,7 @@
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENNavigationItem.h"
+#include "platform/foundation/Crypto.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Queue.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 namespace {
 
@@ -43,14 +45,33 @@ std::optional<Address> addressOf(const std::string& url)
     return address;
 }
 
+// 128 bits from the system's random source, as hex.
+std::string randomState()
+{
+    std::random_device device;
+    std::string raw;
+    while (raw.size() < 16) {
+        const unsigned value = device();
+        for (int shift = 0; shift < 32 && raw.size() < 16; shift += 8)
+            raw.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+    return foundation::Crypto::hex(raw);
+}
+
 } // namespace
+
+QENQQLoginViewController::QENQQLoginViewController()
+    : m_state(randomState())
+{
+}
 
 std::string QENQQLoginViewController::redirectAddress()
 {
     return foundation::Settings::shared().string(kRedirectSetting, kRedirectDefault);
 }
 
-std::string QENQQLoginViewController::authorizationAddress(const std::string& clientId)
+std::string QENQQLoginViewController::authorizationAddress(
+    const std::string& clientId, const std::string& state)
 {
     std::string base = foundation::Settings::shared().string(kOAuthBaseSetting, kOAuthBaseDefault);
     if (base.empty())
@@ -60,8 +81,8 @@ std::string QENQQLoginViewController::authorizationAddress(const std::string& cl
     auto escaped = [](const std::string& value) {
         return foundation::PercentEscape::escape(value, foundation::PercentEscape::kQueryValueReserved);
     };
-    return base + "/oauth2.0/authorize?response_type=token&client_id=" + escaped(clientId)
-        + "&redirect_uri=" + escaped(redirectAddress()) + "&scope=get_user_info&display=mobile";
+    return base + "/oauth2.0/authorize?response_type=token&client_id=" + escaped(clientId) + "&redirect_uri="
+        + escaped(redirectAddress()) + "&scope=get_user_info&display=mobile&state=" + escaped(state);
 }
 
 bool QENQQLoginViewController::isResponseURL(const std::string& url)
@@ -72,9 +93,12 @@ bool QENQQLoginViewController::isResponseURL(const std::string& url)
         && address->path == redirect->path;
 }
 
-std::optional<std::string> QENQQLoginViewController::getTokenByURLString(const std::string& url)
+std::optional<std::string> QENQQLoginViewController::getTokenByURLString(
+    const std::string& url, const std::string& state)
 {
-    if (url.empty() || !isResponseURL(url))
+    if (url.empty() || state.empty() || !isResponseURL(url))
+        return std::nullopt;
+    if (services::QQOpenPlatform::fragmentValue(url, "state") != state)
         return std::nullopt;
     return services::QQOpenPlatform::accessTokenInFragment(url);
 }
@@ -93,7 +117,8 @@ void QENQQLoginViewController::viewDidLoad()
     QENBaseViewController::viewDidLoad();
     QENNavigationItem::customNavigationTitle(
         navigationItem(), kNavigationTitle, 17, QENUserCenterConfig::sharedInstance().navTitleColor);
-    m_urlString = authorizationAddress(QENUserCenterConfig::sharedInstance().tencentAppID.value_or(""));
+    m_urlString
+        = authorizationAddress(QENUserCenterConfig::sharedInstance().tencentAppID.value_or(""), m_state);
     m_webView->loadURL(m_urlString);
 }
 
@@ -135,7 +160,7 @@ void QENQQLoginViewController::finish(const std::string& url)
     // Not inside the engine's own call: the page leaves after it.
     std::weak_ptr<QENQQLoginViewController> weak
         = std::static_pointer_cast<QENQQLoginViewController>(shared_from_this());
-    foundation::Queue::main().async([weak, token = getTokenByURLString(url)] {
+    foundation::Queue::main().async([weak, token = getTokenByURLString(url, m_state)] {
         auto self = weak.lock();
         if (!self)
             return;

@@ -4,7 +4,10 @@
 // address, whose fragment carries the access token; then it pops itself and
 // hands the token (or nothing) to its delegate. It talks to no account
 // service. Only an address whose scheme, host and path are the redirect
-// address's ends the flow; a page with some other "#" does not.
+// address's ends the flow; a page with some other "#" does not. Each page
+// sends a random state value of its own and takes a token only when the
+// redirect carries that state back, so a page of another origin that sends
+// the user to the redirect address with a token of its own logs nobody in.
 #pragma once
 
 #include "accountscreens/QENBaseViewController.h"
@@ -36,12 +39,15 @@ public:
     void setDelegate(std::weak_ptr<QQLoginDelegate> delegate) { m_delegate = std::move(delegate); }
 
     static std::string redirectAddress();
-    // The authorisation page's address for a client id.
-    static std::string authorizationAddress(const std::string& clientId);
+    // The authorisation page's address for a client id and this attempt's state.
+    static std::string authorizationAddress(const std::string& clientId, const std::string& state);
     // Whether the address is the redirect address (scheme, host and path).
     static bool isResponseURL(const std::string& url);
-    // The access token of a redirect address's fragment; nothing otherwise.
-    static std::optional<std::string> getTokenByURLString(const std::string& url);
+    // The access token of a redirect address's fragment when the fragment
+    // carries `state` too; nothing otherwise.
+    static std::optional<std::string> getTokenByURLString(const std::string& url, const std::string& state);
+
+    QENQQLoginViewController();
 
     void loadView() override;
     void viewDidLoad() override;
@@ -53,12 +59,15 @@ public:
 
     std::shared_ptr<web::WebView> webView() const { return m_webView; }
     const std::string& urlString() const { return m_urlString; }
+    // The state value this page sent (32 hex digits, new for every page).
+    const std::string& state() const { return m_state; }
 
 private:
     void finish(const std::string& url);
 
     std::shared_ptr<web::WebView> m_webView;
     std::string m_urlString;
+    std::string m_state;
     std::weak_ptr<QQLoginDelegate> m_delegate;
     bool m_finished = false;
 };

@@ -1,6 +1,8 @@
 // Opening a store tab to its loaded page, against a bare WebKitGTK view
 // loading the same address; and a page-to-app bridge round trip, against an
-// empty script-message round trip in a bare view.
+// empty script-message round trip in a bare view. "first": the process's
+// first store tab (its engine processes start) and a second one, each to its
+// first drawing and to its loaded page.
 #include "account/DUVOApplication.h"
 #include "account/User.h"
 #include "bench/support/Median.h"
@@ -22,6 +24,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +88,38 @@ double openTab(host::HeadlessHost& host)
             host.keyWindow()->setRootViewController(nullptr);
         },
         1);
+}
+
+// Milliseconds from the tab's making to its page's first drawing (the end of
+// its loading sign) and to its loaded page, for the process's first tab and a
+// second one.
+void firstLoads(host::HeadlessHost& host)
+{
+    for (const char* which : { "first tab (engine starting)", "second tab" }) {
+        queuePage();
+        const auto start = std::chrono::steady_clock::now();
+        auto since = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        };
+        auto tab = std::make_shared<RCBookStoreViewController>();
+        host.keyWindow()->setRootViewController(DUVOBaseNavCtrl::make(tab));
+        ui::Application::shared().layoutIfNeeded();
+        bool signShown = false;
+        double drawn = -1;
+        foundation::RunLoop::runUntil(
+            [&] {
+                auto view = tab->bookWebView();
+                const bool sign = view && view->showsLoadingSign();
+                signShown = signShown || sign;
+                if (signShown && !sign && drawn < 0)
+                    drawn = since();
+                return drawn >= 0 && tab->progress() >= 1.0f;
+            },
+            60);
+        std::printf("%-28s first drawing %7.0f ms, loaded %7.0f ms\n", which, drawn, since());
+        host.keyWindow()->setRootViewController(nullptr);
+    }
 }
 
 // The page sends `kTrips` messages one after another and writes the time into its title.
@@ -154,8 +189,9 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     foundation::configureAllocator();
-    // "trips": only the round trips, for profiling them alone.
+    // "trips": only the round trips, for profiling them alone; "first": first loads only.
     const bool tripsOnly = argc > 1 && std::string(argv[1]) == "trips";
+    const bool firstOnly = argc > 1 && std::string(argv[1]) == "first";
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     if (!web::WebKitEngine::isAvailable()) {
@@ -177,6 +213,13 @@ int main(int argc, char** argv)
     DUVOApplication::sharedApplication().setUser(user);
     host::HeadlessHost host;
     std::string url = DUVORequest::bookStoreRequset().url;
+    if (firstOnly) {
+        firstLoads(host);
+        service.stop();
+        std::error_code error;
+        std::filesystem::remove_all(home, error);
+        return 0;
+    }
 
     // Warm up the engine's processes once for each side.
     // The store tab installs the bridge's origins, so it opens once even for "trips".

@@ -56,6 +56,11 @@ bool QQOpenPlatform::handleOpenURL(const std::string& url)
 
 std::optional<std::string> QQOpenPlatform::accessTokenInFragment(const std::string& url)
 {
+    return fragmentValue(url, "access_token");
+}
+
+std::optional<std::string> QQOpenPlatform::fragmentValue(const std::string& url, std::string_view name)
+{
     const auto hash = url.find('#');
     if (hash == std::string::npos)
         return std::nullopt;
@@ -64,11 +69,11 @@ std::optional<std::string> QQOpenPlatform::accessTokenInFragment(const std::stri
         const auto amp = rest.find('&');
         const std::string_view pair = rest.substr(0, amp);
         const auto eq = pair.find('=');
-        if (eq != std::string_view::npos && pair.substr(0, eq) == "access_token") {
-            std::string token = foundation::PercentEscape::unescapeLenient(pair.substr(eq + 1), false);
-            if (token.empty())
+        if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+            std::string value = foundation::PercentEscape::unescapeLenient(pair.substr(eq + 1), false);
+            if (value.empty())
                 return std::nullopt;
-            return token;
+            return value;
         }
         if (amp == std::string_view::npos)
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace services {
@@ -40,6 +41,8 @@ public:
     // The percent-decoded value of exactly "access_token" among the "&"-separated
     // pairs of the address's fragment; nothing when it is missing or empty.
     static std::optional<std::string> accessTokenInFragment(const std::string& url);
+    // The same for any name of the fragment (the first pair with that name).
+    static std::optional<std::string> fragmentValue(const std::string& url, std::string_view name);
 };
 
 // One authorisation with QQ for an app id; the delegate is held weakly.

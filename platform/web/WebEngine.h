@@ -56,6 +56,9 @@ public:
     // is "complete") without asking the page: from a main-frame load's finish
     // until the next load starts. An engine that cannot tell says no.
     virtual bool documentComplete() const { return false; }
+    // A main-frame load started and the engine has not drawn its page yet
+    // (nor has the load ended); fakes that draw nothing never wait.
+    virtual bool awaitsFirstPaint() const { return false; }
 
     virtual void evaluateJavaScript(const std::string& script, ScriptResult done) = 0;
 
@@ -86,6 +89,9 @@ public:
     enum class PointerAction { Move, Press, Release };
     virtual void sendPointer(PointerAction action, double x, double y) = 0;
     virtual void sendScroll(double x, double y, double dx, double dy) = 0;
+    // A step of a finger dragging the content under the point; a scroll unless
+    // the engine has a surer way to move the content.
+    virtual void sendDrag(double x, double y, double dx, double dy) { sendScroll(x, y, dx, dy); }
     virtual void sendKey(const ui::KeyEvent& key) = 0;
     // Whether the page has the keyboard focus (caret, typing, input method).
     virtual void setFocused(bool focused) = 0;

@@ -1,13 +1,17 @@
 #include "platform/web/WebKitEngine.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdio>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
 namespace web {
@@ -136,6 +140,41 @@ namespace {
         return display ? gdk_seat_get_keyboard(gdk_display_get_default_seat(display)) : nullptr;
     }
 
+    // The engine's context for the current home: its storage (Library/WebKit)
+    // and disk cache (Library/Caches/WebKit) live in the home, not in the
+    // user's data and cache folders. The engine's processes write with the
+    // umask they inherit, so the umask loses its group and other bits (the
+    // app's own files are 0600/0700 whatever the umask); the GL driver's
+    // shader cache of its web processes goes under the engine's cache too.
+    // A new home gets a new context; views keep the one they were made with.
+    WebKitWebContext* contextForHome()
+    {
+        static WebKitWebContext* context = nullptr;
+        static unsigned long long contextHome = 0;
+        const std::filesystem::path library = foundation::AppHome::library();
+        const unsigned long long generation = foundation::AppHome::generation();
+        if (context && contextHome == generation)
+            return context;
+        const mode_t mask = ::umask(0077);
+        ::umask(mask | 0077);
+        const std::filesystem::path data = library / "WebKit";
+        const std::filesystem::path cache = library / "Caches" / "WebKit";
+        if (!foundation::PrivateFiles::makeFolders(data) || !foundation::PrivateFiles::makeFolders(cache))
+            foundation::Log::error(
+                "WebKitEngine: cannot make the engine's folders under " + library.string());
+        static const bool userShaderCache = g_getenv("MESA_SHADER_CACHE_DIR") != nullptr;
+        if (!userShaderCache)
+            g_setenv("MESA_SHADER_CACHE_DIR", (cache / "GL").c_str(), TRUE);
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        if (context)
+            g_object_unref(context);
+        context = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        contextHome = generation;
+        return context;
+    }
+
 } // namespace
 
 struct WebKitEngine::Signals {
@@ -180,6 +219,8 @@ struct WebKitEngine::Signals {
         auto* self = static_cast<WebKitEngine*>(data);
         switch (event) {
         case WEBKIT_LOAD_STARTED:
+            self->m_awaitsFirstPaint = true;
+            self->m_paintCounts = false;
             self->m_provisional = true;
             self->m_failedThisLoad = false;
             self->m_documentComplete = false;
@@ -191,9 +232,13 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_COMMITTED:
             self->m_provisional = false;
             self->m_committed = true;
+            // The engine keeps showing the last page until the new one first
+            // draws, so only what it draws from now on is the new page.
+            self->m_paintCounts = true;
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
+            self->m_awaitsFirstPaint = false;
             if (self->m_failedThisLoad) {
                 self->m_failedThisLoad = false;
                 break;
@@ -211,6 +256,7 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_documentComplete = false;
+        self->m_awaitsFirstPaint = false;
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -224,6 +270,7 @@ struct WebKitEngine::Signals {
         WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
+        self->m_awaitsFirstPaint = false;
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -309,6 +356,8 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_drawn = true;
+        if (self->m_paintCounts)
+            self->m_awaitsFirstPaint = false;
         if (self->client())
             self->client()->enginePictureChanged();
         return FALSE;
@@ -325,13 +374,15 @@ WebKitEngine::WebKitEngine()
     : m_alive(std::make_shared<bool>(true))
 {
     isAvailable();
+    // Before anything of the engine starts, so all of it sees the home's folders.
+    WebKitWebContext* context = contextForHome();
     m_content = webkit_user_content_manager_new();
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
     // Content follows a dragging finger step by step, with no easing of its own.
     webkit_settings_set_enable_smooth_scrolling(m_settings, FALSE);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_content, "settings", m_settings, nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+        "user-content-manager", m_content, "settings", m_settings, nullptr));
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();
@@ -565,6 +616,37 @@ void WebKitEngine::sendScroll(double x, double y, double dx, double dy)
     gdk_event_set_device(event, device);
     gtk_widget_event(m_widget, event);
     gdk_event_free(event);
+}
+
+// A drag moves the content under the finger through the page itself, from
+// the isolated world: the innermost element under the point that can still
+// scroll that way, else the document. Wheel events are no way to do it: the
+// engine's asynchronous scrolling hands back as unhandled (and drops) or
+// holds wheel events that arrive before its scrolling state of the page is
+// up, so under load a drag made as the page became usable scrolled nothing.
+// Page points are the page's CSS pixels (the zoom is the density).
+void WebKitEngine::sendDrag(double x, double y, double dx, double dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    char arguments[128];
+    std::snprintf(arguments, sizeof arguments, "(%.3f,%.3f,%.3f,%.3f)", x, y, dx, dy);
+    const std::string script = std::string(R"((function (x, y, dx, dy) {
+  function room(e, d, start, extent, size) {
+    return d > 0 ? e[start] + e[extent] < e[size] - 0.5 : d < 0 && e[start] > 0;
+  }
+  function canScroll(e) {
+    var s = getComputedStyle(e);
+    return (/auto|scroll/.test(s.overflowY) && room(e, dy, 'scrollTop', 'clientHeight', 'scrollHeight'))
+      || (/auto|scroll/.test(s.overflowX) && room(e, dx, 'scrollLeft', 'clientWidth', 'scrollWidth'));
+  }
+  var root = document.scrollingElement || document.documentElement;
+  for (var e = document.elementFromPoint(x, y); e && e !== root && e !== document.body; e = e.parentElement)
+    if (canScroll(e)) { e.scrollBy({ left: dx, top: dy, behavior: 'instant' }); return; }
+  window.scrollBy({ left: dx, top: dy, behavior: 'instant' });
+}))") + arguments;
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+        kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
 }
 
 void WebKitEngine::sendKey(const ui::KeyEvent& key)

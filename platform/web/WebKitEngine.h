@@ -43,6 +43,7 @@ public:
     std::string title() const override;
     double estimatedProgress() const override;
     bool documentComplete() const override { return m_documentComplete; }
+    bool awaitsFirstPaint() const override { return m_awaitsFirstPaint; }
     void evaluateJavaScript(const std::string& script, ScriptResult done) override;
     std::string defaultUserAgent() const override;
     void setCustomUserAgent(const std::string& userAgent) override;
@@ -53,6 +54,7 @@ public:
     Picture picture() const override;
     void sendPointer(PointerAction action, double x, double y) override;
     void sendScroll(double x, double y, double dx, double dy) override;
+    void sendDrag(double x, double y, double dx, double dy) override;
     void sendKey(const ui::KeyEvent& key) override;
     void setFocused(bool focused) override;
 
@@ -77,6 +79,8 @@ private:
     bool m_committed = false;
     bool m_failedThisLoad = false;
     bool m_documentComplete = false; // the last main-frame load finished, none started since
+    bool m_awaitsFirstPaint = false; // a main-frame load started, nothing of it drawn, not ended
+    bool m_paintCounts = false; // the load committed: what the window draws now is its page
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

@@ -105,6 +105,9 @@ void WebView::setMessageHandler(const std::string& name, WebEngine::MessageHandl
 
 void WebView::layoutSubviews()
 {
+    if (m_loadingSign)
+        m_loadingSign->setCenter(
+            { bounds().x() + bounds().width() / 2, bounds().y() + bounds().height() / 2 });
     int width = std::max(1, static_cast<int>(std::lround(bounds().width())));
     int height = std::max(1, static_cast<int>(std::lround(bounds().height())));
     if (width == m_width && height == m_height)
@@ -112,6 +115,38 @@ void WebView::layoutSubviews()
     m_width = width;
     m_height = height;
     m_engine->setSize(width, height);
+}
+
+// A page can take seconds to first draw on a busy machine, and until then
+// the view shows nothing of it; the sign says a page is on its way.
+void WebView::updateLoadingSign()
+{
+    const bool waiting = m_engine->awaitsFirstPaint();
+    if (!waiting && !m_loadingSign)
+        return;
+    if (!m_loadingSign) {
+        m_loadingSign = std::make_shared<ui::View>(ui::Rect { 0, 0, kLoadingSignSide, kLoadingSignSide });
+        m_loadingSign->setBackgroundColor(ui::Color::white(0, 0.6));
+        m_loadingSign->setCornerRadius(10);
+        m_loadingSign->setUserInteractionEnabled(false);
+        m_loadingSign->setHidden(true);
+        m_spinner = std::make_shared<ui::ActivityIndicator>(ui::ActivityIndicatorStyle::WhiteLarge);
+        const ui::Size side = m_spinner->sizeThatFits({});
+        m_spinner->setFrame({ (kLoadingSignSide - side.width) / 2, (kLoadingSignSide - side.height) / 2,
+            side.width, side.height });
+        m_loadingSign->addSubview(m_spinner);
+        addSubview(m_loadingSign);
+    }
+    if (waiting == showsLoadingSign())
+        return;
+    m_loadingSign->setHidden(!waiting);
+    if (waiting) {
+        m_loadingSign->setCenter(
+            { bounds().x() + bounds().width() / 2, bounds().y() + bounds().height() / 2 });
+        m_spinner->startAnimating();
+    } else {
+        m_spinner->stopAnimating();
+    }
 }
 
 void WebView::draw(cairo_t* cr, const ui::Rect& rect)
@@ -151,7 +186,7 @@ void WebView::touchesMoved(const ui::Touches& touches)
         return;
     m_dragging = true;
     // The content follows the finger.
-    m_engine->sendScroll(p.x, p.y, m_touchLast.x - p.x, m_touchLast.y - p.y);
+    m_engine->sendDrag(p.x, p.y, m_touchLast.x - p.x, m_touchLast.y - p.y);
     m_touchLast = p;
 }
 
@@ -240,6 +275,7 @@ bool WebView::engineDecideNavigation(const NavigationAction& action)
 void WebView::engineDidStartLoad()
 {
     auto keep = weakOf(*this).lock();
+    updateLoadingSign();
     if (auto d = delegate())
         d->webViewDidStartLoad(*this);
 }
@@ -247,6 +283,7 @@ void WebView::engineDidStartLoad()
 void WebView::engineDidFinishLoad()
 {
     auto keep = weakOf(*this).lock();
+    updateLoadingSign();
     if (auto d = delegate())
         d->webViewDidFinishLoad(*this);
 }
@@ -254,6 +291,7 @@ void WebView::engineDidFinishLoad()
 void WebView::engineDidFailLoad(const WebError& error)
 {
     auto keep = weakOf(*this).lock();
+    updateLoadingSign();
     if (auto d = delegate())
         d->webViewDidFailLoad(*this, error);
 }
@@ -279,6 +317,8 @@ void WebView::engineProgressChanged(double progress)
 
 void WebView::enginePictureChanged()
 {
+    if (showsLoadingSign())
+        updateLoadingSign();
     // Pages out of every window draw on without asking for a repaint.
     if (window())
         setNeedsDisplay();

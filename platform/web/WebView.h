@@ -9,6 +9,7 @@
 // navigations to file: addresses other than one the app loads itself.
 #pragma once
 
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/View.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebTypes.h"
@@ -91,6 +92,11 @@ public:
 
     // Whether the engine has drawn the page since this view was made.
     bool hasPicture() const { return m_engine->picture().surface != nullptr; }
+    // The loading sign over the page: a spinner on a dark square in the
+    // middle, shown from the start of a load until the engine first draws the
+    // page it loads or the load ends.
+    bool showsLoadingSign() const { return m_loadingSign && !m_loadingSign->isHidden(); }
+    std::shared_ptr<ui::View> loadingSign() const { return m_loadingSign; }
 
     WebEngine& engine() { return *m_engine; }
 
@@ -101,6 +107,8 @@ public:
 
     // A finger that moves less than this far taps; farther, it scrolls the page.
     static constexpr double kDragDistance = 10;
+    // The side of the loading sign's square, in points.
+    static constexpr double kLoadingSignSide = 76;
     void touchesBegan(const ui::Touches& touches) override;
     void touchesMoved(const ui::Touches& touches) override;
     void touchesEnded(const ui::Touches& touches) override;
@@ -125,6 +133,7 @@ private:
     void engineProgressChanged(double progress) override;
     void enginePictureChanged() override;
     void updateFocus();
+    void updateLoadingSign();
 
     std::unique_ptr<WebEngine> m_engine;
     std::weak_ptr<WebViewDelegate> m_delegate;
@@ -138,6 +147,8 @@ private:
     bool m_touching = false;
     bool m_dragging = false;
     bool m_focused = false;
+    std::shared_ptr<ui::View> m_loadingSign;
+    std::shared_ptr<ui::ActivityIndicator> m_spinner;
 };
 
 } // namespace web

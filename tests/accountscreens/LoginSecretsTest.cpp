@@ -72,10 +72,13 @@ TEST_F(LoginSecretsTest, loginFlowsLeaveNoSecretBehind)
     auto other = show(std::make_shared<QENOtherLoginViewController>());
     host.tap(*other->tencentLoginButton());
     host.advance(0.5);
+    auto qqPage = std::dynamic_pointer_cast<QENQQLoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(qqPage);
     httplib::Client client("127.0.0.1", accountService().port());
     auto granted = client.Post("/oauth2.0/authorize",
         httplib::Params { { "client_id", QENUserCenterConfig::appTencentAppID() },
-            { "redirect_uri", QENQQLoginViewController::redirectAddress() }, { "qq", "30003" } });
+            { "redirect_uri", QENQQLoginViewController::redirectAddress() }, { "state", qqPage->state() },
+            { "qq", "30003" } });
     ASSERT_TRUE(granted && granted->status == 302);
     const std::string location = granted->get_header_value("Location");
     web::FakeWebEngine::made().back()->pageNavigates(

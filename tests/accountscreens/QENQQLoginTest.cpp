@@ -8,9 +8,12 @@
 #include "platform/web/FakeWebEngine.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <set>
 
 namespace {
 
@@ -34,20 +37,22 @@ protected:
     }
     web::FakeWebEngine& engine() { return *web::FakeWebEngine::made().back(); }
     // The authorisation page's form, sent as the page would send it; answers the redirect's target.
-    std::string grant(const std::string& qq)
+    std::string grant(const std::string& qq, const std::string& state)
     {
         httplib::Client client("127.0.0.1", accountService().port());
         auto result = client.Post("/oauth2.0/authorize",
             httplib::Params { { "client_id", QENUserCenterConfig::appTencentAppID() },
-                { "redirect_uri", QENQQLoginViewController::redirectAddress() }, { "qq", qq } });
+                { "redirect_uri", QENQQLoginViewController::redirectAddress() }, { "state", state },
+                { "qq", qq } });
         return result && result->status == 302 ? result->get_header_value("Location") : std::string();
     }
 };
 
 // The token comes only from the redirect address (scheme, host and path),
-// as exactly "access_token" of its fragment, percent-decoded; other pages
-// with a "#" go on, and a redirect without a token ends with nothing.
-TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddress)
+// as exactly "access_token" of its fragment, percent-decoded, and only with
+// the page's own state beside it ("$S" below); other pages with a "#" go on,
+// and a redirect without a token or with another state ends with nothing.
+TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddressWithThePagesState)
 {
     const std::optional<std::string> none;
     const struct {
@@ -56,19 +61,30 @@ TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddress)
         bool ends;
         std::optional<std::string> token;
     } cases[] = {
-        { "token after the expiry", "tencent100000001://www.qq.com#expires_in=7776000&access_token=AB12",
-            true, "AB12" },
-        { "token first", "tencent100000001://www.qq.com#access_token=first&expires_in=1", true, "first" },
-        { "percent-decoded", "tencent100000001://WWW.QQ.COM/#access_token=a%2Bb%3D&x=1", true, "a+b=" },
-        { "only the exact key", "tencent100000001://www.qq.com#xaccess_token=no&access_token=yes", true,
-            "yes" },
-        { "not from the query", "tencent100000001://www.qq.com?access_token=no#expires_in=1", true, none },
-        { "empty token", "tencent100000001://www.qq.com#access_token=&expires_in=1", true, none },
-        { "a stray #", "http://127.0.0.1:1/oauth2.0/help#access_token=stray", false, none },
-        { "another host", "tencent100000001://evil.example#access_token=x", false, none },
-        { "another path", "tencent100000001://www.qq.com/other#access_token=x", false, none },
-        { "another scheme", "tencent999://www.qq.com#access_token=x", false, none },
+        { "token after the expiry",
+            "tencent100000001://www.qq.com#expires_in=7776000&access_token=AB12&state=$S", true, "AB12" },
+        { "token first", "tencent100000001://www.qq.com#access_token=first&expires_in=1&state=$S", true,
+            "first" },
+        { "state first", "tencent100000001://www.qq.com#state=$S&access_token=first", true, "first" },
+        { "percent-decoded", "tencent100000001://WWW.QQ.COM/#access_token=a%2Bb%3D&x=1&state=$S", true,
+            "a+b=" },
+        { "only the exact key", "tencent100000001://www.qq.com#xaccess_token=no&access_token=yes&state=$S",
+            true, "yes" },
+        { "not from the query", "tencent100000001://www.qq.com?access_token=no#expires_in=1&state=$S", true,
+            none },
+        { "empty token", "tencent100000001://www.qq.com#access_token=&expires_in=1&state=$S", true, none },
+        { "no state", "tencent100000001://www.qq.com#access_token=AB12&expires_in=1", true, none },
+        { "another state", "tencent100000001://www.qq.com#access_token=AB12&state=0123456789abcdef", true,
+            none },
+        { "the state only in the query", "tencent100000001://www.qq.com?state=$S#access_token=AB12", true,
+            none },
+        { "an empty state", "tencent100000001://www.qq.com#access_token=AB12&state=", true, none },
+        { "a stray #", "http://127.0.0.1:1/oauth2.0/help#access_token=stray&state=$S", false, none },
+        { "another host", "tencent100000001://evil.example#access_token=x&state=$S", false, none },
+        { "another path", "tencent100000001://www.qq.com/other#access_token=x&state=$S", false, none },
+        { "another scheme", "tencent999://www.qq.com#access_token=x&state=$S", false, none },
     };
+    std::set<std::string> states;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto recorder = std::make_shared<TokenRecorder>();
@@ -78,7 +94,12 @@ TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddress)
         navigation->pushViewController(page, false);
         host.advance(0.5);
         EXPECT_EQ(engine().loadedURLs().front(), page->urlString());
-        engine().pageNavigates({ c.url, c.url, true, web::NavigationType::LinkClicked });
+        EXPECT_EQ(page->state().size(), 32u);
+        states.insert(page->state());
+        std::string url = c.url;
+        if (auto at = url.find("$S"); at != std::string::npos)
+            url.replace(at, 2, page->state());
+        engine().pageNavigates({ url, url, true, web::NavigationType::LinkClicked });
         host.advance(0.5);
         ASSERT_EQ(recorder->tokens.size(), c.ends ? 1u : 0u);
         if (c.ends) {
@@ -86,14 +107,16 @@ TEST_F(QENQQLoginTest, tokenIsTakenOnlyFromTheRedirectAddress)
         }
         EXPECT_EQ(navigation->viewControllers().size(), c.ends ? 1u : 2u);
     }
+    EXPECT_EQ(states.size(), std::size(cases)) << "a new state for every page";
 }
 
-TEST_F(QENQQLoginTest, authorisationAddressCarriesTheClientAndTheRedirect)
+TEST_F(QENQQLoginTest, authorisationAddressCarriesTheClientTheRedirectAndTheState)
 {
-    EXPECT_EQ(QENQQLoginViewController::authorizationAddress("3806157249"),
+    EXPECT_EQ(QENQQLoginViewController::authorizationAddress("3806157249", "5f0c"),
         accountService().baseUrl()
             + "/oauth2.0/authorize?response_type=token&client_id=3806157249"
-              "&redirect_uri=tencent100000001%3A%2F%2Fwww.qq.com&scope=get_user_info&display=mobile");
+              "&redirect_uri=tencent100000001%3A%2F%2Fwww.qq.com&scope=get_user_info&display=mobile"
+              "&state=5f0c");
 }
 
 // From "其他方式登录": the QQ button opens the web page (the QQ client here has
@@ -108,7 +131,7 @@ TEST_F(QENQQLoginTest, qqWebLoginEndsWithTheAccountLoggedIn)
     host.advance(0.5);
     auto page = std::dynamic_pointer_cast<QENQQLoginViewController>(navigation->topViewController());
     ASSERT_TRUE(page);
-    const std::string location = grant("20002");
+    const std::string location = grant("20002", page->state());
     ASSERT_FALSE(location.empty());
     engine().pageNavigates({ location, location, true, web::NavigationType::FormSubmitted });
     ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
@@ -216,6 +239,61 @@ TEST_F(QENQQLoginTest, realEngineHandsOverTheGrantedToken)
     ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }, 30));
     ASSERT_TRUE(recorder->tokens.front().has_value());
     EXPECT_EQ(recorder->tokens.front()->size(), 32u);
+}
+
+// The real engine: a page of another origin, reached from the QQ page, sends
+// the user to the redirect address with a token of its own, by a form
+// answered with a redirect or by a link the user taps; neither hands the app
+// a token. The stand-in's own grant, with the page's state, still does (the
+// test above).
+TEST_F(QENQQLoginTest, realEngineTakesNoTokenFromAPageOfAnotherOrigin)
+{
+    web::WebView::setEngineFactory(nullptr);
+    const std::string planted
+        = QENQQLoginViewController::redirectAddress() + "#access_token=planted&expires_in=7776000";
+    standin::LoopbackServer other;
+    other.handleAll([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "POST") {
+            response.status = 302;
+            response.set_header("Location", planted);
+            return;
+        }
+        response.set_content("<html><head><title>other</title></head><body style='margin:0'>"
+                             "<a id=a href='"
+                + planted
+                + "' style='display:block;height:300px;background:#cfc'>QQ</a>"
+                  "<form id=f method=post action=/grant><input name=x value=1></form></body></html>",
+            "text/html; charset=utf-8");
+    });
+    ASSERT_NE(other.start(), 0);
+    const struct {
+        const char* name;
+        std::function<void(QENQQLoginViewController&)> act;
+    } ways[] = {
+        { "a form answered with a redirect",
+            [](QENQQLoginViewController& page) {
+                page.webView()->evaluateJavaScript("document.getElementById('f').submit()");
+            } },
+        { "a link tapped",
+            [&](QENQQLoginViewController&) {
+                host.tap({ 187, 64 + 150 });
+            } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto recorder = std::make_shared<TokenRecorder>();
+        auto page = std::make_shared<QENQQLoginViewController>();
+        page->setDelegate(recorder);
+        show(std::make_shared<QENBaseViewController>());
+        navigation->pushViewController(page, false);
+        ASSERT_TRUE(waitFor([&] { return page->webView()->title() == "QQ帐号授权"; }, 30));
+        page->webView()->evaluateJavaScript("location.href = '" + other.origin() + "/'");
+        ASSERT_TRUE(waitFor(
+            [&] { return page->webView()->title() == "other" && !page->webView()->isLoading(); }, 30));
+        way.act(*page);
+        ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }, 30));
+        EXPECT_EQ(recorder->tokens.front(), std::nullopt);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/accountservice/QQAuthorizePage.h"
 
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/PercentEscape.h"
 #include "tools/standin/Html.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ namespace {
           "border-radius:4px}button{width:100%;margin-top:20px;padding:12px;font-size:17px;"
           "color:#fff;background:#1e8ee6;border:0;border-radius:4px}.error{color:#d33}";
 
-    PageAnswer page(const std::string& clientId, const std::string& redirect, const std::string& qq,
-        const std::string& error)
+    PageAnswer page(const std::string& clientId, const std::string& redirect, const std::string& state,
+        const std::string& qq, const std::string& error)
     {
         PageAnswer answer;
         answer.body = std::string("<!doctype html><html><head><meta charset=\"utf-8\">"
@@ -56,6 +57,7 @@ namespace {
             + "<form method=\"post\" action=\"" + QQAuthorizePage::kPath + "\">"
             + "<input type=\"hidden\" name=\"client_id\" value=\"" + standin::escapeHtml(clientId) + "\">"
             + "<input type=\"hidden\" name=\"redirect_uri\" value=\"" + standin::escapeHtml(redirect) + "\">"
+            + "<input type=\"hidden\" name=\"state\" value=\"" + standin::escapeHtml(state) + "\">"
             + "<label for=\"qq\">QQ号码</label><input id=\"qq\" name=\"qq\" inputmode=\"numeric\" value=\""
             + standin::escapeHtml(qq)
             + "\"><button id=\"grant\" type=\"submit\">授权并登录</button></form></div></body></html>";
@@ -70,6 +72,7 @@ PageAnswer QQAuthorizePage::answer(const std::string& method, const Fields& quer
     const Fields& given = method == "POST" ? form : query;
     const std::string clientId = field(given, "client_id");
     const std::string redirect = field(given, "redirect_uri");
+    const std::string stateValue = field(given, "state");
     if (clientId != appId || redirect.empty() || redirect.find('#') != std::string::npos) {
         PageAnswer refused;
         refused.status = 400;
@@ -80,18 +83,23 @@ PageAnswer QQAuthorizePage::answer(const std::string& method, const Fields& quer
         if (field(query, "response_type") != "token")
             return { 400, "text/html; charset=utf-8",
                 "<!doctype html><meta charset=\"utf-8\"><p>仅支持token</p>", {} };
-        return page(clientId, redirect, "10001", {});
+        return page(clientId, redirect, stateValue, "10001", {});
     }
     const std::string qq = field(form, "qq");
     if (!isQQNumber(qq))
-        return page(clientId, redirect, qq, "请输入正确的QQ号码");
+        return page(clientId, redirect, stateValue, qq, "请输入正确的QQ号码");
     const std::string token = randomToken();
     if (!state[kTokens].is_object())
         state[kTokens] = foundation::Value::object();
     state[kTokens][token] = foundation::Crypto::sha1Hex("qq-number:" + qq).substr(0, 16);
     PageAnswer redirected;
     redirected.status = 302;
-    redirected.location = redirect + "#access_token=" + token + "&expires_in=7776000";
+    // The client's state goes back as it came, so the client can tell its own grant.
+    redirected.location = redirect + "#access_token=" + token + "&expires_in=7776000"
+        + (stateValue.empty() ? std::string()
+                              : "&state="
+                    + foundation::PercentEscape::escape(
+                        stateValue, foundation::PercentEscape::kQueryValueReserved));
     return redirected;
 }
 

@@ -5,13 +5,18 @@
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
 #include "tests/support/TestHome.h"
+#include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,6 +216,99 @@ TEST_F(WebViewTest, theDocumentIsCompleteFromAFinishedLoadUntilTheNextLoadStarts
     EXPECT_FALSE(view->documentComplete());
 }
 
+// Every file and folder under `root`, with its mode ("path 0600").
+std::vector<std::string> entriesWithModes(const std::filesystem::path& root)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::end(it); it.increment(error)) {
+        struct stat info { };
+        if (::lstat(it->path().c_str(), &info) != 0)
+            continue;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+        found.push_back(std::filesystem::relative(it->path(), root).string()
+            + (S_ISDIR(info.st_mode) ? "/ " : " ") + mode);
+    }
+    return found;
+}
+
+// The engine's storage and disk cache: under the app's home, every folder
+// 0700 and every file 0600; the user's own home, cache, data and config
+// folders get nothing. Run in a process whose engine has not started yet
+// (as CTest runs each test), so the engine sees the folders set here. The
+// session's runtime folder is a folder of its own, as on a desktop, where
+// the settings service keeps its shared memory.
+TEST_F(WebViewTest, theEngineKeepsItsFilesInTheAppsHomeAndPrivate)
+{
+    testsupport::TempDir user, runtime;
+    const std::pair<const char*, std::filesystem::path> userFolders[] = { { "HOME", user.path() },
+        { "XDG_CACHE_HOME", user.path() / ".cache" }, { "XDG_DATA_HOME", user.path() / ".local/share" },
+        { "XDG_CONFIG_HOME", user.path() / ".config" }, { "XDG_STATE_HOME", user.path() / ".local/state" },
+        { "XDG_RUNTIME_DIR", runtime.path() } };
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& [name, folder] : userFolders) {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, folder.c_str(), 1);
+    }
+    const mode_t umask = ::umask(022); // the usual one, which would leave 0644 and 0755
+    standin::LoopbackServer server;
+    server.handleAll([](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "max-age=3600");
+        response.set_content(R"(<html><body><script>
+localStorage.setItem('shelf', '1');
+var open = indexedDB.open('pages', 1);
+open.onupgradeneeded = function () { open.result.createObjectStore('s'); };
+open.onerror = function () { document.title = 'no storage'; };
+open.onsuccess = function () {
+  var t = open.result.transaction('s', 'readwrite');
+  t.objectStore('s').put('v', 'k');
+  t.oncomplete = function () { document.title = 'stored'; };
+};
+</script></body></html>)",
+            "text/html; charset=utf-8");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto view = WebView::make({ 0, 0, 320, 480 });
+    view->loadURL(server.origin() + "/page");
+    EXPECT_TRUE(waitFor([&] { return !view->title().empty(); }));
+    EXPECT_EQ(view->title(), "stored");
+    // What the engine wrote, wherever it went: its database and its cached page.
+    auto wrote = [&](const std::string& part) {
+        for (const auto& root : { home(), user.path() })
+            for (const auto& entry : entriesWithModes(root))
+                if (entry.find(part) != std::string::npos)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return wrote("IndexedDB") && wrote("Records"); })) << testing::PrintToString(
+        entriesWithModes(home())) << testing::PrintToString(entriesWithModes(user.path()));
+    view.reset();
+    foundation::RunLoop::drain();
+
+    EXPECT_EQ(entriesWithModes(user.path()), std::vector<std::string> {});
+    std::vector<std::string> engineFiles, tooWide;
+    for (const auto& folder : { library() / "WebKit", library() / "Caches" / "WebKit" }) {
+        for (const auto& entry : entriesWithModes(folder)) {
+            engineFiles.push_back(entry);
+            const bool isFolder = entry.find("/ ") != std::string::npos;
+            if (!entry.ends_with(isFolder ? " 0700" : " 0600"))
+                tooWide.push_back(entry);
+        }
+    }
+    EXPECT_FALSE(engineFiles.empty());
+    EXPECT_EQ(tooWide, std::vector<std::string> {});
+    ::umask(umask);
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}
+
 TEST(WebTypes, originsCompareSchemeHostAndPort)
 {
     struct Case {
@@ -297,6 +395,68 @@ TEST_F(WebViewTest, thePageIsPaintedInItsViewsPlaceClippedFadedAndUnderTheViewsA
     holder->setFrame({ 100, 160, 375, 300 });
     EXPECT_EQ(at(120, 200), green);
     EXPECT_EQ(at(20, 100), white);
+}
+
+// A page that takes its time shows the loading sign in its middle from the
+// start of its load until the engine first draws it; a failed load takes the
+// sign away as well.
+TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
+{
+    testsupport::usePhoneScreen();
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white(1));
+    window->makeKeyAndVisible();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    struct Answers { // the page's request is answered whatever the test does
+        std::promise<void>& answer;
+        bool given = false;
+        void give()
+        {
+            if (!std::exchange(given, true))
+                answer.set_value();
+        }
+        ~Answers() { give(); }
+    } answers { answer };
+    std::atomic<bool> asked { false };
+    standin::LoopbackServer server;
+    server.handleAll([&](const httplib::Request&, httplib::Response& response) {
+        asked = true;
+        answered.wait();
+        response.set_content("<html><body style='margin:0;background:#00aa00'></body></html>", "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto at = [](int x, int y) {
+        ui::Application::shared().layoutIfNeeded();
+        return rgbOf(ui::Renderer::snapshotScreen()->pixel(x * 2, y * 2));
+    };
+    using Rgb = std::tuple<int, int, int>;
+    const ui::Point middle { 187.5, 64 + 277 };
+    const int signX = int(middle.x) - 30, signY = int(middle.y); // on the sign's square, beside its spinner
+
+    EXPECT_FALSE(view->showsLoadingSign());
+    view->loadURL(server.origin() + "/slow");
+    ASSERT_TRUE(waitFor([&] { return asked.load() && view->showsLoadingSign(); }));
+    EXPECT_EQ(view->loadingSign()->center(), (ui::Point { 187.5, 277 }));
+    const auto [r, g, b] = at(signX, signY);
+    EXPECT_LT(r, 128);
+    EXPECT_EQ(r, g);
+    EXPECT_EQ(g, b);
+    EXPECT_TRUE(ui::Renderer::snapshotScreen()->writePng(home() / "web-loading-sign.png"));
+    keepForReview(home() / "web-loading-sign.png");
+
+    answers.give();
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
+    EXPECT_TRUE(waitFor([&] { return at(signX, signY) == Rgb { 0, 170, 0 }; }));
+
+    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
+    ASSERT_TRUE(waitFor([&] { return view->showsLoadingSign(); }));
+    auto recorder = std::make_shared<Recorder>();
+    view->setDelegate(recorder);
+    ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
+    EXPECT_FALSE(view->showsLoadingSign());
 }
 
 // Taps click, drags scroll and wheel scrolls reach the page at page points
@@ -411,6 +571,50 @@ TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
         return scrolled > 0;
     }));
     EXPECT_NEAR(scrolled, 200, 4); // the content follows the finger
+}
+
+// A drag made as soon as the page first shows moves the content under the
+// finger with it: the document, then an inner scroller under the finger.
+TEST_F(WebViewTest, aDragAsThePageFirstShowsMovesTheContentUnderTheFinger)
+{
+    testsupport::usePhoneScreen();
+    host::HeadlessHost host;
+    auto window = host.keyWindow();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    view->loadHTMLString(R"(<html><body style='margin:0'>
+<div id=box style='height:200px;overflow:auto;background:#ccf'><div style='height:1000px'></div></div>
+<div style='height:3000px'></div></body></html>)",
+        "http://127.0.0.1:18999/");
+    ASSERT_TRUE(waitFor([&] { return !view->isLoading() && view->hasPicture(); }));
+    std::pair<double, double> offsets; // the document's and the inner scroller's
+    auto read = [&] {
+        std::optional<std::string> answer;
+        view->evaluateJavaScript("[window.scrollY, document.getElementById('box').scrollTop]",
+            [&](auto json, auto) { answer = json.value_or("error"); });
+        waitFor([&] { return answer.has_value(); });
+        const auto value = Value::parse(answer.value_or("[0,0]"));
+        offsets = { value[0].get<double>(), value[1].get<double>() };
+        return offsets;
+    };
+    const struct {
+        const char* name;
+        ui::Point from, to;
+        std::pair<double, double> after;
+    } drags[] = {
+        { "the document, below the scroller", { 200, 500 }, { 200, 400 }, { 100, 0 } },
+        { "the scroller, still in sight", { 200, 150 }, { 200, 70 }, { 100, 80 } },
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        host.drag(drag.from, drag.to, 10);
+        EXPECT_TRUE(waitFor([&] {
+            read();
+            return std::abs(offsets.first - drag.after.first) <= 4
+                && std::abs(offsets.second - drag.after.second) <= 4;
+        })) << offsets.first
+            << "," << offsets.second;
+    }
 }
 
 } // namespace

@@ -29,3 +29,8 @@ foreach(style 0 1 2)
       PROPERTIES COST 30)
   endforeach()
 endforeach()
+foreach(run order0 order1 order2 order0WithRefusalsWithoutACode order1WithRefusalsWithoutACode
+    order2WithRefusalsWithoutACode order0WithRefusalsWithoutACodeWithRedirects order2WithRedirects)
+  set_tests_properties("EachOrder/RechargeKillTest.killedAtEveryStepCreditsEveryPaidTransactionOnce/${run}"
+    PROPERTIES COST 40)
+endforeach()

@@ -23,6 +23,7 @@
 #include "purchases/RechargePaymentObserver.h"
 #include "tests/support/TestHome.h"
 #include "tools/bookservice/BookService.h"
+#include "tools/standin/CountingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -180,11 +181,13 @@ namespace {
 struct KillRun {
     std::size_t order;
     bool refusals;
+    bool redirects = false; // every other launch meets a service that sends it elsewhere
 };
 
 void PrintTo(const KillRun& run, std::ostream* out)
 {
-    *out << "order " << run.order << (run.refusals ? " with refusals" : "");
+    *out << "order " << run.order << (run.refusals ? " with refusals" : "")
+         << (run.redirects ? " with redirects" : "");
 }
 
 class RechargeKillTest : public testsupport::TestHome, public testing::WithParamInterface<KillRun> {
@@ -269,7 +272,12 @@ protected:
             // A refusal left waiting by a launch that died before any upload
             // may take the one upload the service would have killed at.
             const bool mayLive = serviceKills && queued;
-            const int status = launch(step, !queued);
+            const bool redirected = GetParam().redirects && !serviceKills && launches % 2 == 0;
+            if (redirected)
+                m_service->redirectEveryRoute(m_other.origin(), launches % 4 == 0 ? 307 : 302);
+            const int status = launch(step, !queued && !redirected);
+            if (redirected)
+                m_service->redirectEveryRoute("", 0);
             SCOPED_TRACE("launch " + std::to_string(launches) + ", step " + step);
             if (step == "none" || (mayLive && WIFEXITED(status)))
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -315,12 +323,15 @@ protected:
 
     testsupport::TempDir m_appHome;
     std::unique_ptr<bookservice::BookService> m_service;
+    standin::CountingServer m_other; // where a redirecting service sends the app
     std::atomic<pid_t> m_running = 0;
     std::atomic<int> m_serviceStep = 0; // 0: none, 1: on arrival, 2: once credited
 };
 
 // With refusals, replies that name no refusal (no numeric code) come between
-// the kills: the orders they answer stay and are credited later, once.
+// the kills: the orders they answer stay and are credited later, once. With
+// redirects, every other launch meets a service that sends each request to
+// another host: nothing reaches it, and the orders wait for the real service.
 TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
 {
     using foundation::Value;
@@ -328,6 +339,8 @@ TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
         Value { { "status", 0 }, { "code", "busy" } }, Value { { "status", "0" } } };
     const auto& steps = kOrders[GetParam().order];
     startService();
+    if (GetParam().redirects)
+        ASSERT_NE(m_other.start(), 0);
     const int refused = killAtEveryStep(steps, [&](int launch) -> std::optional<bookservice::ScriptedReply> {
         if (!GetParam().refusals)
             return std::nullopt;
@@ -338,16 +351,21 @@ TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
     else
         EXPECT_EQ(refused, 0);
     expectEveryPaidTransactionCreditedOnce(steps.size() + 2);
+    if (GetParam().redirects) {
+        EXPECT_GE(m_service->redirectedCount(), 1u) << "the redirects met the app";
+        EXPECT_EQ(m_other.count(), 0u) << "nothing followed them";
+    }
     m_service->stop();
 }
 
 // Each order is a test of its own, so no one test holds many launches.
 INSTANTIATE_TEST_SUITE_P(EachOrder, RechargeKillTest,
     testing::Values(KillRun { 0, false }, KillRun { 1, false }, KillRun { 2, false }, KillRun { 0, true },
-        KillRun { 1, true }, KillRun { 2, true }),
+        KillRun { 1, true }, KillRun { 2, true }, KillRun { 0, true, true }, KillRun { 2, false, true }),
     [](const testing::TestParamInfo<KillRun>& info) {
         return "order" + std::to_string(info.param.order)
-            + (info.param.refusals ? "WithRefusalsWithoutACode" : "");
+            + (info.param.refusals ? "WithRefusalsWithoutACode" : "")
+            + (info.param.redirects ? "WithRedirects" : "");
     });
 
 } // namespace

@@ -28,11 +28,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
-#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/uio.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -154,40 +159,42 @@ struct Sample {
     double heapMb = 0;
 };
 
-// Every warning GLib passes on (GTK's "drawing failure for widget" among
-// them), passed on in turn.
-struct GlibWarnings {
-    GlibWarnings()
+// What the process writes to its standard error while it lives (GTK's
+// warnings, "drawing failure for widget" among them, go there), kept in a
+// file and passed on when it ends.
+class StandardErrorCopy {
+public:
+    explicit StandardErrorCopy(const std::filesystem::path& file)
+        : m_file(file)
     {
-        m_previous = g_log_set_default_handler(
-            [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
-                auto* self = static_cast<GlibWarnings*>(data);
-                if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) {
-                    std::lock_guard lock(self->m_mutex);
-                    self->lines.push_back(
-                        std::string(domain ? domain : "") + ": " + (message ? message : ""));
-                }
-                self->m_previous(domain, level, message, self->m_previousData);
-            },
-            this);
-        m_previousData = nullptr;
+        std::fflush(stderr);
+        m_saved = dup(2);
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            close(fd);
+        }
     }
-    ~GlibWarnings() { g_log_set_default_handler(m_previous, m_previousData); }
-    std::vector<std::string> matching(const std::string& text)
+    ~StandardErrorCopy() { text(); }
+    // Everything written so far; standard error is its own again.
+    const std::string& text()
     {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::string> out;
-        for (const auto& line : lines)
-            if (line.find(text) != std::string::npos)
-                out.push_back(line);
-        return out;
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, 2);
+            close(m_saved);
+            m_saved = -1;
+            std::ifstream in(m_file);
+            m_text.assign(std::istreambuf_iterator<char>(in), {});
+            std::fwrite(m_text.data(), 1, m_text.size(), stderr);
+        }
+        return m_text;
     }
-    std::vector<std::string> lines;
 
 private:
-    GLogFunc m_previous = nullptr;
-    gpointer m_previousData = nullptr;
-    std::mutex m_mutex;
+    std::filesystem::path m_file;
+    int m_saved = -1;
+    std::string m_text;
 };
 
 class ReaderSoakWindowTest : public WindowFixture, public ::testing::WithParamInterface<int> {
@@ -346,6 +353,13 @@ protected:
         saveShot(name + "_at_" + std::to_string(GetParam()) + "x.png");
     }
 
+    static void progress(const Sample& s)
+    {
+        std::printf("%5d  %7u  %9llu  %7u  %3u  %8u  %11ld  %7.1f\n", s.round, s.x.count("PIXMAP"),
+            s.x.pixmapBytes / 1024, s.x.count("WINDOW"), s.x.count("GC"), s.x.count("PICTURE"), s.residentKb,
+            s.heapMb);
+        std::fflush(stdout);
+    }
     Sample sample(int number)
     {
         Sample s;
@@ -356,7 +370,7 @@ protected:
         return s;
     }
 
-    GlibWarnings glibWarnings;
+    std::optional<StandardErrorCopy> standardError;
     std::vector<std::string> failedPaints;
     foundation::Observation viewLayerLog;
 };
@@ -374,10 +388,24 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
         if (HasFatalFailure())
             break;
         samples.push_back(sample(number));
+        if (number % 10 == 9)
+            progress(samples.back());
     }
     ASSERT_FALSE(HasFatalFailure());
-    for (const auto& line : glibWarnings.matching("drawing failure"))
-        ADD_FAILURE() << line;
+    // The window still shows the shelf: its wood, not a flat grey.
+    paintNow();
+    EXPECT_TRUE(screenShows([](GdkPixbuf* shot) {
+        const int s = gdk_pixbuf_get_width(shot) / 375;
+        auto [r, g, b] = pixel(shot, 187 * s, 400 * s);
+        return r > b + 30;
+    })) << describe({ { 187 * GetParam(), 400 * GetParam() } });
+    const std::string& errors = standardError->text();
+    std::istringstream lines(errors);
+    int failures = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("drawing failure") != std::string::npos && failures++ < 3)
+            ADD_FAILURE() << line;
+    EXPECT_EQ(failures, 0) << "GTK's drawing failures";
     EXPECT_TRUE(failedPaints.empty())
         << failedPaints.size() << " failed, the first: " << failedPaints.front();
 
@@ -385,9 +413,7 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
     std::printf("round  pixmaps  pixmap-KB  windows  gcs  pictures  resident-KB  heap-MB\n");
     for (const auto& s : samples)
         if (s.round < warm + 1 || s.round % 10 == 0 || s.round == rounds - 1)
-            std::printf("%5d  %7u  %9llu  %7u  %3u  %8u  %11ld  %7.1f\n", s.round, s.x.count("PIXMAP"),
-                s.x.pixmapBytes / 1024, s.x.count("WINDOW"), s.x.count("GC"), s.x.count("PICTURE"),
-                s.residentKb, s.heapMb);
+            progress(s);
 
     // Flat: what the last round holds is no more than the most the first
     // rounds held (the window's paint buffers come and go) and a little;

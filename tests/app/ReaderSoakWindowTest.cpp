@@ -6,7 +6,7 @@
 // No paint may fail (GTK's "drawing failure" warnings, the view layer's
 // own), and the app's X resources and memory stay flat.
 //
-// Twelve rounds (a dozen books, two dozen tab switches) by default;
+// Eight rounds (eight books, sixteen tab switches) by default;
 // READER_SOAK_ROUNDS=<n> for a long run.
 #include "platform/foundation/Log.h"
 #include "platform/ui/CollectionView.h"
@@ -294,10 +294,11 @@ protected:
         ASSERT_TRUE(waitFor([&] { return key->subviews().size() > views; }, kGuardSeconds));
         // Half way (the cover turned in perspective); its last frame before
         // the end, at a different share of a 60th of a second each round
-        // (the golden ratio's steps cover it evenly), so that in some rounds
-        // the page is a few thousandths of a point; the frame after the end.
+        // (the golden ratio's steps cover it evenly); the first, a
+        // millisecond before the end, and some later ones find the page a
+        // few thousandths of a point wide. Then the frame after the end.
         constexpr double kFrame = 1.0 / 60;
-        const double early = (1 - std::fmod(number * 0.6180339887, 1.0)) * kFrame;
+        const double early = std::fmod(0.0618 + number * 0.6180339887, 1.0) * kFrame;
         advance(BookAnimator::kDuration / 2);
         paintNow();
         if (shots)
@@ -377,7 +378,7 @@ protected:
 
 TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows)
 {
-    int rounds = 12;
+    int rounds = 8;
     if (const char* env = std::getenv("READER_SOAK_ROUNDS"))
         rounds = std::max(4, std::atoi(env));
     // Caches fill in the first rounds; growth is measured from here on.

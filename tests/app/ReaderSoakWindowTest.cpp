@@ -31,7 +31,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -185,7 +184,9 @@ public:
             close(m_saved);
             m_saved = -1;
             std::ifstream in(m_file);
-            m_text.assign(std::istreambuf_iterator<char>(in), {});
+            std::ostringstream read;
+            read << in.rdbuf();
+            m_text = read.str();
             std::fwrite(m_text.data(), 1, m_text.size(), stderr);
         }
         return m_text;
@@ -393,12 +394,12 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
             progress(samples.back());
     }
     ASSERT_FALSE(HasFatalFailure());
-    // The window still shows the shelf: its wood, not a flat grey.
+    // The window still shows the shelf in colour (its wood, a cover), not a flat grey.
     paintNow();
     EXPECT_TRUE(screenShows([](GdkPixbuf* shot) {
         const int s = gdk_pixbuf_get_width(shot) / 375;
         auto [r, g, b] = pixel(shot, 187 * s, 400 * s);
-        return r > b + 30;
+        return std::max({ r, g, b }) - std::min({ r, g, b }) > 20;
     })) << describe({ { 187 * GetParam(), 400 * GetParam() } });
     const std::string& errors = standardError->text();
     std::istringstream lines(errors);

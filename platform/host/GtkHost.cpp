@@ -89,6 +89,11 @@ struct GtkHost::Callbacks {
     static gboolean draw(GtkWidget*, cairo_t* cr, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
+        // A context GTK handed over broken draws nothing; the next frame gets a new one.
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            self->paintFailed(cairo_status(cr));
+            return TRUE;
+        }
         // The kept frame has one pixel per pixel of the window.
         double x = 1, y = 1;
         cairo_surface_get_device_scale(cairo_get_target(cr), &x, &y);
@@ -100,6 +105,11 @@ struct GtkHost::Callbacks {
         cairo_scale(cr, 1 / scale, 1 / scale);
         self->m_screen->paint(cr);
         cairo_restore(cr);
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            self->paintFailed(cairo_status(cr));
+            return TRUE;
+        }
+        self->m_paintFailing = false;
         ++self->m_paints;
         return TRUE;
     }
@@ -282,6 +292,22 @@ struct GtkHost::Callbacks {
 };
 
 GtkHost::GtkHost() = default;
+
+// The window's buffer is GTK's, made again for each frame: the next frame
+// draws everything into a new one. Said once, and asked for once, so a
+// context that keeps failing neither floods the log nor spins.
+void GtkHost::paintFailed(int cairoStatus)
+{
+    if (m_screen)
+        m_screen->invalidate();
+    if (m_paintFailing)
+        return;
+    m_paintFailing = true;
+    foundation::Log::warning(std::string("the window's paint failed: ")
+        + cairo_status_to_string(static_cast<cairo_status_t>(cairoStatus)));
+    if (m_area)
+        gtk_widget_queue_draw(m_area);
+}
 
 GtkHost::~GtkHost() { close(); }
 

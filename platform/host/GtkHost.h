@@ -50,12 +50,14 @@ public:
 
 private:
     struct Callbacks;
+    void paintFailed(int cairoStatus);
     GtkWidget* m_window = nullptr;
     GtkWidget* m_area = nullptr;
     GtkIMContext* m_im = nullptr;
     unsigned m_tick = 0;
     bool m_pressed = false;
     int m_paints = 0;
+    bool m_paintFailing = false;
     std::unique_ptr<ui::ScreenCompositor> m_screen;
 };
 

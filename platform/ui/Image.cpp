@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include "platform/foundation/Queue.h"
+#include "platform/ui/CairoScale.h"
 #include "platform/ui/Color.h"
 
 #include <algorithm>
@@ -510,6 +511,11 @@ void Image::draw(cairo_t* cr, const Rect& rect, double opacity) const
         cairo_clip(cr);
         cairo_translate(cr, dst.x(), dst.y());
         cairo_scale(cr, dst.width() / pw, dst.height() / ph);
+        if (!paintableScale(cr)) {
+            cairo_restore(cr);
+            cairo_surface_destroy(part);
+            return;
+        }
         cairo_set_source_surface(cr, part, 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_paint_with_alpha(cr, opacity);
@@ -525,6 +531,10 @@ void Image::draw(cairo_t* cr, const Rect& rect, double opacity) const
         cairo_clip(cr);
         cairo_translate(cr, rect.x(), rect.y());
         cairo_scale(cr, rect.width() / pixelWidth(), rect.height() / pixelHeight());
+        if (!paintableScale(cr)) {
+            cairo_restore(cr);
+            return;
+        }
         cairo_set_source_surface(cr, m_surface, 0, 0);
         cairo_matrix_t device;
         cairo_get_matrix(cr, &device);

@@ -3,6 +3,7 @@
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/CairoScale.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
@@ -98,6 +99,10 @@ public:
             turn->under->surface(), scale, geometry);
         cairo_save(cr);
         cairo_scale(cr, 1 / scale, 1 / scale);
+        if (!paintableScale(cr)) {
+            cairo_restore(cr);
+            return;
+        }
         cairo_set_source_surface(cr, m_frame, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);

@@ -1,6 +1,7 @@
 #include "platform/ui/Renderer.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CairoScale.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -520,6 +521,8 @@ void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double 
         if (std::abs(a * d - bb * cc) < 1e-9)
             continue; // seen edge-on
         cairo_matrix_t strip { a, bb, cc, d, p00.x - a * x0 - cc * y0, p00.y - bb * x0 - d * y0 };
+        if (!paintableScale(cr, strip))
+            continue;
         cairo_save(cr);
         cairo_transform(cr, &strip);
         // Hard strip edges that meet exactly, so no seam shows; the outline
@@ -530,6 +533,10 @@ void Renderer::drawInPerspective(cairo_t* cr, View& view, const Rect& b, double 
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_translate(cr, b.x(), b.y());
         cairo_scale(cr, 1 / scale, 1 / scale);
+        if (!paintableScale(cr)) {
+            cairo_restore(cr);
+            continue;
+        }
         cairo_set_source_surface(cr, content->surface(), 0, 0);
         cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
@@ -549,8 +556,12 @@ void Renderer::drawTree(cairo_t* cr, View& view)
         return;
     }
     AffineTransform t = view.presentationTransformToSuperview();
-    cairo_save(cr);
     cairo_matrix_t m { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    // Shrunk to nearly nothing (or flat): it covers no pixel, and Cairo
+    // could not draw it.
+    if (!paintableScale(cr, m))
+        return;
+    cairo_save(cr);
     cairo_transform(cr, &m);
     drawShadow(cr, view, b);
     bool group = alpha < 1;

@@ -331,7 +331,7 @@ void ScreenCompositor::drawBox(cairo_surface_t* surface, const Box& box, int dx,
     drawInto(surface, &box, true, dx, dy);
 }
 
-void ScreenCompositor::drawInto(cairo_surface_t* surface, const Box* box, bool clear, int dx, int dy) const
+void ScreenCompositor::drawInto(cairo_surface_t* surface, const Box* box, bool clear, int dx, int dy)
 {
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, dx, dy);
@@ -346,6 +346,8 @@ void ScreenCompositor::drawInto(cairo_surface_t* surface, const Box* box, bool c
     double s = scale();
     cairo_scale(cr, s, s);
     Renderer::drawScreen(cr);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        m_drawFailed = true; // what came after the failure is missing from the frame
     cairo_destroy(cr);
 }
 
@@ -462,7 +464,8 @@ void ScreenCompositor::moveInPlace(const Box& area, int dx, int dy)
 // as they are, within the clip's boxes; elsewhere Cairo paints them.
 void ScreenCompositor::paint(cairo_t* cr) const
 {
-    if (!m_surface)
+    // A surface in error would put `cr` in error too (a host's window).
+    if (!m_surface || failed())
         return;
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_matrix_t m;
@@ -533,7 +536,52 @@ void ScreenCompositor::paint(cairo_t* cr) const
     cairo_restore(cr);
 }
 
+bool ScreenCompositor::failed() const
+{
+    return m_drawFailed || (m_surface && cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS)
+        || (m_ring.surface && cairo_surface_status(m_ring.surface) != CAIRO_STATUS_SUCCESS);
+}
+
+void ScreenCompositor::freshSurface(int width, int height)
+{
+    dropRing();
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    m_width = width;
+    m_height = height;
+    m_valid = false;
+    m_drawFailed = false;
+}
+
+// A Cairo error stays on its surface for good, and a frame drawn in part
+// over a failed one would fail too: a failed frame is drawn again whole on
+// new surfaces, and should that fail as well, the next frame tries again.
 void ScreenCompositor::update()
+{
+    updateOnce();
+    if (!failed()) {
+        m_failing = false;
+        return;
+    }
+    if (!m_failing) {
+        cairo_status_t status = cairo_surface_status(m_surface);
+        if (status == CAIRO_STATUS_SUCCESS && m_ring.surface)
+            status = cairo_surface_status(m_ring.surface);
+        foundation::Log::warning(std::string("a frame failed to draw (")
+            + (status == CAIRO_STATUS_SUCCESS ? "its drawing context failed" : cairo_status_to_string(status))
+            + "); drawn again whole");
+    }
+    m_failing = true;
+    freshSurface(m_width, m_height);
+    updateOnce();
+    if (failed())
+        freshSurface(m_width, m_height);
+    else
+        m_failing = false;
+}
+
+void ScreenCompositor::updateOnce()
 {
     auto& app = Application::shared();
     app.layoutIfNeeded();
@@ -541,15 +589,8 @@ void ScreenCompositor::update()
     Size points = Screen::main().bounds().size;
     int width = static_cast<int>(std::ceil(points.width * s - 1e-6));
     int height = static_cast<int>(std::ceil(points.height * s - 1e-6));
-    if (!m_surface || width != m_width || height != m_height) {
-        dropRing();
-        if (m_surface)
-            cairo_surface_destroy(m_surface);
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        m_width = width;
-        m_height = height;
-        m_valid = false;
-    }
+    if (!m_surface || width != m_width || height != m_height)
+        freshSurface(width, height);
     std::vector<Entry> now;
     now.reserve(m_record.size() + 16);
     Walk walked;

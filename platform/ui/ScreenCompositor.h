@@ -32,6 +32,8 @@ public:
     ScreenCompositor& operator=(const ScreenCompositor&) = delete;
 
     // Brings the kept frame up to date with the views (laying them out first).
+    // A frame that fails to draw is drawn again whole; at worst the frame
+    // stays black and the next one draws everything.
     void update();
     // Paints the kept frame at `cr`'s origin, one pixel per unit (its size
     // is the screen's at the scale).
@@ -97,6 +99,11 @@ public:
     };
 
 private:
+    void updateOnce();
+    // Whether a draw failed or a kept surface is in error.
+    bool failed() const;
+    // New, blank kept surfaces (no ring); the next update draws everything.
+    void freshSurface(int width, int height);
     void record(std::vector<Entry>& out, Walk& walked) const;
     void drawAll(bool clear);
     void drawBoxes(const std::vector<Box>& boxes);
@@ -105,7 +112,7 @@ private:
     void drawBox(cairo_surface_t* surface, const Box& box, int dx, int dy);
     // The screen drawn into `surface` (shifted, within `box` if given,
     // over black first if `clear`).
-    void drawInto(cairo_surface_t* surface, const Box* box, bool clear, int dx, int dy) const;
+    void drawInto(cairo_surface_t* surface, const Box* box, bool clear, int dx, int dy);
     void moveInPlace(const Box& area, int dx, int dy);
     int ringRow(int y) const;
     void turnRing(std::uint64_t serial, const Box& area, int dy);
@@ -125,6 +132,8 @@ private:
     } m_ring;
     int m_width = 0, m_height = 0;
     bool m_valid = false;
+    bool m_drawFailed = false; // since the surfaces were made
+    bool m_failing = false; // the last frame failed (logged once)
     std::vector<Entry> m_record;
     Report m_report;
     Box m_mismatch;

@@ -61,8 +61,11 @@ private:
             close(fds[0]);
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "600x800x24", "-nolisten", "tcp",
-                nullptr);
+            // Room for the window at GTK's scale 2 (GDK_SCALE=2) as well.
+            const char* scale = std::getenv("GDK_SCALE");
+            const char* size = scale && std::string(scale) == "2" ? "1200x1600x24" : "600x800x24";
+            execlp(
+                "Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten", "tcp", nullptr);
             _exit(127);
         }
         close(fds[1]);

@@ -2,6 +2,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PageViewController.h"
@@ -317,6 +318,161 @@ TEST_F(ScreenCompositorTest, partRedrawsShowOneStateAndTheCheckFindsAViewThatCha
     ScreenCompositor::setChecksFrames(false);
     EXPECT_FALSE(report().full);
     EXPECT_EQ(screen.lastMismatch(), (ScreenCompositor::Box { 40, 600, 140, 680 }));
+}
+
+// A screen-sized opaque picture in one colour, as a page's snapshot is.
+std::shared_ptr<Image> screenPicture(double red, double green, double blue)
+{
+    auto picture = Image::blank(Screen::main().bounds().size, 2, true);
+    cairo_t* cr = cairo_create(picture->surface());
+    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture->surface());
+    return picture;
+}
+
+// The kept frame painted by Cairo (as into a host's window) and copied: the
+// context ends with no error, and the colour at `at` (in points) is `rgb`.
+void expectPaintShows(const ScreenCompositor& screen, Point at, std::tuple<int, int, int> rgb)
+{
+    for (bool opaque : { false, true }) {
+        SCOPED_TRACE(opaque ? "copied" : "painted by Cairo");
+        auto shown = Image::blank(Screen::main().bounds().size, 2, opaque);
+        cairo_t* cr = cairo_create(shown->surface());
+        screen.paint(cr);
+        EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS) << cairo_status_to_string(cairo_status(cr));
+        cairo_destroy(cr);
+        cairo_surface_flush(shown->surface());
+        EXPECT_EQ(testsupport::rgbOf(shown->pixel(int(at.x * 2), int(at.y * 2))), rgb);
+    }
+}
+
+// A page's snapshot shrunk to nothing as a book closes: in its last frames
+// the picture is a few thousandths of a point, a scale Cairo cannot paint at.
+// Such frames show nothing of it, and the frame after them shows everything.
+TEST_F(ScreenCompositorTest, picturesAndViewsShrunkToNearlyNothingDrawNothingAndLeaveTheFrameWhole)
+{
+    auto window = host.keyWindow();
+    window->setBackgroundColor(Color::white(1));
+    auto page = std::make_shared<ImageView>(screenPicture(1, 0, 0));
+    window->addSubview(page);
+    // A view of its own size shrunk by its transform, and one turned in perspective.
+    auto shrunk = std::make_shared<ImageView>(screenPicture(0, 0, 1));
+    shrunk->setFrame({ 0, 0, 375, 667 });
+    window->addSubview(shrunk);
+    auto turned = std::make_shared<ImageView>(screenPicture(0, 1, 0));
+    window->addSubview(turned);
+    host.advance(0);
+
+    struct Case {
+        const char* name;
+        std::function<void(double size)> shrink;
+    };
+    const Case cases[] = {
+        { "a picture in a tiny frame",
+            [&](double size) {
+                page->setFrame({ 100, 100, size, size * 667 / 375 });
+            } },
+        { "a view scaled down",
+            [&](double size) { shrunk->setTransform(AffineTransform::scale(size / 375, size / 375)); } },
+        { "a view in perspective",
+            [&](double size) {
+                turned->setFrame({ 200, 200, size, size * 667 / 375 });
+                turned->setTransform3D(
+                    Transform3D::rotation(0.3, 0, 1, 0).concat(Transform3D::perspective(500)));
+            } },
+    };
+    auto restore = [&] {
+        page->setFrame({ 0, 0, 0, 0 });
+        shrunk->setTransform(AffineTransform::scale(0, 0));
+        turned->setFrame({ 0, 0, 0, 0 });
+        turned->setTransform3D(Transform3D::identity());
+    };
+    restore();
+    for (const auto& c : cases)
+        for (double size : { 0.0001, 0.0003, 0.001, 0.003, 0.006, 0.01, 0.02, 0.03, 0.05 }) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size) + " pt");
+            c.shrink(size);
+            screen.update();
+            expectPaintShows(screen, { 300, 600 }, { 255, 255, 255 });
+            // The next frame, a picture at full size, is drawn and shown.
+            restore();
+            page->setFrame({ 0, 0, 375, 667 });
+            screen.update();
+            expectPaintShows(screen, { 300, 600 }, { 255, 0, 0 });
+            restore();
+        }
+}
+
+// A view that breaks the drawing (as any view drawn past Cairo's limits
+// could) costs one frame at most: the next one is whole.
+TEST_F(ScreenCompositorTest, aFrameLeftInErrorIsDrawnAgainOnNewSurfaces)
+{
+    class Breaking : public View {
+    public:
+        using View::View;
+        void draw(cairo_t* cr, const Rect& rect) override
+        {
+            cairo_set_source_rgb(cr, 0, 0, 1);
+            cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+            cairo_fill(cr);
+            if (breaks-- <= 0)
+                return;
+            // A bitmap squeezed far past what Cairo's image backend holds.
+            auto picture = screenPicture(1, 0, 0);
+            cairo_save(cr);
+            cairo_rectangle(cr, rect.x(), rect.y(), 10, 10);
+            cairo_clip(cr);
+            cairo_scale(cr, 1e-5, 1e-5);
+            cairo_set_source_surface(cr, picture->surface(), 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        int breaks = 0;
+    };
+    auto rows = std::make_shared<Rows>();
+    host.keyWindow()->setRootViewController(NavigationController::make(rows));
+    host.advance(0);
+    auto breaking = std::make_shared<Breaking>(Rect { 20, 300, 50, 40 });
+    host.keyWindow()->addSubview(breaking);
+    screen.update();
+    expectPaintShows(screen, { 40, 320 }, { 0, 0, 255 });
+
+    struct Case {
+        const char* name;
+        int breaks; // how many draws in a row fail
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "in a frame drawn in part", 1, [&] { breaking->setNeedsDisplay(); } },
+        { "in a frame drawn whole", 1, [&] { ScreenCompositor::setRedrawsOnlyChanges(false); } },
+        { "while a list scrolls (its ring of rows)", 1,
+            [&] {
+                breaking->setFrame({ 20, 300, 50, 40 });
+                rows->tableView()->setContentOffset({ 0, rows->tableView()->contentOffset().y + 44 });
+                breaking->setNeedsDisplay();
+            } },
+        { "in the frame and in its second try", 2, [&] { breaking->setNeedsDisplay(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        breaking->breaks = c.breaks;
+        c.change();
+        screen.update();
+        ScreenCompositor::setRedrawsOnlyChanges(true);
+        // Shown without error: the frame drawn again, or at worst left black.
+        for (bool opaque : { false, true }) {
+            auto shown = Image::blank(Screen::main().bounds().size, 2, opaque);
+            cairo_t* cr = cairo_create(shown->surface());
+            screen.paint(cr);
+            EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS) << cairo_status_to_string(cairo_status(cr));
+            cairo_destroy(cr);
+        }
+        expectSameAsFullRedraw("the next frame");
+        expectPaintShows(screen, { 40, 320 }, { 0, 0, 255 });
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENTextInput.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
 
 using foundation::Value;
@@ -122,20 +123,22 @@ void QENAccountLoginViewController::tencentLoginEnded(const std::optional<std::s
     m_tencentLoginButton->setEnabled(false);
     auto self
         = std::static_pointer_cast<QENAccountLoginViewController>(QENBaseViewController::shared_from_this());
-    QENUserCenterNetwork::loginWithTencentID(
-        QENUserCenterConfig::sharedInstance().tencentAppID, *accessToken,
-        [self](const Value& reply) {
-            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
-                std::weak_ptr<QENAccountLoginViewController> weak = self;
-                QENLoginSteps::loggedIn(
-                    reply, std::nullopt, self->m_delegate, [weak](const std::string& text) {
-                        if (auto screen = weak.lock())
-                            screen->showHUDWithLabelText(text);
-                    });
-            }
-            self->endQQIndicator(QENLoginSteps::message(reply));
-        },
-        [self](const QENUserCenterNetwork::Failure& failure) { self->endQQIndicator(failure.message); });
+    QENUserCenterNetwork::loginWithTencentID(QENUserCenterConfig::sharedInstance().tencentAppID, *accessToken,
+        weakReply(self,
+            [](const auto& self, const Value& reply) {
+                if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
+                    std::weak_ptr<QENAccountLoginViewController> weak = self;
+                    QENLoginSteps::loggedIn(
+                        reply, std::nullopt, self->m_delegate, [weak](const std::string& text) {
+                            if (auto screen = weak.lock())
+                                screen->showHUDWithLabelText(text);
+                        });
+                }
+                self->endQQIndicator(QENLoginSteps::message(reply));
+            }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+            self->endQQIndicator(failure.message);
+        }));
 }
 
 void QENAccountLoginViewController::endQQIndicator(const std::string& text)

@@ -10,6 +10,7 @@
 #include "accountscreens/QENHotLine.h"
 #include "accountscreens/QENNavigationItem.h"
 #include "accountscreens/QENReply.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/AlertController.h"
@@ -276,7 +277,7 @@ void QENBondViewController::submit()
     const std::string address = m_verificationModeTextField->text();
     const std::string code = m_verificationCodeTextField->text();
     auto self = std::static_pointer_cast<QENBondViewController>(shared_from_this());
-    auto replied = [self, kind, address](const foundation::Value& reply) {
+    auto replied = weakReply(self, [kind, address](const auto& self, const foundation::Value& reply) {
         self->showHUDWithLabelText(QENReply::message(reply));
         if (!QENReply::isSuccess(reply))
             return;
@@ -286,10 +287,10 @@ void QENBondViewController::submit()
         auto target = self->m_delegate.lock();
         if (target && target->respondsToBondSucceed())
             target->bondSucceedWithResult(address);
-    };
-    auto failed = [self](const QENUserCenterNetwork::Failure& failure) {
+    });
+    auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->showHUDWithLabelText(failure.message);
-    };
+    });
     if (kind == 0 && phoneBound())
         QENUserCenterNetwork::bindNewMobileWithProjectId(project, address, code, cookie, replied, failed);
     else if (kind == 0)

@@ -1,6 +1,7 @@
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 
 #include "accountscreens/QENHotLine.h"
+#include "accountscreens/WeakCall.h"
 
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-
 
 using foundation::Value;
 
@@ -268,21 +268,24 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
     m_submitting = true;
     applyNextStepRule();
     setLoading(true);
-    // The reply acts on the screen even when the user has left it, so it holds it.
+    // The reply acts on the screen only while it lives: a screen left shows and opens nothing.
     auto self = strongSelf();
-    auto failed = [self](const QENUserCenterNetwork::Failure& failure) {
+    auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->m_submitting = false;
         self->setLoading(false);
         self->applyNextStepRule();
         self->showHUDWithLabelText(failure.message);
-    };
+    });
     if (m_codeRequest->isPasswordRegistration(m_codeRequest->isReg())) {
-        QENUserCenterNetwork::checkRegisterMobileVerificationCodeWithProjectId(
-            config.projectionID, m_phoneNumber, code,
-            [self, code](const Value& reply) { self->submitReplied(reply, code); }, failed);
+        QENUserCenterNetwork::checkRegisterMobileVerificationCodeWithProjectId(config.projectionID,
+            m_phoneNumber, code,
+            weakReply(
+                self, [code](const auto& self, const Value& reply) { self->submitReplied(reply, code); }),
+            failed);
         return;
     }
-    auto replied = [self, code](const Value& reply) { self->submitReplied(reply, code); };
+    auto replied
+        = weakReply(self, [code](const auto& self, const Value& reply) { self->submitReplied(reply, code); });
     if (m_codeRequest->isReg())
         QENUserCenterNetwork::quickRegisterWithProjectId(
             config.projectionID, m_phoneNumber, code, replied, failed);

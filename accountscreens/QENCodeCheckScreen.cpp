@@ -2,6 +2,7 @@
 
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENReply.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -114,16 +115,17 @@ void QENCodeCheckScreen::nextStep()
         return;
     }
     auto self = std::static_pointer_cast<QENCodeCheckScreen>(shared_from_this());
-    checkCode(
-        code,
-        [self, code](const foundation::Value& reply) {
-            if (QENReply::isSuccess(reply))
-                self->accepted(code);
-            else
-                self->showHUDWithLabelText(QENReply::message(reply));
-        },
-        [self](
-            const QENUserCenterNetwork::Failure& failure) { self->showHUDWithLabelText(failure.message); });
+    checkCode(code,
+        weakReply(self,
+            [code](const auto& self, const foundation::Value& reply) {
+                if (QENReply::isSuccess(reply))
+                    self->accepted(code);
+                else
+                    self->showHUDWithLabelText(QENReply::message(reply));
+            }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+            self->showHUDWithLabelText(failure.message);
+        }));
 }
 
 void QENCodeCheckScreen::push(const std::shared_ptr<ui::ViewController>& next)

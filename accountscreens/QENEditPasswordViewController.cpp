@@ -8,6 +8,7 @@
 #include "accountscreens/QENNavigationItem.h"
 #include "accountscreens/QENPasswordRules.h"
 #include "accountscreens/QENReply.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -189,24 +190,26 @@ void QENEditPasswordViewController::setPassword()
     }
     const std::string password = m_newPasswordField->text();
     auto self = std::static_pointer_cast<QENEditPasswordViewController>(shared_from_this());
-    QENUserCenterNetwork::setPasswordWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, password, QENUserInfo::sharedInstance().cookie,
-        [self, password](const foundation::Value& reply) {
-            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                self->showHUDWithLabelText(QENReply::message(reply));
-                return;
-            }
-            // A first password renews the cookie; the old one is no longer valid.
-            if (auto cookie = QENLoginSteps::cookieOfReply(reply))
-                QENUserInfo::sharedInstance().cookie = cookie;
-            if (auto* navigation = self->navigationController())
-                navigation->popViewController(true);
-            auto target = self->m_delegate.lock();
-            if (target && target->respondsToResetPassword())
-                target->resetPassword(password);
-        },
-        [self](
-            const QENUserCenterNetwork::Failure& failure) { self->showHUDWithLabelText(failure.message); });
+    QENUserCenterNetwork::setPasswordWithProjectId(QENUserCenterConfig::sharedInstance().projectionID,
+        password, QENUserInfo::sharedInstance().cookie,
+        weakReply(self,
+            [password](const auto& self, const foundation::Value& reply) {
+                if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
+                    self->showHUDWithLabelText(QENReply::message(reply));
+                    return;
+                }
+                // A first password renews the cookie; the old one is no longer valid.
+                if (auto cookie = QENLoginSteps::cookieOfReply(reply))
+                    QENUserInfo::sharedInstance().cookie = cookie;
+                if (auto* navigation = self->navigationController())
+                    navigation->popViewController(true);
+                auto target = self->m_delegate.lock();
+                if (target && target->respondsToResetPassword())
+                    target->resetPassword(password);
+            }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+            self->showHUDWithLabelText(failure.message);
+        }));
 }
 
 void QENEditPasswordViewController::changePassword()
@@ -216,15 +219,17 @@ void QENEditPasswordViewController::changePassword()
         return;
     }
     auto self = std::static_pointer_cast<QENEditPasswordViewController>(shared_from_this());
-    QENUserCenterNetwork::changePasswordWithHistoryPassword(
-        m_historyPasswordField->text(), m_newPasswordField->text(), QENUserInfo::sharedInstance().cookie,
-        [self](const foundation::Value& reply) {
-            self->showHUDWithLabelText(QENReply::message(reply));
-            if (!QENReply::isSuccess(reply))
-                return;
-            if (auto* navigation = self->navigationController())
-                navigation->popToRootViewController(true);
-        },
-        [self](
-            const QENUserCenterNetwork::Failure& failure) { self->showHUDWithLabelText(failure.message); });
+    QENUserCenterNetwork::changePasswordWithHistoryPassword(m_historyPasswordField->text(),
+        m_newPasswordField->text(), QENUserInfo::sharedInstance().cookie,
+        weakReply(self,
+            [](const auto& self, const foundation::Value& reply) {
+                self->showHUDWithLabelText(QENReply::message(reply));
+                if (!QENReply::isSuccess(reply))
+                    return;
+                if (auto* navigation = self->navigationController())
+                    navigation->popToRootViewController(true);
+            }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+            self->showHUDWithLabelText(failure.message);
+        }));
 }

@@ -7,6 +7,7 @@
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENRecoverPasswordHomeViewController.h"
 #include "accountscreens/QENTextInput.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 
 using foundation::Value;
@@ -162,12 +163,15 @@ void QENPasswordLoginViewController::login()
     m_loginButton->addSubview(m_spinner);
     m_spinner->startAnimating();
 
-    // The reply acts on the screen even when the user has left it, so it holds it.
+    // The reply acts on the screen only while it lives: a screen left shows and opens nothing.
     auto self = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
-    QENUserCenterNetwork::loginWithUsername(
-        account, password, m_captchaHeight != 0 ? m_captchaField->text() : std::string(),
-        [self, account](const Value& reply) { self->loginReplied(reply, account); },
-        [self](const QENUserCenterNetwork::Failure& failure) { self->loginFailed(failure.message); });
+    QENUserCenterNetwork::loginWithUsername(account, password,
+        m_captchaHeight != 0 ? m_captchaField->text() : std::string(),
+        weakReply(
+            self, [account](const auto& self, const Value& reply) { self->loginReplied(reply, account); }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+            self->loginFailed(failure.message);
+        }));
 }
 
 void QENPasswordLoginViewController::loginReplied(const Value& reply, const std::string& account)

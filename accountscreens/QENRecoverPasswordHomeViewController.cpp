@@ -9,6 +9,7 @@
 #include "accountscreens/QENNoResultViewController.h"
 #include "accountscreens/QENRecoverCheckCodeViewController.h"
 #include "accountscreens/QENReply.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"
 
@@ -121,13 +122,13 @@ void QENRecoverPasswordHomeViewController::nextStep()
     }
     m_nextStepButton->setEnabled(false);
     auto self = std::static_pointer_cast<QENRecoverPasswordHomeViewController>(shared_from_this());
-    QENUserCenterNetwork::judgeAccountTypeWithAccountName(
-        account, captcha, [self](const foundation::Value& reply) { self->answered(reply); },
-        [self](const QENUserCenterNetwork::Failure& failure) {
+    QENUserCenterNetwork::judgeAccountTypeWithAccountName(account, captcha,
+        weakReply(self, [](const auto& self, const foundation::Value& reply) { self->answered(reply); }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             foundation::Log::info("找回密码: 请求失败");
             self->showHUDWithLabelText(failure.message);
             self->m_nextStepButton->setEnabled(true);
-        });
+        }));
 }
 
 const std::string& QENRecoverPasswordHomeViewController::accountUnderRecovery() { return recoveredAccount(); }

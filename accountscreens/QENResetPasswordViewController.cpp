@@ -7,6 +7,7 @@
 #include "accountscreens/QENPasswordRules.h"
 #include "accountscreens/QENRecoverCheckCodeViewController.h"
 #include "accountscreens/QENReply.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Timer.h"
 
 namespace {
@@ -159,21 +160,22 @@ void QENResetPasswordViewController::nextStep()
     }
     const std::string password = m_passwordField->text();
     auto self = std::static_pointer_cast<QENResetPasswordViewController>(shared_from_this());
-    QENUserCenterNetwork::resetPasswordWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID,
+    QENUserCenterNetwork::resetPasswordWithProjectId(QENUserCenterConfig::sharedInstance().projectionID,
         QENRecoverCheckCodeViewController::channel(m_type), m_code, password,
-        [self, password](const foundation::Value& reply) {
-            self->showHUDWithLabelText(QENReply::message(reply));
-            if (!QENReply::isSuccess(reply))
-                return;
-            std::weak_ptr<QENUserCenterProtocol> delegate = self->m_delegate;
-            // The run loop keeps the one-shot timer: the report comes also after the page left.
-            foundation::Timer::scheduled(kReportDelay, false, [delegate, password](foundation::Timer&) {
-                auto target = delegate.lock();
-                if (target && target->respondsToResetPassword())
-                    target->resetPassword(password);
-            });
-        },
-        [self](
-            const QENUserCenterNetwork::Failure& failure) { self->showHUDWithLabelText(failure.message); });
+        weakReply(self,
+            [password](const auto& self, const foundation::Value& reply) {
+                self->showHUDWithLabelText(QENReply::message(reply));
+                if (!QENReply::isSuccess(reply))
+                    return;
+                std::weak_ptr<QENUserCenterProtocol> delegate = self->m_delegate;
+                // The run loop keeps the one-shot timer: the report comes also after the page left.
+                foundation::Timer::scheduled(kReportDelay, false, [delegate, password](foundation::Timer&) {
+                    auto target = delegate.lock();
+                    if (target && target->respondsToResetPassword())
+                        target->resetPassword(password);
+                });
+            }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+            self->showHUDWithLabelText(failure.message);
+        }));
 }

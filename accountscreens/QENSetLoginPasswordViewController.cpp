@@ -7,6 +7,7 @@
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENNavigationItem.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -203,51 +204,54 @@ void QENSetLoginPasswordViewController::finishRegister()
     applyRegisterRule();
     auto self = std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this());
     const std::string phone = m_phoneNumber;
-    QENUserCenterNetwork::registerWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, phone, password, m_code,
-        [self, phone, password](const Value& reply) {
-            self->m_registering = false;
-            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
+    QENUserCenterNetwork::registerWithProjectId(QENUserCenterConfig::sharedInstance().projectionID, phone,
+        password, m_code,
+        weakReply(self,
+            [phone, password](const auto& self, const Value& reply) {
+                self->m_registering = false;
+                if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
+                    self->applyRegisterRule();
+                    self->showHUDWithLabelText(QENLoginSteps::message(reply));
+                    return;
+                }
+                auto target = self->m_delegate.lock();
+                if (target && target->respondsToRegisterSucceed())
+                    target->registerSucceedWithUserName(phone, password);
+                self->loginWithUsername(phone, password);
+                self->m_passwordField->setText("");
+                self->m_passwordAgainField->setText("");
+                self->m_secureLevelStamp->setImage(nullptr);
+                self->m_passwordMatchingStamp->setImage(nullptr);
                 self->applyRegisterRule();
-                self->showHUDWithLabelText(QENLoginSteps::message(reply));
-                return;
-            }
-            auto target = self->m_delegate.lock();
-            if (target && target->respondsToRegisterSucceed())
-                target->registerSucceedWithUserName(phone, password);
-            self->loginWithUsername(phone, password);
-            self->m_passwordField->setText("");
-            self->m_passwordAgainField->setText("");
-            self->m_secureLevelStamp->setImage(nullptr);
-            self->m_passwordMatchingStamp->setImage(nullptr);
-            self->applyRegisterRule();
-            self->showHUDWithLabelText(kRegistered);
-        },
-        [self](const QENUserCenterNetwork::Failure& failure) {
+                self->showHUDWithLabelText(kRegistered);
+            }),
+        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->m_registering = false;
             self->applyRegisterRule();
             self->showHUDWithLabelText(failure.message);
-        });
+        }));
 }
 
 void QENSetLoginPasswordViewController::loginWithUsername(
     const std::string& phone, const std::string& password)
 {
     auto self = std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this());
-    QENUserCenterNetwork::loginWithUsername(
-        phone, password, std::string(),
-        [self, phone](const Value& reply) {
-            // The login screen this page returns to tells of a failed user information.
-            std::weak_ptr<QENBaseViewController> teller = self->goBackToLogin();
-            if (teller.expired())
-                teller = self;
-            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
-                QENLoginSteps::loggedIn(reply, phone, self->m_delegate, [teller](const std::string& text) {
-                    if (auto screen = teller.lock())
-                        screen->showHUDWithLabelText(text);
-                });
-        },
-        [self](const QENUserCenterNetwork::Failure&) { self->goBackToLogin(); });
+    QENUserCenterNetwork::loginWithUsername(phone, password, std::string(),
+        weakReply(self,
+            [phone](const auto& self, const Value& reply) {
+                // The login screen this page returns to tells of a failed user information.
+                std::weak_ptr<QENBaseViewController> teller = self->goBackToLogin();
+                if (teller.expired())
+                    teller = self;
+                if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
+                    QENLoginSteps::loggedIn(
+                        reply, phone, self->m_delegate, [teller](const std::string& text) {
+                            if (auto screen = teller.lock())
+                                screen->showHUDWithLabelText(text);
+                        });
+            }),
+        weakReply(
+            self, [](const auto& self, const QENUserCenterNetwork::Failure&) { self->goBackToLogin(); }));
 }
 
 std::shared_ptr<QENBaseViewController> QENSetLoginPasswordViewController::goBackToLogin()

@@ -7,6 +7,7 @@
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENTextInput.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -185,7 +186,7 @@ void QENSwipeMobileLoginViewController::submit()
     setLoading(true);
     const std::string phone = m_phoneNumber;
     auto self = std::static_pointer_cast<QENSwipeMobileLoginViewController>(shared_from_this());
-    auto replied = [self, phone](const Value& reply) {
+    auto replied = weakReply(self, [phone](const auto& self, const Value& reply) {
         self->m_submitting = false;
         self->setLoading(false);
         self->codeChanged();
@@ -198,13 +199,13 @@ void QENSwipeMobileLoginViewController::submit()
             if (auto screen = weak.lock())
                 screen->showHUDWithLabelText(text);
         });
-    };
-    auto failed = [self](const QENUserCenterNetwork::Failure& failure) {
+    });
+    auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->m_submitting = false;
         self->setLoading(false);
         self->codeChanged();
         self->showHUDWithLabelText(failure.message);
-    };
+    });
     const auto& projectId = QENUserCenterConfig::sharedInstance().projectionID;
     if (m_codeRequest->isReg())
         QENUserCenterNetwork::quickRegisterWithProjectId(projectId, phone, code, replied, failed);

@@ -42,7 +42,7 @@ std::shared_ptr<ui::Image> CoverImageCache::imageFromDiskCache(const std::string
     return image;
 }
 
-bool CoverImageCache::isCurrent(const ui::ImageView* view, unsigned long long token) const
+bool CoverImageCache::isCurrent(const ViewKey& view, unsigned long long token) const
 {
     auto it = m_pending.find(view);
     return it != m_pending.end() && it->second.token == token;
@@ -50,13 +50,27 @@ bool CoverImageCache::isCurrent(const ui::ImageView* view, unsigned long long to
 
 void CoverImageCache::cancel(const ui::ImageView& view)
 {
-    auto it = m_pending.find(&view);
+    auto it = m_pending.find(view.weak_from_this());
     if (it == m_pending.end())
         return;
     auto task = std::move(it->second.task);
     m_pending.erase(it);
     if (task)
         task->cancel();
+}
+
+void CoverImageCache::finish(const std::weak_ptr<ui::ImageView>& weakView, unsigned long long token,
+    std::shared_ptr<ui::Image> image, const std::function<void(bool)>& completion)
+{
+    const ViewKey key = weakView;
+    if (!isCurrent(key, token))
+        return; // dropped by a newer load or a cancel
+    m_pending.erase(key);
+    auto view = weakView.lock();
+    if (view && image)
+        view->setImage(image);
+    if (completion && view)
+        completion(image != nullptr);
 }
 
 void CoverImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
@@ -84,37 +98,61 @@ void CoverImageCache::setImage(const std::shared_ptr<ui::ImageView>& view, const
     request.timeoutSeconds = 60;
     request.downloadTarget = path;
     std::weak_ptr<ui::ImageView> weakView = view;
-    const ui::ImageView* key = view.get();
-    auto task = m_client->start(
-        request, [this, weakView, key, token, path, completion](net::HttpResponse response) {
-            if (!isCurrent(key, token))
-                return; // dropped by a newer load or a cancel
-            if (response.error || !response.isSuccessStatus()) {
-                m_pending.erase(key);
-                if (completion)
-                    completion(false);
-                return;
-            }
-            // Decoding is blocking work; the answer comes back on the main queue.
-            foundation::Queue::global().async([this, weakView, key, token, path, completion] {
-                auto image = ui::Image::fromFile(path);
-                if (!image) {
-                    std::error_code error;
-                    std::filesystem::remove(path, error); // a damaged file is not kept
-                }
-                foundation::Queue::main().async([this, weakView, key, token, image, path, completion] {
-                    if (image)
-                        m_memory[path.string()] = image;
-                    if (!isCurrent(key, token))
-                        return;
-                    m_pending.erase(key);
-                    auto view = weakView.lock();
-                    if (view && image)
-                        view->setImage(image);
-                    if (completion && view)
-                        completion(image != nullptr);
+    auto task
+        = m_client->start(request, [this, weakView, token, path, completion](net::HttpResponse response) {
+              if (!isCurrent(weakView, token))
+                  return;
+              if (response.error || !response.isSuccessStatus()) {
+                  finish(weakView, token, nullptr, completion);
+                  return;
+              }
+              // Decoding is blocking work; the answer comes back on the main queue.
+              foundation::Queue::global().async([this, weakView, token, path, completion] {
+                  auto image = ui::Image::fromFile(path);
+                  if (!image) {
+                      std::error_code error;
+                      std::filesystem::remove(path, error); // a damaged file is not kept
+                  }
+                  foundation::Queue::main().async([this, weakView, token, image, path, completion] {
+                      if (image)
+                          m_memory[path.string()] = image;
+                      finish(weakView, token, image, completion);
+                  });
+              });
+          });
+    m_pending[view] = { token, task };
+}
+
+void CoverImageCache::setFreshImage(const std::shared_ptr<ui::ImageView>& view, const std::string& url,
+    std::shared_ptr<ui::Image> placeholder, std::function<void(bool)> completion)
+{
+    if (!view)
+        return;
+    cancel(*view);
+    view->setImage(std::move(placeholder));
+    unsigned long long token = m_nextToken++;
+    net::HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = 20;
+    request.maxBodyBytes = kFreshLimitBytes;
+    std::weak_ptr<ui::ImageView> weakView = view;
+    auto task = m_client->start(request, [this, weakView, token, completion](net::HttpResponse response) {
+        if (!isCurrent(weakView, token))
+            return;
+        if (response.error || !response.isSuccessStatus()) {
+            finish(weakView, token, nullptr, completion);
+            return;
+        }
+        foundation::Queue::global().async(
+            [this, weakView, token, completion, body = std::move(response.body)] {
+                std::vector<unsigned char> bytes(body.begin(), body.end());
+                auto image = ui::Image::fromPngData(bytes, 2);
+                if (!image)
+                    image = ui::Image::fromJpegData(bytes, 2);
+                foundation::Queue::main().async([this, weakView, token, image, completion] {
+                    finish(weakView, token, image, completion);
                 });
             });
-        });
-    m_pending[key] = { token, task };
+    });
+    m_pending[view] = { token, task };
 }

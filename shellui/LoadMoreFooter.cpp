@@ -4,16 +4,17 @@ std::shared_ptr<LoadMoreFooter> LoadMoreFooter::make(double width, std::function
 {
     auto footer = std::make_shared<LoadMoreFooter>(ui::Rect { 0, 0, width, kHeight });
     footer->m_trigger = std::move(trigger);
-    footer->m_label = std::make_shared<ui::Label>(ui::Rect { 0, 0, width, kHeight });
+    footer->m_label = std::make_shared<ui::Label>();
     footer->m_label->setText(kIdleText);
     footer->m_label->setFont(ui::Font::systemFont(13));
     footer->m_label->setTextColor(ui::Color::rgb(153, 153, 153));
     footer->m_label->setTextAlignment(ui::TextAlignment::Center);
     footer->addSubview(footer->m_label);
-    footer->m_indicator = std::make_shared<ui::ActivityIndicator>();
-    footer->m_indicator->setFrame({ width / 2 - 60, (kHeight - 20) / 2, 20, 20 });
+    // Gray: the lists under the footer are light.
+    footer->m_indicator = std::make_shared<ui::ActivityIndicator>(ui::ActivityIndicatorStyle::Gray);
     footer->m_indicator->setHidden(true);
     footer->addSubview(footer->m_indicator);
+    footer->layoutSubviews();
     return footer;
 }
 
@@ -22,9 +23,19 @@ LoadMoreFooter::LoadMoreFooter(const ui::Rect& frame)
 {
 }
 
+void LoadMoreFooter::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    // A list may give its footer its own width.
+    const double width = bounds().width();
+    m_label->setFrame({ 0, 0, width, kHeight });
+    m_indicator->setFrame({ width / 2 - 60, (kHeight - 20) / 2, 20, 20 });
+}
+
 void LoadMoreFooter::beginRefreshing()
 {
-    if (m_refreshing)
+    // A footer taken off its list, or hidden, cannot be pulled.
+    if (m_refreshing || !superview() || isHidden())
         return;
     m_refreshing = true;
     m_label->setText(kLoadingText);
@@ -44,8 +55,6 @@ void LoadMoreFooter::endRefreshing()
 
 void LoadMoreFooter::scrollViewDidEndDragging(ui::ScrollView& list)
 {
-    if (!superview() || m_refreshing)
-        return;
     double beyond = list.contentOffset().y + list.bounds().height() - list.contentSize().height;
     if (beyond > kPullDistance)
         beginRefreshing();

@@ -1,6 +1,7 @@
 // LoadMoreFooter is the "pull up for more" row at the end of a list: pulling
 // the list past its end (or tapping the row) starts refreshing and calls the
-// trigger once; endRefreshing() makes it ready for the next pull.
+// trigger once; endRefreshing() makes it ready for the next pull. A footer
+// that is not on a list, or is hidden, starts nothing.
 #pragma once
 
 #include "platform/ui/ActivityIndicator.h"
@@ -27,6 +28,7 @@ public:
     // Called by the list when a drag ends.
     void scrollViewDidEndDragging(ui::ScrollView& list);
     void touchesEnded(const ui::Touches& touches) override;
+    void layoutSubviews() override;
 
 private:
     std::function<void()> m_trigger;

@@ -67,7 +67,7 @@ public:
     std::shared_ptr<ui::AttributedLabel> remainTextLable() const { return m_remainTextLable; }
     std::shared_ptr<ui::Button> feedBackButton() const { return m_feedBackButton; }
     std::shared_ptr<PullDownRefresh> header() const { return m_header; }
-    std::shared_ptr<LoadMoreRefresh> footer() const { return m_paging->footer(); }
+    std::shared_ptr<LoadMoreFooter> footer() const { return m_paging->footer(); }
     // The send indicator, while it is up.
     std::shared_ptr<ui::ProgressHUD> hud() const { return m_hud; }
     const std::vector<FeedBackMessage>& dataArray() const { return m_paging->items(); }

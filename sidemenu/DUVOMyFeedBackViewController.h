@@ -4,8 +4,8 @@
 #pragma once
 
 #include "shellui/DUVOBaseVCtrl.h"
+#include "shellui/LoadMoreFooter.h"
 #include "sidemenu/FeedbackPaging.h"
-#include "sidemenu/FeedbackRefresh.h"
 #include "sidemenu/MessagesModel.h"
 
 #include <memory>
@@ -36,7 +36,7 @@ public:
     const std::vector<FeedBackMessage>& dataArray() const { return m_paging->items(); }
     const std::vector<double>& cellHeight() const { return m_paging->heights(); }
     const std::string& startIndex() const { return m_paging->startIndex(); }
-    std::shared_ptr<LoadMoreRefresh> footer() const { return m_paging->footer(); }
+    std::shared_ptr<LoadMoreFooter> footer() const { return m_paging->footer(); }
     bool footerShown() { return m_paging->footerShown(*tableView()); }
     bool isLoading() const { return m_loading; }
 

@@ -38,7 +38,7 @@ void FeedbackPaging::clear()
 
 void FeedbackPaging::buildFooter(ui::TableView& table, std::function<void()> loadMore)
 {
-    m_footer = LoadMoreRefresh::make(ui::Screen::main().bounds().width(), std::move(loadMore));
+    m_footer = LoadMoreFooter::make(ui::Screen::main().bounds().width(), std::move(loadMore));
     showFooter(table, false);
 }
 

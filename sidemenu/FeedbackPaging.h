@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/ui/TableView.h"
-#include "sidemenu/FeedbackRefresh.h"
+#include "shellui/LoadMoreFooter.h"
 #include "sidemenu/MessagesModel.h"
 
 #include <cstdint>
@@ -28,7 +28,7 @@ public:
     const std::vector<FeedBackMessage>& items() const { return m_items; }
     const std::vector<double>& heights() const { return m_heights; }
     const std::string& startIndex() const { return m_startIndex; }
-    const std::shared_ptr<LoadMoreRefresh>& footer() const { return m_footer; }
+    const std::shared_ptr<LoadMoreFooter>& footer() const { return m_footer; }
     double rowHeight(ui::IndexPath indexPath) const;
     // The rows' heights of `items` at the screen's width.
     std::vector<double> heightsOf(const std::vector<FeedBackMessage>& items) const;
@@ -59,5 +59,5 @@ private:
     std::vector<FeedBackMessage> m_items;
     std::vector<double> m_heights;
     std::string m_startIndex = MessagesModel::kFirstPage;
-    std::shared_ptr<LoadMoreRefresh> m_footer;
+    std::shared_ptr<LoadMoreFooter> m_footer;
 };

@@ -1,9 +1,8 @@
-// The feedback lists' refresh controls. PullDownRefresh sits above a table's
+// The feedback lists' pull-down control. PullDownRefresh sits above a table's
 // content: pulled down past it and let go (or begun by the page) it shows a
 // spinner, keeps itself in view and calls its action once, until
-// endRefreshing(). LoadMoreRefresh is the table's footer row: pulled up past
-// the end, or tapped, it does the same. The page forwards the table's
-// drag ends to both.
+// endRefreshing(). The lists' footer row is shellui's LoadMoreFooter; the
+// page forwards the table's drag ends to both.
 #pragma once
 
 #include "platform/ui/ActivityIndicator.h"
@@ -33,30 +32,6 @@ public:
 
 private:
     std::weak_ptr<ui::ScrollView> m_list;
-    std::function<void()> m_action;
-    std::shared_ptr<ui::Label> m_label;
-    std::shared_ptr<ui::ActivityIndicator> m_indicator;
-    bool m_refreshing = false;
-};
-
-class LoadMoreRefresh : public ui::View {
-public:
-    static constexpr double kHeight = 44;
-    static constexpr double kPullDistance = 30;
-    static constexpr const char* kIdleText = "上拉加载更多";
-    static constexpr const char* kLoadingText = "正在加载...";
-
-    static std::shared_ptr<LoadMoreRefresh> make(double width, std::function<void()> action);
-    explicit LoadMoreRefresh(const ui::Rect& frame);
-
-    bool isRefreshing() const { return m_refreshing; }
-    void beginRefreshing();
-    void endRefreshing();
-    void scrollViewDidEndDragging(ui::ScrollView& list);
-    void touchesEnded(const ui::Touches& touches) override;
-    void layoutSubviews() override;
-
-private:
     std::function<void()> m_action;
     std::shared_ptr<ui::Label> m_label;
     std::shared_ptr<ui::ActivityIndicator> m_indicator;

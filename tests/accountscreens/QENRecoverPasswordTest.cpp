@@ -12,6 +12,7 @@
 #include "accountscreens/QENResetPasswordViewController.h"
 #include "platform/ui/AlertController.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,36 @@ TEST_F(QENRecoverPasswordTest, answerRoutesToChoiceCodeCheckOrNoResult)
             EXPECT_EQ(lastMessage(*home), Value::parse(c.reply)["msg"]) << c.reply;
             break;
         }
+    }
+}
+
+// A screen the user left before its reply landed was held by the reply: it
+// lived on, and a refusal showed its message on the page no one saw.
+TEST_F(QENRecoverPasswordTest, aScreenLeftBeforeItsReplyNeitherShowsNorOpensAnything)
+{
+    for (const char* reply : { R"({"code":304,"msg":"请输入正确的图形验证码"})",
+             R"({"code":200,"msg":"","data":{"phone":"13800138000"}})" }) {
+        SCOPED_TRACE(reply);
+        auto base = show(std::make_shared<ui::ViewController>());
+        auto home = std::make_shared<QENRecoverPasswordHomeViewController>();
+        navigation->pushViewController(home, false);
+        host.advance(0.5);
+        accountService().queueReply("/clientapi/find/type.php", { 200, reply });
+        paste(*home->accountNameTextField(), "reader");
+        paste(*home->captchaTextField(), "1234");
+        home->nextStep();
+        navigation->popViewController(false); // back, before the reply
+        auto pageView = home->view();
+        std::weak_ptr<ui::ViewController> left = home;
+        home.reset();
+        ASSERT_TRUE(waitForRequests("/clientapi/find/type.php", 1));
+        ASSERT_TRUE(testsupport::settleExchanges());
+        settleReplies();
+        host.advance(0.5);
+        EXPECT_TRUE(left.expired());
+        EXPECT_TRUE(ui::ProgressHUD::allOn(*pageView).empty());
+        EXPECT_EQ(navigation->viewControllers(), std::vector<std::shared_ptr<ui::ViewController>> { base });
+        accountService().clearRequests();
     }
 }
 

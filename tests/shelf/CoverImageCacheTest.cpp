@@ -38,3 +38,23 @@ TEST_F(CoverImageCacheTest, coverIsFetchedKeptOnDiskAndBrokenOnesKeepThePlacehol
     std::ofstream(path) << "not a picture";
     EXPECT_FALSE(cache.imageFromDiskCache(broken));
 }
+
+// Avatars change at the same address: a fresh load shows the picture without
+// keeping it on disk, and a newer load of the same view drops the older one.
+TEST_F(CoverImageCacheTest, aFreshLoadKeepsNothingOnDiskAndANewerLoadWins)
+{
+    auto& cache = CoverImageCache::shared();
+    std::string base = ChapterManager::coverImageBaseAddress();
+    auto view = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, 94, 130 });
+    auto placeholder = ui::Image::filled(ui::Color::white(1), { 2, 2 });
+    bool olderCalled = false;
+    std::optional<bool> result;
+    cache.setFreshImage(view, base + "novels/.png", placeholder, [&](bool) { olderCalled = true; });
+    cache.setFreshImage(view, base + "novels/10001.png", placeholder, [&](bool ok) { result = ok; });
+    EXPECT_EQ(view->image(), placeholder);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 10));
+    EXPECT_TRUE(*result);
+    EXPECT_NE(view->image(), placeholder);
+    EXPECT_FALSE(olderCalled);
+    EXPECT_FALSE(std::filesystem::exists(cache.diskPath(base + "novels/10001.png")));
+}

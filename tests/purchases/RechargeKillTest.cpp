@@ -339,8 +339,9 @@ TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
         Value { { "status", 0 }, { "code", "busy" } }, Value { { "status", "0" } } };
     const auto& steps = kOrders[GetParam().order];
     startService();
-    if (GetParam().redirects)
+    if (GetParam().redirects) {
         ASSERT_NE(m_other.start(), 0);
+    }
     const int refused = killAtEveryStep(steps, [&](int launch) -> std::optional<bookservice::ScriptedReply> {
         if (!GetParam().refusals)
             return std::nullopt;

@@ -3,6 +3,7 @@
 #include "bookdata/Model.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 
@@ -60,23 +61,6 @@ std::string validationLine(const store::Error& error)
     default:
         return "Unhandled error code " + code + " in showValidationError method";
     }
-}
-
-// Where a damaged store file goes: "Model-damaged-20261214-092824.sqlite" next
-// to it (UTC, from the run loop's clock), with a counter when that name is taken.
-std::filesystem::path asidePath(const std::filesystem::path& file)
-{
-    auto seconds = static_cast<std::time_t>(foundation::Date::now().timeIntervalSince1970);
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    const std::string base = file.stem().string() + "-damaged-" + stamp;
-    std::error_code ignored;
-    auto candidate = file.parent_path() / (base + file.extension().string());
-    for (int n = 2; std::filesystem::exists(candidate, ignored); ++n)
-        candidate = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
-    return candidate;
 }
 
 // Moves the file and its WAL files, under the same new name so that they
@@ -145,7 +129,7 @@ std::shared_ptr<store::Coordinator> RCCoreDataManager::openStore()
         return nullptr; // a newer model's file, or one we may not touch: left as it is
     // Running on a damaged file would lose writes without a word; keep it for
     // inspection and start afresh.
-    auto aside = asidePath(m_storeURL);
+    auto aside = foundation::DamagedFile::asidePath(m_storeURL);
     if (!moveAside(m_storeURL, aside)) {
         foundation::Log::crashReport("Damaged store could not be moved to " + aside.string());
         return nullptr;

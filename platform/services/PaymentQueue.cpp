@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateFiles.h"
@@ -69,23 +70,6 @@ namespace {
 
     std::filesystem::path queueFolder() { return foundation::AppHome::library() / PaymentQueue::kFolderName; }
     std::filesystem::path queueFile() { return queueFolder() / PaymentQueue::kFileName; }
-
-    // Where a damaged queue file goes: "queue-damaged-20261215-221500.json"
-    // beside it (UTC, run loop's clock), with a counter when that name is taken.
-    std::filesystem::path asidePath(const std::filesystem::path& file)
-    {
-        auto seconds = static_cast<std::time_t>(foundation::Date::now().timeIntervalSince1970);
-        std::tm utc {};
-        gmtime_r(&seconds, &utc);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-        const std::string base = file.stem().string() + "-damaged-" + stamp;
-        std::error_code ignored;
-        auto candidate = file.parent_path() / (base + file.extension().string());
-        for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored)); ++n)
-            candidate = file.parent_path() / (base + "-" + std::to_string(n) + file.extension().string());
-        return candidate;
-    }
 
     // An exclusive lock on the queue's lock file while it lives: queues of
     // two processes on one home take turns reading and writing the file.
@@ -247,7 +231,7 @@ PaymentQueue::Reading PaymentQueue::readFile()
 bool PaymentQueue::setAside(FileReport::Problem problem, std::size_t recovered)
 {
     m_fileReport = FileReport { problem, {}, recovered };
-    const auto aside = asidePath(queueFile());
+    const auto aside = foundation::DamagedFile::asidePath(queueFile());
     std::error_code failed;
     std::filesystem::rename(queueFile(), aside, failed);
     if (failed) {

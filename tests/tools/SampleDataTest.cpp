@@ -5,8 +5,11 @@
 #include "platform/net/HttpClient.h"
 #include "tests/tools/BookServiceHttpTest.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using foundation::Value;
 
@@ -111,3 +114,22 @@ TEST_F(SampleDataTest, aNewUserBuysAPaidChapterWithTheStartingCoins)
 }
 
 } // namespace
+
+// The reader joins a chapter's lines and splits it where a paragraph's tag
+// closes, so a sample chapter in plain lines would read as one run of text.
+TEST(SampleChapterFiles, holdTheirParagraphsInTagsAndNotTheirTitle)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             testsupport::sourceDir() / "tools" / "bookservice" / "data")) {
+        if (entry.path().parent_path().filename() != "chapters")
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text.starts_with("<p>")) << text.substr(0, 60);
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+    EXPECT_GT(files, 0);
+}

@@ -133,3 +133,23 @@ TEST(SampleChapterFiles, holdTheirParagraphsInTagsAndNotTheirTitle)
     }
     EXPECT_GT(files, 0);
 }
+
+namespace {
+
+// The buy records list what this user bought, and only that.
+TEST_F(SampleDataTest, theBuyRecordsListTheUsersOwnPurchases)
+{
+    const auto records = [&](const char* passid) {
+        return get("app/index.php?c=user&a=record&param=" + param(Value { { "passid", passid } })).body;
+    };
+    EXPECT_EQ(records(kPassId).find("第四章 夜航"), std::string::npos);
+    Value bought = call("c=book&a=getChapterContent",
+        { { "book_id", "30001" }, { "chapter_id", "3000104" }, { "is_buy", "1" } });
+    ASSERT_NE(bought.value("content", ""), "");
+    const std::string mine = records(kPassId);
+    EXPECT_NE(mine.find("第四章 夜航"), std::string::npos) << mine;
+    EXPECT_NE(mine.find("盐田与远帆"), std::string::npos);
+    EXPECT_EQ(records("434343").find("第四章 夜航"), std::string::npos);
+}
+
+} // namespace

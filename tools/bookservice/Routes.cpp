@@ -24,7 +24,7 @@ void addExtraRoutes(BookData& data)
     addSideMenuRoutes(data, [shop](const std::string& passid, foundation::Value& info) {
         fillRewardUserInfo(*shop, passid, info);
     });
-    addRecordRoutes(data);
+    addRecordRoutes(data, shop);
     addVipRoutes(data);
 }
 

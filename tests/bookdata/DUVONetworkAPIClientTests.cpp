@@ -32,7 +32,8 @@ TEST_F(DUVONetworkAPIClientTest, repliesAreMappedFromTheBookServiceEnvelope)
     EXPECT_EQ(reply->retCode(), 1);
     EXPECT_FALSE(reply->error());
     ASSERT_TRUE(reply->objectData());
-    EXPECT_TRUE((*reply->objectData())["content"].get<std::string>().starts_with("第一章 旧信"));
+    EXPECT_TRUE(
+        (*reply->objectData())["content"].get<std::string>().starts_with("<p>\u3000\u3000第一章 旧信"));
 }
 
 // Every way a reply can be unusable ends in retCode -1 with the error set.
@@ -148,8 +149,9 @@ TEST_F(DUVONetworkAPIClientTest, aChapterPackageDownloadsAndUnpacks)
     auto info = RCBookManager::defaultManager().zipFileBookMessageWithBookID("10002");
     ASSERT_TRUE(info);
     EXPECT_EQ((*info)["title"], "山海行记");
-    EXPECT_EQ(RCBookManager::getChapterContentWithBookID("10002", "1000201").value_or("").substr(0, 16),
-        "第一章 出发");
+    EXPECT_TRUE(RCBookManager::getChapterContentWithBookID("10002", "1000201")
+                    .value_or("")
+                    .starts_with("<p>\u3000\u3000第一章 出发"));
 }
 
 TEST_F(DUVONetworkAPIClientTest, aFailedDownloadKeepsRetCodeZeroAndLeavesNoFile)

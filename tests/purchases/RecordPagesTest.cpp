@@ -6,10 +6,27 @@
 #include "purchases/RecordDates.h"
 #include "tests/purchases/PagesFixture.h"
 
+#include <fstream>
+
 namespace {
 
 class RecordPagesTest : public PagesFixture {
 protected:
+    // The user bought a chapter in December 2025, so that month has a record to open.
+    std::filesystem::path serviceStateFile() override
+    {
+        const auto file = home() / "service-state.json";
+        std::ofstream(file) << foundation::Value {
+            { "users",
+                { { std::to_string(kPassId),
+                    { { "currency", 100 }, { "vip", 0 },
+                        { "bought",
+                            foundation::Value::array({ { { "id", "r1" }, { "time", "2025-12-03 09:00" },
+                                { "book", "盐田与远帆" }, { "chapter", "第四章 夜航" }, { "coins", 18 },
+                                { "kind", "novel" } } }) } } } } }
+        }.dump();
+        return file;
+    }
     // The right item's title, or "" without one.
     static std::string rightTitle(ui::ViewController& page)
     {

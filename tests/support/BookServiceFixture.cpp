@@ -11,7 +11,7 @@ namespace testsupport {
 void BookServiceFixture::SetUp()
 {
     TestHome::SetUp();
-    m_service = std::make_unique<bookservice::BookService>(sampleData());
+    m_service = std::make_unique<bookservice::BookService>(sampleData(), serviceStateFile());
     ASSERT_NE(m_service->start(), 0);
     const std::string name = foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key);
     setenv(name.c_str(), m_service->baseUrl().c_str(), 1);

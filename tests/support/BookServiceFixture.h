@@ -17,6 +17,9 @@ protected:
     void TearDown() override;
 
     bookservice::BookService& service() { return *m_service; }
+    // The state file the service starts from (none: it keeps its state in
+    // memory); called in SetUp with the home ready, so a test can write one there.
+    virtual std::filesystem::path serviceStateFile() { return {}; }
     // The stand-in's sample books.
     static std::filesystem::path sampleData();
 

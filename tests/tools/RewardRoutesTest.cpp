@@ -129,4 +129,37 @@ TEST(ControlEndpoint, delaysAndSilenceBecomeTheScriptedRepliesTestsUse)
     EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","noAnswer":"yes"})", error));
 }
 
+TEST_F(RewardRoutesTest, theNoviceAwardPageKnowsTheUserTheAppNames)
+{
+    const struct {
+        const char* name;
+        Value user;
+        bool loggedIn;
+    } cases[] = {
+        { "no user", Value::object(), false },
+        { "automatic account", Value { { "passid", 902 }, { "is_auto_register", 1 } }, false },
+        { "logged in", Value { { "passid", 903 }, { "is_auto_register", 0 } }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = get("app/index.php?c=award&param=" + param(c.user)).body;
+        EXPECT_EQ(page.find("去登录") == std::string::npos, c.loggedIn) << page;
+        EXPECT_EQ(page.find("已登录") != std::string::npos, c.loggedIn);
+    }
+}
+
+TEST_F(RewardRoutesTest, everyVipFreeBookHasACoverThatLoads)
+{
+    Value list = json(route("vip", "freebook", Value { { "passid", 903 } }));
+    ASSERT_FALSE(list["data"].empty()) << list.dump();
+    for (const auto& book : list["data"]) {
+        const std::string image = book.value("image", "");
+        SCOPED_TRACE(image);
+        ASSERT_EQ(image.rfind(service().baseUrl(), 0), 0u);
+        auto cover = get(image.substr(service().baseUrl().size()));
+        EXPECT_EQ(cover.statusCode, 200);
+        EXPECT_EQ(cover.body.rfind("\x89PNG", 0), 0u);
+    }
+}
+
 } // namespace

@@ -5,8 +5,11 @@
 #include "platform/net/HttpClient.h"
 #include "tests/tools/BookServiceHttpTest.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using foundation::Value;
 
@@ -108,6 +111,45 @@ TEST_F(SampleDataTest, aNewUserBuysAPaidChapterWithTheStartingCoins)
     // Once bought, the book's package carries it.
     EXPECT_NE(package("c=book&a=getChapterPackage", { { "book_id", "30001" } }).find("3000104.txt"),
         std::string::npos);
+}
+
+} // namespace
+
+// The reader joins a chapter's lines and splits it where a paragraph's tag
+// closes, so a sample chapter in plain lines would read as one run of text.
+TEST(SampleChapterFiles, holdTheirParagraphsInTagsAndNotTheirTitle)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             testsupport::sourceDir() / "tools" / "bookservice" / "data")) {
+        if (entry.path().parent_path().filename() != "chapters")
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text.starts_with("<p>")) << text.substr(0, 60);
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+    EXPECT_GT(files, 0);
+}
+
+namespace {
+
+// The buy records list what this user bought, and only that.
+TEST_F(SampleDataTest, theBuyRecordsListTheUsersOwnPurchases)
+{
+    const auto records = [&](const char* passid) {
+        return get("app/index.php?c=user&a=record&param=" + param(Value { { "passid", passid } })).body;
+    };
+    EXPECT_EQ(records(kPassId).find("第四章 夜航"), std::string::npos);
+    Value bought = call("c=book&a=getChapterContent",
+        { { "book_id", "30001" }, { "chapter_id", "3000104" }, { "is_buy", "1" } });
+    ASSERT_NE(bought.value("content", ""), "");
+    const std::string mine = records(kPassId);
+    EXPECT_NE(mine.find("第四章 夜航"), std::string::npos) << mine;
+    EXPECT_NE(mine.find("盐田与远帆"), std::string::npos);
+    EXPECT_EQ(records("434343").find("第四章 夜航"), std::string::npos);
 }
 
 } // namespace

@@ -69,7 +69,8 @@ public:
     // A cookie serves for a week and may be renewed for thirty days after it was issued.
     static constexpr double kCookieLifetime = 7 * 24 * 3600;
     static constexpr double kCookieRenewable = 30 * 24 * 3600;
-    static constexpr double kCodeLifetime = 10 * 60;
+    // Codes serve thirty minutes, as the code screen tells the user.
+    static constexpr double kCodeLifetime = 30 * 60;
 
     explicit AccountService(std::filesystem::path dataFolder);
     ~AccountService();

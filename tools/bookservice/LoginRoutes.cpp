@@ -1,9 +1,13 @@
 #include "tools/bookservice/LoginRoutes.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Log.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/standin/CaptchaImage.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -55,6 +59,45 @@ struct LoginAccounts::State {
     std::string lastCaptcha;
     long long nextPassId = kPassIdBase;
     UserInfoFiller fill;
+    // Where accounts outlive the service (empty: in memory only).
+    std::filesystem::path file;
+
+    void load()
+    {
+        if (file.empty())
+            return;
+        auto text = foundation::AtomicFile::read(file);
+        if (!text)
+            return;
+        const Value saved = Value::parse(*text, nullptr, false);
+        if (!saved.is_object())
+            return;
+        if (const auto next = saved.find("nextPassId"); next != saved.end() && next->is_number_integer())
+            nextPassId = std::max(nextPassId, next->get<long long>());
+        if (const auto all = saved.find("accounts"); all != saved.end() && all->is_object()) {
+            for (const auto& [name, account] : all->items()) {
+                if (!account.is_object())
+                    continue;
+                const long long passid = account.value("passid", 0LL);
+                accounts[name] = { passid, account.value("password", "") };
+                // An id handed out is never handed out again, whatever the saved counter says.
+                nextPassId = std::max(nextPassId, passid + 1);
+            }
+        }
+    }
+
+    // Under `mutex`, after each new account.
+    void save() const
+    {
+        if (file.empty())
+            return;
+        Value all = Value::object();
+        for (const auto& [name, account] : accounts)
+            all[name] = Value { { "passid", account.passid }, { "password", account.passwordHash } };
+        const Value saved { { "nextPassId", nextPassId }, { "accounts", std::move(all) } };
+        if (!foundation::AtomicFile::write(file, saved.dump(1)))
+            foundation::Log::error("bookservice: cannot write its accounts file");
+    }
 
     Answer loggedIn(const std::string& userName, long long passid)
     {
@@ -102,6 +145,7 @@ struct LoginAccounts::State {
             return BookData::failure(64, "用户名已存在");
         const long long passid = nextPassId++;
         accounts[userName] = { passid, foundation::Crypto::md5Hex(password) };
+        save();
         return loggedIn(userName, passid);
     }
 
@@ -125,16 +169,24 @@ struct LoginAccounts::State {
         // One account per token's owner; the stand-in takes the token for its owner.
         const std::string userName = "qq_" + foundation::Crypto::md5Hex(token).substr(0, 8);
         auto& account = accounts[userName];
-        if (account.passid == 0)
+        if (account.passid == 0) {
             account.passid = nextPassId++;
+            save();
+        }
         return loggedIn(userName, account.passid);
     }
 };
 
 void LoginAccounts::addRoutes(BookData& data, UserInfoFiller fill)
 {
-    if (!m_state)
+    if (!m_state) {
         m_state = std::make_shared<State>();
+        if (!data.stateFile().empty()) {
+            const auto& stateFile = data.stateFile();
+            m_state->file = stateFile.parent_path() / (stateFile.stem().string() + "-logins.json");
+            m_state->load();
+        }
+    }
     auto state = m_state;
     state->fill = std::move(fill);
     data.addRoute(

@@ -5,8 +5,10 @@
 // tied to the caller by a "captcha_id" cookie), "login.register2" (user name,
 // plain password and that captcha), "login.login2" (user name and the MD5 hex
 // of the password) and "login.qqLogin2" (any non-empty QQ access token).
-// Accounts live in memory for the service's life; handlers run on the
-// server's threads, so the state is locked.
+// Accounts and the next pass id are kept beside the service's state file
+// ("<state>-logins.json"), so a stored session outlives a restart; without a
+// state file they live in memory. Handlers run on the server's threads, so
+// the state is locked.
 
 #include <memory>
 #include <mutex>

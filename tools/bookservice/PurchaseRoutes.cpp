@@ -11,7 +11,9 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
@@ -65,8 +67,25 @@ struct PurchaseShop::State {
         bool vip = false;
         std::map<std::string, std::set<std::string>> chapters;
         std::set<std::string> printed;
+        // What the user bought, oldest first: {"id", "time", "book", "chapter", "coins", "kind"}.
+        Value bought = Value::array();
     };
     Value shop = Value::object();
+    long long nextRecord = 1;
+
+    // Writes down a purchase for the user's record pages; `kind` is "novel" or "printed".
+    void recordPurchase(
+        User& user, const char* kind, const Value& bookInfo, const std::string& chapter, long long coins)
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        char time[32];
+        std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &local);
+        user.bought.push_back(Value { { "id", "r" + std::to_string(nextRecord++) }, { "time", time },
+            { "book", ValueReading::textForKey(bookInfo, "title").value_or("") }, { "chapter", chapter },
+            { "coins", coins }, { "kind", kind } });
+    }
     std::map<std::string, User> users;
     std::map<std::string, long long> ledger; // transaction id -> coins credited
 
@@ -116,6 +135,13 @@ struct PurchaseShop::State {
                 for (const auto& id : *printed)
                     user.printed.insert(ValueReading::textValue(id).value_or(""));
             }
+            if (const Value* bought = ValueReading::member(entry, "bought"); bought && bought->is_array())
+                user.bought = *bought;
+            for (const auto& record : user.bought) {
+                const std::string id = ValueReading::textForKey(record, "id").value_or("");
+                if (id.size() > 1 && id.find_first_not_of("0123456789", 1) == std::string::npos)
+                    nextRecord = std::max(nextRecord, std::atoll(id.c_str() + 1) + 1);
+            }
             users[passid] = user;
         }
         if (const Value* credited = ValueReading::member(saved, "ledger");
@@ -134,7 +160,8 @@ struct PurchaseShop::State {
                 chapters[book] = Value(std::vector<std::string>(ids.begin(), ids.end()));
             all[passid] = Value { { "currency", user.currency }, { "vip", user.vip ? 1 : 0 },
                 { "chapters", chapters },
-                { "printed", Value(std::vector<std::string>(user.printed.begin(), user.printed.end())) } };
+                { "printed", Value(std::vector<std::string>(user.printed.begin(), user.printed.end())) },
+                { "bought", user.bought } };
         }
         Value credited = Value::object();
         for (const auto& [transaction, coins] : ledger)
@@ -317,6 +344,8 @@ Answer PurchaseShop::chapterContent(const RecordedRequest& request)
         }
         user.currency -= pay;
         user.chapters[id].insert(chapterId);
+        m_state->recordPurchase(
+            user, "novel", book->info, ValueReading::textForKey(entry, "title").value_or(""), pay);
         persist(m_stateFile, m_state->save());
         owned = true;
     }
@@ -368,6 +397,7 @@ Answer PurchaseShop::buyPrinted(const RecordedRequest& request)
         }
         user.currency -= pay;
         user.printed.insert(id);
+        m_state->recordPurchase(user, "printed", book->info, "全本", pay);
         persist(m_stateFile, m_state->save());
     }
     const std::string link
@@ -523,8 +553,14 @@ Answer PurchaseShop::batchPackage(const RecordedRequest& request)
         // Charged only for a package that is on its way.
         user.currency -= pay;
         user.chapters[id].insert(buying.begin(), buying.end());
-        if (!buying.empty())
+        if (!buying.empty()) {
+            const Value& first = book->catalogue[static_cast<size_t>(indexOf(*book, buying.front()))];
+            std::string chapter = ValueReading::textForKey(first, "title").value_or("");
+            if (buying.size() > 1)
+                chapter += "等" + std::to_string(buying.size()) + "章";
+            m_state->recordPurchase(user, "novel", book->info, chapter, pay);
             persist(m_stateFile, m_state->save());
+        }
         return Answer { 200, "application/zip", *bytes };
     }
 }
@@ -540,6 +576,13 @@ PurchaseShop::Credit PurchaseShop::creditOnce(
     user.currency += coins;
     persist(m_stateFile, m_state->save());
     return Credit { user.currency, true };
+}
+
+Value PurchaseShop::purchases(const std::string& passid)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_state->users.find(passid);
+    return found == m_state->users.end() ? Value::array() : found->second.bought;
 }
 
 long long PurchaseShop::balance(const std::string& passid)

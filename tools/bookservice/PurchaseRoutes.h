@@ -16,7 +16,8 @@
 // data/purchases/shop.json: {"default": {"currency", "vip"}, "vip_percent",
 //   "message_short", "message_whole"}; novels/<id>/ and printed/<id>/ as in
 //   the data folder. State file: {"users": {"<passid>": {"currency", "vip",
-//   "chapters": {"<book>": [chapter ids]}, "printed": [book ids]}}}.
+//   "chapters": {"<book>": [chapter ids]}, "printed": [book ids],
+//   "bought": [purchases, as purchases() answers them]}}}.
 
 #include "tools/bookservice/BookData.h"
 
@@ -54,6 +55,9 @@ public:
     };
     Credit creditOnce(const std::string& passid, const std::string& transactionId, long long coins);
     long long balance(const std::string& passid);
+    // What the user bought, oldest first: {"id", "time" ("yyyy-MM-dd HH:mm"),
+    // "book", "chapter", "coins", "kind" ("novel" or "printed")}.
+    foundation::Value purchases(const std::string& passid);
     // Transaction id -> coins credited for it, over every user.
     std::map<std::string, long long> ledger();
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ValueReading.h"
 #include "tools/bookservice/BookData.h"
+#include "tools/bookservice/PurchaseRoutes.h"
 
 #include <cctype>
 #include <chrono>
@@ -61,6 +62,21 @@ namespace {
         return time.size() >= 7 ? time.substr(0, 4) + time.substr(5, 2) : "";
     }
 
+    // The user's purchases of one kind ("novel" or "printed"), newest first.
+    Value boughtList(PurchaseShop& shop, const RecordedRequest& request, const char* kind)
+    {
+        const std::string passid = BookData::paramText(request, "passid");
+        Value list = Value::array();
+        if (passid.empty() || passid == "0")
+            return list;
+        const Value all = shop.purchases(passid);
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (ValueReading::textForKey(*it, "kind").value_or("") == kind)
+                list.push_back(*it);
+        }
+        return list;
+    }
+
     Value recordList(const BookData& files, const char* kind)
     {
         auto all = files.readJson(files.folder() / "records" / "records.json");
@@ -68,7 +84,7 @@ namespace {
         return list && list->is_array() ? *list : Value::array();
     }
 
-    Answer buyRecords(const BookData& files, const RecordedRequest& request)
+    Answer buyRecords(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {
         std::string key = request.queryValue("m");
         if (!recordDigits(key, 6) || std::stoi(key.substr(4, 2)) < 1 || std::stoi(key.substr(4, 2)) > 12)
@@ -76,7 +92,7 @@ namespace {
         const std::string param = recordEscaped(request.queryValue("param"));
         Value items = Value::array();
         long long total = 0;
-        for (const auto& record : recordList(files, "buy")) {
+        for (const auto& record : boughtList(shop, request, "novel")) {
             if (recordMonthOf(record) != key)
                 continue;
             Value item = record;
@@ -90,14 +106,14 @@ namespace {
             Value { { "heading", recordMonthHeading(key) }, { "items", items }, { "total", total } });
     }
 
-    Answer recordInfo(const BookData& files, const RecordedRequest& request)
+    Answer recordInfo(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {
         const std::string id = request.queryValue("id");
         std::string key = request.queryValue("m");
         if (!recordDigits(key, 6))
             key = recordToday("%Y%m");
         Value values { { "heading", recordMonthHeading(key) } };
-        for (const auto& record : recordList(files, "buy")) {
+        for (const auto& record : boughtList(shop, request, "novel")) {
             if (BookData::fieldText(record, "id") == id)
                 values["item"] = record;
         }
@@ -123,16 +139,16 @@ namespace {
 
 } // namespace
 
-void addRecordRoutes(BookData& data)
+void addRecordRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
 {
     auto files = std::make_shared<BookData>(data.folder());
-    data.addRoute(
-        "user.record", [files](const RecordedRequest& request) { return buyRecords(*files, request); });
-    data.addRoute(
-        "user.recordInfo", [files](const RecordedRequest& request) { return recordInfo(*files, request); });
-    data.addRoute("user.tsrecord", [files](const RecordedRequest&) {
-        return files->layoutPage(
-            "records", "tsrecord", "图书购买记录", Value { { "items", recordList(*files, "printed") } });
+    data.addRoute("user.record",
+        [files, shop](const RecordedRequest& request) { return buyRecords(*files, *shop, request); });
+    data.addRoute("user.recordInfo",
+        [files, shop](const RecordedRequest& request) { return recordInfo(*files, *shop, request); });
+    data.addRoute("user.tsrecord", [files, shop](const RecordedRequest& request) {
+        return files->layoutPage("records", "tsrecord", "图书购买记录",
+            Value { { "items", boughtList(*shop, request, "printed") } });
     });
     data.addRoute(
         "user.payment", [files](const RecordedRequest& request) { return paymentRecords(*files, request); });

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
+
 namespace bookservice {
 class BookData;
+class PurchaseShop;
 // The record pages: buy records by month ("user.record", "&m=yyyyMM"; none:
 // this month), one record ("user.recordInfo", its address ends with the
 // month), printed-book records ("user.tsrecord") and recharge records by
-// year ("user.payment", "&y=yyyy"; none: this year), from
-// data/records/records.json, the same sample records for every user.
-void addRecordRoutes(BookData& data);
+// year ("user.payment", "&y=yyyy"; none: this year). Buy and printed-book
+// records are the purchases the shop recorded for the user's pass id, newest
+// first; recharge records come from data/records/records.json.
+void addRecordRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop);
 } // namespace bookservice

@@ -19,7 +19,7 @@ UserInfoFiller addExtraRoutes(BookData& data)
     addAppRoutes(data);
     addShelfRoutes(data);
     addStorePages(data);
-    addRecordRoutes(data);
+    addRecordRoutes(data, shop);
     auto fillVip = addVipRoutes(data);
     // Every record the service answers carries the shop's balance, the
     // rewards' state and the VIP trial, so a login tells what the menu tells.

@@ -2,13 +2,15 @@
 // the common questions are data/app/faq.json (an array of {"id", "content",
 // "reply", "add_time", "reply_time"}), 20 a page. Per pass id the service
 // keeps a nickname, and the feedback messages, each answered at once by
-// customer service and counted unread until the app marks them read. All of
+// customer service and counted unread until the app marks them read, dated
+// by the service's clock when they arrive. All of
 // it lives in memory, as long as the service runs.
 #include "tools/bookservice/SideMenuRoutes.h"
 
 #include "tools/bookservice/BookData.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,12 +72,14 @@ namespace {
             { "data", Value { { "pageSize", kPageSize }, { "totalPage", totalPage }, { "list", list } } } });
     }
 
-    std::string timeText(int id)
+    // The service's local time, as it dates a message when it arrives.
+    std::string timeNow()
     {
-        // Times of our own, a minute apart, so each message has its own.
-        const int minutes = id % 60, hours = 9 + (id / 60) % 12;
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
         char text[32];
-        std::snprintf(text, sizeof text, "2026-12-01 %02d:%02d:00", hours, minutes);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
         return text;
     }
 
@@ -152,11 +156,12 @@ void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
         std::lock_guard lock(state->mutex);
         Member& member = state->members[passid];
         const int id = state->nextId++;
-        member.messages.push_back(
-            Value { { "id", std::to_string(id) }, { "content", content }, { "add_time", timeText(id) },
-                { "nickname", member.nickname.empty() ? "读者" + passid : member.nickname },
-                { "reply", "<p>您好，我们已收到您的反馈，<b>谢谢</b>您的支持！</p>" },
-                { "reply_time", timeText(id + 1) }, { "sts", "1" }, { "mobileid", "" } });
+        // Customer service answers at once, so both carry the time of sending.
+        const std::string sent = timeNow();
+        member.messages.push_back(Value { { "id", std::to_string(id) }, { "content", content },
+            { "add_time", sent }, { "nickname", member.nickname.empty() ? "读者" + passid : member.nickname },
+            { "reply", "<p>您好，我们已收到您的反馈，<b>谢谢</b>您的支持！</p>" }, { "reply_time", sent },
+            { "sts", "1" }, { "mobileid", "" } });
         ++member.unread;
         return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "发送成功" } });
     });

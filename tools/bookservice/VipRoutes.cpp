@@ -1,5 +1,6 @@
 #include "tools/bookservice/VipRoutes.h"
 
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/ValueReading.h"
 #include "tools/bookservice/BookData.h"
 
@@ -52,8 +53,18 @@ UserInfoFiller addVipRoutes(BookData& data)
         const int size = std::max<int>(1, static_cast<int>(ValueReading::integerForKey(*list, "pageSize")));
         const int page = vipPage(request.queryValue("p"));
         Value shown = Value::array();
-        for (int i = (page - 1) * size; i < std::min(count, page * size); ++i)
-            shown.push_back((*books)[static_cast<std::size_t>(i)]);
+        std::string host = request.header("Host");
+        if (host.empty())
+            host = "127.0.0.1";
+        for (int i = (page - 1) * size; i < std::min(count, page * size); ++i) {
+            Value book = (*books)[static_cast<std::size_t>(i)];
+            // A book without a cover of its own gets one drawn from its title by the cover route.
+            if (ValueReading::textForKey(book, "image").value_or("").empty())
+                book["image"] = "http://" + host + "/bookimg/public/vip/"
+                    + foundation::PercentEscape::escape(ValueReading::textForKey(book, "title").value_or(""))
+                    + ".png";
+            shown.push_back(std::move(book));
+        }
         bool hadTrial = false;
         {
             std::lock_guard lock(trials->mutex);

@@ -17,7 +17,9 @@ foreach(entry IN ITEMS
     "DUVOFolivoTest.largeLocalTextFileIsLaidOutOffTheMainThread=45"
     "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35"
     "StoreWindowTest.withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs=35"
-    "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable=15")
+    "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable=15"
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x1=30"
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2=45")
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 name)
   list(GET pair 1 seconds)
@@ -33,4 +35,11 @@ foreach(run order0 order1 order2 order0WithRefusalsWithoutACode order1WithRefusa
     order2WithRefusalsWithoutACode order0WithRefusalsWithoutACodeWithRedirects order2WithRedirects)
   set_tests_properties("EachOrder/RechargeKillTest.killedAtEveryStepCreditsEveryPaidTransactionOnce/${run}"
     PROPERTIES COST 40)
+endforeach()
+# The window soak paints every frame at scale 2 through the sanitizers: its
+# time under load is several of the others', so it gets a longer limit.
+foreach(scale 1 2)
+  set_tests_properties(
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x${scale}"
+    PROPERTIES TIMEOUT 600)
 endforeach()

@@ -6,7 +6,7 @@
 // No paint may fail (GTK's "drawing failure" warnings, the view layer's
 // own), and the app's X resources and memory stay flat.
 //
-// Eight rounds (eight books, sixteen tab switches) by default;
+// Four rounds (four books, eight tab switches) in the suite;
 // READER_SOAK_ROUNDS=<n> for a long run.
 #include "platform/foundation/Log.h"
 #include "platform/ui/CollectionView.h"
@@ -208,6 +208,7 @@ protected:
         WindowFixture::SetUp();
         if (HasFatalFailure())
             return;
+        standardError.emplace(home() / "stderr.txt");
         if (gdk_window_get_scale_factor(gtk_widget_get_window(window.widget())) != GetParam())
             GTEST_SKIP() << "GTK was opened at another scale in this process; run each scale on its own";
         // The reader's first-use guide would take the first tap.
@@ -379,13 +380,12 @@ protected:
 
 TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows)
 {
-    // On demand only until its stray exception under heavy load is found.
     const char* env = std::getenv("READER_SOAK_ROUNDS");
-    if (!env)
-        GTEST_SKIP() << "set READER_SOAK_ROUNDS (8 for the short form, 200 for the long one)";
-    const int rounds = std::max(4, std::atoi(env));
-    // Caches fill in the first rounds; growth is measured from here on.
-    const int warm = std::min(6, rounds / 4);
+    const int rounds = std::max(4, env ? std::atoi(env) : 4);
+    // Caches fill in the first rounds, and each other tab makes its page
+    // on its first visit; growth is measured from here on.
+    const int otherTabs = int(tabs()->viewControllers().size()) - 1;
+    const int warm = std::min(rounds - 2, std::max(otherTabs - 1, std::min(6, rounds / 4)));
     std::vector<Sample> samples;
     for (int number = 0; number < rounds; ++number) {
         round(number);

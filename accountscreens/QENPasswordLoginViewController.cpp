@@ -234,6 +234,16 @@ void QENPasswordLoginViewController::pushScreen(const std::shared_ptr<ui::ViewCo
         navigation->pushViewController(screen, true);
 }
 
+void QENPasswordLoginViewController::showRecoveredAccount()
+{
+    const std::string& account = QENRecoverPasswordHomeViewController::accountUnderRecovery();
+    if (account.empty() || !m_userNameField)
+        return;
+    m_userNameField->setText(account);
+    m_passwordField->setText("");
+    applyLoginButtonRule();
+}
+
 void QENPasswordLoginViewController::returnFromRecovery(const std::string& password)
 {
     returnFromRecovery(*this, m_delegate, password);
@@ -242,7 +252,6 @@ void QENPasswordLoginViewController::returnFromRecovery(const std::string& passw
 void QENPasswordLoginViewController::returnFromRecovery(ui::ViewController& page,
     const std::weak_ptr<QENUserCenterProtocol>& delegate, const std::string& password)
 {
-    const std::string& account = QENRecoverPasswordHomeViewController::accountUnderRecovery();
     if (auto* navigation = page.navigationController()) {
         const auto stack = navigation->viewControllers();
         for (const auto& controller : stack) {
@@ -250,10 +259,7 @@ void QENPasswordLoginViewController::returnFromRecovery(ui::ViewController& page
             if (!login)
                 continue;
             navigation->popToViewController(controller.get(), true);
-            if (!account.empty()) {
-                login->userNameField()->setText(account);
-                login->passwordField()->setText("");
-            }
+            login->showRecoveredAccount();
         }
     }
     auto target = delegate.lock();

@@ -2,7 +2,8 @@
 // tab 0 logs in by phone and SMS code, tab 1 by account name and password
 // (with QQ). The pages do the logging in and report to the module's delegate
 // themselves; the container builds them, focuses the field of the tab that
-// comes into view, and opens the password recovery for the account page.
+// comes into view, and opens the password recovery for the account page,
+// which shows the recovered account when the recovery is done.
 // The pages are its child controllers, so they find its navigation stack
 // and hear its appearance.
 #pragma once

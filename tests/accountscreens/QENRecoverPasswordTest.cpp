@@ -10,6 +10,8 @@
 #include "accountscreens/QENRecoverPasswordLink.h"
 #include "accountscreens/QENResendButton.h"
 #include "accountscreens/QENResetPasswordViewController.h"
+#include "accountscreens/QENSwipeLoginViewController.h"
+#include "accountscreens/QENSwipeOtherLoginViewController.h"
 #include "platform/ui/AlertController.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/support/Exchanges.h"
@@ -257,6 +259,39 @@ TEST_F(QENRecoverPasswordTest, recoveryByPhoneEndsOnTheLoginScreenWithTheNewPass
     EXPECT_EQ(login->passwordField()->text(), "");
     EXPECT_EQ(loginCode(kPhone, kNewPassword), 200);
     EXPECT_EQ(loginCode(kPhone, kOldPassword), 402);
+}
+
+// From the tabbed login's account tab: back on the container, whose account
+// tab shows the recovered account, not the one it showed before, and the
+// module's delegate hears the new password once.
+TEST_F(QENRecoverPasswordTest, recoveryFromTheTabbedLoginShowsTheRecoveredAccountOnItsAccountTab)
+{
+    makeAccount(kPhone, kOldPassword);
+    QENUserInfo::sharedInstance().saveLastLoginAccount(std::string("reader.before"));
+    QENAccountEntries::connect();
+    auto container = show(std::make_shared<QENSwipeLoginViewController>());
+    auto other = std::dynamic_pointer_cast<QENSwipeOtherLoginViewController>(container->controllers().at(1));
+    ASSERT_TRUE(other);
+    host.tap(*container->slideSwitchView()->tabButton(1));
+    host.advance(0.5);
+    EXPECT_EQ(other->userNameField()->text(), "reader.before");
+    other->passwordField()->setText("typed-before");
+    host.tap(*other->forgotPasswordButton());
+    auto home = top<QENRecoverPasswordHomeViewController>();
+    ASSERT_TRUE(home);
+    askFor(*home, kPhone);
+    ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != home; }));
+    auto check = top<QENRecoverCheckCodeViewController>();
+    ASSERT_TRUE(check);
+    auto reset = passCodeStep(*check, kPhone);
+    ASSERT_TRUE(reset);
+    resetTo(*reset, kNewPassword);
+    host.advance(0.5);
+    EXPECT_EQ(navigation->topViewController(), container);
+    EXPECT_EQ(other->userNameField()->text(), kPhone);
+    EXPECT_EQ(other->passwordField()->text(), "");
+    EXPECT_FALSE(other->loginButton()->enabled());
+    EXPECT_EQ(delegate->resets, std::vector<std::string> { kNewPassword });
 }
 
 // The same by e-mail, through the choice of channel; a new captcha is shown on

@@ -129,7 +129,8 @@ TEST(ControlEndpoint, delaysAndSilenceBecomeTheScriptedRepliesTestsUse)
     EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","noAnswer":"yes"})", error));
 }
 
-TEST_F(RewardRoutesTest, theNoviceAwardPageKnowsTheUserTheAppNames)
+// The novice page and the newcomer activity ask only a visitor to log in.
+TEST_F(RewardRoutesTest, theNoviceAndNewcomerPagesKnowTheUserTheAppNames)
 {
     const struct {
         const char* name;
@@ -140,11 +141,20 @@ TEST_F(RewardRoutesTest, theNoviceAwardPageKnowsTheUserTheAppNames)
         { "automatic account", Value { { "passid", 902 }, { "is_auto_register", 1 } }, false },
         { "logged in", Value { { "passid", 903 }, { "is_auto_register", 0 } }, true },
     };
+    const struct {
+        const char* target;
+        const char* askToLogIn;
+    } pages[] = {
+        { "app/index.php?c=award&param=", "去登录" },
+        { "store/activity/newcomer?param=", "去领取" },
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string page = get("app/index.php?c=award&param=" + param(c.user)).body;
-        EXPECT_EQ(page.find("去登录") == std::string::npos, c.loggedIn) << page;
-        EXPECT_EQ(page.find("已登录") != std::string::npos, c.loggedIn);
+        for (const auto& p : pages) {
+            SCOPED_TRACE(std::string(c.name) + " on " + p.target);
+            const std::string page = get(p.target + param(c.user)).body;
+            EXPECT_EQ(page.find(p.askToLogIn) == std::string::npos, c.loggedIn) << page;
+            EXPECT_EQ(page.find("已登录") != std::string::npos, c.loggedIn);
+        }
     }
 }
 

@@ -114,6 +114,12 @@ std::string BookData::paramText(const RecordedRequest& request, const char* key)
     return fieldText(request.param, key);
 }
 
+bool BookData::loggedIn(const RecordedRequest& request)
+{
+    const std::string passid = paramText(request, "passid");
+    return !passid.empty() && passid != "0" && paramText(request, "is_auto_register") != "1";
+}
+
 Answer BookData::shelf() const
 {
     Value data { { "yc", Value::array() }, { "ts", Value::array() } };

@@ -55,6 +55,9 @@ public:
     static std::string fieldText(const foundation::Value& object, const char* key);
     // fieldText of the request's decoded "param".
     static std::string paramText(const RecordedRequest& request, const char* key);
+    // Whether "param" names a user who logged in: a pass id other than 0, and
+    // not an automatic account.
+    static bool loggedIn(const RecordedRequest& request);
     static Answer jsonAnswer(const foundation::Value& value);
     // {"status":0,"code":code,"message":message}
     static Answer failure(int code, const std::string& message);

@@ -79,8 +79,7 @@ void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
         return files->layoutPage("reward", "award", "新手奖励",
             Value { { "currency", shop->balance(passid) },
                 { "giftTaken", !passid.empty() && rewardTaken(*shop, giftId(passid)) },
-                // The user the app names in "param"; an automatic account has not logged in.
-                { "loggedIn", !passid.empty() && BookData::paramText(request, "is_auto_register") != "1" } });
+                { "loggedIn", BookData::loggedIn(request) } });
     });
     data.addRoute("award.claimGift", [shop](const RecordedRequest& request) {
         const std::string passid = rewardPassid(request);

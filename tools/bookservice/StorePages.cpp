@@ -368,7 +368,8 @@ namespace {
         if (rest.rfind("activity/", 0) == 0) {
             const auto all = loadLibrary(data).all();
             return page(data, "activity", "新人礼包",
-                { { "books", arrayOf(all) }, { "loginPayload", json({ { "url", request.path } }) } });
+                { { "books", arrayOf(all) }, { "loginPayload", json({ { "url", request.path } }) },
+                    { "loggedIn", BookData::loggedIn(request) } });
         }
         return html(404, "<html><body>not found</body></html>");
     }

@@ -54,9 +54,8 @@ void DUVORegisterVCtrl::viewDidLoad()
     }
     m_validateCell = DUVORegisterValidateCell::make();
     m_validateCell->textField()->setPlaceholder(kCaptchaMissing);
-    auto changeImage = weakCall(weak, &DUVORegisterVCtrl::changeImageAction);
-    m_validateCell->changeBtn()->addAction(
-        [changeImage](ui::Control&) { changeImage(); }, ui::ControlEventTouchUpInside);
+    m_validateCell->changeBtn()->addTarget(
+        weak, &DUVORegisterVCtrl::changeImageAction, ui::ControlEventTouchUpInside);
     for (int row = 0; row < 4; ++row) {
         field(row)->setReturnKeyType(ui::ReturnKeyType::Next);
         field(row)->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self));

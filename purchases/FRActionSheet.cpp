@@ -67,10 +67,10 @@ ui::Rect FRActionSheet::addButtonWithAction(const FRAction& action, ui::Rect fra
         made->setTitle(action.titleName, ui::ControlStateNormal);
         made->titleLabel()->setFont(ui::Font::systemFont(18));
         made->setTag(index + 10);
-        made->addAction(
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock())
-                    self->dismiss(dynamic_cast<ui::Button*>(&sender));
+        made->addTarget(
+            weak,
+            [](FRActionSheet& self, ui::Control& sender) {
+                self.dismiss(dynamic_cast<ui::Button*>(&sender));
             },
             ui::ControlEventTouchUpInside);
         addSubview(made);

@@ -239,13 +239,8 @@ std::shared_ptr<ui::BarButtonItem> DUVOBookshelfViewController::personalCenterBa
     button->setBackgroundImage(
         ui::Image::named(reminder ? "nav_book_mine_reminder" : "nav_book_mine"), ui::ControlStateNormal);
     if (enable) {
-        auto weak = weakSelf();
-        button->addAction(
-            [weak](ui::Control&) {
-                if (auto self = weak.lock())
-                    self->presentLeftMenu();
-            },
-            ui::ControlEventTouchUpInside);
+        button->addTarget(
+            weakSelf(), &DUVOBookshelfViewController::presentLeftMenu, ui::ControlEventTouchUpInside);
     }
     m_personalButton = button;
     m_leftBarButtonItem = ui::BarButtonItem::withCustomView(button);

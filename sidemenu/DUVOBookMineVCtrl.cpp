@@ -102,12 +102,7 @@ void DUVOBookMineVCtrl::buildHeader()
     m_checkInBtn->setClipsToBounds(true);
     m_checkInBtn->setTitleColor(ui::Color::rgb(215, 235, 255), ui::ControlStateNormal);
     m_checkInBtn->titleLabel()->setFont(ui::Font::systemFont(14));
-    m_checkInBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->signInAction();
-        },
-        ui::ControlEventTouchUpInside);
+    m_checkInBtn->addTarget(weak, &DUVOBookMineVCtrl::signInAction, ui::ControlEventTouchUpInside);
     m_header->addSubview(m_checkInBtn);
 }
 

@@ -131,13 +131,8 @@ void DUVOFeedbackVCtrl::buildHeader()
     m_feedBackButton->setTitle("提交", ui::ControlStateNormal);
     m_feedBackButton->setTitleColor(ui::Color::white(1), ui::ControlStateNormal);
     m_feedBackButton->titleLabel()->setFont(ui::Font::systemFont(16));
-    auto weak = weakSelf();
-    m_feedBackButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->feedBackButtonDidClick();
-        },
-        ui::ControlEventTouchUpInside);
+    m_feedBackButton->addTarget(
+        weakSelf(), &DUVOFeedbackVCtrl::feedBackButtonDidClick, ui::ControlEventTouchUpInside);
     m_tableHeaderView->addSubview(m_feedBackButton);
 }
 

@@ -8,6 +8,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 

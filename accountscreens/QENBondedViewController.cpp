@@ -7,8 +7,8 @@
 #include "accountscreens/QENCheckMethodViewController.h"
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENNavigationItem.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 

@@ -4,6 +4,7 @@
 #include "accountscreens/QENReply.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "accountscreens/QENOtherLoginViewController.h"
 #include "accountscreens/QENRecoverPasswordLink.h"
 #include "accountscreens/QENTextInput.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 

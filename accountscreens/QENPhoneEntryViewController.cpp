@@ -9,6 +9,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 

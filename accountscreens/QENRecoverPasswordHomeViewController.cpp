@@ -12,6 +12,7 @@
 #include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 

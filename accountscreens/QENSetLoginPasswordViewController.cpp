@@ -11,6 +11,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 

@@ -10,6 +10,7 @@
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "shellui/WeakCall.h"
 
 #include <cmath>
 

@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "shellui/WeakCall.h"
 
 FRActionSheet::FRActionSheet()
     : ui::View(ui::Rect {})
@@ -22,11 +23,8 @@ void FRActionSheet::setup(bool tapSendsDismissWithSender)
     m_dimBackground = std::make_shared<ui::View>(m_screenRect);
     m_dimBackground->setBackgroundColor(ui::Color::white(1, 0.2));
     std::weak_ptr<FRActionSheet> weak = std::static_pointer_cast<FRActionSheet>(shared_from_this());
-    m_dimBackground->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto self = weak.lock())
-                self->dismiss(nullptr);
-        }));
+    m_dimBackground->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        weakCall(weak, [](FRActionSheet& self) { self.dismiss(nullptr); })));
     setBackgroundColor(ui::Color::white(1));
 }
 

@@ -19,6 +19,7 @@
 #include "reader/ReaderStateManager.h"
 #include "shelf/ShelfLinks.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/VOZivEruva.h"
 
 #include <cairo.h>
@@ -269,12 +270,8 @@ void DUVOBookshelfViewController::presentLeftMenu()
 
 std::shared_ptr<ui::BarButtonItem> DUVOBookshelfViewController::editBarButtonItem()
 {
-    auto weak = weakSelf();
-    m_rightBarButtonItem
-        = ui::BarButtonItem::withImage(ui::Image::named("nav_book_delate"), [weak](ui::BarButtonItem&) {
-              if (auto self = weak.lock())
-                  self->edit();
-          });
+    m_rightBarButtonItem = ui::BarButtonItem::withImage(
+        ui::Image::named("nav_book_delate"), weakCall(weakSelf(), &DUVOBookshelfViewController::edit));
     m_rightBarButtonItem->setTintColor(ui::Color::white(1));
     return m_rightBarButtonItem;
 }

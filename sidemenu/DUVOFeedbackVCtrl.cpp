@@ -10,6 +10,7 @@
 #include "shell/Commons.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/DUVOFeedBackCell.h"
 #include "sidemenu/DUVOMyFeedBackViewController.h"
 
@@ -140,18 +141,13 @@ void DUVOFeedbackVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
     auto weak = weakSelf();
-    NavigationLook::setNavigationDeruRavaStyle(*this, [weak] {
-        if (auto self = weak.lock())
-            self->back();
-    });
+    NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOFeedbackVCtrl::back));
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     auto user = DUVOApplication::sharedApplication().user();
-    NavigationLook::rightNavigationItemWithTitle(*this, kReplyButton, user && user->message > 0, [weak] {
-        if (auto self = weak.lock())
-            self->replyButton();
-    });
+    NavigationLook::rightNavigationItemWithTitle(
+        *this, kReplyButton, user && user->message > 0, weakCall(weak, &DUVOFeedbackVCtrl::replyButton));
 }
 
 void DUVOFeedbackVCtrl::viewDidLayoutSubviews()

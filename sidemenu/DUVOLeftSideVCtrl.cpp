@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/DUVOLeftSideCell.h"
 #include "sidemenu/MarkupText.h"
 #include "sidemenu/RemoteImage.h"
@@ -129,10 +130,8 @@ void DUVOLeftSideVCtrl::buildHeader()
     m_buyVip->setHidden(true);
     m_buyVip->addTarget(weak, &DUVOLeftSideVCtrl::buyVip, ui::ControlEventTouchUpInside);
     m_vipStatusView->addSubview(m_buyVip);
-    m_vipStatusView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
-        if (auto self = weak.lock())
-            self->buyVip();
-    }));
+    m_vipStatusView->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>(weakCall(weak, &DUVOLeftSideVCtrl::buyVip)));
     m_header->addSubview(m_vipStatusView);
 
     m_shortcuts = { shortcut("充值", "sidebar_recharge_icon", &DUVOLeftSideVCtrl::rechargeAction),

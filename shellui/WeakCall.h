@@ -1,4 +1,4 @@
-// weakCall makes the block a gesture, link, bar item or alert choice runs to
+// weakCall makes the block a gesture, link, bar item or look helper runs to
 // call `action` on a page it holds weakly: once the page is gone the block
 // does nothing. `action` is a member function or a callable taking the page,
 // and the block's own arguments (a gesture's recogniser) when it takes them.

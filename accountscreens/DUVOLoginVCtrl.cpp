@@ -4,13 +4,13 @@
 #include "accountscreens/DUVOAccountCells.h"
 #include "accountscreens/DUVOBookServiceLogin.h"
 #include "accountscreens/DUVORegisterVCtrl.h"
-#include "accountscreens/WeakCall.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/Commons.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -28,10 +28,11 @@ void DUVOLoginVCtrl::viewDidLoad()
     NavigationLook::customNavigationTitle(*this, kTitle);
     auto self = std::static_pointer_cast<DUVOLoginVCtrl>(shared_from_this());
     std::weak_ptr<DUVOLoginVCtrl> weak = self;
-    NavigationLook::rightNavigationItemWithTitle(*this, kRegisterItem, false, [weak] {
-        if (auto page = weak.lock(); page && page->navigationController())
-            page->navigationController()->pushViewController(std::make_shared<DUVORegisterVCtrl>(), true);
-    });
+    NavigationLook::rightNavigationItemWithTitle(
+        *this, kRegisterItem, false, weakCall(weak, [](DUVOLoginVCtrl& page) {
+            if (page.navigationController())
+                page.navigationController()->pushViewController(std::make_shared<DUVORegisterVCtrl>(), true);
+        }));
 
     m_cells[0] = DUVOLoginCell::make("login_icon_accounts");
     m_cells[1] = DUVOLoginCell::make("login_icon_password");

@@ -5,7 +5,6 @@
 #include "accountscreens/DUVOAccountCells.h"
 #include "accountscreens/DUVOBookServiceLogin.h"
 #include "accountscreens/QENMarkupLabel.h"
-#include "accountscreens/WeakCall.h"
 #include "bookdata/DUVONetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/Log.h"
@@ -15,6 +14,7 @@
 #include "shell/Commons.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 
 #include <random>
 
@@ -54,9 +54,8 @@ void DUVORegisterVCtrl::viewDidLoad()
     }
     m_validateCell = DUVORegisterValidateCell::make();
     m_validateCell->textField()->setPlaceholder(kCaptchaMissing);
-    auto changeImage = weakCall(weak, &DUVORegisterVCtrl::changeImageAction);
-    m_validateCell->changeBtn()->addAction(
-        [changeImage](ui::Control&) { changeImage(); }, ui::ControlEventTouchUpInside);
+    m_validateCell->changeBtn()->addTarget(
+        weak, &DUVORegisterVCtrl::changeImageAction, ui::ControlEventTouchUpInside);
     for (int row = 0; row < 4; ++row) {
         field(row)->setReturnKeyType(ui::ReturnKeyType::Next);
         field(row)->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self));
@@ -70,10 +69,7 @@ void DUVORegisterVCtrl::viewDidLoad()
     m_noticeLabel->setNumberOfLines(0);
     const ui::Color linkColor = ui::Color::rgb(255, 159, 81);
     auto agreement = [weak](int type) {
-        return [weak, type] {
-            if (auto page = weak.lock())
-                page->openAgreement(type);
-        };
+        return weakCall(weak, [type](DUVORegisterVCtrl& page) { page.openAgreement(type); });
     };
     m_noticeLabel->setMarkup(kNotice,
         { { "body", { ui::Font::systemFont(13), ui::Color::rgb(0x66, 0x66, 0x66), nullptr } },

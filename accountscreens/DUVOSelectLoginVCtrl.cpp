@@ -55,21 +55,15 @@ void DUVOSelectLoginVCtrl::viewDidLoad()
 
     std::weak_ptr<DUVOSelectLoginVCtrl> weak
         = std::static_pointer_cast<DUVOSelectLoginVCtrl>(shared_from_this());
-    auto on = [weak](void (DUVOSelectLoginVCtrl::*action)()) {
-        return [weak, action](ui::Control&) {
-            if (auto page = weak.lock())
-                (page.get()->*action)();
-        };
-    };
     m_loginkavoBtn = chooserButton(kAccountLogin, "login_icon_accounts");
-    m_loginkavoBtn->addAction(on(&DUVOSelectLoginVCtrl::loginAccountAction), ui::ControlEventTouchUpInside);
+    m_loginkavoBtn->addTarget(weak, &DUVOSelectLoginVCtrl::loginAccountAction, ui::ControlEventTouchUpInside);
     m_qqView = std::make_shared<ui::Control>();
     m_loginQQBtn = chooserButton(kQQLogin, "");
-    m_loginQQBtn->addAction(on(&DUVOSelectLoginVCtrl::qqLoginAction), ui::ControlEventTouchUpInside);
+    m_loginQQBtn->addTarget(weak, &DUVOSelectLoginVCtrl::qqLoginAction, ui::ControlEventTouchUpInside);
     m_qqView->addSubview(m_loginQQBtn);
     m_qqView->setHidden(!services::QQOpenPlatform::iphoneQQInstalled());
     m_registerBtn = DUVOBookServiceLogin::formButton(kRegister);
-    m_registerBtn->addAction(on(&DUVOSelectLoginVCtrl::registerAction), ui::ControlEventTouchUpInside);
+    m_registerBtn->addTarget(weak, &DUVOSelectLoginVCtrl::registerAction, ui::ControlEventTouchUpInside);
     for (const auto& part :
         std::initializer_list<std::shared_ptr<ui::View>> { m_loginkavoBtn, m_qqView, m_registerBtn })
         view()->addSubview(part);

@@ -8,6 +8,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -40,16 +41,10 @@ void QENAccountLoginViewController::buildLinks(ui::View& canvas)
     m_tencentLoginButton = ui::Button::make();
     m_tencentLoginButton->setBackgroundImage(
         QENImageHelper::imageNamed("btn-login-QQ"), ui::ControlStateNormal);
-    m_tencentLoginButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->loginByTencent();
-        },
-        ui::ControlEventTouchUpInside);
-    m_forgotPasswordButton = QENFormLook::linkButton(kForgotPasswordTitle, 14, [weak] {
-        if (auto self = weak.lock())
-            self->forgotPassword();
-    });
+    m_tencentLoginButton->addTarget(
+        weak, &QENAccountLoginViewController::loginByTencent, ui::ControlEventTouchUpInside);
+    m_forgotPasswordButton = QENFormLook::linkButton(
+        kForgotPasswordTitle, 14, weakCall(weak, &QENAccountLoginViewController::forgotPassword));
     canvas.addSubview(m_remindLabel);
     canvas.addSubview(m_tencentLoginButton);
     canvas.addSubview(m_forgotPasswordButton);

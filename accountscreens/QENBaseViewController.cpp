@@ -5,6 +5,7 @@
 #include "accountscreens/QENNavigationItem.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 void QENBaseViewController::viewDidLoad()
 {
@@ -15,16 +16,14 @@ void QENBaseViewController::viewDidLoad()
         navigation->navigationBar()->setTranslucent(false);
         navigation->navigationBar()->setBarTintColor(config.navBarTintColor);
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<QENBaseViewController> weakSelf
+        = std::static_pointer_cast<QENBaseViewController>(shared_from_this());
     QENNavigationItem::BackButton look;
     look.image = QENImageHelper::imageNamed(config.navBackImage);
     look.highlightImage = QENImageHelper::imageNamed(config.navBackHighlightImage);
     look.backgroundImage = QENImageHelper::imageNamed(config.navBackBackgroundImage);
     look.backgroundHighlightImage = QENImageHelper::imageNamed(config.navBackBackgroundHighlightImage);
-    look.action = [weakSelf] {
-        if (auto self = std::dynamic_pointer_cast<QENBaseViewController>(weakSelf.lock()))
-            self->back();
-    };
+    look.action = weakCall(weakSelf, &QENBaseViewController::back);
     look.position = 0;
     look.title = config.showNavBackTitle ? kBackTitle : "";
     look.titleSize = 16;

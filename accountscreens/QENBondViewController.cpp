@@ -15,6 +15,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -78,10 +79,7 @@ void QENBondViewController::viewDidLoad()
     const auto& config = QENUserCenterConfig::sharedInstance();
     std::weak_ptr<QENBondViewController> weak
         = std::static_pointer_cast<QENBondViewController>(shared_from_this());
-    auto hide = [weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    };
+    auto hide = weakCall(weak, &QENBondViewController::hideKeyboard);
     QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, hide);
     m_scrollHider = QENScrollHider::attach(*m_scrollView, hide);
 
@@ -90,31 +88,17 @@ void QENBondViewController::viewDidLoad()
     m_line2 = QENFormLook::hairline();
     m_middleLine = QENFormLook::hairline();
     m_verificationModeTextField = QENFormLook::textField("");
-    m_verificationModeTextField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->modeChanged();
-        },
-        ui::ControlEventEditingChanged);
+    m_verificationModeTextField->addTarget(
+        weak, &QENBondViewController::modeChanged, ui::ControlEventEditingChanged);
     m_verificationCodeTextField = QENFormLook::textField("请输入验证码");
     m_verificationCodeTextField->setKeyboardType(ui::KeyboardType::NumberPad);
-    m_verificationCodeTextField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->codeChanged();
-        },
-        ui::ControlEventEditingChanged);
-    m_resend = std::make_unique<QENResendButton>([weak] {
-        if (auto self = weak.lock())
-            self->getVerifyCode();
-    });
+    m_verificationCodeTextField->addTarget(
+        weak, &QENBondViewController::codeChanged, ui::ControlEventEditingChanged);
+    m_resend = std::make_unique<QENResendButton>(weakCall(weak, &QENBondViewController::getVerifyCode));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> { m_line1, m_line2, m_middleLine,
              m_verificationModeTextField, m_verificationCodeTextField, m_resend->button() })
         m_inputAreaView->addSubview(view);
-    m_submitButton = QENFormLook::mainButton("提交", [weak] {
-        if (auto self = weak.lock())
-            self->submit();
-    });
+    m_submitButton = QENFormLook::mainButton("提交", weakCall(weak, &QENBondViewController::submit));
     m_descriptionLabel = std::make_shared<QENMarkupLabel>();
     m_descriptionLabel->setNumberOfLines(0);
     m_descriptionLabel->setHidden(true);
@@ -135,10 +119,8 @@ void QENBondViewController::viewDidLoad()
         m_verificationModeTextField->setPlaceholder("请输入手机号码");
         m_verificationModeTextField->setKeyboardType(ui::KeyboardType::NumberPad);
         styles["link"] = { std::nullopt, config.normalColor, nullptr };
-        styles["hotLine"] = { std::nullopt, std::nullopt, [weak] {
-                                 if (auto self = weak.lock())
-                                     self->unReceiveMessage();
-                             } };
+        styles["hotLine"]
+            = { std::nullopt, std::nullopt, weakCall(weak, &QENBondViewController::unReceiveMessage) };
         m_descriptionLabel->setMarkup(
             "如果您的手机无法收到验证码，请致电客服：<hotLine>" + QENHotLine::display() + "</hotLine>\n ",
             std::move(styles));
@@ -307,10 +289,8 @@ void QENBondViewController::unReceiveMessage()
     std::weak_ptr<QENBondViewController> weak
         = std::static_pointer_cast<QENBondViewController>(shared_from_this());
     auto sheet = ui::AlertController::make(kHelpTitle, "", ui::AlertControllerStyle::ActionSheet);
-    sheet->addAction({ "重新获取短信验证码", ui::AlertActionStyle::Default, [weak] {
-                          if (auto self = weak.lock())
-                              self->getVerifyCode();
-                      } });
+    sheet->addAction({ "重新获取短信验证码", ui::AlertActionStyle::Default,
+        weakCall(weak, &QENBondViewController::getVerifyCode) });
     sheet->addAction({ QENHotLine::sheetTitle(), ui::AlertActionStyle::Default, [] { QENHotLine::call(); } });
     sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
     presentViewController(sheet, true);

@@ -8,6 +8,7 @@
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENNavigationItem.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ void QENBondedViewController::viewDidLoad()
     for (const auto& view :
         std::initializer_list<std::shared_ptr<ui::View>> { m_bondedDescriptionLabel, m_line3, m_line4 })
         m_bgView->addSubview(view);
-    m_changeButton = QENFormLook::mainButton("", [weak] {
-        if (auto self = weak.lock())
-            self->change();
-    });
+    m_changeButton = QENFormLook::mainButton("", weakCall(weak, &QENBondedViewController::change));
     m_changeButton->setEnabled(true);
     m_canvasView->addSubview(m_bgView);
     m_canvasView->addSubview(m_changeButton);

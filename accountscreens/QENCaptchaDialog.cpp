@@ -26,12 +26,10 @@ std::shared_ptr<ui::Button> dialogButton(const char* title, std::weak_ptr<QENCap
     button->setTitleColor(kButtonTitle, ui::ControlStateNormal);
     button->setBackgroundImage(
         QENImageHelper::imageFromColor(ui::Color::rgb(0xed, 0xed, 0xed)), ui::ControlStateHighlighted);
-    button->addAction(
-        [dialog, handler](ui::Control&) {
-            auto self = dialog.lock();
-            if (!self)
-                return;
-            if (auto run = (*self).*handler) // the handler may hide the dialog
+    button->addTarget(
+        std::move(dialog),
+        [handler](QENCaptchaDialog& self) {
+            if (auto run = self.*handler) // the handler may hide the dialog
                 run();
         },
         ui::ControlEventTouchUpInside);
@@ -66,11 +64,14 @@ void QENCaptchaDialog::build()
     m_captchaTextField->setPlaceholder("输入验证码");
     m_captchaTextField->setFont(ui::Font::systemFont(16));
     m_captchaTextField->setKeyboardType(ui::KeyboardType::NumberPad);
-    m_captchaButton = QENFormLook::captchaButton([weak] {
-        auto self = weak.lock();
-        if (self && self->onReload)
-            self->onReload();
-    });
+    m_captchaButton = QENFormLook::captchaButton(nullptr);
+    m_captchaButton->addTarget(
+        weak,
+        [](QENCaptchaDialog& self) {
+            if (self.onReload)
+                self.onReload();
+        },
+        ui::ControlEventTouchUpInside);
     m_captchaLabel = std::make_shared<ui::Label>();
     m_captchaLabel->setText(kErrorText);
     m_captchaLabel->setTextAlignment(ui::TextAlignment::Center);

@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -97,12 +98,7 @@ void QENCheckIdentifyingCodeViewController::viewDidLoad()
     m_line2 = QENFormLook::hairline();
     m_verifyTextField = QENFormLook::textField(kCodeMissing);
     m_verifyTextField->setKeyboardType(ui::KeyboardType::NumberPad);
-    m_verifyTextField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->applyNextStepRule();
-        },
-        ui::ControlEventEditingChanged);
+    m_verifyTextField->addTarget(weak, &Self::applyNextStepRule, ui::ControlEventEditingChanged);
     m_getVerifyBtn = QENFormLook::codeButton(kGetCode, weakCall(weak, &Self::getVerifyAction));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
              m_line1, m_line2, m_verifyTextField, m_getVerifyBtn })

@@ -44,13 +44,12 @@ void QENChoiceCard::build()
     auto button = [weak](int tag) {
         auto made = ui::Button::make();
         made->setTag(tag);
-        made->addAction(
-            [weak, tag](ui::Control&) {
-                if (auto self = weak.lock()) {
-                    self->mark(tag);
-                    if (self->m_chosen)
-                        self->m_chosen(tag);
-                }
+        made->addTarget(
+            weak,
+            [tag](QENChoiceCard& self) {
+                self.mark(tag);
+                if (self.m_chosen)
+                    self.m_chosen(tag);
             },
             ui::ControlEventTouchUpInside);
         return made;

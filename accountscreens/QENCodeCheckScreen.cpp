@@ -4,6 +4,7 @@
 #include "accountscreens/QENReply.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ void QENCodeCheckScreen::viewDidLoad()
 {
     QENBaseViewController::viewDidLoad();
     std::weak_ptr<QENCodeCheckScreen> weak = std::static_pointer_cast<QENCodeCheckScreen>(shared_from_this());
-    auto hide = [weak] {
-        if (auto self = weak.lock())
-            self->hideKeyboard();
-    };
+    auto hide = weakCall(weak, &QENCodeCheckScreen::hideKeyboard);
     QENFormLook::addScroll(*view(), m_scrollView, m_canvasView, hide);
     m_scrollHider = QENScrollHider::attach(*m_scrollView, hide);
 
@@ -33,26 +31,15 @@ void QENCodeCheckScreen::viewDidLoad()
     m_descriptionLabel->setFont(ui::Font::systemFont(14));
     m_descriptionLabel->setTextColor(QENFormLook::textColor());
     m_inputAreaBg = QENFormLook::whiteCard();
-    m_nextStepBtn = QENFormLook::mainButton("下一步", [weak] {
-        if (auto self = weak.lock())
-            self->nextStep();
-    });
+    m_nextStepBtn = QENFormLook::mainButton("下一步", weakCall(weak, &QENCodeCheckScreen::nextStep));
     for (const auto& view :
         std::initializer_list<std::shared_ptr<ui::View>> { m_descriptionLabel, m_inputAreaBg, m_nextStepBtn })
         m_canvasView->addSubview(view);
 
-    m_resend = std::make_unique<QENResendButton>([weak] {
-        if (auto self = weak.lock())
-            self->getVerificationCode();
-    });
+    m_resend = std::make_unique<QENResendButton>(weakCall(weak, &QENCodeCheckScreen::getVerificationCode));
     m_verifyCodeField = QENFormLook::textField(kCodeMissing);
     m_verifyCodeField->setKeyboardType(ui::KeyboardType::NumberPad);
-    m_verifyCodeField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->applyFillRule();
-        },
-        ui::ControlEventEditingChanged);
+    m_verifyCodeField->addTarget(weak, &QENCodeCheckScreen::applyFillRule, ui::ControlEventEditingChanged);
     m_line3 = QENFormLook::hairline();
     m_line4 = QENFormLook::hairline();
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {

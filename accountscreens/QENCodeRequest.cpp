@@ -6,6 +6,7 @@
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -33,18 +34,9 @@ std::shared_ptr<QENCodeRequest> QENCodeRequest::make(
     auto request = std::make_shared<QENCodeRequest>(std::move(page), followsRegisterType);
     std::weak_ptr<QENCodeRequest> weak = request;
     auto& dialog = *request->m_captchaDialog;
-    dialog.onReload = [weak] {
-        if (auto self = weak.lock())
-            self->reloadCaptcha();
-    };
-    dialog.onCancel = [weak] {
-        if (auto self = weak.lock())
-            self->hideCaptcha();
-    };
-    dialog.onConfirm = [weak] {
-        if (auto self = weak.lock())
-            self->confirmCaptcha();
-    };
+    dialog.onReload = weakCall(weak, &QENCodeRequest::reloadCaptcha);
+    dialog.onCancel = weakCall(weak, &QENCodeRequest::hideCaptcha);
+    dialog.onConfirm = weakCall(weak, &QENCodeRequest::confirmCaptcha);
     return request;
 }
 

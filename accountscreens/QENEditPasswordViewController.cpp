@@ -10,6 +10,7 @@
 #include "accountscreens/QENReply.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -54,12 +55,8 @@ void QENEditPasswordViewController::viewDidLoad()
     m_topInputAreaView = QENFormLook::whiteCard();
     m_historyPasswordField = secure("请输入原密码");
     // The submit rule reads all three fields, so the present password follows it too.
-    m_historyPasswordField->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->applySubmitRule();
-        },
-        ui::ControlEventEditingChanged);
+    m_historyPasswordField->addTarget(
+        weak, &QENEditPasswordViewController::applySubmitRule, ui::ControlEventEditingChanged);
     for (const auto& view :
         std::initializer_list<std::shared_ptr<ui::View>> { m_historyPasswordField, m_lines[0], m_lines[1] })
         m_topInputAreaView->addSubview(view);
@@ -68,10 +65,10 @@ void QENEditPasswordViewController::viewDidLoad()
     m_newPasswordField = secure("请输入新密码");
     m_checkNewPasswordField = secure("请再次输入新密码");
     for (const auto& field : { m_newPasswordField, m_checkNewPasswordField })
-        field->addAction(
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock())
-                    self->textValueChanged(static_cast<ui::TextField&>(sender));
+        field->addTarget(
+            weak,
+            [](QENEditPasswordViewController& self, ui::Control& sender) {
+                self.textValueChanged(static_cast<ui::TextField&>(sender));
             },
             ui::ControlEventEditingChanged | ui::ControlEventEditingDidBegin | ui::ControlEventEditingDidEnd);
     m_secureLevelStamp = std::make_shared<ui::ImageView>();
@@ -81,10 +78,7 @@ void QENEditPasswordViewController::viewDidLoad()
             m_lines[2], m_lines[3], m_lines[4], m_secureLevelStamp, m_passwordMatchingStamp })
         m_bottomInputAreaView->addSubview(view);
 
-    m_submitBtn = QENFormLook::mainButton("确定", [weak] {
-        if (auto self = weak.lock())
-            self->submit();
-    });
+    m_submitBtn = QENFormLook::mainButton("确定", weakCall(weak, &QENEditPasswordViewController::submit));
     if (!setMode)
         view()->addSubview(m_topInputAreaView);
     view()->addSubview(m_bottomInputAreaView);

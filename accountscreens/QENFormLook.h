@@ -7,7 +7,6 @@
 
 #include "accountscreens/QENButton.h"
 #include "accountscreens/QENMarkupLabel.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 

@@ -11,6 +11,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -34,12 +35,8 @@ void QENLoginViewController::viewDidLoad()
     m_registerButton->setTitleColor(config.navTitleColor, ui::ControlStateNormal);
     m_registerButton->setTitleColor(ui::Color::white(0.5), ui::ControlStateHighlighted);
     m_registerButton->setTitleEdgeInsets({ 0, -6, 0, 6 });
-    m_registerButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->registerAccount();
-        },
-        ui::ControlEventTouchUpInside);
+    m_registerButton->addTarget(
+        weak, &QENLoginViewController::registerAccount, ui::ControlEventTouchUpInside);
     NavigationLook::setRightBarButtonItem(
         navigationItem(), ui::BarButtonItem::withCustomView(m_registerButton));
     if (!config.showLeftBarButtonItem)
@@ -55,18 +52,12 @@ void QENLoginViewController::buildLinks(ui::View& canvas)
 {
     std::weak_ptr<QENLoginViewController> weak
         = std::static_pointer_cast<QENLoginViewController>(QENBaseViewController::shared_from_this());
-    auto link = [weak](void (QENLoginViewController::*action)()) {
-        return [weak, action] {
-            if (auto self = weak.lock())
-                ((*self).*action)();
-        };
-    };
-    m_messageLoginButton
-        = QENFormLook::linkButton(kMessageLoginTitle, 14, link(&QENLoginViewController::messageLoginAction));
-    m_otherLoginButton
-        = QENFormLook::linkButton(kOtherLoginTitle, 14, link(&QENLoginViewController::otherLoginAction));
-    m_forgotPasswordButton
-        = QENFormLook::linkButton(kForgotPasswordTitle, 14, link(&QENLoginViewController::forgotPassword));
+    m_messageLoginButton = QENFormLook::linkButton(
+        kMessageLoginTitle, 14, weakCall(weak, &QENLoginViewController::messageLoginAction));
+    m_otherLoginButton = QENFormLook::linkButton(
+        kOtherLoginTitle, 14, weakCall(weak, &QENLoginViewController::otherLoginAction));
+    m_forgotPasswordButton = QENFormLook::linkButton(
+        kForgotPasswordTitle, 14, weakCall(weak, &QENLoginViewController::forgotPassword));
     m_gapLineView = std::make_shared<ui::View>();
     m_gapLineView->setBackgroundColor(QENFormLook::placeholderColor());
     canvas.insertSubviewBelow(m_forgotPasswordButton, captchaField().get());

@@ -9,6 +9,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -75,9 +76,8 @@ void QENPasswordLoginViewController::buildForm()
     m_bottomInputAreaView->addSubview(m_line6);
     m_bottomInputAreaView->addSubview(m_line7);
 
-    auto changed = weakCall(weak, &Self::applyLoginButtonRule);
     for (const auto& field : { m_userNameField, m_passwordField, m_captchaField })
-        field->addAction([changed](ui::Control&) { changed(); }, ui::ControlEventEditingChanged);
+        field->addTarget(weak, &Self::applyLoginButtonRule, ui::ControlEventEditingChanged);
 }
 
 void QENPasswordLoginViewController::viewDidLayoutSubviews()

@@ -9,6 +9,7 @@
 #include "accountscreens/QENTextInput.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ void QENPhoneEntryViewController::viewDidLoad()
     m_mobileField->setKeyboardType(ui::KeyboardType::NumberPad);
     m_mobileField->setReturnKeyType(ui::ReturnKeyType::Done);
     m_mobileField->setDelegate(weak);
-    m_mobileField->addAction(
-        [weak](ui::Control& field) {
-            if (auto self = weak.lock())
-                self->m_finishButton->setEnabled(!static_cast<ui::TextField&>(field).text().empty());
+    m_mobileField->addTarget(
+        weak,
+        [](Self& self, ui::Control& field) {
+            self.m_finishButton->setEnabled(!static_cast<ui::TextField&>(field).text().empty());
         },
         ui::ControlEventEditingChanged);
     for (const auto& view :

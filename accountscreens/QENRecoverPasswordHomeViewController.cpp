@@ -12,6 +12,7 @@
 #include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -51,9 +52,8 @@ void QENRecoverPasswordHomeViewController::viewDidLoad()
     m_accountNameTextField = QENFormLook::textField("手机号/邮箱/用户名");
     m_captchaTextField = QENFormLook::textField(kCaptchaMissing);
     m_captchaTextField->setKeyboardType(ui::KeyboardType::NumberPad);
-    auto changed = weakCall(weak, &Self::applyFillRule);
     for (const auto& field : { m_accountNameTextField, m_captchaTextField })
-        field->addAction([changed](ui::Control&) { changed(); }, ui::ControlEventEditingChanged);
+        field->addTarget(weak, &Self::applyFillRule, ui::ControlEventEditingChanged);
     m_captchaButton = QENFormLook::captchaButton(weakCall(weak, &Self::reloadCaptcha));
     m_line1 = QENFormLook::hairline();
     m_line2 = QENFormLook::hairline();

@@ -76,12 +76,11 @@ void QENResetPasswordViewController::viewDidLoad()
     for (const auto& field : { m_passwordField, m_passwordAgainField }) {
         field->setSecureTextEntry(true);
         field->setDelegate(weak);
-        field->addAction(
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock()) {
-                    self->textValueChanged(static_cast<ui::TextField&>(sender));
-                    self->applyEnableRule();
-                }
+        field->addTarget(
+            weak,
+            [](QENResetPasswordViewController& self, ui::Control& sender) {
+                self.textValueChanged(static_cast<ui::TextField&>(sender));
+                self.applyEnableRule();
             },
             ui::ControlEventEditingChanged | ui::ControlEventEditingDidBegin | ui::ControlEventEditingDidEnd);
     }

@@ -11,6 +11,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -81,10 +82,10 @@ void QENSetLoginPasswordViewController::viewDidLoad()
     m_passwordAgainField->setReturnKeyType(ui::ReturnKeyType::Done);
     for (const auto& field : { m_passwordField, m_passwordAgainField }) {
         field->setDelegate(weak);
-        field->addAction(
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock())
-                    self->textValueChanged(static_cast<ui::TextField&>(sender));
+        field->addTarget(
+            weak,
+            [](QENSetLoginPasswordViewController& self, ui::Control& sender) {
+                self.textValueChanged(static_cast<ui::TextField&>(sender));
             },
             ui::ControlEventEditingChanged | ui::ControlEventEditingDidBegin | ui::ControlEventEditingDidEnd);
     }

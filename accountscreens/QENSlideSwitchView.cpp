@@ -86,10 +86,10 @@ void QENSlideSwitchView::createTopButtons()
         button->setTitleColor(tabItemNormalColor, ui::ControlStateNormal);
         button->setTitleColor(tabItemSelectedColor, ui::ControlStateSelected);
         button->setBackgroundImage(tabItemNormalBackgroundImage, ui::ControlStateNormal);
-        button->addAction(
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock())
-                    self->selectNameButton(static_cast<ui::Button&>(sender));
+        button->addTarget(
+            weak,
+            [](QENSlideSwitchView& self, ui::Control& sender) {
+                self.selectNameButton(static_cast<ui::Button&>(sender));
             },
             ui::ControlEventTouchUpInside);
         if (button->tag() == m_userSelectedTag) {

@@ -10,6 +10,7 @@
 #include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "shellui/WeakCall.h"
 
 #include <cmath>
 
@@ -54,12 +55,8 @@ void QENSwipeMobileLoginViewController::viewDidLoad()
     m_mobileTextField->setKeyboardType(ui::KeyboardType::PhonePad);
     m_verificationCodeTextField = QENFormLook::textField(kCodeMissing);
     m_verificationCodeTextField->setKeyboardType(ui::KeyboardType::NumberPad);
-    auto phoneChanged = weakCall(weak, &Self::phoneChanged);
-    m_mobileTextField->addAction(
-        [phoneChanged](ui::Control&) { phoneChanged(); }, ui::ControlEventEditingChanged);
-    auto codeChanged = weakCall(weak, &Self::codeChanged);
-    m_verificationCodeTextField->addAction(
-        [codeChanged](ui::Control&) { codeChanged(); }, ui::ControlEventEditingChanged);
+    m_mobileTextField->addTarget(weak, &Self::phoneChanged, ui::ControlEventEditingChanged);
+    m_verificationCodeTextField->addTarget(weak, &Self::codeChanged, ui::ControlEventEditingChanged);
     m_getVerificationCodeButton = QENFormLook::codeButton(
         QENCheckIdentifyingCodeViewController::kGetCode, weakCall(weak, &Self::getVerifyCode));
     m_getVerificationCodeButton->setEnabled(false);

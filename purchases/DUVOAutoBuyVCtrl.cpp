@@ -26,13 +26,8 @@ std::shared_ptr<RCBookAutoPurchaseSettingCell> RCBookAutoPurchaseSettingCell::ma
     cell->m_bookNameLabel->setTextColor(ui::Color::rgb(51, 51, 51));
     cell->contentView()->addSubview(cell->m_bookNameLabel);
     cell->m_switch = ui::Switch::make();
-    std::weak_ptr<ui::View> weak = cell;
-    cell->m_switch->addAction(
-        [weak](ui::Control&) {
-            if (auto self = std::static_pointer_cast<RCBookAutoPurchaseSettingCell>(weak.lock()))
-                self->switchTapped();
-        },
-        ui::ControlEventValueChanged);
+    cell->m_switch->addTarget(std::weak_ptr<RCBookAutoPurchaseSettingCell>(cell),
+        &RCBookAutoPurchaseSettingCell::switchTapped, ui::ControlEventValueChanged);
     cell->contentView()->addSubview(cell->m_switch);
     return cell;
 }

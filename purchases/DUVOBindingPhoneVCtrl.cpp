@@ -56,13 +56,9 @@ void DUVOBindingPhoneVCtrl::viewDidLoad()
     m_rewardButton->setBackgroundImage(
         ui::Image::filled(kRewardButtonPressedColor, { 1, 1 }), ui::ControlStateHighlighted);
     m_rewardButton->setHidden(true);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_rewardButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = std::dynamic_pointer_cast<DUVOBindingPhoneVCtrl>(weak.lock()))
-                self->getReward();
-        },
-        ui::ControlEventTouchUpInside);
+    m_rewardButton->addTarget(std::weak_ptr<DUVOBindingPhoneVCtrl>(
+                                  std::static_pointer_cast<DUVOBindingPhoneVCtrl>(shared_from_this())),
+        &DUVOBindingPhoneVCtrl::getReward, ui::ControlEventTouchUpInside);
     view()->addSubview(m_rewardButton);
 }
 

@@ -295,12 +295,7 @@ void DUVOFreeListVCtrl::viewDidLoad()
     m_buyVip->titleLabel()->setFont(ui::Font::systemFont(16));
     m_buyVip->setCornerRadius(4);
     m_buyVip->setClipsToBounds(true);
-    m_buyVip->addAction(
-        [weak](ui::Control&) {
-            if (auto page = weak.lock())
-                page->gotoBuyVIP();
-        },
-        ui::ControlEventTouchUpInside);
+    m_buyVip->addTarget(weak, &DUVOFreeListVCtrl::gotoBuyVIP, ui::ControlEventTouchUpInside);
 }
 
 void DUVOFreeListVCtrl::viewWillAppear(bool animated)

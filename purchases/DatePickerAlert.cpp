@@ -61,12 +61,7 @@ void DatePickerAlert::build()
         made->setTitleColor(ui::Color::rgb(255, 159, 81), ui::ControlStateNormal);
         made->setTitleColor(ui::Color::rgb(223, 138, 66), ui::ControlStateHighlighted);
         made->titleLabel()->setFont(ui::Font::systemFont(16));
-        made->addAction(
-            [weak, action](ui::Control&) {
-                if (auto self = weak.lock())
-                    ((*self).*action)();
-            },
-            ui::ControlEventTouchUpInside);
+        made->addTarget(weak, action, ui::ControlEventTouchUpInside);
         addSubview(made);
         return made;
     };

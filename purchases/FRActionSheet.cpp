@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "shellui/WeakCall.h"
 
 FRActionSheet::FRActionSheet()
     : ui::View(ui::Rect {})
@@ -22,11 +23,8 @@ void FRActionSheet::setup(bool tapSendsDismissWithSender)
     m_dimBackground = std::make_shared<ui::View>(m_screenRect);
     m_dimBackground->setBackgroundColor(ui::Color::white(1, 0.2));
     std::weak_ptr<FRActionSheet> weak = std::static_pointer_cast<FRActionSheet>(shared_from_this());
-    m_dimBackground->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto self = weak.lock())
-                self->dismiss(nullptr);
-        }));
+    m_dimBackground->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        weakCall(weak, [](FRActionSheet& self) { self.dismiss(nullptr); })));
     setBackgroundColor(ui::Color::white(1));
 }
 
@@ -67,10 +65,10 @@ ui::Rect FRActionSheet::addButtonWithAction(const FRAction& action, ui::Rect fra
         made->setTitle(action.titleName, ui::ControlStateNormal);
         made->titleLabel()->setFont(ui::Font::systemFont(18));
         made->setTag(index + 10);
-        made->addAction(
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock())
-                    self->dismiss(dynamic_cast<ui::Button*>(&sender));
+        made->addTarget(
+            weak,
+            [](FRActionSheet& self, ui::Control& sender) {
+                self.dismiss(dynamic_cast<ui::Button*>(&sender));
             },
             ui::ControlEventTouchUpInside);
         addSubview(made);

@@ -46,17 +46,17 @@ public:
     void viewDidLoad() override
     {
         ui::AlertController::viewDidLoad();
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        std::weak_ptr<PaymentDialog> weak = std::static_pointer_cast<PaymentDialog>(shared_from_this());
         forEachButton(*view(), [weak](ui::AlertButton& button) {
             const std::string title = button.action().title;
             button.removeAllActions();
-            button.addAction(
-                [weak, title](ui::Control&) {
-                    auto self = std::static_pointer_cast<PaymentDialog>(weak.lock());
-                    if (!self || self->m_choice)
+            button.addTarget(
+                weak,
+                [title](PaymentDialog& self) {
+                    if (self.m_choice)
                         return;
-                    self->m_choice = title == kBuy;
-                    self->chooseAction(title);
+                    self.m_choice = title == kBuy;
+                    self.chooseAction(title);
                 },
                 ui::ControlEventTouchUpInside);
         });

@@ -130,12 +130,11 @@ void DUVOBuyRecordVCtrl::viewDidLoad()
     m_segmentedControl->insertSegment("图书", 1);
     m_segmentedControl->setTintColor(ui::Color::rgb(255, 159, 81));
     m_segmentedControl->setSelectedSegmentIndex(0);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_segmentedControl->addAction(
-        [weak](ui::Control& control) {
-            auto self = std::dynamic_pointer_cast<DUVOBuyRecordVCtrl>(weak.lock());
-            if (auto* segments = dynamic_cast<ui::SegmentedControl*>(&control); self && segments)
-                self->selectedSegment(segments->selectedSegmentIndex());
+    m_segmentedControl->addTarget(
+        std::weak_ptr<DUVOBuyRecordVCtrl>(std::static_pointer_cast<DUVOBuyRecordVCtrl>(shared_from_this())),
+        [](DUVOBuyRecordVCtrl& self, ui::Control& control) {
+            if (auto* segments = dynamic_cast<ui::SegmentedControl*>(&control))
+                self.selectedSegment(segments->selectedSegmentIndex());
         },
         ui::ControlEventValueChanged);
     view()->addSubview(m_segmentedControl);

@@ -20,6 +20,7 @@
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
 #include "shellui/APNotificationCenter.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 #include <algorithm>
@@ -230,10 +231,8 @@ void DUVOFolivo::initPageVCtrl()
         m_pageViewController->setDoubleSided(false);
         auto makeSwipe = [&](std::shared_ptr<ui::SwipeGestureRecognizer>& swipe, unsigned direction) {
             if (!swipe) {
-                swipe = std::make_shared<ui::SwipeGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-                    if (auto screen = weak.lock())
-                        screen->handleSwipes(r);
-                });
+                swipe
+                    = std::make_shared<ui::SwipeGestureRecognizer>(weakCall(weak, &DUVOFolivo::handleSwipes));
                 swipe->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self()));
             }
             swipe->direction = direction;
@@ -254,10 +253,7 @@ void DUVOFolivo::initPageVCtrl()
     // Above the theme background, below the bars when they exist.
     root->insertSubviewAbove(m_pageViewController->view(), m_imageView.get());
 
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-        if (auto screen = weak.lock())
-            screen->tapGesture(r);
-    });
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(weakCall(weak, &DUVOFolivo::tapGesture));
     tap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self()));
     root->addGestureRecognizer(tap);
 }
@@ -687,10 +683,7 @@ void DUVOFolivo::readerIntroduceAction()
     overlay->setUserInteractionEnabled(true);
     auto weak = weakSelf();
     overlay->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-            if (auto screen = weak.lock())
-                screen->imgViewNOtiForTapGesture(r);
-        }));
+        std::make_shared<ui::TapGestureRecognizer>(weakCall(weak, &DUVOFolivo::imgViewNOtiForTapGesture)));
     view()->addSubview(overlay);
     view()->bringSubviewToFront(overlay.get());
 }

@@ -19,6 +19,7 @@
 #include "reader/ReaderStateManager.h"
 #include "shelf/ShelfLinks.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/VOZivEruva.h"
 
 #include <cairo.h>
@@ -239,13 +240,8 @@ std::shared_ptr<ui::BarButtonItem> DUVOBookshelfViewController::personalCenterBa
     button->setBackgroundImage(
         ui::Image::named(reminder ? "nav_book_mine_reminder" : "nav_book_mine"), ui::ControlStateNormal);
     if (enable) {
-        auto weak = weakSelf();
-        button->addAction(
-            [weak](ui::Control&) {
-                if (auto self = weak.lock())
-                    self->presentLeftMenu();
-            },
-            ui::ControlEventTouchUpInside);
+        button->addTarget(
+            weakSelf(), &DUVOBookshelfViewController::presentLeftMenu, ui::ControlEventTouchUpInside);
     }
     m_personalButton = button;
     m_leftBarButtonItem = ui::BarButtonItem::withCustomView(button);
@@ -274,12 +270,8 @@ void DUVOBookshelfViewController::presentLeftMenu()
 
 std::shared_ptr<ui::BarButtonItem> DUVOBookshelfViewController::editBarButtonItem()
 {
-    auto weak = weakSelf();
-    m_rightBarButtonItem
-        = ui::BarButtonItem::withImage(ui::Image::named("nav_book_delate"), [weak](ui::BarButtonItem&) {
-              if (auto self = weak.lock())
-                  self->edit();
-          });
+    m_rightBarButtonItem = ui::BarButtonItem::withImage(
+        ui::Image::named("nav_book_delate"), weakCall(weakSelf(), &DUVOBookshelfViewController::edit));
     m_rightBarButtonItem->setTintColor(ui::Color::white(1));
     return m_rightBarButtonItem;
 }

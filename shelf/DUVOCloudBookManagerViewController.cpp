@@ -73,21 +73,14 @@ std::shared_ptr<CloudBookManagerCell> CloudBookManagerCell::make(const std::stri
     cell->m_lineView->setBackgroundColor(ui::Color::rgb(235, 235, 235));
     content->addSubview(cell->m_lineView);
     std::weak_ptr<CloudBookManagerCell> weak = cell;
-    cell->m_import->addAction(
-        [weak](ui::Control&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto d = self->m_delegate.lock())
-                d->downLoadCloudBookToShelfCell(*self);
+    cell->m_import->addTarget(
+        weak,
+        [](CloudBookManagerCell& self) {
+            if (auto d = self.m_delegate.lock())
+                d->downLoadCloudBookToShelfCell(self);
         },
         ui::ControlEventTouchUpInside);
-    cell->m_choose->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->chooseCell();
-        },
-        ui::ControlEventTouchUpInside);
+    cell->m_choose->addTarget(weak, &CloudBookManagerCell::chooseCell, ui::ControlEventTouchUpInside);
     cell->setIsDownLoadToShelf(false);
     return cell;
 }

@@ -11,6 +11,7 @@
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
 #include "shellui/PageHelpers.h"
+#include "shellui/WeakCall.h"
 
 #include <charconv>
 
@@ -69,10 +70,8 @@ void DUVORecentReadVCtrl::viewDidLoad()
     view()->addSubview(m_tableView);
     NavigationLook::customNavigationTitle(*this, kTitle);
     std::weak_ptr<DUVORecentReadVCtrl> weak = self;
-    NavigationLook::deleteNavigationItemWithTarget(*this, [weak] {
-        if (auto page = weak.lock())
-            page->deleteRecentReadRecord();
-    });
+    NavigationLook::deleteNavigationItemWithTarget(
+        *this, weakCall(weak, &DUVORecentReadVCtrl::deleteRecentReadRecord));
     m_footer = LoadMoreFooter::make(view()->bounds().width(), [weak] {
         if (auto page = weak.lock())
             page->loadPage(false);

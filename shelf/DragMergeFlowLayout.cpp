@@ -7,6 +7,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "shellui/WeakCall.h"
 
 #include <cmath>
 
@@ -54,16 +55,12 @@ void DragMergeFlowLayout::setupCollectionView()
     // The layout lives in a shared_ptr only once its owner made it; the
     // recognisers' actions hold it weakly.
     std::weak_ptr<DragMergeFlowLayout> weak = weak_from_this();
-    m_longPress = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-        if (auto self = weak.lock())
-            self->handleLongPressGesture(r);
-    });
+    m_longPress = std::make_shared<ui::LongPressGestureRecognizer>(
+        weakCall(weak, &DragMergeFlowLayout::handleLongPressGesture));
     m_longPress->setDelegate(weak);
     view->addGestureRecognizer(m_longPress);
-    m_pan = std::make_shared<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-        if (auto self = weak.lock())
-            self->handlePanGesture(r);
-    });
+    m_pan
+        = std::make_shared<ui::PanGestureRecognizer>(weakCall(weak, &DragMergeFlowLayout::handlePanGesture));
     m_pan->setDelegate(weak);
     view->addGestureRecognizer(m_pan);
     m_resignActive = foundation::NotificationCenter::defaultCenter().addObserver(

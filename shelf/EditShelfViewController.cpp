@@ -59,21 +59,17 @@ void EditShelfViewController::viewDidLoad()
 
     std::weak_ptr<EditShelfViewController> weak
         = std::static_pointer_cast<EditShelfViewController>(shared_from_this());
-    m_deleteButton->addAction(
-        [weak](ui::Control& sender) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto d = self->m_delegate.lock())
+    m_deleteButton->addTarget(
+        weak,
+        [](EditShelfViewController& self, ui::Control& sender) {
+            if (auto d = self.m_delegate.lock())
                 d->deleteBooksButtonDidClick(static_cast<ui::Button&>(sender));
         },
         ui::ControlEventTouchUpInside);
-    m_seletedAllButton->addAction(
-        [weak](ui::Control& sender) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto d = self->m_delegate.lock())
+    m_seletedAllButton->addTarget(
+        weak,
+        [](EditShelfViewController& self, ui::Control& sender) {
+            if (auto d = self.m_delegate.lock())
                 d->chooseAllBooksButtonDidClick(static_cast<ui::Button&>(sender));
         },
         ui::ControlEventTouchUpInside);

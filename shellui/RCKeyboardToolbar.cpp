@@ -89,10 +89,10 @@ std::shared_ptr<ui::View> RCKeyboardToolbar::inputAccessoryView()
         key->setTitleColor(ui::Color::white(1), ui::ControlStateHighlighted);
         key->setBackgroundImage(ui::Image::named("keyBoard_BG"), ui::ControlStateHighlighted);
         key->setTag(kFirstKeyTag + i);
-        key->addAction(
-            [weak](ui::Control& control) {
-                if (auto self = weak.lock())
-                    self->handleTap(static_cast<ui::Button&>(control));
+        key->addTarget(
+            weak,
+            [](RCKeyboardToolbar& self, ui::Control& control) {
+                self.handleTap(static_cast<ui::Button&>(control));
             },
             ui::ControlEventTouchUpInside);
         m_toolbarView->addSubview(key);

@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/DUVOIndividualCenterVCtrl.h"
 #include "sidemenu/MarkupText.h"
 #include "sidemenu/RemoteImage.h"
@@ -78,10 +79,7 @@ void DUVOBookMineVCtrl::buildHeader()
     m_iconImgv->setClipsToBounds(true);
     m_iconImgv->setUserInteractionEnabled(true);
     auto weak = weakSelf();
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->editProfile();
-    });
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(weakCall(weak, &DUVOBookMineVCtrl::editProfile));
     m_iconImgv->addGestureRecognizer(tap);
     m_header->addSubview(m_iconImgv);
 
@@ -102,12 +100,7 @@ void DUVOBookMineVCtrl::buildHeader()
     m_checkInBtn->setClipsToBounds(true);
     m_checkInBtn->setTitleColor(ui::Color::rgb(215, 235, 255), ui::ControlStateNormal);
     m_checkInBtn->titleLabel()->setFont(ui::Font::systemFont(14));
-    m_checkInBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->signInAction();
-        },
-        ui::ControlEventTouchUpInside);
+    m_checkInBtn->addTarget(weak, &DUVOBookMineVCtrl::signInAction, ui::ControlEventTouchUpInside);
     m_header->addSubview(m_checkInBtn);
 }
 

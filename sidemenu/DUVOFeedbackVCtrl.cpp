@@ -10,6 +10,7 @@
 #include "shell/Commons.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/DUVOFeedBackCell.h"
 #include "sidemenu/DUVOMyFeedBackViewController.h"
 
@@ -131,13 +132,8 @@ void DUVOFeedbackVCtrl::buildHeader()
     m_feedBackButton->setTitle("提交", ui::ControlStateNormal);
     m_feedBackButton->setTitleColor(ui::Color::white(1), ui::ControlStateNormal);
     m_feedBackButton->titleLabel()->setFont(ui::Font::systemFont(16));
-    auto weak = weakSelf();
-    m_feedBackButton->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->feedBackButtonDidClick();
-        },
-        ui::ControlEventTouchUpInside);
+    m_feedBackButton->addTarget(
+        weakSelf(), &DUVOFeedbackVCtrl::feedBackButtonDidClick, ui::ControlEventTouchUpInside);
     m_tableHeaderView->addSubview(m_feedBackButton);
 }
 
@@ -145,18 +141,13 @@ void DUVOFeedbackVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
     auto weak = weakSelf();
-    NavigationLook::setNavigationDeruRavaStyle(*this, [weak] {
-        if (auto self = weak.lock())
-            self->back();
-    });
+    NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOFeedbackVCtrl::back));
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     auto user = DUVOApplication::sharedApplication().user();
-    NavigationLook::rightNavigationItemWithTitle(*this, kReplyButton, user && user->message > 0, [weak] {
-        if (auto self = weak.lock())
-            self->replyButton();
-    });
+    NavigationLook::rightNavigationItemWithTitle(
+        *this, kReplyButton, user && user->message > 0, weakCall(weak, &DUVOFeedbackVCtrl::replyButton));
 }
 
 void DUVOFeedbackVCtrl::viewDidLayoutSubviews()

@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/SideMenuLinks.h"
 #include "sidemenu/SideMenuPages.h"
 #include "stats/CountedEvent.h"
@@ -112,11 +113,9 @@ void DUVOIndividualCenterVCtrl::viewDidLoad()
 void DUVOIndividualCenterVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    NavigationLook::setNavigationDeruRavaStyle(*this, [weak] {
-        if (auto page = std::dynamic_pointer_cast<DUVOIndividualCenterVCtrl>(weak.lock()))
-            page->back();
-    });
+    std::weak_ptr<DUVOIndividualCenterVCtrl> weak
+        = std::static_pointer_cast<DUVOIndividualCenterVCtrl>(shared_from_this());
+    NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOIndividualCenterVCtrl::back));
     if (auto nav = navigationController())
         nav->setNavigationBarHidden(false);
 }

@@ -1,6 +1,7 @@
 #include "sidemenu/DUVOLeftSideCell.h"
 
 #include "platform/ui/TapGestureRecognizer.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/MarkupText.h"
 #include "sidemenu/RemoteImage.h"
 
@@ -27,10 +28,11 @@ std::shared_ptr<DUVOLeftSideCell> DUVOLeftSideCell::make(const std::string& reus
     cell->m_subTitle->setTextColor(ui::Color::rgb(160, 160, 160));
     cell->m_subTitle->setUserInteractionEnabled(true);
     std::weak_ptr<DUVOLeftSideCell> weak = cell;
-    cell->m_subTitle->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
-        if (auto self = weak.lock(); self && self->m_onTap)
-            self->m_onTap();
-    }));
+    cell->m_subTitle->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>(weakCall(weak, [](DUVOLeftSideCell& self) {
+            if (self.m_onTap)
+                self.m_onTap();
+        })));
     cell->m_reminder = std::make_shared<ui::ImageView>(ui::Image::named("sidebar_reminder_dot"));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>> {
              cell->m_icon, cell->m_title, cell->m_subTitle, cell->m_reminder })

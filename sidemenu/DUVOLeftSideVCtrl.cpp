@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/DUVOLeftSideCell.h"
 #include "sidemenu/MarkupText.h"
 #include "sidemenu/RemoteImage.h"
@@ -104,12 +105,8 @@ void DUVOLeftSideVCtrl::buildHeader()
     m_loginBtn->setBorderWidth(1);
     m_loginBtn->setBorderColor(ui::Color::rgb(255, 128, 0));
     m_loginBtn->setCornerRadius(3);
-    m_loginBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->loginAction(true);
-        },
-        ui::ControlEventTouchUpInside);
+    m_loginBtn->addTarget(
+        weak, [](DUVOLeftSideVCtrl& self) { self.loginAction(true); }, ui::ControlEventTouchUpInside);
     m_header->addSubview(m_loginBtn);
 
     m_vipStatusView = std::make_shared<ui::View>(ui::Rect { 20, 112, 240, 24 });
@@ -131,17 +128,10 @@ void DUVOLeftSideVCtrl::buildHeader()
     m_buyVip->setBorderColor(ui::Color::rgb(255, 200, 90));
     m_buyVip->setCornerRadius(11);
     m_buyVip->setHidden(true);
-    m_buyVip->addAction(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->buyVip();
-        },
-        ui::ControlEventTouchUpInside);
+    m_buyVip->addTarget(weak, &DUVOLeftSideVCtrl::buyVip, ui::ControlEventTouchUpInside);
     m_vipStatusView->addSubview(m_buyVip);
-    m_vipStatusView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](auto&) {
-        if (auto self = weak.lock())
-            self->buyVip();
-    }));
+    m_vipStatusView->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>(weakCall(weak, &DUVOLeftSideVCtrl::buyVip)));
     m_header->addSubview(m_vipStatusView);
 
     m_shortcuts = { shortcut("充值", "sidebar_recharge_icon", &DUVOLeftSideVCtrl::rechargeAction),
@@ -174,12 +164,8 @@ std::shared_ptr<ui::Button> DUVOLeftSideVCtrl::shortcut(
     label->setFrame({ 0, 38, 52, 18 });
     label->setUserInteractionEnabled(false);
     button->addSubview(label);
-    auto weak = weakSelf();
-    button->addAction(
-        [weak, action](ui::Control&) {
-            if (auto self = weak.lock())
-                ((*self).*action)(true);
-        },
+    button->addTarget(
+        weakSelf(), [action](DUVOLeftSideVCtrl& self) { (self.*action)(true); },
         ui::ControlEventTouchUpInside);
     m_header->addSubview(button);
     return button;

@@ -28,13 +28,9 @@ void EditNickNameVCtrl::viewDidLoad()
     m_downBtn->setTitleColor(ui::Color::white(1), ui::ControlStateNormal);
     m_downBtn->setBackgroundColor(ui::Color::rgb(255, 128, 0));
     m_downBtn->setCornerRadius(4);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_downBtn->addAction(
-        [weak](ui::Control&) {
-            if (auto self = std::dynamic_pointer_cast<EditNickNameVCtrl>(weak.lock()))
-                self->downAction();
-        },
-        ui::ControlEventTouchUpInside);
+    m_downBtn->addTarget(
+        std::weak_ptr<EditNickNameVCtrl>(std::static_pointer_cast<EditNickNameVCtrl>(shared_from_this())),
+        &EditNickNameVCtrl::downAction, ui::ControlEventTouchUpInside);
     view()->addSubview(m_downBtn);
 }
 

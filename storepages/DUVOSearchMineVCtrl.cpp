@@ -95,10 +95,10 @@ void DUVOSearchMineVCtrl::buildViews()
     m_searchBar->setDelegate(std::static_pointer_cast<DUVOSearchMineVCtrl>(shared_from_this()));
     std::weak_ptr<DUVOSearchMineVCtrl> weak
         = std::static_pointer_cast<DUVOSearchMineVCtrl>(shared_from_this());
-    m_searchBar->addAction(
-        [weak](ui::Control& sender) {
-            if (auto self = weak.lock())
-                self->searchBarTextDidChange(static_cast<ui::TextField&>(sender).text());
+    m_searchBar->addTarget(
+        weak,
+        [](DUVOSearchMineVCtrl& self, ui::Control& sender) {
+            self.searchBarTextDidChange(static_cast<ui::TextField&>(sender).text());
         },
         ui::ControlEventEditingChanged);
     box->addSubview(m_searchBar);

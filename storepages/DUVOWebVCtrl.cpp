@@ -4,6 +4,7 @@
 #include "account/session/LoginModuleAction.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "storepages/StoreNavigation.h"
 
 using foundation::Value;
@@ -13,11 +14,8 @@ void DUVOWebVCtrl::viewDidLoad()
 {
     DUVOBaseVCtrl::viewDidLoad();
     attach(*this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    NavigationLook::setNavigationDeruRavaStyle(*this, [weak] {
-        if (auto self = std::dynamic_pointer_cast<DUVOWebVCtrl>(weak.lock()))
-            self->back();
-    });
+    std::weak_ptr<DUVOWebVCtrl> weak = std::static_pointer_cast<DUVOWebVCtrl>(shared_from_this());
+    NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOWebVCtrl::back));
     makeWebView();
     registerHandler();
     view()->setBackgroundColor(ui::Color::rgb(245, 245, 245));

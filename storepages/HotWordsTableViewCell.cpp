@@ -63,13 +63,11 @@ ui::Rect HotWordsTableViewCell::addTagWithTitle(
     }
     tag->setFrame(frame);
     std::weak_ptr<HotWordsTableViewCell> weak = ui::View::weakOf(*this);
-    std::weak_ptr<ui::Button> weakTag = tag;
-    tag->addAction(
-        [weak, weakTag](ui::Control&) {
-            auto self = weak.lock();
-            auto button = weakTag.lock();
-            if (self && button && self->selectHotwords)
-                self->selectHotwords(button->currentTitle());
+    tag->addTarget(
+        weak,
+        [](HotWordsTableViewCell& self, ui::Control& sender) {
+            if (self.selectHotwords)
+                self.selectHotwords(static_cast<ui::Button&>(sender).currentTitle());
         },
         ui::ControlEventTouchUpInside);
     if (frame.y() < kShownTopLimit)

@@ -43,13 +43,11 @@ std::shared_ptr<WifiTransferAlertView> WifiTransferAlertView::make(const ui::Rec
     alert->m_button->setTitleColor(ui::Color::rgb(0, 122, 255, 0.4), ui::ControlStateHighlighted);
     alert->m_button->titleLabel()->setFont(ui::Font::systemFont(17));
     std::weak_ptr<WifiTransferAlertView> weak = alert;
-    alert->m_button->addAction(
-        [weak](ui::Control&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            auto action = std::move(self->m_action);
-            self->removeFromSuperview();
+    alert->m_button->addTarget(
+        weak,
+        [](WifiTransferAlertView& self) {
+            auto action = std::move(self.m_action);
+            self.removeFromSuperview();
             if (action)
                 action();
         },

@@ -123,8 +123,10 @@ inline ::testing::AssertionResult run(std::vector<std::string> args, double seco
         usleep(2000);
     }
     g_spawn_close_pid(pid);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return ::testing::AssertionFailure() << command << " failed (status " << status << ")";
+    if (!WIFEXITED(status))
+        return ::testing::AssertionFailure() << command << " ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << command << " failed with exit code " << WEXITSTATUS(status);
     return ::testing::AssertionSuccess();
 }
 

@@ -100,6 +100,7 @@ struct GtkHost::Callbacks {
         double scale = x == y && x > 0 ? x : 1;
         if (!self->m_screen || self->m_screen->scale() != scale)
             self->m_screen = std::make_unique<ui::ScreenCompositor>(scale);
+        self->m_paintedAt = foundation::RunLoop::now();
         self->m_screen->update();
         cairo_save(cr);
         cairo_scale(cr, 1 / scale, 1 / scale);
@@ -280,12 +281,16 @@ struct GtkHost::Callbacks {
         ui::ImagePicker::setChooser(nullptr);
         foundation::RunLoop::quit();
     }
-    // Animations and spinners have no change to report on every frame.
+    // Animations and spinners have no change to report on every frame. They
+    // move with the run loop's clock: on a clock that stood still since the
+    // last paint (a manual one) the frame would be the same, and asking for it
+    // again would keep the loop busy with paints for as long as it stands.
     static gboolean tick(gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        if (self->m_area
-            && (ui::Animator::shared().hasRunningAnimations() || ui::Application::shared().needsDisplay()))
+        const bool moved = ui::Animator::shared().hasRunningAnimations()
+            && foundation::RunLoop::now() != self->m_paintedAt;
+        if (self->m_area && (moved || ui::Application::shared().needsDisplay()))
             gtk_widget_queue_draw(self->m_area);
         return G_SOURCE_CONTINUE;
     }

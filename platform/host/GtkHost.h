@@ -57,6 +57,7 @@ private:
     unsigned m_tick = 0;
     bool m_pressed = false;
     int m_paints = 0;
+    double m_paintedAt = -1; // the run loop's clock at the last paint
     bool m_paintFailing = false;
     std::unique_ptr<ui::ScreenCompositor> m_screen;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <sys/prctl.h>
@@ -86,19 +87,47 @@ private:
     bool m_running = false;
 };
 
-inline bool run(std::vector<std::string> args)
+// Runs an outside tool (xdotool) to its end, within a bound: a tool that
+// waits on the X server for something that never comes (a synced pointer
+// move to a point the pointer cannot reach) is killed and the step fails
+// with the command named, instead of holding the test to CTest's limit.
+constexpr double kToolSeconds = 20;
+inline ::testing::AssertionResult run(std::vector<std::string> args, double seconds = kToolSeconds)
 {
+    std::string command;
+    for (const auto& a : args)
+        command += (command.empty() ? "" : " ") + a;
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    gint status = -1;
+    GPid pid = 0;
     GError* error = nullptr;
-    bool ok = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-        nullptr, &status, &error);
-    if (error)
-        g_error_free(error);
-    return ok && g_spawn_check_wait_status(status, nullptr);
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid, &error)) {
+        std::string why = error ? error->message : "unknown error";
+        if (error)
+            g_error_free(error);
+        return ::testing::AssertionFailure()
+            << command << " did not start (" << why << "; bash scripts/setup installs xdotool)";
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            g_spawn_close_pid(pid);
+            return ::testing::AssertionFailure() << command << " had not ended after " << seconds << " s";
+        }
+        usleep(2000);
+    }
+    g_spawn_close_pid(pid);
+    if (!WIFEXITED(status))
+        return ::testing::AssertionFailure() << command << " ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << command << " failed with exit code " << WEXITSTATUS(status);
+    return ::testing::AssertionSuccess();
 }
 
 class WindowFixture : public AppFixture {
@@ -152,15 +181,12 @@ protected:
             args.insert(args.end(), { "mousemove", "--sync", px, py });
         args.insert(args.end(), { "click", "1" });
         m_pointer = px + "," + py;
-        ASSERT_TRUE(run(args)) << "xdotool failed (bash scripts/setup installs it)";
+        ASSERT_TRUE(run(args));
     }
     // A click at the middle of a view on screen.
     void click(const ui::View& view) { click(host::HeadlessHost::centerOf(view)); }
     // Keys as typed on the keyboard, into whatever has the focus.
-    void typeKeys(const std::string& text)
-    {
-        ASSERT_TRUE(run({ "xdotool", "type", "--delay", "0", text })) << "xdotool failed";
-    }
+    void typeKeys(const std::string& text) { ASSERT_TRUE(run({ "xdotool", "type", "--delay", "0", text })); }
     void clickTab(std::size_t index) { click({ 375.0 / 8 * double(2 * index + 1), 667 - 25 }); }
     bool waitForTab(std::size_t index)
     {

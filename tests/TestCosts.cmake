@@ -1,9 +1,11 @@
 # Rough seconds of the longest tests, read by CTest after each program's tests
 # are listed. With no timings of its own (a fresh clone) CTest starts the
 # costliest tests first, so a run on few cores does not end on one long test.
-# Names of tests that another program holds are ignored.
+# Names of tests that another program holds are ignored; a parameterised
+# test's name carries its parameter as CTest lists it (ctest -N).
 foreach(entry IN ITEMS
-    "RootScreensTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs=60"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3=45"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11=45"
     "ShelfFixture.monkeyOnTheShelfInAndOutOfEditMode=40"
     "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing=50"
     "StorePagesBrowserTest.everyPageLoadsWithItsStyleAndShowsTheSampleBooks=30"
@@ -18,11 +20,13 @@ foreach(entry IN ITEMS
     "ChapterManagerTest.sliceCountOfALargeFileReachesItsEnd=35"
     "StoreWindowTest.withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs=35"
     "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable=15"
-    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x1=30"
-    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2=45")
-  string(REPLACE "=" ";" pair "${entry}")
-  list(GET pair 0 name)
-  list(GET pair 1 seconds)
+    "LoginWindowTest.storePageLoginBridgeLeadsToTheSmsLogin=45"
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x1  # GetParam() = 1=30"
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2  # GetParam() = 2=45")
+  string(FIND "${entry}" "=" at REVERSE)
+  string(SUBSTRING "${entry}" 0 ${at} name)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${entry}" ${at} -1 seconds)
   set_tests_properties("${name}" PROPERTIES COST ${seconds})
 endforeach()
 foreach(style 0 1 2)
@@ -31,15 +35,23 @@ foreach(style 0 1 2)
       PROPERTIES COST 30)
   endforeach()
 endforeach()
-foreach(run order0 order1 order2 order0WithRefusalsWithoutACode order1WithRefusalsWithoutACode
-    order2WithRefusalsWithoutACode order0WithRefusalsWithoutACodeWithRedirects order2WithRedirects)
+foreach(run "order0  # GetParam() = order 0" "order1  # GetParam() = order 1" "order2  # GetParam() = order 2"
+    "order0WithRefusalsWithoutACode  # GetParam() = order 0 with refusals"
+    "order1WithRefusalsWithoutACode  # GetParam() = order 1 with refusals"
+    "order2WithRefusalsWithoutACode  # GetParam() = order 2 with refusals"
+    "order0WithRefusalsWithoutACodeWithRedirects  # GetParam() = order 0 with refusals with redirects"
+    "order2WithRedirects  # GetParam() = order 2 with redirects")
   set_tests_properties("EachOrder/RechargeKillTest.killedAtEveryStepCreditsEveryPaidTransactionOnce/${run}"
     PROPERTIES COST 40)
 endforeach()
-# The window soak paints every frame at scale 2 through the sanitizers: its
-# time under load is several of the others', so it gets a longer limit.
-foreach(scale 1 2)
-  set_tests_properties(
-    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x${scale}"
-    PROPERTIES TIMEOUT 600)
+# Runs that draw every frame or every page turn through the sanitizers, or
+# walk several real web pages, take several times the others under load:
+# they get a longer limit.
+foreach(name
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x1  # GetParam() = 1"
+    "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2  # GetParam() = 2"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11"
+    "LoginWindowTest.storePageLoginBridgeLeadsToTheSmsLogin")
+  set_tests_properties("${name}" PROPERTIES TIMEOUT 600)
 endforeach()

@@ -85,26 +85,28 @@ TEST_F(RootScreensTest, screenshotsOfTheLaunchPageTheIntroAndTheTabs)
     }
 }
 
-TEST_F(RootScreensTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
+// Each seed its own test, so the two runs go side by side.
+class RootScreensMonkeyTest : public RootScreensTest, public ::testing::WithParamInterface<unsigned> { };
+
+TEST_P(RootScreensMonkeyTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
 {
     // Bitmaps at one pixel a point: the run is about what the screens do, and
     // each page turn of a book opened from the shelf snapshots its pages.
     ui::Screen::main().setScale(1);
-    for (unsigned seed : { 3u, 11u }) {
-        SCOPED_TRACE(seed);
-        resetApp();
-        foundation::UserDefaults::standard().removeObjectForKey(RCBookViewController::kFirstUseKey);
-        launch();
-        host::MonkeyOptions options;
-        options.seed = seed;
-        // The tabs hold the shelf and real web pages; each screen has a longer
-        // run of its own.
-        options.events = 1000;
-        auto report = host::runMonkey(host, options);
-        EXPECT_TRUE(report.ok) << report.failure;
-        EXPECT_EQ(report.events, 1000);
-    }
+    foundation::UserDefaults::standard().removeObjectForKey(RCBookViewController::kFirstUseKey);
+    launch();
+    host::MonkeyOptions options;
+    options.seed = GetParam();
+    // The tabs hold the shelf and real web pages; each screen has a longer
+    // run of its own.
+    options.events = 1000;
+    auto report = host::runMonkey(host, options);
+    EXPECT_TRUE(report.ok) << report.failure;
+    EXPECT_EQ(report.events, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RootScreensMonkeyTest, ::testing::Values(3u, 11u),
+    [](const ::testing::TestParamInfo<unsigned>& info) { return "seed" + std::to_string(info.param); });
 
 TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)
 {

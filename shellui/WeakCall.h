@@ -10,15 +10,27 @@
 #include <type_traits>
 #include <utility>
 
+namespace weakcall_detail {
+// Overloads rather than `if constexpr` inside the generic lambda, which some
+// compilers instantiate whole.
+template <class Action, class Page, class... Args>
+requires std::is_invocable_v<const Action&, Page&, Args...>
+void call(const Action& action, Page& page, Args&&... args)
+{
+    std::invoke(action, page, std::forward<Args>(args)...);
+}
+template <class Action, class Page, class... Args>
+requires(!std::is_invocable_v<const Action&, Page&, Args...>) void call(
+    const Action& action, Page& page, Args&&...)
+{
+    std::invoke(action, page);
+}
+} // namespace weakcall_detail
+
 template <class Page, class Action> auto weakCall(std::weak_ptr<Page> page, Action action)
 {
     return [page = std::move(page), action = std::move(action)](auto&&... args) {
-        auto self = page.lock();
-        if (!self)
-            return;
-        if constexpr (std::is_invocable_v<Action&, Page&, decltype(args)...>)
-            std::invoke(action, *self, std::forward<decltype(args)>(args)...);
-        else
-            std::invoke(action, *self);
+        if (auto self = page.lock())
+            weakcall_detail::call(action, *self, std::forward<decltype(args)>(args)...);
     };
 }

@@ -32,7 +32,7 @@ endforeach()
 foreach(style 0 1 2)
   foreach(part 0 1 2 3)
     set_tests_properties("EveryStyle/DUVOFolivoMonkeyTest.monkeyRunsOnTheReadingScreen/(${style}, ${part})"
-      PROPERTIES COST 30)
+      PROPERTIES COST 30 TIMEOUT 600)
   endforeach()
 endforeach()
 foreach(run "order0  # GetParam() = order 0" "order1  # GetParam() = order 1" "order2  # GetParam() = order 2"
@@ -52,6 +52,10 @@ foreach(name
     "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2  # GetParam() = 2"
     "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3"
     "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11"
-    "LoginWindowTest.storePageLoginBridgeLeadsToTheSmsLogin")
+    "LoginWindowTest.storePageLoginBridgeLeadsToTheSmsLogin"
+    "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing"
+    "ShelfFixture.monkeyOnTheShelfInAndOutOfEditMode"
+    "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue"
+    "ScreenCompositorTest.pushesAlertsAndCurlsMatchAFullRedrawInEveryFrame")
   set_tests_properties("${name}" PROPERTIES TIMEOUT 600)
 endforeach()

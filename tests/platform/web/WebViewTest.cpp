@@ -342,9 +342,10 @@ std::set<pid_t> runningWebProcesses()
 
 // The web views of one home share one web process: a second view, and one
 // made after the first is gone, run in the process the first started, and a
-// view made when none is left starts one that works. Views whose process
-// died load again, and a new home's views get a process of their own (they
-// keep their storage apart).
+// view made when none is left starts one that works. Views sharing a process
+// keep their own bridges, and their own pages' origins decide. Views whose
+// process died load again, and a new home's views get a process of their
+// own (they keep their storage apart).
 TEST_F(WebViewTest, theViewsOfOneHomeShareOneWebProcess)
 {
     const std::set<pid_t> before = runningWebProcesses(); // none when CTest runs the test alone
@@ -359,13 +360,37 @@ TEST_F(WebViewTest, theViewsOfOneHomeShareOneWebProcess)
         return waitFor([&] { return view->title() == title && !view->isLoading(); });
     };
     auto make = [] { return WebView::make({ 0, 0, 320, 480 }); };
+    // Each page asks the app who it is, if it can.
+    const std::string asking = R"(<html><body><script>
+if (typeof appBridge === 'undefined') document.title = 'no bridge';
+else appBridge.callHandler('who', {}, function (a) { document.title = a + ' ' + location.pathname; });
+</script></body></html>)";
+    std::vector<std::string> asked;
+    auto answering = [&](const std::shared_ptr<WebView>& view, const std::string& name) {
+        auto bridge = JavascriptBridge::bridgeForWebView(view, nullptr);
+        bridge->registerHandler("who", [&asked, name](const Value&, auto respond) {
+            asked.push_back(name);
+            respond(name);
+        });
+        return bridge;
+    };
+
     auto first = make();
-    ASSERT_TRUE(loads(first, "first"));
+    auto firstBridge = answering(first, "first");
+    first->loadHTMLString(asking, "http://127.0.0.1:18999/1");
+    ASSERT_TRUE(waitFor([&] { return first->title() == "first /1"; })) << first->title();
     const std::set<pid_t> shared = started();
     ASSERT_EQ(shared.size(), 1u);
     auto second = make();
-    ASSERT_TRUE(loads(second, "second"));
+    auto secondBridge = answering(second, "second");
+    second->loadHTMLString(asking, "http://127.0.0.1:18999/2");
+    ASSERT_TRUE(waitFor([&] { return second->title() == "second /2"; })) << second->title();
     EXPECT_EQ(started(), shared);
+    second->loadHTMLString(asking, "http://127.0.0.2:18999/3");
+    ASSERT_TRUE(waitFor([&] { return second->title() == "no bridge"; })) << second->title();
+    first->loadHTMLString(asking, "http://127.0.0.1:18999/4");
+    ASSERT_TRUE(waitFor([&] { return first->title() == "first /4"; })) << first->title();
+    EXPECT_EQ(asked, (std::vector<std::string> { "first", "second", "first" }));
 
     first.reset();
     foundation::RunLoop::drain();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace web {
@@ -173,6 +174,25 @@ namespace {
         g_object_unref(manager);
         contextHome = generation;
         return context;
+    }
+
+    // The live views, oldest first. A new view is made related to the newest
+    // one of its context, so all the views of a home run in one web process
+    // instead of each starting its own; the relation only counts while the
+    // view is made, so any live one will do. Never destroyed: views kept in
+    // statics die after the statics of this file.
+    std::vector<WebKitWebView*>& liveViews()
+    {
+        static auto* views = new std::vector<WebKitWebView*>;
+        return *views;
+    }
+
+    WebKitWebView* viewToShareWith(WebKitWebContext* context)
+    {
+        const auto& views = liveViews();
+        auto it = std::find_if(views.rbegin(), views.rend(),
+            [&](WebKitWebView* view) { return webkit_web_view_get_context(view) == context; });
+        return it == views.rend() ? nullptr : *it;
     }
 
 } // namespace
@@ -381,8 +401,13 @@ WebKitEngine::WebKitEngine()
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
     // Content follows a dragging finger step by step, with no easing of its own.
     webkit_settings_set_enable_smooth_scrolling(m_settings, FALSE);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-        "user-content-manager", m_content, "settings", m_settings, nullptr));
+    // Its own scripts, message handlers and settings, in the web process of
+    // the home's other views; a related view brings its context along.
+    WebKitWebView* related = viewToShareWith(context);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
+        related ? static_cast<gpointer>(related) : static_cast<gpointer>(context), "user-content-manager",
+        m_content, "settings", m_settings, nullptr));
+    liveViews().push_back(m_view);
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();
@@ -404,6 +429,7 @@ WebKitEngine::WebKitEngine()
 WebKitEngine::~WebKitEngine()
 {
     m_alive.reset();
+    std::erase(liveViews(), m_view);
     g_cancellable_cancel(m_cancellable);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_offscreen, this);

@@ -1,5 +1,6 @@
 // The web view and the bridge on the real engine (under Xvfb) and on the fake.
 #include "platform/web/WebView.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/web/FakeWebEngine.h"
@@ -11,10 +12,14 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <netinet/in.h>
+#include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +312,127 @@ open.onsuccess = function () {
         else
             unsetenv(name.c_str());
     }
+}
+
+// The engine's web processes this program started that still run (their
+// command name is cut to 15 characters; exited ones not yet reaped are left
+// out).
+std::set<pid_t> runningWebProcesses()
+{
+    std::set<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(file, stat))
+            continue;
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && state != 'Z'
+            && stat.compare(open + 1, close - open - 1, "WebKitWebProces") == 0)
+            found.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
+    }
+    return found;
+}
+
+// The web views of one home share one web process: a second view, and one
+// made after the first is gone, run in the process the first started, and a
+// view made when none is left starts one that works. Views sharing a process
+// keep their own bridges, and their own pages' origins decide. Views whose
+// process died load again, and a new home's views get a process of their
+// own (they keep their storage apart).
+TEST_F(WebViewTest, theViewsOfOneHomeShareOneWebProcess)
+{
+    const std::set<pid_t> before = runningWebProcesses(); // none when CTest runs the test alone
+    auto started = [&] {
+        std::set<pid_t> running = runningWebProcesses();
+        std::erase_if(running, [&](pid_t p) { return before.contains(p); });
+        return running;
+    };
+    auto loads = [&](const std::shared_ptr<WebView>& view, const std::string& title) {
+        view->loadHTMLString(
+            "<html><head><title>" + title + "</title></head></html>", "http://127.0.0.1:18999/");
+        return waitFor([&] { return view->title() == title && !view->isLoading(); });
+    };
+    auto make = [] { return WebView::make({ 0, 0, 320, 480 }); };
+    // Each page asks the app who it is, if it can.
+    const std::string asking = R"(<html><body><script>
+if (typeof appBridge === 'undefined') document.title = 'no bridge';
+else appBridge.callHandler('who', {}, function (a) { document.title = a + ' ' + location.pathname; });
+</script></body></html>)";
+    std::vector<std::string> asked;
+    auto answering = [&](const std::shared_ptr<WebView>& view, const std::string& name) {
+        auto bridge = JavascriptBridge::bridgeForWebView(view, nullptr);
+        bridge->registerHandler("who", [&asked, name](const Value&, auto respond) {
+            asked.push_back(name);
+            respond(name);
+        });
+        return bridge;
+    };
+
+    auto first = make();
+    auto firstBridge = answering(first, "first");
+    first->loadHTMLString(asking, "http://127.0.0.1:18999/1");
+    ASSERT_TRUE(waitFor([&] { return first->title() == "first /1"; })) << first->title();
+    const std::set<pid_t> shared = started();
+    ASSERT_EQ(shared.size(), 1u);
+    auto second = make();
+    auto secondBridge = answering(second, "second");
+    second->loadHTMLString(asking, "http://127.0.0.1:18999/2");
+    ASSERT_TRUE(waitFor([&] { return second->title() == "second /2"; })) << second->title();
+    EXPECT_EQ(started(), shared);
+    second->loadHTMLString(asking, "http://127.0.0.2:18999/3");
+    ASSERT_TRUE(waitFor([&] { return second->title() == "no bridge"; })) << second->title();
+    first->loadHTMLString(asking, "http://127.0.0.1:18999/4");
+    ASSERT_TRUE(waitFor([&] { return first->title() == "first /4"; })) << first->title();
+    EXPECT_EQ(asked, (std::vector<std::string> { "first", "second", "first" }));
+
+    first.reset();
+    foundation::RunLoop::drain();
+    auto third = make();
+    ASSERT_TRUE(loads(third, "third"));
+    EXPECT_EQ(started(), shared);
+    EXPECT_TRUE(loads(second, "second again"));
+
+    second.reset();
+    third.reset();
+    foundation::RunLoop::drain();
+    auto fourth = make();
+    ASSERT_TRUE(loads(fourth, "fourth"));
+    auto fifth = make();
+    ASSERT_TRUE(loads(fifth, "fifth"));
+    const std::set<pid_t> running = started();
+    EXPECT_EQ(running.size(), 1u);
+
+    // The process dies while the pages run a script that never ends; their
+    // scripts end with an error once the engine knows.
+    int ended = 0;
+    for (const auto& view : { fourth, fifth })
+        view->evaluateJavaScript("for (;;) {}", [&](auto json, std::string error) {
+            EXPECT_FALSE(json.has_value());
+            EXPECT_FALSE(error.empty());
+            ++ended;
+        });
+    for (pid_t process : running)
+        ::kill(process, SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return ended == 2; }));
+    EXPECT_TRUE(loads(fourth, "fourth after the crash"));
+    EXPECT_TRUE(loads(fifth, "fifth after the crash"));
+    auto sixth = make();
+    EXPECT_TRUE(loads(sixth, "sixth after the crash"));
+    const std::set<pid_t> afterCrash = started();
+    EXPECT_FALSE(afterCrash.empty());
+
+    foundation::AppHome::setRoot(home() / "other");
+    auto elsewhere = make();
+    ASSERT_TRUE(loads(elsewhere, "elsewhere"));
+    EXPECT_EQ(started().size(), afterCrash.size() + 1);
+    EXPECT_TRUE(std::filesystem::exists(home() / "other" / "Library" / "WebKit"));
 }
 
 TEST(WebTypes, originsCompareSchemeHostAndPort)

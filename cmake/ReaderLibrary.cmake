@@ -29,13 +29,17 @@ function(reader_unity_library name)
   endif()
 endfunction()
 
-# reader_test(NAME [TIMEOUT SECONDS] [DEPS ...]): one GoogleTest executable made
-# of every .cpp in the calling folder, registered with CTest; each test's limit
-# is 300 s unless TIMEOUT says otherwise.
+# reader_test(NAME [TIMEOUT SECONDS] [COST SECONDS] [DEPS ...]): one GoogleTest
+# executable made of every .cpp in the calling folder, registered with CTest;
+# each test's limit is 300 s unless TIMEOUT says otherwise, and COST tells a
+# fresh clone's CTest to start them early.
 function(reader_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -48,6 +52,6 @@ function(reader_test name)
   target_link_options(${name} PRIVATE -no-pie)
   # Test files share their headers: compiled eight to a unit, they are parsed once.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_SOURCE_DIR}/tests/TestCosts.cmake)
 endfunction()

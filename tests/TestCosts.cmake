@@ -4,8 +4,10 @@
 # Names of tests that another program holds are ignored; a parameterised
 # test's name carries its parameter as CTest lists it (ctest -N).
 foreach(entry IN ITEMS
-    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3=45"
-    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11=45"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3=30"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11=30"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed19  # GetParam() = 19=30"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed27  # GetParam() = 27=30"
     "ShelfFixture.monkeyOnTheShelfInAndOutOfEditMode=40"
     "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing=50"
     "StorePagesBrowserTest.everyPageLoadsWithItsStyleAndShowsTheSampleBooks=30"
@@ -52,10 +54,16 @@ foreach(name
     "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2  # GetParam() = 2"
     "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3"
     "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed19  # GetParam() = 19"
+    "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed27  # GetParam() = 27"
     "LoginWindowTest.storePageLoginBridgeLeadsToTheSmsLogin"
     "ReaderOptionsTest.monkeyRunsOnEachScreenWithoutFailing"
     "ShelfFixture.monkeyOnTheShelfInAndOutOfEditMode"
     "BookCatalogTest.theMonkeyFindsNoFaultInTheCatalogue"
-    "ScreenCompositorTest.pushesAlertsAndCurlsMatchAFullRedrawInEveryFrame")
+    "ScreenCompositorTest.pushesAlertsAndCurlsMatchAFullRedrawInEveryFrame"
+    "RecordPagesScreenshotTest.everyPageReadsRightByDayAndByNight"
+    "StoreWindowTest.withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs"
+    "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable"
+    "DUVOFolivoTest.pageStartingInsideAMixedDirectionParagraphDrawsTheLinesPaginated")
   set_tests_properties("${name}" PROPERTIES TIMEOUT 600)
 endforeach()

@@ -85,7 +85,7 @@ TEST_F(RootScreensTest, screenshotsOfTheLaunchPageTheIntroAndTheTabs)
     }
 }
 
-// Each seed its own test, so the two runs go side by side.
+// Each seed its own test, so the runs go side by side and none is long.
 class RootScreensMonkeyTest : public RootScreensTest, public ::testing::WithParamInterface<unsigned> { };
 
 TEST_P(RootScreensMonkeyTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
@@ -99,13 +99,13 @@ TEST_P(RootScreensMonkeyTest, theMonkeyFindsNoFaultInTheIntroAndTheTabs)
     options.seed = GetParam();
     // The tabs hold the shelf and real web pages; each screen has a longer
     // run of its own.
-    options.events = 1000;
+    options.events = 500;
     auto report = host::runMonkey(host, options);
     EXPECT_TRUE(report.ok) << report.failure;
-    EXPECT_EQ(report.events, 1000);
+    EXPECT_EQ(report.events, 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RootScreensMonkeyTest, ::testing::Values(3u, 11u),
+INSTANTIATE_TEST_SUITE_P(Seeds, RootScreensMonkeyTest, ::testing::Values(3u, 11u, 19u, 27u),
     [](const ::testing::TestParamInfo<unsigned>& info) { return "seed" + std::to_string(info.param); });
 
 TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)

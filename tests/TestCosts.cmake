@@ -32,9 +32,9 @@ foreach(entry IN ITEMS
   set_tests_properties("${name}" PROPERTIES COST ${seconds})
 endforeach()
 foreach(style 0 1 2)
-  foreach(part 0 1 2 3)
+  foreach(part RANGE 7)
     set_tests_properties("EveryStyle/DUVOFolivoMonkeyTest.monkeyRunsOnTheReadingScreen/(${style}, ${part})"
-      PROPERTIES COST 30 TIMEOUT 600)
+      PROPERTIES COST 15 TIMEOUT 600)
   endforeach()
 endforeach()
 foreach(run "order0  # GetParam() = order 0" "order1  # GetParam() = order 1" "order2  # GetParam() = order 2"

@@ -443,8 +443,9 @@ TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
     host::MonkeyOptions options;
     options.seed = 11 + static_cast<unsigned>(style * 10 + part);
     // Each curl turn snapshots three pages; the curl takes its share of the
-    // 10,000 events in fewer, slower ones.
-    options.events = style == 0 ? 500 : 1000;
+    // 10,000 events in fewer, slower ones. Eight parts a style keep each run
+    // short on a loaded machine.
+    options.events = style == 0 ? 250 : 500;
     options.check = [&](int) {
         if (navigation->isTransitioning() || navigation->presentedViewController())
             return true;
@@ -460,8 +461,8 @@ TEST_P(DUVOFolivoMonkeyTest, monkeyRunsOnTheReadingScreen)
     EXPECT_EQ(report.events, options.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStyle, DUVOFolivoMonkeyTest,
-    ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(0, 1, 2, 3)));
+INSTANTIATE_TEST_SUITE_P(
+    EveryStyle, DUVOFolivoMonkeyTest, ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Range(0, 8)));
 
 namespace {
 

@@ -239,7 +239,9 @@ void QENPasswordLoginViewController::showRecoveredAccount()
     const std::string& account = QENRecoverPasswordHomeViewController::accountUnderRecovery();
     if (account.empty() || !m_userNameField)
         return;
-    m_userNameField->setText(account);
+    // A field that cannot log in with the account (an e-mail on the phone
+    // form) is emptied rather than left holding the account from before.
+    m_userNameField->setText(accountProblem(account) ? std::string() : account);
     m_passwordField->setText("");
     applyLoginButtonRule();
 }

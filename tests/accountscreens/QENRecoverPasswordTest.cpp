@@ -300,6 +300,7 @@ TEST_F(QENRecoverPasswordTest, recoveryByEmailGoesThroughTheChoiceOfChannel)
 {
     makeAccount(kPhone, kOldPassword);
     bindEmail(cookieOf(kPhone, kOldPassword), kEmail);
+    QENUserInfo::sharedInstance().saveLastLoginAccount(std::string("13900139000"));
     auto home = openFromLogin();
     ASSERT_TRUE(home);
     askFor(*home, kEmail);
@@ -327,6 +328,9 @@ TEST_F(QENRecoverPasswordTest, recoveryByEmailGoesThroughTheChoiceOfChannel)
     resetTo(*reset, kNewPassword);
     host.advance(0.5);
     EXPECT_EQ(navigation->topViewController(), login);
+    // The phone form cannot take the e-mail: it is emptied, not left with
+    // the account it showed before.
+    EXPECT_EQ(login->userNameField()->text(), "");
     EXPECT_EQ(loginCode(kEmail, kNewPassword), 200);
     EXPECT_EQ(loginCode(kPhone, kOldPassword), 402);
 }

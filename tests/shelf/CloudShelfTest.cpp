@@ -38,7 +38,7 @@ protected:
 TEST_F(CloudShelfTest, importingABookMarksItImported)
 {
     // The import stores the service's book, as the download manager does.
-    ShelfLinks::shared().importCloudBook = [this](const std::string& id, long) {
+    ShelfLinks::shared().importCloudBook = [](const std::string& id, long) {
         RCBookInfoManager::createBooksWithParams(foundation::Value::array({ book(std::stoi(id), "导入") }));
     };
     storeBooks(foundation::Value::array({ book(10002, "夜航") }));

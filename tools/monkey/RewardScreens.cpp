@@ -104,6 +104,8 @@ namespace {
                 if constexpr (std::is_base_of_v<WebPageFrame, Page>) {
                     if (webPage && !stage.waitForTitledPage(*shown))
                         return "the page did not load";
+                } else {
+                    static_cast<void>(webPage); // only a web page waits for its title
                 }
                 if constexpr (std::is_same_v<Page, DUVOAutoBuyVCtrl>) {
                     // The flags are written by the store's writer; list them once they are in.

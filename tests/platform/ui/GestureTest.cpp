@@ -88,7 +88,8 @@ TEST_F(GestureTest, eachRecognizerKnowsItsGesture)
             view->addGestureRecognizer(recognizer);
             stroke(c.from, c.to, 10, c.seconds);
             view->removeGestureRecognizer(recognizer.get());
-            EXPECT_EQ(count, expected ? 1 : 0) << typeid(*recognizer).name();
+            const auto& kind = *recognizer;
+            EXPECT_EQ(count, expected ? 1 : 0) << typeid(kind).name();
         }
     }
 }

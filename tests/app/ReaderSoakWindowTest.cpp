@@ -39,10 +39,17 @@
 #include <unistd.h>
 #include <vector>
 
+// GCC says it builds with AddressSanitizer one way, clang another.
 #if defined(__SANITIZE_ADDRESS__)
+#define SOAK_LIVE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_LIVE_HEAP 1
+#endif
+#endif
+#ifdef SOAK_LIVE_HEAP
 // The sanitizer's runtime (its header is not always installed).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#define SOAK_LIVE_HEAP 1
 #else
 #include <malloc.h>
 #endif

@@ -106,8 +106,8 @@ void DUVONetworkAPIClient::send(net::HttpClient& client, const DUVORequest::Poin
     net::HttpRequest http;
     http.method = method;
     http.url = absoluteURL(request->path());
-    // A request's time limit is how long it may go without progress, not a
-    // cap on the whole exchange.
+    // A request's time limit is how long it may go without progress; the
+    // whole exchange and its reply keep the network layer's own limits.
     http.timeoutSeconds = 0;
     http.idleTimeoutSeconds = idleTimeoutSeconds;
     http.setHeader("User-Agent", request->userAgent());
@@ -159,6 +159,7 @@ void DUVONetworkAPIClient::startDownloadRequest(
     net::HttpRequest http = request->request();
     http.timeoutSeconds = 0;
     http.idleTimeoutSeconds = kDownloadIdleTimeoutSeconds;
+    http.totalTimeoutSeconds = kDownloadTotalTimeoutSeconds;
     http.downloadTarget = request->targetDownloadPath();
     http.maxBodyBytes = downloadLimitBytes();
 

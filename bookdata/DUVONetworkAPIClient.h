@@ -25,6 +25,10 @@ public:
 
     static constexpr double kDefaultTimeoutSeconds = 60;
     static constexpr double kDownloadIdleTimeoutSeconds = 60;
+    // A download's whole limit: the largest package at a slow line's pace.
+    // Other requests keep the network layer's limits on their whole time and
+    // their reply's size (net::HttpRequest).
+    static constexpr double kDownloadTotalTimeoutSeconds = 3600;
     // The most a download may weigh, in megabytes; a larger one fails.
     static constexpr const char* kDownloadLimitSetting = "download_limit_mb";
     static constexpr std::uint64_t kDefaultDownloadLimitMegabytes = 256;

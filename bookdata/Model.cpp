@@ -24,6 +24,8 @@ Attribute flag(const char* name, store::Value defaultValue = nullptr)
 }
 Attribute date(const char* name) { return { name, AttributeType::Date }; }
 Attribute key(const char* name) { return { name, AttributeType::String, nullptr, true, true }; }
+// A value whose old copies must not outlive it in the store's files.
+Attribute secret(const char* name) { return { name, AttributeType::String, nullptr, true, false, true }; }
 
 template <class Record> store::ObjectFactory recordClass()
 {
@@ -63,11 +65,11 @@ std::shared_ptr<store::Model> build()
         { key("bookID"), text("chapterID"), text("urlID"), text("bookName"), real("timestamp"),
             flag("upload"), text("string1"), text("string2"), text("string3") }));
     model->addEntity(store::Entity(Model::kUserInfo,
-        { number("checkin"), text("cookie"), number("currency_give"), number("currency_recharge"),
+        { number("checkin"), secret("cookie"), number("currency_give"), number("currency_recharge"),
             number("currency_total"), text("email"), text("exp"), number("gender"),
             number("is_auto_register"), number("is_payment"), number("message"), text("nickname"),
             number("passid"), text("phone"), number("propmt"), number("reg_time"), number("status"),
-            text("token"), text("username"), text("uuid"), text("vip_expire_time"), number("vip_status"),
+            secret("token"), text("username"), text("uuid"), text("vip_expire_time"), number("vip_status"),
             number("phone_reward"), text("string1"), text("string2"), text("string3"), number("number1"),
             number("number2"), number("number3") }));
     model->addEntity(store::Entity(Model::kLeftSideMenuInfo,

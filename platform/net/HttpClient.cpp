@@ -14,32 +14,43 @@ namespace net {
 namespace {
 
     // Times an exchange out once no byte has moved either way for its idle
-    // limit, measured on the run loop's clock. A tick on the main thread
-    // compares the byte count with the last one it saw.
-    void watchIdle(const std::shared_ptr<Transfer>& transfer)
+    // limit, or once it has run for its whole limit, both on the run loop's
+    // clock. A tick on the main thread compares the byte count with the last
+    // one it saw.
+    void watchLimits(const std::shared_ptr<Transfer>& transfer)
     {
         using foundation::RunLoop;
         struct Watch {
             std::atomic<RunLoop::TimerId> timer { 0 };
             std::uint64_t seen = 0;
+            double startedAt = 0;
             double lastProgressAt = 0;
         };
-        const double limit = transfer->request.idleTimeoutSeconds;
-        const double tick = std::min(1.0, limit);
+        const double idle = transfer->request.idleTimeoutSeconds;
+        const double total = transfer->request.totalTimeoutSeconds;
+        double tick = 1.0;
+        for (const double limit : { idle, total }) {
+            if (limit > 0)
+                tick = std::min(tick, limit);
+        }
         auto watch = std::make_shared<Watch>();
-        watch->lastProgressAt = RunLoop::now();
+        watch->startedAt = watch->lastProgressAt = RunLoop::now();
         std::weak_ptr<Transfer> weakTransfer = transfer;
-        watch->timer = RunLoop::addTimer(watch->lastProgressAt + tick, tick, [weakTransfer, watch, limit] {
+        watch->timer = RunLoop::addTimer(watch->startedAt + tick, tick, [weakTransfer, watch, idle, total] {
             auto transfer = weakTransfer.lock();
             if (!transfer || transfer->finished) {
                 RunLoop::removeTimer(watch->timer);
                 return;
             }
             const double now = RunLoop::now();
+            bool timedOut = total > 0 && now - watch->startedAt >= total;
             if (const auto moved = transfer->bytesMoved(); moved != watch->seen) {
                 watch->seen = moved;
                 watch->lastProgressAt = now;
-            } else if (now - watch->lastProgressAt >= limit) {
+            } else if (idle > 0 && now - watch->lastProgressAt >= idle) {
+                timedOut = true;
+            }
+            if (timedOut) {
                 RunLoop::removeTimer(watch->timer);
                 NetworkThread::shared().timeOut(transfer);
             }
@@ -88,8 +99,8 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, Completion comp
         std::lock_guard lock(m_state->mutex);
         m_state->running.push_back(transfer);
     }
-    if (transfer->request.idleTimeoutSeconds > 0)
-        watchIdle(transfer);
+    if (transfer->request.idleTimeoutSeconds > 0 || transfer->request.totalTimeoutSeconds > 0)
+        watchLimits(transfer);
     thread.start(transfer);
     return std::make_shared<HttpTask>(transfer);
 }

@@ -19,16 +19,26 @@ struct HttpRequest {
     std::string url;
     HeaderList headers;
     std::string body;
-    // Whole-exchange limit in real time; 0 means none.
+    // The limits an exchange gets unless its caller chooses others: an API
+    // reply is JSON of a few hundred kilobytes at most, and an exchange that
+    // has not ended in two minutes is not going to be of use.
+    static constexpr std::uint64_t kDefaultMaxBodyBytes = 16ull << 20;
+    static constexpr double kDefaultTotalTimeoutSeconds = 120;
+
+    // Whole-exchange limit in real time, kept by curl; 0 means none.
     double timeoutSeconds = 60;
     // Gives up when no byte moves either way for this long on the run loop's
     // clock (so tests drive it with the manual clock); 0 means never.
     double idleTimeoutSeconds = 0;
+    // Gives up once the exchange has run this long on the run loop's clock,
+    // however bytes keep moving (a reply that trickles); 0 means never.
+    double totalTimeoutSeconds = kDefaultTotalTimeoutSeconds;
     // When set, the body is streamed to a temporary file beside this path and
     // moved here only after a complete 2xx reply.
     std::filesystem::path downloadTarget;
-    // The most body bytes accepted; a longer reply fails the exchange. 0 means no limit.
-    std::uint64_t maxBodyBytes = 0;
+    // The most body bytes accepted; a longer reply fails the exchange with
+    // kErrorDataLengthExceedsMaximum. A redirect's own body does not count. 0 means no limit.
+    std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
 
     void setHeader(const std::string& name, const std::string& value);
     std::string header(const std::string& name) const;

@@ -18,11 +18,24 @@ namespace net {
 
 namespace {
 
+    bool isRedirectStatus(long status)
+    {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+
     size_t writeBody(char* data, size_t size, size_t count, void* context)
     {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
         transfer->bytesReceived += length;
+        // A redirect that will be followed or refused: its body is nobody's
+        // and does not count toward the reply's limit.
+        if (transfer->replyHasLocation) {
+            long status = 0;
+            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+            if (isRedirectStatus(status))
+                return length;
+        }
         transfer->bodyBytes += length;
         const std::uint64_t limit = transfer->request.maxBodyBytes;
         if (limit != 0 && transfer->bodyBytes > limit) {
@@ -46,6 +59,7 @@ namespace {
         // A new status line starts the headers of another reply (after a redirect).
         if (line.rfind("HTTP/", 0) == 0) {
             transfer->response.headers.clear();
+            transfer->replyHasLocation = false;
             return length;
         }
         const auto colon = line.find(':');
@@ -54,6 +68,8 @@ namespace {
         size_t valueStart = colon + 1;
         while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
             ++valueStart;
+        if (valueStart < line.size() && curl_strequal(line.substr(0, colon).c_str(), "Location"))
+            transfer->replyHasLocation = true;
         transfer->response.headers.emplace_back(line.substr(0, colon), line.substr(valueStart));
         return length;
     }
@@ -171,6 +187,32 @@ namespace {
         }
         curl_url_cleanup(parsed);
         return origin;
+    }
+
+    // The request's headers but its cookies (sent from the jar's side); without
+    // a body, none of those that describe one.
+    void setHeaders(Transfer& transfer, bool withBody)
+    {
+        curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+        for (const auto& [name, value] : transfer.request.headers) {
+            if (transfer.cookieJar && curl_strequal(name.c_str(), "Cookie"))
+                continue;
+            if (!withBody && curl_strnequal(name.c_str(), "Content-", 8))
+                continue;
+            transfer.headerList = curl_slist_append(transfer.headerList, (name + ": " + value).c_str());
+        }
+        transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+        curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.headerList);
+    }
+
+    // Where a redirect may go from `from`: the same origin, or the same host
+    // and port moving from http to https (a service that upgrades in place).
+    bool mayRedirect(const Origin& from, const Origin& to)
+    {
+        if (from == to)
+            return true;
+        return from.scheme == "http" && to.scheme == "https" && from.host == to.host && from.port == to.port;
     }
 
     // What is left of the whole-exchange limit, in milliseconds; 0 when it is spent.
@@ -332,16 +374,12 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     std::string cookies;
     for (const auto& [name, value] : request.headers) {
         // A request's own cookies join the jar's in one "Cookie" header.
-        if (transfer->cookieJar && curl_strequal(name.c_str(), "Cookie")) {
+        if (transfer->cookieJar && curl_strequal(name.c_str(), "Cookie"))
             cookies += (cookies.empty() ? "" : "; ") + value;
-            continue;
-        }
-        transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());
     }
     if (!cookies.empty())
         curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.c_str());
-    transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+    setHeaders(*transfer, true);
 
     if (request.method == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -373,7 +411,7 @@ bool NetworkThread::followRedirect(Transfer& transfer)
 {
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+    if (!isRedirectStatus(status))
         return false;
     char* location = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
@@ -382,10 +420,13 @@ bool NetworkThread::followRedirect(Transfer& transfer)
         return false;
     const std::string next = location;
     // Only the request's own origin is trusted with its cookie and body, and
-    // with deciding what the caller sees.
-    const auto from = originOf(transfer.request.url.c_str());
+    // with deciding what the caller sees. Each hop is checked against the
+    // address it came from, so an upgraded exchange never goes back to http.
+    char* current = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &current);
+    const auto from = originOf(current ? current : transfer.request.url.c_str());
     const auto to = originOf(next.c_str());
-    if (!from || !to || *from != *to) {
+    if (!from || !to || !mayRedirect(*from, *to)) {
         transfer.failure = HttpError { kHttpErrorDomain, kErrorRedirectToAnotherOrigin,
             "redirect to another origin refused" };
         return false;
@@ -420,6 +461,7 @@ bool NetworkThread::followRedirect(Transfer& transfer)
     if (status != 307 && status != 308) {
         curl_easy_setopt(transfer.easy, CURLOPT_CUSTOMREQUEST, nullptr);
         curl_easy_setopt(transfer.easy, CURLOPT_HTTPGET, 1L);
+        setHeaders(transfer, false);
     }
     curl_multi_add_handle(m_multi, transfer.easy);
     return true;

@@ -42,6 +42,9 @@ struct Transfer {
     // Body bytes so far, and whether the body passed the request's limit.
     std::uint64_t bodyBytes = 0;
     bool bodyTooLarge = false;
+    // Whether the reply now arriving names a Location (with a 3xx status, its
+    // body is a redirect's).
+    bool replyHasLocation = false;
     // Redirects followed so far, when the exchange began (for its whole-exchange
     // limit), and why the network thread ended it when curl did not.
     int redirects = 0;

@@ -1,5 +1,6 @@
 #include "platform/store/Coordinator.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/store/QuotedIdentifier.h"
 
 #include <sqlite3.h>
@@ -761,7 +762,45 @@ bool Coordinator::write(const Changes& changes, Error* error, bool mayWait)
         return failed("commit");
     for (auto& [object, id] : newIds)
         object->m_id = id;
+    if (removesSecret(changes) || m_checkpointOwed)
+        emptyWal();
     return true;
+}
+
+bool Coordinator::removesSecret(const Changes& changes)
+{
+    auto hasSecret = [](const Entity& entity) {
+        return std::any_of(entity.attributes().begin(), entity.attributes().end(),
+            [](const Attribute& attribute) { return attribute.secret; });
+    };
+    for (const auto& object : changes.deleted) {
+        if (hasSecret(object->entity()))
+            return true;
+    }
+    for (const auto& object : changes.updated) {
+        const auto& attributes = object->entity().attributes();
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            if (attributes[i].secret && object->m_changed[i])
+                return true;
+        }
+    }
+    return false;
+}
+
+void Coordinator::emptyWal()
+{
+    // secure_delete zeroes the old value in the main file only; the WAL keeps
+    // whole pages, old ones included, until a checkpoint copies them over and
+    // the truncation drops them.
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc
+        = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    const bool emptied = rc == SQLITE_OK && logFrames == 0;
+    if (!emptied && !m_checkpointOwed)
+        foundation::Log::warning("store: the WAL still holds a removed secret (another reader); "
+                                 "emptying it again after the next write");
+    m_checkpointOwed = !emptied;
 }
 
 std::optional<Value> Coordinator::metadata(Error* error)

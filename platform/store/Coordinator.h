@@ -101,6 +101,12 @@ private:
     // while the statement is open; false when the select fails.
     bool selectEach(const FetchRequest& request, const Entity& entity, const std::string& columns,
         Error* error, const std::function<void(sqlite3_stmt*)>& row);
+    // Whether the changes delete a row that has a secret attribute or replace
+    // a secret value; emptyWal then checkpoints the WAL and truncates it (the
+    // caller holds the lock), or owes that to the next write when a reader
+    // keeps it from finishing.
+    static bool removesSecret(const Changes& changes);
+    void emptyWal();
     // The request's entity, or nullptr with an invalid-request error.
     const Entity* fetchedEntity(const FetchRequest& request, Error* error) const;
     Error sqliteError(long cocoaCode, const std::string& what) const;
@@ -118,6 +124,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     // The statements a save runs for every row, by entity.
     std::unordered_map<const Entity*, sqlite3_stmt*> m_insertStatements;
+    bool m_checkpointOwed = false;
 };
 
 } // namespace store

@@ -28,6 +28,9 @@ struct Attribute {
     Value defaultValue = nullptr; // given to every new object; null means unset
     bool optional = true; // a non-optional attribute must be set before a save
     bool indexed = false; // lookups by this attribute get an index in the file
+    // A cookie, a token: a save that deletes its row or replaces its value
+    // empties the WAL, so no copy of the old value stays in any file.
+    bool secret = false;
 };
 
 class Object;

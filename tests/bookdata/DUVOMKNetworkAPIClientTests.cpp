@@ -1,6 +1,7 @@
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpRequest.h"
 #include "tests/bookdata/BookServiceRequestTest.h"
 #include "tests/support/ShownMessages.h"
 
@@ -49,6 +50,22 @@ TEST_F(DUVOMKNetworkAPIClientTest, theThirtySecondLimitIsAnIdleLimitOnTheClock)
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->retCode(), 1);
     EXPECT_EQ(registered->user().passid, 900001);
+}
+
+// Both clients' replies keep the network layer's cap: a confirmation padded
+// past it is a failure, never read whole nor taken for an answer.
+TEST_F(DUVOMKNetworkAPIClientTest, aReplyPastTheCapIsAFailureOnBothClients)
+{
+    const std::string padded = R"({"status":1,"data":{},"pad":")"
+        + std::string(net::HttpRequest::kDefaultMaxBodyBytes, 'x') + R"("})";
+    for (const bool perRequestClient : { true, false }) {
+        service().queueReply("login.autoRegister", ScriptedReply::text(padded, "application/json"));
+        const auto reply = send(DUVORequest::autoRegister(), perRequestClient);
+        ASSERT_TRUE(reply) << perRequestClient;
+        EXPECT_EQ(reply->retCode(), -1) << perRequestClient;
+        ASSERT_TRUE(reply->error()) << perRequestClient;
+        EXPECT_EQ(reply->error()->code, net::kErrorDataLengthExceedsMaximum) << perRequestClient;
+    }
 }
 
 } // namespace

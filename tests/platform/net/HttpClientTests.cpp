@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -309,6 +310,104 @@ TEST_F(HttpClientTest, idleLimitCutsOffSilenceNotASlowReply)
     ASSERT_TRUE(foundation::RunLoop::runUntil([silent] { return silent->has_value(); }));
     ASSERT_TRUE((*silent)->error);
     EXPECT_EQ((*silent)->error->code, net::kErrorTimedOut);
+}
+
+// A reply past the request's cap ends with the error, and with no body, as
+// soon as the cap is passed: whether its length is announced or it streams.
+TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheError)
+{
+    constexpr std::uint64_t cap = net::HttpRequest::kDefaultMaxBodyBytes;
+    auto streamed = std::make_shared<std::atomic<std::uint64_t>>(0);
+    auto server = std::make_unique<httplib::Server>();
+    server->Get("/sized", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(
+            std::string(std::stoull(request.get_param_value("bytes")), '{'), "application/json");
+    });
+    server->Get("/stream", [streamed](const httplib::Request&, httplib::Response& response) {
+        // Three caps' worth in 64 KB chunks, unless the client leaves first.
+        response.set_chunked_content_provider(
+            "application/json", [streamed](size_t, httplib::DataSink& sink) {
+                const std::string chunk(64 << 10, ' ');
+                if (*streamed >= 3 * cap) {
+                    sink.done();
+                    return true;
+                }
+                *streamed += chunk.size();
+                return sink.write(chunk.data(), chunk.size());
+            });
+    });
+    LocalServer local(std::move(server));
+    net::HttpClient client;
+
+    struct Case {
+        std::string path;
+        std::uint64_t cap;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "/sized?bytes=" + std::to_string(cap), 0, true },
+        { "/sized?bytes=" + std::to_string(cap + 1), 0, false },
+        { "/sized?bytes=11", 10, false },
+        { "/stream", 0, false },
+    };
+    for (const auto& [path, limit, fits] : cases) {
+        net::HttpRequest request;
+        request.url = local.url(path);
+        if (limit)
+            request.maxBodyBytes = limit;
+        const auto response = fetch(client, request);
+        if (fits) {
+            EXPECT_FALSE(response.error) << path;
+            EXPECT_EQ(response.body.size(), cap) << path;
+            continue;
+        }
+        ASSERT_TRUE(response.error) << path;
+        EXPECT_EQ(response.error->code, net::kErrorDataLengthExceedsMaximum) << path;
+        EXPECT_LE(response.body.size(), limit ? limit : cap) << path;
+    }
+    EXPECT_LT(streamed->load(), 3 * cap) << "the stream was not read to its end";
+}
+
+// Bytes that keep coming do not keep an exchange alive past its whole limit,
+// which the run loop's clock measures; the idle limit never fires on the way.
+TEST_F(HttpClientTest, aTricklingReplyEndsAtTheWholeLimit)
+{
+    auto gate = std::make_shared<ByteGate>();
+    auto server = std::make_unique<httplib::Server>();
+    server->Get("/trickle", [gate](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [gate](size_t, httplib::DataSink& sink) {
+            if (gate->next())
+                return sink.write(" ", 1);
+            sink.done();
+            return true;
+        });
+    });
+    LocalServer local(std::move(server));
+    struct Closer {
+        std::shared_ptr<ByteGate> gate;
+        ~Closer() { gate->close(); }
+    } closer { gate };
+
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = local.url("/trickle");
+    request.timeoutSeconds = 0;
+    request.idleTimeoutSeconds = 30;
+    auto reply = std::make_shared<std::optional<net::HttpResponse>>();
+    auto task = client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+    const double limit = net::HttpRequest::kDefaultTotalTimeoutSeconds;
+    for (double elapsed = 0; elapsed + 10 < limit; elapsed += 10) {
+        const auto before = task->countOfBytesReceived();
+        gate->open();
+        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return task->countOfBytesReceived() > before; }));
+        advance(10); // a byte every 10 s
+        ASSERT_FALSE(reply->has_value()) << "ended after " << elapsed + 10 << " s";
+    }
+    gate->open();
+    advance(10);
+    ASSERT_TRUE(foundation::RunLoop::runUntil([reply] { return reply->has_value(); }));
+    ASSERT_TRUE((*reply)->error);
+    EXPECT_EQ((*reply)->error->code, net::kErrorTimedOut);
 }
 
 } // namespace

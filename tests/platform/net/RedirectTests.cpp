@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,7 @@ public:
         std::string path;
         std::string body;
         std::string cookie;
+        std::string contentType;
     };
 
     RedirectingServer()
@@ -49,8 +54,8 @@ public:
                     return;
                 }
                 std::lock_guard lock(m_mutex);
-                m_landings.push_back(
-                    { request.method, request.path, request.body, request.get_header_value("Cookie") });
+                m_landings.push_back({ request.method, request.path, request.body,
+                    request.get_header_value("Cookie"), request.get_header_value("Content-Type") });
                 response.set_content("landed", "text/plain");
             });
         m_server.start();
@@ -74,6 +79,72 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Landing> m_landings;
     std::atomic<int> m_loops { 0 };
+};
+
+// One port for both schemes, as a service that upgrades in place: plain
+// requests are sent to https on this very port; a TLS greeting is counted and
+// its connection closed (no certificate here would be trusted anyway).
+class UpgradingServer {
+public:
+    UpgradingServer()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_socket, 8);
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~UpgradingServer()
+    {
+        shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        close(m_socket);
+    }
+    std::string url(const std::string& scheme, const std::string& path) const
+    {
+        return scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    int tlsGreetings() const { return m_tlsGreetings; }
+    int plainRequests() const { return m_plainRequests; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int connection = accept(m_socket, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            ssize_t got = 0;
+            while (request.find("\r\n\r\n") == std::string::npos
+                && (got = recv(connection, buffer, sizeof buffer, 0)) > 0) {
+                request.append(buffer, static_cast<size_t>(got));
+                if (request[0] == 0x16) // a TLS record: the client's greeting
+                    break;
+            }
+            if (!request.empty() && request[0] == 0x16) {
+                ++m_tlsGreetings;
+            } else if (!request.empty()) {
+                ++m_plainRequests;
+                const std::string reply = "HTTP/1.1 302 Found\r\nLocation: " + url("https", "/landing")
+                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            close(connection);
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<int> m_tlsGreetings { 0 };
+    std::atomic<int> m_plainRequests { 0 };
+    std::thread m_thread;
 };
 
 class RedirectTest : public testsupport::TestHome {
@@ -104,17 +175,19 @@ TEST_F(RedirectTest, redirectWithinTheOriginIsFollowedAndOnly307And308ResendTheB
         int status;
         const char* method;
         const char* body;
+        const char* contentType;
     };
+    // A GET that lost the body loses the headers that described it.
     const Case cases[] = {
-        { 301, "GET", "" },
-        { 302, "GET", "" },
-        { 303, "GET", "" },
-        { 307, "POST", "password=secret" },
-        { 308, "POST", "password=secret" },
+        { 301, "GET", "", "" },
+        { 302, "GET", "", "" },
+        { 303, "GET", "", "" },
+        { 307, "POST", "password=secret", "application/x-www-form-urlencoded" },
+        { 308, "POST", "password=secret", "application/x-www-form-urlencoded" },
     };
     RedirectingServer server;
     net::HttpClient client(std::make_shared<net::CookieJar>());
-    for (const auto& [status, method, body] : cases) {
+    for (const auto& [status, method, body, contentType] : cases) {
         const auto before = server.landings().size();
         // A relative Location resolves against the address it came from.
         for (const std::string& to : { server.url("/landing"), std::string("/landing") }) {
@@ -130,6 +203,7 @@ TEST_F(RedirectTest, redirectWithinTheOriginIsFollowedAndOnly307And308ResendTheB
             EXPECT_EQ(landing->method, method) << status;
             EXPECT_EQ(landing->body, body) << status;
             EXPECT_EQ(landing->cookie, "I=account") << status;
+            EXPECT_EQ(landing->contentType, contentType) << status;
         }
     }
 }
@@ -149,7 +223,8 @@ TEST_F(RedirectTest, redirectToAnotherOriginEndsTheExchangeWithNothingSentThere)
     const std::string targets[] = {
         other.origin() + "/landing", // another port
         "http://localhost:" + port + "/landing", // another host name, the same server
-        "https://127.0.0.1:" + port + "/landing", // another scheme
+        "https://127.0.0.1/landing", // another scheme on another port
+        "ftp://127.0.0.1:" + port + "/landing", // another scheme
         "//localhost:" + port + "/landing", // another host, scheme-relative
     };
     for (const int status : { 301, 302, 303, 307, 308 }) {
@@ -207,6 +282,35 @@ TEST_F(RedirectTest, aRedirectLoopEndsAfterTenHops)
     ASSERT_TRUE(response.error);
     EXPECT_EQ(response.error->code, net::kErrorTooManyRedirects);
     EXPECT_EQ(server.loops(), 11);
+}
+
+// http to https on the same host and port is followed: the exchange goes on
+// over TLS to the same port (where the certificate is checked as ever).
+TEST_F(RedirectTest, anUpgradeToHttpsOnTheSameHostAndPortIsFollowed)
+{
+    UpgradingServer server;
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = server.url("http", "/account");
+    const auto response = fetch(client, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_NE(response.error->code, net::kErrorRedirectToAnotherOrigin);
+    EXPECT_EQ(server.plainRequests(), 1);
+    EXPECT_EQ(server.tlsGreetings(), 1);
+}
+
+// A redirect's own body is dropped, so it counts toward no limit of the reply.
+TEST_F(RedirectTest, aRedirectsBodyDoesNotCountTowardTheReplysLimit)
+{
+    RedirectingServer server;
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = server.redirect(302, "/landing");
+    request.maxBodyBytes = std::string("landed").size();
+    ASSERT_GT(std::string("redirect body").size(), request.maxBodyBytes);
+    const auto response = fetch(client, request);
+    EXPECT_FALSE(response.error);
+    EXPECT_EQ(response.body, "landed");
 }
 
 } // namespace

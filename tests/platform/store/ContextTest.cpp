@@ -115,6 +115,47 @@ TEST_F(StoreTest, aDeletedValueLeavesNoCopyInTheFile)
     EXPECT_EQ(bytes.find(secret), std::string::npos);
 }
 
+// While the store stays open (what a kill leaves on disk), a deleted or
+// replaced secret is in neither the file nor its WAL; other values may be.
+TEST_F(StoreTest, aRemovedSecretLeavesNoCopyInTheFileOrItsWal)
+{
+    using store::AttributeType;
+    auto model = std::make_shared<store::Model>();
+    model->addEntity(store::Entity("Account",
+        { { "name", AttributeType::String },
+            { "cookie", AttributeType::String, nullptr, true, false, true } }));
+    const auto path = documents() / "Accounts.sqlite";
+    auto coordinator = store::Coordinator::open(path, model);
+    ASSERT_TRUE(coordinator);
+    auto context = store::Context::make(store::ConcurrencyType::MainQueue, coordinator);
+    auto contents = [&path] {
+        std::string bytes;
+        for (const auto& name : { path.string(), path.string() + "-wal" }) {
+            std::ifstream in(name, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return bytes;
+    };
+
+    auto revoked = context->insertObject("Account");
+    revoked->setValue("name", "first-account");
+    revoked->setValue("cookie", "revoked-cookie-9c41d7");
+    auto renewed = context->insertObject("Account");
+    renewed->setValue("name", "second-account");
+    renewed->setValue("cookie", "old-cookie-e2b870");
+    ASSERT_TRUE(context->save());
+    ASSERT_NE(contents().find("revoked-cookie-9c41d7"), std::string::npos);
+
+    context->deleteObject(revoked);
+    renewed->setValue("cookie", "new-cookie-51fa03");
+    ASSERT_TRUE(context->save());
+    const auto bytes = contents();
+    EXPECT_EQ(bytes.find("revoked-cookie-9c41d7"), std::string::npos);
+    EXPECT_EQ(bytes.find("first-account"), std::string::npos);
+    EXPECT_EQ(bytes.find("old-cookie-e2b870"), std::string::npos);
+    EXPECT_NE(bytes.find("new-cookie-51fa03"), std::string::npos);
+}
+
 TEST_F(StoreTest, valuesAreStoredInTheTypeOfTheirAttribute)
 {
     struct Case {

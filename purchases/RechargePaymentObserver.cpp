@@ -85,8 +85,14 @@ void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
     const auto id = transaction.transactionIdentifier;
     if (!m_handling.insert(id).second)
         return; // delivered again while it is being handled
-    RechargeOrder order { transaction.productIdentifier, id,
-        foundation::Crypto::base64Encode(PaymentQueue::defaultQueue().appStoreReceipt()), "" };
+    const std::string receipt = PaymentQueue::defaultQueue().appStoreReceipt();
+    if (receipt.empty()) {
+        // Nothing could credit it: it stays queued for a run that can sign its receipt.
+        foundation::Log::error("Recharge: a paid transaction has no receipt; it stays in the payment queue");
+        finished(id, [](RechargeListener& listener) { listener.rechargeNotStored(); });
+        return;
+    }
+    RechargeOrder order { transaction.productIdentifier, id, foundation::Crypto::base64Encode(receipt), "" };
     // A new pending order makes the next launch's retry run, whatever the date
     // of the last one: the mark goes before the order is stored (a crash in
     // between leaves no mark) and again once it is (a run that listed its

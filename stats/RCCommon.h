@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/foundation/Value.h"
+#include "stats/RCDevice.h"
 #include "stats/RCIntegralTimers.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
     static constexpr const char* kKeychainMAC = "mac";
     static constexpr const char* kKeychainIDFA = "idfa";
     static constexpr const char* kKeychainTrackUID = "TrackUID";
-    static constexpr const char* kMACPlaceholder = "02:00:00:00:00:00";
+    static constexpr const char* kMACPlaceholder = RCDevice::kNoAddress;
     static constexpr const char* kDefaultChannel = "AppStore";
     static constexpr const char* kSDKVersion = "1.3";
     static constexpr double kRelaunchSeconds = 60.0;

@@ -35,6 +35,18 @@ std::string format(const char* pattern, double a, double b = 0)
     return text;
 }
 
+// The address an earlier run kept. One kept before the device stopped giving
+// out its hardware address is replaced, so it is never sent again.
+std::optional<std::string> keptMac()
+{
+    auto mac = keychain().get(RCCommon::kKeychainService, RCCommon::kKeychainMAC);
+    if (mac && *mac != RCCommon::kMACPlaceholder && RCCommon::macString() == RCCommon::kMACPlaceholder) {
+        mac = RCCommon::kMACPlaceholder;
+        keep(RCCommon::kKeychainMAC, *mac);
+    }
+    return mac;
+}
+
 } // namespace
 
 std::optional<std::string> RCCommon::macString() { return RCDevice::current().macAddress(); }
@@ -60,7 +72,7 @@ std::int64_t RCCommon::getRandomUID()
 
 std::string RCCommon::uidString()
 {
-    auto mac = keychain().get(kKeychainService, kKeychainMAC);
+    auto mac = keptMac();
     if (!mac) {
         mac = macString();
         if (mac)
@@ -117,7 +129,7 @@ void RCCommon::addHeader(Value& params)
         { "uid", uidString() },
         { "local_id",
             { { "wmac", macString().value_or("") }, { "idfa", idfaString() }, { "idfv", idfvString() },
-                { "keychain_wmac", keychain().get(kKeychainService, kKeychainMAC).value_or("") },
+                { "keychain_wmac", keptMac().value_or("") },
                 { "keychain_idfa", keychain().get(kKeychainService, kKeychainIDFA).value_or("") } } },
         { "version_code", appBuildVersionString() },
         { "sys_can_uninstall", 2 },

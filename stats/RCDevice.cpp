@@ -3,14 +3,10 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <glib.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <mutex>
-#include <net/if.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -25,14 +21,6 @@ Current& current()
 {
     static Current instance;
     return instance;
-}
-
-std::string formatMac(const std::vector<unsigned char>& address)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", address[0], address[1], address[2],
-        address[3], address[4], address[5]);
-    return text;
 }
 
 } // namespace
@@ -65,42 +53,7 @@ std::string RCDevice::systemVersion()
     return ::uname(&info) == 0 ? info.release : "";
 }
 
-std::optional<std::string> RCDevice::pickMacAddress(const std::vector<LinkAddress>& links)
-{
-    const LinkAddress* chosen = nullptr;
-    for (const auto& link : links) {
-        if (link.loopback || link.address.size() != 6)
-            continue;
-        if (std::all_of(
-                link.address.begin(), link.address.end(), [](unsigned char byte) { return byte == 0; }))
-            continue;
-        if (link.interfaceName == kMACInterface)
-            return formatMac(link.address);
-        if (!chosen || link.interfaceName < chosen->interfaceName)
-            chosen = &link;
-    }
-    if (!chosen)
-        return std::nullopt;
-    return formatMac(chosen->address);
-}
-
-std::optional<std::string> RCDevice::macAddress()
-{
-    struct ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return std::nullopt;
-    std::vector<LinkAddress> links;
-    for (auto* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || !entry->ifa_name)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        const auto length = std::min<std::size_t>(link->sll_halen, sizeof link->sll_addr);
-        links.push_back({ entry->ifa_name, (entry->ifa_flags & IFF_LOOPBACK) != 0,
-            std::vector<unsigned char>(link->sll_addr, link->sll_addr + length) });
-    }
-    ::freeifaddrs(list);
-    return pickMacAddress(links);
-}
+std::optional<std::string> RCDevice::macAddress() { return std::string(kNoAddress); }
 
 std::optional<std::string> RCDevice::advertisingIdentifier() { return std::nullopt; }
 

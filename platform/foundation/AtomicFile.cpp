@@ -2,6 +2,8 @@
 
 #include "platform/foundation/PrivateFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -9,15 +11,32 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace foundation {
+
+namespace {
+
+    constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
+    // `name` followed by what mkstemp puts in place of the X's.
+    bool isTemporaryOf(const std::string& candidate, const std::string& name)
+    {
+        if (candidate.size() != name.size() + kTemporarySuffix.size() || !candidate.starts_with(name)
+            || candidate[name.size()] != '.')
+            return false;
+        return std::all_of(candidate.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, candidate.end(),
+            [](unsigned char c) { return std::isalnum(c) != 0; });
+    }
+
+} // namespace
 
 bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes, bool durable)
 {
     if (!PrivateFiles::makeFolders(path.parent_path()))
         return false;
     // mkstemp makes the file 0600.
-    std::string temporary = path.string() + ".XXXXXX";
+    std::string temporary = path.string() + std::string(kTemporarySuffix);
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
@@ -41,6 +60,26 @@ std::optional<std::string> AtomicFile::read(const std::filesystem::path& path)
     if (file.bad())
         return std::nullopt;
     return contents.str();
+}
+
+std::size_t AtomicFile::removeLeftovers(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    std::error_code failed;
+    std::filesystem::directory_iterator folder(path.parent_path(), failed);
+    std::vector<std::filesystem::path> left;
+    for (; !failed && folder != std::filesystem::directory_iterator(); folder.increment(failed)) {
+        std::error_code ignored;
+        if (isTemporaryOf(folder->path().filename().string(), name)
+            && folder->symlink_status(ignored).type() == std::filesystem::file_type::regular)
+            left.push_back(folder->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& file : left) {
+        if (::unlink(file.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace foundation

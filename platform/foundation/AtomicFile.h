@@ -21,6 +21,12 @@ public:
         const std::filesystem::path& path, std::string_view bytes, bool durable = true);
     // Nothing when the file is missing or unreadable.
     [[nodiscard]] static std::optional<std::string> read(const std::filesystem::path& path);
+    // Removes the temporary files that writes of `path` killed before their
+    // rename left beside it; answers how many. A write counts as done only
+    // once renamed, so such a file holds a change nobody was told of. Call
+    // where no other writer of the file can be half-way (at load, or under
+    // the file's lock).
+    static std::size_t removeLeftovers(const std::filesystem::path& path);
 };
 
 } // namespace foundation

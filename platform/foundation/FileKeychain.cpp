@@ -14,6 +14,8 @@ void FileKeychain::loadIfHomeChanged()
         return;
     m_generation = AppHome::generation();
     m_items = Value::object();
+    if (auto left = AtomicFile::removeLeftovers(path()))
+        Log::warning("Keychain: removed " + std::to_string(left) + " unfinished writes of an earlier run");
     auto text = AtomicFile::read(path());
     if (!text)
         return;

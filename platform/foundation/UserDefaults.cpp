@@ -61,6 +61,9 @@ void UserDefaults::loadIfHomeChanged()
     m_entries = Value::object();
     m_saved = false;
     auto file = path();
+    if (auto left = AtomicFile::removeLeftovers(file))
+        Log::warning(
+            "UserDefaults: removed " + std::to_string(left) + " unfinished writes of an earlier run");
     auto text = AtomicFile::read(file);
     if (!text)
         return;

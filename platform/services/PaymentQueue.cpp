@@ -100,11 +100,12 @@ namespace {
         int m_fd = -1;
     };
 
-    enum class ReadResult { Missing, Failed, Read };
+    enum class ReadResult { Missing, Failed, TooLarge, Read };
 
-    // Reads a regular file whole; anything else in its place, or an error
-    // part-way, is a failure, never an empty file.
-    ReadResult readWhole(const std::filesystem::path& path, std::string& text)
+    // Reads a regular file whole, or its first `limit` bytes when it is
+    // bigger; anything else in its place, or an error part-way, is a failure,
+    // never an empty file.
+    ReadResult readWhole(const std::filesystem::path& path, std::string& text, std::size_t limit)
     {
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
@@ -112,7 +113,7 @@ namespace {
         struct stat status { };
         bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
         char buffer[16384];
-        while (whole) {
+        while (whole && text.size() <= limit) {
             ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -123,7 +124,13 @@ namespace {
             text.append(buffer, static_cast<std::size_t>(got));
         }
         ::close(fd);
-        return whole ? ReadResult::Read : ReadResult::Failed;
+        if (!whole)
+            return ReadResult::Failed;
+        if (text.size() > limit) {
+            text.resize(limit);
+            return ReadResult::TooLarge;
+        }
+        return ReadResult::Read;
     }
 
     bool containsTransaction(const std::vector<PaymentTransaction>& list, const std::string& identifier)
@@ -195,11 +202,23 @@ void PaymentQueue::loadIfHomeChanged()
     if (!std::filesystem::exists(std::filesystem::symlink_status(queueFolder(), ignored)))
         return; // nothing bought in this home yet
     FileLock lock(queueFolder() / kLockName);
+    // Under the lock no other queue is half-way through a write.
+    if (lock) {
+        if (auto left = foundation::AtomicFile::removeLeftovers(queueFile()))
+            foundation::Log::warning(
+                "PaymentQueue: removed " + std::to_string(left) + " unfinished writes of an earlier run");
+    }
     Reading reading = readFile();
     m_unfinished = reading.purchased;
     if (reading.problem == FileReport::Problem::None)
         return;
-    if (!lock || !setAside(reading.problem, reading.purchased.size()))
+    if (!lock) {
+        m_fileReport = FileReport { reading.problem, {}, reading.purchased.size() };
+        foundation::Log::error(std::string("PaymentQueue: the queue file ") + problemName(reading.problem)
+            + " and its lock cannot be made; it is not moved aside and nothing is written over it");
+        return;
+    }
+    if (!setAside(reading.problem, reading.purchased.size()))
         return;
     // What was kept goes back into a file of its own at once.
     if (!foundation::AtomicFile::write(queueFile(), PaymentQueueFile::serialize(m_unfinished))) {
@@ -212,18 +231,22 @@ PaymentQueue::Reading PaymentQueue::readFile()
 {
     Reading reading;
     std::string text;
-    switch (readWhole(queueFile(), text)) {
+    bool tooLarge = false;
+    switch (readWhole(queueFile(), text, kMaxFileBytes)) {
     case ReadResult::Missing:
         return reading;
     case ReadResult::Failed:
         reading.problem = FileReport::Problem::Unreadable; // a read error is not a missing file
         return reading;
+    case ReadResult::TooLarge:
+        tooLarge = true; // what was read counts as a file cut short; the rest goes aside with it
+        break;
     case ReadResult::Read:
         break;
     }
     auto contents = PaymentQueueFile::parse(text);
     reading.purchased = std::move(contents.purchased);
-    if (contents.damaged)
+    if (contents.damaged || tooLarge)
         reading.problem = FileReport::Problem::Damaged;
     return reading;
 }
@@ -233,7 +256,14 @@ bool PaymentQueue::setAside(FileReport::Problem problem, std::size_t recovered)
     m_fileReport = FileReport { problem, {}, recovered };
     const auto aside = foundation::DamagedFile::asidePath(queueFile());
     std::error_code failed;
-    std::filesystem::rename(queueFile(), aside, failed);
+    // A second name first: the file stays where the next run reads it until
+    // what was kept replaces it, so a kill in between loses no entry. What
+    // cannot take a link (a folder) is moved.
+    std::filesystem::create_hard_link(queueFile(), aside, failed);
+    if (failed) {
+        failed.clear();
+        std::filesystem::rename(queueFile(), aside, failed);
+    }
     if (failed) {
         foundation::Log::error(std::string("PaymentQueue: the queue file ") + problemName(problem)
             + " and cannot be moved aside; nothing is written over it");

@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CairoScale.h"
 #include "platform/web/WebKitEngine.h"
 
 #include <cairo.h>
@@ -162,7 +163,15 @@ void WebView::draw(cairo_t* cr, const ui::Rect& rect)
     cairo_translate(cr, b.x(), b.y());
     // The engine draws at its own density; a picture of the size before a
     // resize shows at its scale until the engine has drawn the new one.
-    cairo_scale(cr, 1 / picture.density, 1 / picture.density);
+    cairo_matrix_t toPicture;
+    cairo_matrix_init_scale(&toPicture, 1 / picture.density, 1 / picture.density);
+    if (!ui::paintableScale(cr, toPicture)) {
+        // Far below a pixel (or past what Cairo holds): nothing to show, and
+        // a failed paint would stop all drawing on the target.
+        cairo_restore(cr);
+        return;
+    }
+    cairo_transform(cr, &toPicture);
     cairo_set_source_surface(cr, picture.surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);

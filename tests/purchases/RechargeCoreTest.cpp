@@ -151,6 +151,40 @@ TEST_F(RechargeCoreTest, transactionLeftUnfinishedIsHandledWhenTheObserverRegist
     EXPECT_TRUE(pendingOrders().empty());
 }
 
+TEST_F(RechargeCoreTest, transactionDeliveredAgainWithoutAReceiptStaysUnfinishedUntilOneCanBeSigned)
+{
+    PaymentQueue::defaultQueue().removeTransactionObserver(&RechargePaymentObserver::shared());
+    PaymentQueue::defaultQueue().addPayment(product(kCoins6), "7");
+    foundation::RunLoop::drain();
+    ASSERT_EQ(unfinished(), 1u);
+    // The next run has no key to sign the receipt with.
+    const std::string key = variable(PaymentQueue::kReceiptKeySetting);
+    const std::string shipped = foundation::Settings::shared().string(PaymentQueue::kReceiptKeySetting);
+    struct Restore {
+        std::string key;
+        std::optional<std::string> value;
+        ~Restore() { value ? setenv(key.c_str(), value->c_str(), 1) : unsetenv(key.c_str()); }
+    } restore { key,
+        std::getenv(key.c_str()) ? std::optional<std::string>(std::getenv(key.c_str())) : std::nullopt };
+    setenv(key.c_str(), "", 1);
+    foundation::AppHome::setRoot(home());
+    RechargePaymentObserver::install();
+    foundation::RunLoop::drain();
+    ASSERT_TRUE(testsupport::settleExchanges());
+    EXPECT_EQ(unfinished(), 1u);
+    EXPECT_EQ(uploads(), 0u);
+    EXPECT_TRUE(pendingOrders().empty());
+
+    // A run that can sign it credits it once.
+    setenv(key.c_str(), shipped.c_str(), 1);
+    foundation::AppHome::setRoot(home());
+    RechargePaymentObserver::install();
+    ASSERT_TRUE(waitFor([&] { return ledger().size() == 1 && !RechargePaymentObserver::shared().isBusy(); }));
+    EXPECT_EQ(ledger().begin()->second, 600);
+    EXPECT_EQ(unfinished(), 0u);
+    EXPECT_TRUE(pendingOrders().empty());
+}
+
 TEST_F(RechargeCoreTest, uploadsOfOneTransactionAtOnceSendOneRequestAndCreditOnce)
 {
     // The observer's upload, held at the service, while two retry runs start.

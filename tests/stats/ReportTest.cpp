@@ -4,12 +4,17 @@
 // record files.
 #include "tests/stats/StatsFixture.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Keychain.h"
 #include "stats/RCDefaultsKeys.h"
 #include "stats/RCEncryption.h"
 #include "stats/RCNetWork.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 using foundation::UserDefaults;
 using foundation::Value;
@@ -101,6 +106,45 @@ TEST_F(ReportTest, launchEventsBackgroundAndRelaunchReachTheService)
     EXPECT_FALSE(exists(RCCommon::kActionOldFileName));
     EXPECT_EQ(RCCommon::getDictionaryForFilename(RCCommon::kActionNewFileName), Value::object());
     EXPECT_EQ(UserDefaults::standard().stringForKey(RCDefaultsKeys::kSessionKey)->size(), 16u);
+}
+
+TEST_F(ReportTest, aReportFromThisMachineCarriesNoHardwareAddress)
+{
+    // This machine's own addresses, as the kernel lists them.
+    std::vector<std::string> addresses;
+    std::error_code error;
+    for (const auto& link : std::filesystem::directory_iterator("/sys/class/net", error)) {
+        auto text = foundation::AtomicFile::read(link.path() / "address").value_or("");
+        text = text.substr(0, text.find('\n'));
+        if (!text.empty() && text != "00:00:00:00:00:00")
+            addresses.push_back(text);
+    }
+    // An address an earlier run kept is dropped too.
+    const std::string kept = "52:54:00:12:34:56";
+    ASSERT_TRUE(foundation::Keychain::shared().set(RCCommon::kKeychainService, RCCommon::kKeychainMAC, kept));
+    addresses.push_back(kept);
+    RCDevice::setCurrent(nullptr);
+    start();
+    launch();
+    ASSERT_TRUE(waitForReportOutcomes(1));
+    ASSERT_EQ(service.posts().size(), 1u);
+    const Value local = service.posts()[0].report["header"]["local_id"];
+    EXPECT_EQ(local["wmac"], RCDevice::kNoAddress);
+    EXPECT_EQ(local["keychain_wmac"], RCDevice::kNoAddress);
+    EXPECT_EQ(service.posts()[0].report["header"]["uid"].get<std::string>().rfind('#', 0), 0u);
+    for (const auto& request : service.requests()) {
+        std::string sent = request.target + "\n" + request.body + "\n" + request.report.dump();
+        std::transform(
+            sent.begin(), sent.end(), sent.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (auto address : addresses) {
+            std::transform(address.begin(), address.end(), address.begin(),
+                [](unsigned char c) { return std::tolower(c); });
+            std::string bare = address;
+            std::erase(bare, ':');
+            EXPECT_EQ(sent.find(address), std::string::npos) << address << " in " << request.path;
+            EXPECT_EQ(sent.find(bare), std::string::npos) << address << " in " << request.path;
+        }
+    }
 }
 
 TEST_F(ReportTest, aReturnWithinAMinuteContinuesTheSession)

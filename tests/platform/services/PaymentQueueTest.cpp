@@ -7,6 +7,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/PaymentQueueFile.h"
 #include "tests/support/TestHome.h"
 
@@ -28,9 +29,14 @@ using services::TransactionState;
 namespace {
 
 constexpr const char* kChildHomeVariable = "PAYMENT_QUEUE_CHILD_HOME";
+// The file the child waits for before it buys, and how many it buys.
+constexpr const char* kChildStartVariable = "PAYMENT_QUEUE_CHILD_START";
+constexpr const char* kChildCountVariable = "PAYMENT_QUEUE_CHILD_COUNT";
 constexpr int kChildPurchases = 20;
+constexpr int kPurchasesAtOnce = 60;
 constexpr const char* kChildReady = "child-ready";
 constexpr const char* kParentDone = "parent-done";
+constexpr const char* kBothGo = "go";
 
 struct Recorder : services::PaymentTransactionObserver {
     void paymentQueueUpdatedTransactions(const std::vector<PaymentTransaction>& transactions) override
@@ -270,6 +276,84 @@ TEST_F(PaymentQueueTest, damagedQueueFileIsSetAsideAndItsPaidTransactionsAreKept
     }
 }
 
+TEST_F(PaymentQueueTest, damagedQueueFileWhoseLockCannotBeMadeIsReportedAndLeftAlone)
+{
+    auto first = buy();
+    auto text = *foundation::AtomicFile::read(queueFile());
+    // Cut after the first entry; a folder where the lock file goes.
+    const std::string damaged = text.substr(0, text.find('}') + 1) + ",{\"id\":";
+    std::ofstream(queueFile(), std::ios::trunc) << damaged;
+    const auto lockFile = queueFile().parent_path() / PaymentQueue::kLockName;
+    std::filesystem::remove(lockFile);
+    std::filesystem::create_directory(lockFile);
+    relaunch();
+    const auto& report = PaymentQueue::defaultQueue().fileReport();
+    EXPECT_EQ(report.problem, PaymentQueue::FileReport::Problem::Damaged);
+    EXPECT_TRUE(report.setAsideAt.empty());
+    EXPECT_EQ(report.recovered, 1u);
+    EXPECT_EQ(identifiers(PaymentQueue::defaultQueue().transactions()), identifiers({ first }));
+    EXPECT_EQ(foundation::AtomicFile::read(queueFile()).value_or(""), damaged) << "nothing written over it";
+    EXPECT_EQ(buy().transactionState, TransactionState::Failed);
+    EXPECT_FALSE(PaymentQueue::defaultQueue().finishTransaction(first));
+    std::filesystem::remove(lockFile);
+}
+
+TEST_F(PaymentQueueTest, queueFileFarBiggerThanItsOwnIsSetAsideAndOnlyItsStartIsRead)
+{
+    auto first = buy();
+    auto second = buy();
+    auto text = *foundation::AtomicFile::read(queueFile());
+    // Still JSON, but padded far past what the queue ever writes; nothing of
+    // the padding needs reading to keep the entries before it.
+    const std::size_t opening = text.find('[') + 1;
+    const std::string padded
+        = text.substr(0, opening) + std::string(4 * PaymentQueue::kMaxFileBytes, ' ') + text.substr(opening);
+    std::ofstream(queueFile(), std::ios::trunc) << padded;
+    // The entries lie past the cap: this run's own go back.
+    auto third = buy();
+    const auto& report = PaymentQueue::defaultQueue().fileReport();
+    EXPECT_EQ(report.problem, PaymentQueue::FileReport::Problem::Damaged);
+    EXPECT_EQ(report.recovered, 0u);
+    EXPECT_EQ(std::filesystem::file_size(report.setAsideAt), padded.size()) << "set aside whole";
+    EXPECT_EQ(inFile(), identifiers({ first, second, third }));
+
+    // Between runs, entries before the cap are kept.
+    text = *foundation::AtomicFile::read(queueFile());
+    std::ofstream(queueFile(), std::ios::trunc) << text << std::string(2 * PaymentQueue::kMaxFileBytes, '\n');
+    advance(1);
+    relaunch();
+    EXPECT_EQ(PaymentQueue::defaultQueue().fileReport().problem, PaymentQueue::FileReport::Problem::Damaged);
+    EXPECT_EQ(PaymentQueue::defaultQueue().fileReport().recovered, 3u);
+    EXPECT_EQ(inFile().size(), 3u);
+    EXPECT_LT(std::filesystem::file_size(queueFile()), PaymentQueue::kMaxFileBytes);
+}
+
+TEST_F(PaymentQueueTest, unfinishedWritesAKillLeftAreRemovedAtStart)
+{
+    auto paid = buy();
+    const auto folder = queueFile().parent_path();
+    const auto preferences = library() / "Preferences";
+    std::filesystem::create_directories(preferences);
+    const auto text = *foundation::AtomicFile::read(queueFile());
+    // What mkstemp names them, and names that only look alike.
+    const std::vector<std::filesystem::path> left = { folder / "queue.json.a1B2c3",
+        folder / "queue.json.ZZZZZZ", preferences / "UserDefaults.json.x9Y8z7" };
+    const std::vector<std::filesystem::path> others
+        = { folder / "queue.json.bak", folder / "queue.json.abcdefg", folder / "queue.json.ab-def",
+              folder / "other.json.a1B2c3", preferences / "UserDefaults.json.a1" };
+    for (const auto& file : left)
+        std::ofstream(file) << text;
+    for (const auto& file : others)
+        std::ofstream(file) << text;
+    relaunch();
+    (void)foundation::UserDefaults::standard().objectForKey("any");
+    for (const auto& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : others)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(identifiers(PaymentQueue::defaultQueue().transactions()), identifiers({ paid }));
+}
+
 TEST_F(PaymentQueueTest, changesOfAnotherQueueOnTheSameFileAreKept)
 {
     auto mine = buy();
@@ -296,37 +380,53 @@ TEST(PaymentQueueChild, buysOnTheSharedHome)
     const char* home = std::getenv(kChildHomeVariable);
     if (!home)
         GTEST_SKIP() << "started by twoProcessesBuyingOnOneHomeLoseNothing";
+    const std::filesystem::path start = std::filesystem::path(home) / std::getenv(kChildStartVariable);
+    const int count = std::atoi(std::getenv(kChildCountVariable));
     foundation::AppHome::setRoot(home);
     ASSERT_TRUE(PaymentQueue::defaultQueue().transactions().empty());
     std::ofstream(std::filesystem::path(home) / kChildReady) << "";
-    ASSERT_TRUE(foundation::RunLoop::runUntil(
-        [&] { return std::filesystem::exists(std::filesystem::path(home) / kParentDone); }, 60));
-    for (int i = 0; i < kChildPurchases; ++i)
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return std::filesystem::exists(start); }, 60));
+    for (int i = 0; i < count; ++i)
         ASSERT_EQ(buy().transactionState, TransactionState::Purchased);
 }
 
-TEST_F(PaymentQueueTest, twoProcessesBuyingOnOneHomeLoseNothing)
+// Starts the child above on this test's home: it buys `count` once `start` exists.
+pid_t startChild(const std::filesystem::path& home, const char* start, int count)
 {
-    std::string homeVariable = std::string(kChildHomeVariable) + "=" + home().string();
+    std::string homeVariable = std::string(kChildHomeVariable) + "=" + home.string();
+    std::string startVariable = std::string(kChildStartVariable) + "=" + start;
+    std::string countVariable = std::string(kChildCountVariable) + "=" + std::to_string(count);
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
         environment.push_back(*entry);
-    environment.push_back(homeVariable.data());
+    for (auto* own : { &homeVariable, &startVariable, &countVariable })
+        environment.push_back(own->data());
     environment.push_back(nullptr);
     std::string program = "/proc/self/exe";
     std::string filter = "--gtest_filter=PaymentQueueChild.buysOnTheSharedHome";
     char* arguments[] = { program.data(), filter.data(), nullptr };
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    return pid;
+}
+
+bool childSucceeded(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PaymentQueueTest, twoProcessesBuyingOnOneHomeLoseNothing)
+{
+    pid_t pid = startChild(home(), kParentDone, kChildPurchases);
+    ASSERT_GT(pid, 0);
     // Both queues have read the empty file before either buys.
     EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home() / kChildReady); }, 60));
     std::vector<PaymentTransaction> mine;
     for (int i = 0; i < kChildPurchases; ++i)
         mine.push_back(buy());
     std::ofstream(home() / kParentDone) << "";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(childSucceeded(pid));
     auto all = inFile();
     EXPECT_EQ(all.size(), 2u * kChildPurchases);
     for (const auto& id : identifiers(mine))
@@ -335,6 +435,25 @@ TEST_F(PaymentQueueTest, twoProcessesBuyingOnOneHomeLoseNothing)
     for (const auto& transaction : mine)
         EXPECT_TRUE(PaymentQueue::defaultQueue().finishTransaction(transaction));
     EXPECT_EQ(inFile().size(), std::size_t { kChildPurchases });
+}
+
+TEST_F(PaymentQueueTest, twoProcessesBuyingAtTheSameTimeLoseNothing)
+{
+    pid_t pid = startChild(home(), kBothGo, kPurchasesAtOnce);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home() / kChildReady); }, 60));
+    // Both buy from here on, each reading and writing the one file.
+    std::ofstream(home() / kBothGo) << "";
+    std::vector<PaymentTransaction> mine;
+    for (int i = 0; i < kPurchasesAtOnce; ++i) {
+        mine.push_back(buy());
+        EXPECT_EQ(mine.back().transactionState, TransactionState::Purchased);
+    }
+    ASSERT_TRUE(childSucceeded(pid));
+    auto all = inFile();
+    EXPECT_EQ(all.size(), 2u * kPurchasesAtOnce) << "purchases lost between the two processes";
+    for (const auto& id : identifiers(mine))
+        EXPECT_TRUE(std::binary_search(all.begin(), all.end(), id)) << id;
 }
 
 TEST_F(PaymentQueueTest, receiptsOfAHundredPurchasesInARowStayBounded)

@@ -4,25 +4,36 @@
 
 using foundation::ValueReading;
 
+namespace {
+
+// Ids, balances, counts and times: a whole number from 0 up, else none (0),
+// logged; a junk "12abc", 3.5, -5 or 1e20 is no amount, never its first digits.
+std::int64_t amountForKey(const foundation::Value& data, const char* key)
+{
+    return foundation::exactAmountForKey(data, key).value_or(0);
+}
+
+} // namespace
+
 User User::initWithData(const foundation::Value& data)
 {
     User user;
     user.staus = ValueReading::integerForKey(data, kStaus);
-    user.message = ValueReading::integerForKey(data, kMessage);
+    user.message = amountForKey(data, kMessage);
     user.token = ValueReading::textForKey(data, kToken);
-    user.passid = ValueReading::integerForKey(data, kPassid);
+    user.passid = amountForKey(data, kPassid);
     user.username = ValueReading::textForKey(data, kUsername);
     user.nickname = ValueReading::textForKey(data, kNickname);
     user.gender = ValueReading::integerForKey(data, kGender);
-    user.currency_recharge = ValueReading::integerForKey(data, kCurrencyRecharge);
-    user.currency_give = ValueReading::integerForKey(data, kCurrencyGive);
-    user.currency_total = ValueReading::integerForKey(data, kCurrencyTotal);
+    user.currency_recharge = amountForKey(data, kCurrencyRecharge);
+    user.currency_give = amountForKey(data, kCurrencyGive);
+    user.currency_total = amountForKey(data, kCurrencyTotal);
     user.checkin = ValueReading::integerForKey(data, kCheckin);
     user.is_auto_register = ValueReading::integerForKey(data, kIsAutoRegister);
     user.propmt = ValueReading::integerForKey(data, kPropmt);
     user.uuid = ValueReading::textForKey(data, kUuid);
     user.is_payment = ValueReading::integerForKey(data, kIsPayment);
-    user.reg_time = ValueReading::integerForKey(data, kRegTime);
+    user.reg_time = amountForKey(data, kRegTime);
     user.exp = ValueReading::textForKey(data, kExp);
     // Always a text: the value's own text, or the missing-object text.
     user.vip_expire_time = ValueReading::textForKey(data, kVipExpireTime).value_or(kMissingText);

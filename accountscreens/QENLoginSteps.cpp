@@ -2,6 +2,8 @@
 
 #include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/ValueReading.h"
 
 #include <algorithm>
@@ -19,16 +21,28 @@ std::string QENLoginSteps::message(const Value& reply)
 std::optional<std::string> QENLoginSteps::cookieOfReply(const Value& reply)
 {
     const Value* data = ValueReading::member(reply, "data");
-    return data ? ValueReading::textForKey(*data, "I") : std::nullopt;
+    const Value* cookie = data ? ValueReading::member(*data, "I") : nullptr;
+    if (!cookie || !cookie->is_string() || cookie->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return cookie->get<std::string>();
 }
 
 void QENLoginSteps::loggedIn(const Value& reply, const std::optional<std::string>& account,
     std::weak_ptr<QENUserCenterProtocol> delegate, std::function<void(const std::string&)> showFailure)
 {
     auto& info = QENUserInfo::sharedInstance();
-    // A reply that names no cookie leaves the session's as it was.
-    if (auto cookie = cookieOfReply(reply); cookie && !cookie->empty())
-        info.cookie = std::move(cookie);
+    // Without a cookie the new account cannot be used: the session's cookie and
+    // the remembered account stay those of the account kept.
+    auto cookie = cookieOfReply(reply);
+    if (!cookie) {
+        foundation::Log::warning("Login: the service accepted a login without a cookie");
+        foundation::Queue::main().async([showFailure] {
+            if (showFailure)
+                showFailure(kNoCookieMessage);
+        });
+        return;
+    }
+    info.cookie = std::move(cookie);
     if (account)
         info.saveLastLoginAccount(account);
     QENUserCenterNetwork::getUserInfoWithCookie(

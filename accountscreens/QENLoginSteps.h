@@ -1,9 +1,10 @@
 // QENLoginSteps is what every login screen of the account module does once
 // the account service accepted a login or registration: the account cookie
-// ("data"."I") goes into QENUserInfo (a reply without one, or with an empty
-// one, keeps the cookie there), the account name is remembered (not
-// after a QQ login), the user information is fetched and stored, and only
-// then does the module's delegate hear loginFinished with the login reply.
+// ("data"."I", a non-empty text) goes into QENUserInfo, the account name is
+// remembered (not after a QQ login), the user information is fetched and
+// stored, and only then does the module's delegate hear loginFinished with
+// the login reply. A reply without such a cookie is a failed login: the
+// cookie and the remembered account stay those of the account kept.
 // The values are those the request was sent with, never a field's text read
 // when the reply comes. Main thread.
 #pragma once
@@ -18,17 +19,23 @@
 
 class QENLoginSteps {
 public:
+    // Shown when the service accepted a login but sent no cookie.
+    static constexpr const char* kNoCookieMessage = "登录失败";
+
     // The reply code read as an integer ("200" and 200 alike).
     static std::int64_t code(const foundation::Value& reply);
     // The reply's "msg", empty when it has none.
     static std::string message(const foundation::Value& reply);
-    // The account cookie of a login or registration reply, nothing when absent.
+    // The account cookie of a login or registration reply when it is a
+    // non-empty text; nothing for a number or anything else.
     static std::optional<std::string> cookieOfReply(const foundation::Value& reply);
 
     // Runs the logged-in step for a reply whose code was 200. `account` is the
-    // name the login was sent with (nothing: not remembered). A failed
-    // user-information request tells the user through `showFailure` with the
-    // client's text; the delegate is not told then.
+    // name the login was sent with (nothing: not remembered). A reply without
+    // a cookie, or a failed user-information request, tells the user through
+    // `showFailure` (kNoCookieMessage after the current event, so it follows
+    // the reply's own message; or the client's text); the delegate is not
+    // told then.
     static void loggedIn(const foundation::Value& reply, const std::optional<std::string>& account,
         std::weak_ptr<QENUserCenterProtocol> delegate, std::function<void(const std::string&)> showFailure);
 

@@ -4,13 +4,14 @@
 
 namespace {
 
-// The integer value of a number or of a text holding one ("1" gives 1); 0
-// otherwise, also for a fraction and a number out of range.
+// The integer value of a member: a number with its fraction dropped (1.9
+// gives 1), a text by its leading number ("1" gives 1), a boolean as 0 or 1;
+// 0 for anything else and for a number out of range. Money decisions do not
+// read this: they read the members themselves, strictly.
 std::int32_t integerValue(const foundation::Value& value)
 {
-    if (value.is_boolean())
-        return value.get<bool>() ? 1 : 0;
-    return foundation::exactInteger<std::int32_t>(value, foundation::IntegerText::Leading).value_or(0);
+    return foundation::checkedInteger<std::int32_t>(foundation::ValueReading::integerValue(value))
+        .value_or(0);
 }
 
 } // namespace

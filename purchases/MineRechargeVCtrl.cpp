@@ -7,6 +7,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "purchases/RechargeLinks.h"
+#include "purchases/RechargeOrderHelper.h"
 #include "purchases/RechargeSidePages.h"
 #include "shell/Commons.h"
 #include "shellui/APNotificationCenter.h"
@@ -179,7 +180,7 @@ void MineRechargeVCtrl::rechargeNotStored() { APNotificationCenter::showMessage(
 // The payment observer ends the indicator with the payment; the page only speaks.
 void MineRechargeVCtrl::rechargeAnswered(const DUVOResponse& response)
 {
-    if (!response.error() && response.retCode() == 1) {
+    if (RechargeOrderHelper::confirmedBalance(response)) {
         rechargeSuccess();
         return;
     }

@@ -5,6 +5,7 @@
 #include "bookdata/RecordAccess.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/ValueReading.h"
 
 namespace {
 
@@ -79,11 +80,25 @@ std::vector<RechargeOrder> RechargeOrderHelper::allPendingOrders()
     return pending("success = %@", { false });
 }
 
+std::optional<std::int64_t> RechargeOrderHelper::confirmedBalance(const DUVOResponse& response)
+{
+    const auto* reply = response.objectData();
+    if (response.error() || !reply)
+        return std::nullopt;
+    const auto* status = foundation::ValueReading::member(*reply, "status");
+    const bool confirmed = status
+        && ((status->is_number_integer() && foundation::checkedInteger<int>(*status) == 1)
+            || (status->is_string() && status->get_ref<const std::string&>() == "1"));
+    if (!confirmed)
+        return std::nullopt;
+    return foundation::exactAmountForKey(*reply, "currency");
+}
+
 bool RechargeOrderHelper::isFinalAnswer(const DUVOResponse& response)
 {
     if (response.error())
         return false;
-    if (response.retCode() == 1)
+    if (confirmedBalance(response))
         return true;
     // A paid order leaves only on a refusal the service names: status 0 with
     // a numeric code. A reply without one (a busy page, a text code, a

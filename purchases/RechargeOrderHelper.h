@@ -8,8 +8,10 @@
 
 #include "bookdata/DUVOResponse.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,11 @@ public:
     // Every pending order, of any user; main thread.
     static std::vector<RechargeOrder> allPendingOrders();
 
+    // The balance of a confirmation the service names: "status" the JSON
+    // integer 1 or the text "1", and "currency" a whole number from 0 up
+    // (foundation::exactAmount). Nothing for any other answer, which keeps the
+    // order: a status true, "1abc" or 1.5 may come from anything on the way.
+    static std::optional<std::int64_t> confirmedBalance(const DUVOResponse& response);
     // Whether the book service settled the order for good: confirmed, or
     // refused with status and code as JSON integers, status 0 and a code
     // other than the retryable 50 to 55. Anything else keeps the order.

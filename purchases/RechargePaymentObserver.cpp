@@ -136,7 +136,7 @@ void RechargePaymentObserver::send(const RechargeOrder& order)
                 order.productIdentifier, order.recipt, false, [order](bool) { shared().send(order); });
             return;
         }
-        if (!response->error() && response->retCode() == 1)
+        if (RechargeOrderHelper::confirmedBalance(*response))
             self.m_submitIndex = 0;
         const bool refused = !response->error() && response->retCode() == 0;
         self.finished(

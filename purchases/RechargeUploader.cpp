@@ -3,8 +3,8 @@
 #include "account/DUVOApplication.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/ValueReading.h"
 
 RechargeUploader& RechargeUploader::shared()
 {
@@ -34,19 +34,23 @@ void RechargeUploader::answered(const RechargeOrder& order, std::shared_ptr<DUVO
     if (!response)
         response = std::make_shared<DUVOResponse>(foundation::Value());
 
-    const bool confirmed = !response->error() && response->retCode() == 1;
-    bool settle = confirmed;
+    // Only a confirmation the service names ends a paid order; a status that
+    // merely reads as 1 ("1abc", true, 1.5) or one without a whole balance
+    // keeps it for the next run.
+    const std::optional<std::int64_t> balance = RechargeOrderHelper::confirmedBalance(*response);
+    bool settle = balance.has_value();
     for (const auto& waiter : waiters)
         settle = settle || (waiter.settleFinal && RechargeOrderHelper::isFinalAnswer(*response));
-    if (confirmed) {
+    if (balance) {
         auto& application = DUVOApplication::sharedApplication();
-        const auto* data = response->objectData();
-        if (auto user = application.user();
-            user && data && foundation::ValueReading::member(*data, "currency")) {
-            user->currency_total = foundation::ValueReading::integerForKey(*data, "currency");
+        if (auto user = application.user()) {
+            user->currency_total = *balance;
             application.persistentUser();
         }
         foundation::NotificationCenter::defaultCenter().post(kBalanceChangedNotification);
+    } else if (!response->error() && response->retCode() == 1) {
+        foundation::Log::warning(
+            "Recharge: an answer that reads as a confirmation but names none; the order stays");
     }
     auto tell = [waiters, response](bool) {
         for (const auto& waiter : waiters) {

@@ -465,12 +465,18 @@ void ReadingDownloadManager::forgetBook(const std::string& bookId)
 
 void ReadingDownloadManager::updateLocalMoney(const Value& money)
 {
-    if (!money.is_string() && !money.is_number())
+    if (money.is_null())
         return;
+    // A balance that is no whole amount keeps the last good one.
+    const auto balance = foundation::exactAmount(money);
+    if (!balance) {
+        foundation::Log::warning("Purchase reply: the balance is no whole amount; the last one stays");
+        return;
+    }
     auto user = DUVOApplication::sharedApplication().user();
     if (!user)
         return;
-    user->currency_total = foundation::ValueReading::integerValue(money);
+    user->currency_total = *balance;
     if (userPersister())
         userPersister()();
 }

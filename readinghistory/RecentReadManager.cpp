@@ -6,6 +6,7 @@
 #include "bookdata/DUVOResponse.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Queue.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/services/Analytics.h"
 #include "readinghistory/RecentReadDataHelper.h"
 #include "stats/VOZivEruva.h"
@@ -259,11 +260,9 @@ void RecentReadManager::getListWithPage(long page, ListHandler handler)
                 return;
             }
             list->insert(list->end(), rows.begin(), rows.end());
-            long pages = 0;
-            if (auto total = reply->find("totalPage"); total != reply->end() && total->is_number_integer())
-                pages = total->get<long>();
-            else if (total != reply->end() && total->is_number_float())
-                pages = static_cast<long>(total->get<double>());
+            // A page count that is no whole amount (1e20, 3.5, junk) counts as none.
+            const long pages
+                = static_cast<long>(foundation::exactAmountForKey(*reply, "totalPage").value_or(0));
             if (handler)
                 handler(true, pages, false);
         });

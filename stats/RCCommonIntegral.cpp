@@ -75,9 +75,12 @@ int RCCommon::isSendIntegralData(RCIntegralTimers& timers)
     }
     if (defaults.boolForKey(RCDefaultsKeys::kIntegralIsSendActivate))
         return 0;
-    const std::int64_t elapsed = defaults.integerForKey(RCDefaultsKeys::kIntegralServiceNowTime)
-        - defaults.integerForKey(RCDefaultsKeys::kIntegralSendNewTime);
-    if (elapsed < newActiveInterval())
+    // Both times came from the service; a difference beyond 64 bits is no
+    // interval at all, and nothing is reported.
+    std::int64_t elapsed = 0;
+    if (__builtin_sub_overflow(defaults.integerForKey(RCDefaultsKeys::kIntegralServiceNowTime),
+            defaults.integerForKey(RCDefaultsKeys::kIntegralSendNewTime), &elapsed)
+        || elapsed < newActiveInterval())
         return 0;
     if (fileExists(kIntegralActivateFileName))
         return 2;

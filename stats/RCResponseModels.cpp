@@ -65,8 +65,9 @@ void RCSuperResponseModel::analysisFieldData(const Value& data)
 
 void RCResponseSessionModel::analysisDataForDictionary(const Value& reply)
 {
-    if (const Value* serviceTime = ValueReading::member(dataOf(reply), "st"))
-        storeInteger(RCDefaultsKeys::kIntegralServiceNowTime, ValueReading::integerValue(*serviceTime));
+    // A service time that is no whole amount keeps the last good one.
+    if (auto serviceTime = foundation::exactAmountForKey(dataOf(reply), "st"))
+        storeInteger(RCDefaultsKeys::kIntegralServiceNowTime, *serviceTime);
 }
 
 void RCSendDataResponseModel::analysisDataForDictionary(const Value& reply)
@@ -95,9 +96,9 @@ void RCSendIntegralNewDataResponseModel::analysisDataForDictionary(const Value& 
     storeBool(RCDefaultsKeys::kIntegralIsSendNew, true);
     // Without a service time of its own the interval runs from the session
     // reply that preceded this report.
-    const Value* serviceTime = ValueReading::member(data, "st");
+    const auto serviceTime = foundation::exactAmountForKey(data, "st");
     storeInteger(RCDefaultsKeys::kIntegralSendNewTime,
-        serviceTime ? ValueReading::integerValue(*serviceTime)
+        serviceTime ? *serviceTime
                     : UserDefaults::standard().integerForKey(RCDefaultsKeys::kIntegralServiceNowTime));
 }
 

@@ -333,12 +333,8 @@ void WebPageFrame::updateCurrency(const Value& data)
         user->checkin = 1;
     // A message without a balance leaves the stored one as it was; so does a
     // balance that is no whole number in range, or a negative one.
-    if (data.contains("currency")) {
-        const std::optional<std::int64_t> currency
-            = foundation::exactInteger<std::int64_t>(data["currency"], foundation::IntegerText::Whole);
-        if (currency && *currency >= 0)
-            user->currency_total = *currency;
-    }
+    if (auto currency = foundation::exactAmountForKey(data, "currency"))
+        user->currency_total = *currency;
     DUVOApplication::sharedApplication().persistentUser();
 }
 

@@ -60,11 +60,15 @@ bool codeIs(const Value& reply, int code)
 
 std::string message(const Value& reply) { return ValueReading::textForKey(reply, "msg").value_or(""); }
 
+// The cookie of a reply: "data"."I" when it is a non-empty text. A number or
+// anything else is no cookie, so the one the account has stays.
 DUVOApplication::Text cookieOf(const Value& reply)
 {
-    if (!reply.is_object() || !reply.contains("data"))
+    const Value* data = ValueReading::member(reply, "data");
+    const Value* cookie = data ? ValueReading::member(*data, "I") : nullptr;
+    if (!cookie || !cookie->is_string() || cookie->get_ref<const std::string&>().empty())
         return std::nullopt;
-    return ValueReading::textForKey(reply["data"], "I");
+    return cookie->get<std::string>();
 }
 
 // "50", "51", "52" alerts and the login screen for "53"; others change nothing.

@@ -26,11 +26,12 @@ void UserCurrencyRequest::send(std::function<void(bool taken)> done)
                 const Value* object = response->objectData();
                 const Value* data = object ? ValueReading::member(*object, "data") : nullptr;
                 if (data && data->is_object()) {
-                    // Only the keys the reply carries: a missing pass id must never become 0.
-                    if (ValueReading::member(*data, "passid"))
-                        user->passid = ValueReading::integerForKey(*data, "passid");
-                    if (ValueReading::member(*data, "currency_total"))
-                        user->currency_total = ValueReading::integerForKey(*data, "currency_total");
+                    // Only the keys the reply carries, as whole amounts: a missing or
+                    // junk pass id or balance keeps the last good one.
+                    if (auto passid = foundation::exactAmountForKey(*data, "passid"))
+                        user->passid = *passid;
+                    if (auto total = foundation::exactAmountForKey(*data, "currency_total"))
+                        user->currency_total = *total;
                     if (ValueReading::member(*data, "nickname"))
                         user->nickname = ValueReading::textForKey(*data, "nickname");
                     if (data->contains("vip_expire_time"))

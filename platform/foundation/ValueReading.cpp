@@ -1,5 +1,7 @@
 #include "platform/foundation/ValueReading.h"
 
+#include "platform/foundation/Log.h"
+
 #include <cctype>
 #include <limits>
 
@@ -35,6 +37,23 @@ std::optional<std::int64_t> integerOfText(std::string_view text, IntegerText rul
     if (magnitude == limit)
         return std::nullopt;
     return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int64_t> exactAmount(const Value& value)
+{
+    const auto number = exactInteger<std::int64_t>(value, IntegerText::Whole);
+    return number && *number >= 0 ? number : std::nullopt;
+}
+
+std::optional<std::int64_t> exactAmountForKey(const Value& object, std::string_view key)
+{
+    const Value* value = ValueReading::member(object, key);
+    if (!value)
+        return std::nullopt;
+    auto number = exactAmount(*value);
+    if (!number)
+        Log::warning("Reply member \"" + std::string(key) + "\" is no whole amount; the last one stays");
+    return number;
 }
 
 std::int64_t ValueReading::integerValue(const Value& value)

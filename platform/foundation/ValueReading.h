@@ -47,6 +47,15 @@ template <std::integral T> std::optional<T> exactInteger(const Value& value, Int
     return std::nullopt;
 }
 
+// A balance, count, id or time from outside: exactInteger's whole number (a
+// text of a sign and digits alone too) that is not negative; nothing else.
+std::optional<std::int64_t> exactAmount(const Value& value);
+
+// The member `key` of `object` read with exactAmount. Absent or null gives
+// nothing quietly; a member that is there and refused gives nothing and logs
+// one line naming `key` (never the value), so the caller keeps what it had.
+std::optional<std::int64_t> exactAmountForKey(const Value& object, std::string_view key);
+
 class ValueReading {
 public:
     // Numbers (fractions dropped), booleans, and texts read like a decimal

@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/account/SessionFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,39 @@ TEST_F(DUVOApplicationLoginTest, accountCookieIsRenewedOrTheLoginScreenOpens)
             EXPECT_EQ(requestsTo("login.syncUserInfo"), 0u);
             EXPECT_EQ(*session().user()->cookie, cookie);
         }
+    }
+}
+
+// A renewal answered 200 whose cookie is no text (the number 7 became the
+// cookie "7", and the session asked with it until the next login) keeps the
+// account's cookie and syncs nothing.
+TEST_F(DUVOApplicationLoginTest, renewalWithoutATextCookieKeepsTheCurrentOne)
+{
+    const char* replies[] = {
+        R"({"code":200,"data":{"I":7}})",
+        R"({"code":200,"data":{"I":true}})",
+        R"({"code":200,"data":{"I":{"v":"x"}}})",
+        R"({"code":200,"data":{"I":""}})",
+        R"({"code":200,"data":"I"})",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        auto user = std::make_shared<User>();
+        user->passid = 900001;
+        user->cookie = "current";
+        session().setUser(user);
+        ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
+        books().clearRequests();
+        accountService().clearRequests();
+        accountService().queueReply("/clientapi/authorize.php", { 200, reply });
+        auto calls = login();
+        ASSERT_TRUE(waitFor([this] { return accountService().requests().size() >= 1; }));
+        ASSERT_TRUE(testsupport::settleExchanges());
+        EXPECT_EQ(*calls, 1);
+        EXPECT_EQ(session().user()->cookie, "current");
+        EXPECT_EQ(requestsTo("login.syncUserInfo"), 0u);
+        for (const auto& request : accountService().requests())
+            EXPECT_EQ(request.path, "/clientapi/authorize.php");
     }
 }
 

@@ -33,6 +33,33 @@ TEST(UserTest, initWithDataReadsNumbersAndNumericTextsAlike)
     EXPECT_EQ(user.avatarURL, std::nullopt);
 }
 
+// Ids, balances, counts and times are whole numbers from 0 up: junk text, a
+// fraction, a negative or an out-of-range value is no amount (0), never its
+// leading digits or a cast.
+TEST(UserTest, amountsThatAreNoWholeNumberReadAsNone)
+{
+    const char* values[]
+        = { R"("12abc")", R"(" 12")", "3.5", "-5", "1e20", "9223372036854775808", "true", R"("-3")", "[12]" };
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        Value data = Value::object();
+        for (const char* key : { User::kPassid, User::kCurrencyRecharge, User::kCurrencyGive,
+                 User::kCurrencyTotal, User::kMessage, User::kRegTime })
+            data[key] = Value::parse(value);
+        User user = User::initWithData(data);
+        EXPECT_EQ(user.passid, 0);
+        EXPECT_EQ(user.currency_recharge, 0);
+        EXPECT_EQ(user.currency_give, 0);
+        EXPECT_EQ(user.currency_total, 0);
+        EXPECT_EQ(user.message, 0);
+        EXPECT_EQ(user.reg_time, 0);
+    }
+    // A whole float and a numeric text still read.
+    User user = User::initWithData(Value::parse(R"({"passid":"77","currency_total":120.0})"));
+    EXPECT_EQ(user.passid, 77);
+    EXPECT_EQ(user.currency_total, 120);
+}
+
 TEST(UserTest, missingOrNullMembersGiveZerosAndNothing)
 {
     for (const Value& data : { Value(), Value::object(),

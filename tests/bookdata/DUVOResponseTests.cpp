@@ -64,7 +64,12 @@ TEST(DUVOResponseTest, onlyAWholeNumberIsANumericCode)
         { "text code", R"({"status":0,"code":"busy"})", 0, 0, std::nullopt },
         { "numeric text code", R"({"status":0,"code":"55"})", 0, 55, std::nullopt },
         { "null code", R"({"status":0,"code":null})", 0, 0, std::nullopt },
-        { "fraction", R"({"status":1.5,"code":55.5})", 0, 0, std::nullopt },
+        // retCode and errorCode are the members' integer values; only the
+        // numeric code is strict.
+        { "fraction", R"({"status":1.5,"code":55.5})", 1, 55, std::nullopt },
+        { "fraction below 2", R"({"status":1.9,"code":-52.7})", 1, -52, std::nullopt },
+        { "boolean status", R"({"status":true,"code":false})", 1, 0, std::nullopt },
+        { "text with a tail", R"({"status":"1abc","code":" 55x"})", 1, 55, std::nullopt },
         { "large float", R"({"status":1e20,"code":-1e20})", 0, 0, std::nullopt },
     };
     for (const Case& c : cases) {

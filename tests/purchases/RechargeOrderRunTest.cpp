@@ -107,6 +107,63 @@ TEST_F(RechargeOrderRunTest, refusalWithoutANumericCodeKeepsThePaidOrderForTheNe
     EXPECT_EQ(serviceBalance(), 100 + 600 * static_cast<long long>(credited));
 }
 
+// Answers that read as a confirmation but name none: the status is not the
+// integer 1 (or the text "1"), or the balance is no whole amount. The first
+// upload and the retry run both keep the paid order and the balance; the next
+// run, answered by the service, credits it once.
+TEST_F(RechargeOrderRunTest, lookalikeConfirmationKeepsThePaidOrderUntilTheServiceCreditsIt)
+{
+    struct Case {
+        const char* name;
+        const char* reply;
+    };
+    const Case cases[] = {
+        { "status true", R"({"status":true,"currency":999999})" },
+        { "status 1abc", R"({"status":"1abc","currency":999999})" },
+        { "status with a blank", R"({"status":" 1","currency":999999})" },
+        { "status 1.0 as text", R"({"status":"1.0","currency":999999})" },
+        { "status 1.5", R"({"status":1.5,"currency":999999})" },
+        { "status 1.0", R"({"status":1.0,"currency":999999})" },
+        { "currency missing", R"({"status":1})" },
+        { "currency null", R"({"status":1,"currency":null})" },
+        { "currency text junk", R"({"status":1,"currency":"999999abc"})" },
+        { "currency fraction", R"({"status":1,"currency":999.5})" },
+        { "currency negative", R"({"status":1,"currency":-5})" },
+        { "currency 1e20", R"({"status":1,"currency":1e20})" },
+        { "currency 2^63", R"({"status":1,"currency":9223372036854775808})" },
+        { "currency true", R"({"status":1,"currency":true})" },
+    };
+    std::size_t credited = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto forged = bookservice::ScriptedReply::text(c.reply, "application/json");
+        const long long balance = appBalance();
+        service().queueReply("payment.initPaymentCheck", forged);
+        auto listener = pay();
+        ASSERT_EQ(listener->answered.size(), 1u);
+        auto orders = pendingOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        const std::string transaction = orders[0].transationIdentifier;
+        EXPECT_EQ(appBalance(), balance);
+
+        service().queueReply("payment.initPaymentCheck", forged);
+        EXPECT_EQ(run(), std::make_pair(false, true));
+        orders = pendingOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].transationIdentifier, transaction);
+        EXPECT_EQ(appBalance(), balance);
+        EXPECT_EQ(ledger().size(), credited);
+
+        EXPECT_EQ(run(), std::make_pair(true, true));
+        EXPECT_TRUE(pendingOrders().empty());
+        ++credited;
+        EXPECT_EQ(ledger().size(), credited);
+        EXPECT_EQ(ledger().count(transaction), 1u);
+        EXPECT_EQ(appBalance(), serviceBalance());
+    }
+    EXPECT_EQ(serviceBalance(), 100 + 600 * static_cast<long long>(credited));
+}
+
 TEST_F(RechargeOrderRunTest, ordersARunNeverSends)
 {
     RechargeOrderHelper::saveOrderWithTranscationIdentifier("T-empty", kCoins6, "", false);

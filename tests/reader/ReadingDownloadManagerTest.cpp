@@ -85,6 +85,32 @@ TEST_F(ReadingDownloadManagerTest, automaticPurchaseBuysStoresBalanceAndRecordsT
     EXPECT_FALSE(ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading());
 }
 
+// A purchase reply's balance is taken only as a whole amount from 0 up: junk
+// text, a fraction, a negative or out-of-range number, a boolean keep the
+// last good balance (they read as 12, 3, -5, 0 and 1).
+TEST_F(ReadingDownloadManagerTest, purchaseReplyWithABalanceThatIsNoWholeAmountKeepsTheLastOne)
+{
+    RCBookInfoManager::createBookInfoWithParams(
+        Value { { "id", 30001 }, { "vip", 1 }, { "autoBuy", 1 }, { "ptag", "12" } });
+    waitForWriters();
+    const char* currencies[] = { R"("12abc")", "3.5", "-5", "1e20", "9223372036854775808", "true" };
+    int index = 5;
+    for (const char* currency : currencies) {
+        SCOPED_TRACE(currency);
+        // A chapter of its own each time, so the text is asked for again.
+        auto chapter = open(kNovel, BookType::OnlineNovel, index++);
+        ASSERT_TRUE(chapter);
+        const std::string body
+            = std::string(R"({"status":1,"content":"七座岛","message":"","currency":)") + currency + "}";
+        service().queueReply("book.getChapterContent", ScriptedReply::text(body, "application/json"));
+        std::string text;
+        downloads().chapterContent(
+            chapter, [&](const Value& value) { text = value.get<std::string>(); }, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !text.empty(); }));
+        EXPECT_EQ(balance(), 100);
+    }
+}
+
 // The automatic-purchase setting is read only once the service asks for a
 // purchase; a chapter the record calls free may still be for sale there.
 TEST_F(ReadingDownloadManagerTest, freeChapterTheServiceWantsBoughtFollowsAutomaticPurchase)

@@ -124,6 +124,34 @@ TEST_F(RecentReadTest, aLaterPageThatFailsKeepsTheRowsShown)
         EXPECT_NE(row.bookName, std::optional<std::string>("本地书"));
 }
 
+// The page count is a whole amount: 1e20 was cast from a double (undefined,
+// it stopped the sanitized build), 3.5 read as 3, junk as its digits.
+TEST_F(RecentReadTest, aPageCountThatIsNoWholeAmountCountsAsNone)
+{
+    struct Case {
+        const char* totalPage;
+        long pages;
+    };
+    const Case cases[] = { { "1e20", 0 }, { "3.5", 0 }, { R"("3abc")", 0 }, { "-2", 0 },
+        { "9223372036854775808", 0 }, { "true", 0 }, { "3", 3 }, { R"("3")", 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.totalPage);
+        service().queueReply("history.download",
+            bookservice::ScriptedReply::text(
+                std::string(R"({"status":1,"data":[{"b":"500","c":"c1","m":1700000000,"title":"书"}],)")
+                    + R"("totalPage":)" + c.totalPage + "}",
+                "application/json"));
+        RecentReadManager manager;
+        std::optional<long> pages;
+        manager.getListWithPage(1, [&](bool success, long count, bool) {
+            EXPECT_TRUE(success);
+            pages = count;
+        });
+        ASSERT_TRUE(waitFor([&] { return pages.has_value(); }));
+        EXPECT_EQ(*pages, c.pages);
+    }
+}
+
 // A record stored again while a batch upload was on its way stays pending.
 TEST_F(RecentReadTest, aRecordRewrittenDuringABatchUploadStaysPending)
 {

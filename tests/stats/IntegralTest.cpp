@@ -4,7 +4,9 @@
 // both timers paused across background stints.
 #include "tests/stats/StatsFixture.h"
 
+#include "stats/RCCommon.h"
 #include "stats/RCDefaultsKeys.h"
+#include "stats/RCIntegralTimers.h"
 #include "stats/RCResponseModels.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,36 @@ TEST(IntegralSchedule, intervalInDaysTooLargeForSecondsIsRefused)
         EXPECT_EQ(UserDefaults::standard().integerForKey(RCDefaultsKeys::kNewActiveInterval), c.interval)
             << c.nai;
     }
+}
+
+// The service time "st" is a whole amount: junk, a fraction, a negative or
+// out-of-range value keeps the last good one. Two stored times whose
+// difference leaves 64 bits (an older form kept any "st") report nothing;
+// the subtraction was unchecked.
+TEST(IntegralSchedule, serviceTimesThatAreNoWholeAmountKeepTheLastOne)
+{
+    testsupport::TempDir home;
+    foundation::AppHome::setRoot(home.path());
+    auto& defaults = UserDefaults::standard();
+    for (const char* st :
+        { R"("1800000500abc")", "1800000500.5", "-5", "1e20", "9223372036854775808", "true" }) {
+        defaults.setInteger(RCDefaultsKeys::kIntegralServiceNowTime, kServiceStart);
+        RCResponseSessionModel model;
+        ASSERT_TRUE(model.initWithResponseObject(
+            Value::parse(std::string(R"({"code":111,"data":{"st":)") + st + "}}")));
+        EXPECT_EQ(defaults.integerForKey(RCDefaultsKeys::kIntegralServiceNowTime), kServiceStart) << st;
+    }
+    RCResponseSessionModel model;
+    ASSERT_TRUE(model.initWithResponseObject(Value::parse(R"({"code":111,"data":{"st":"1800000500"}})")));
+    EXPECT_EQ(defaults.integerForKey(RCDefaultsKeys::kIntegralServiceNowTime), 1800000500);
+
+    defaults.setBool(RCDefaultsKeys::kIntegralIsSendNew, true);
+    defaults.setBool(RCDefaultsKeys::kIntegralIsSendActivate, false);
+    defaults.setInteger(RCDefaultsKeys::kIntegralServiceNowTime, INT64_MAX);
+    defaults.setInteger(RCDefaultsKeys::kIntegralSendNewTime, -1);
+    RCIntegralTimers timers;
+    EXPECT_EQ(RCCommon::isSendIntegralData(timers), 0);
+    timers.invalidateAll();
 }
 
 } // namespace

@@ -58,6 +58,7 @@ TEST_F(AccountPagesTest, anAvatarUploadSaysSuccessOnlyForCode200)
 TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
 {
     auto user = signIn(true);
+    const auto userName = user->username;
     auto root = std::make_shared<DUVOBaseVCtrl>();
     auto navigation = show(root);
     auto page = std::make_shared<EditNickNameVCtrl>();
@@ -68,6 +69,7 @@ TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
     ASSERT_TRUE(waitFor([&] { return user->nickname == std::optional<std::string>("新昵称"); }));
     settle();
     EXPECT_EQ(top(), root) << "back on the page before";
+    EXPECT_EQ(user->username, userName) << "the user name is the account's";
 }
 
 TEST_F(AccountPagesTest, aRefusedNicknameSaysTheChangeFailed)

@@ -234,18 +234,6 @@ void QENPasswordLoginViewController::pushScreen(const std::shared_ptr<ui::ViewCo
         navigation->pushViewController(screen, true);
 }
 
-void QENPasswordLoginViewController::showRecoveredAccount()
-{
-    const std::string& account = QENRecoverPasswordHomeViewController::accountUnderRecovery();
-    if (account.empty() || !m_userNameField)
-        return;
-    // A field that cannot log in with the account (an e-mail on the phone
-    // form) is emptied rather than left holding the account from before.
-    m_userNameField->setText(accountProblem(account) ? std::string() : account);
-    m_passwordField->setText("");
-    applyLoginButtonRule();
-}
-
 void QENPasswordLoginViewController::returnFromRecovery(const std::string& password)
 {
     returnFromRecovery(*this, m_delegate, password);
@@ -257,11 +245,9 @@ void QENPasswordLoginViewController::returnFromRecovery(ui::ViewController& page
     if (auto* navigation = page.navigationController()) {
         const auto stack = navigation->viewControllers();
         for (const auto& controller : stack) {
-            auto* login = dynamic_cast<QENLoginViewController*>(controller.get());
-            if (!login)
-                continue;
-            navigation->popToViewController(controller.get(), true);
-            login->showRecoveredAccount();
+            // The fields are left as they were; the new password is not filled in.
+            if (dynamic_cast<QENLoginViewController*>(controller.get()))
+                navigation->popToViewController(controller.get(), true);
         }
     }
     auto target = delegate.lock();

@@ -55,9 +55,6 @@ public:
     std::shared_ptr<ui::Button> captchaButton() const { return m_captchaButton; }
     std::shared_ptr<QENButton> loginButton() const { return m_loginButton; }
     bool isLoggingIn() const { return m_spinner != nullptr; }
-    // Back from a finished recovery: the recovered account in place of the
-    // one shown, the password emptied (it was the old account's).
-    void showRecoveredAccount();
 
 protected:
     // The account as typed, spaces removed: a message when it cannot be sent.

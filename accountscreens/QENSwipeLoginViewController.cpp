@@ -95,11 +95,7 @@ void QENSwipeLoginViewController::resetPassword(const std::string& password)
                 navigation->popToViewController(controller.get(), true);
         }
     }
-    // The account tab, where the recovery started, shows the account recovered.
-    for (const auto& page : m_controllers) {
-        if (auto form = std::dynamic_pointer_cast<QENPasswordLoginViewController>(page))
-            form->showRecoveredAccount();
-    }
+    // The tabs' fields are left as they were; the new password is not filled in.
     auto target = m_delegate.lock();
     if (target && target->respondsToResetPassword())
         target->resetPassword(password);

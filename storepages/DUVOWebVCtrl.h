@@ -28,7 +28,6 @@ public:
 
 protected:
     ui::ViewController& page() override { return *this; }
-    void leaveWithoutHistory() override { back(); }
     // How `back` leaves a pushed page (the subclasses' rules).
     enum class BackRule { Pop, ReleaseAndPop, ReloadWhileHistory };
     virtual BackRule backRule() const { return BackRule::Pop; }

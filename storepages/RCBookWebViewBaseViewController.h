@@ -50,7 +50,6 @@ public:
 protected:
     ui::ViewController& page() override { return *this; }
     void pageDidFinishLoad() override;
-    void leaveWithoutHistory() override { dismiss(); }
     // The store's table; subclasses add theirs after calling this.
     void registerStoreHandlers();
 

@@ -147,9 +147,10 @@ void RCBookWebViewBaseViewController::loginWithData(const Value& data)
     presentViewController(alert, true);
 }
 
-void RCBookWebViewBaseViewController::gotoLoginOrGegisterWithURL(const std::string& path)
+void RCBookWebViewBaseViewController::gotoLoginOrGegisterWithURL(const std::string& url)
 {
-    if (!support::isSafePagePath(path)) {
+    const auto path = support::servicePagePath(url).value_or("");
+    if (path.empty()) {
         foundation::Log::info("store page: login path refused");
         return;
     }
@@ -166,12 +167,13 @@ void RCBookWebViewBaseViewController::openBookDetail(const Value& data)
     std::string path = support::textOf(field(data, "url"));
     if (path.empty())
         return;
-    if (!support::isSafePagePath(path)) {
+    const auto rooted = support::servicePagePath(path);
+    if (!rooted) {
         foundation::Log::info("store page: detail path refused");
         return;
     }
     auto detail = std::make_shared<DUVOBookDetailVCtrl>();
-    detail->setLink(support::hostRoot() + "/" + path.substr(1));
+    detail->setLink(support::hostRoot() + *rooted);
     if (auto* navigation = navigationController())
         navigation->pushViewController(detail, false);
 }

@@ -55,15 +55,34 @@ std::string loginInfo()
     return RCBookManager::defaultManager().getPostDataNotURLWithParams(pageParameters());
 }
 
-bool isSafePagePath(const std::string& path)
+std::optional<std::string> servicePagePath(const std::string& path)
 {
-    if (path.size() < 1 || path[0] != '/' || (path.size() > 1 && path[1] == '/'))
-        return false;
+    if (path.empty() || path.rfind("//", 0) == 0)
+        return std::nullopt;
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7f || c == '@' || c == '\\')
-            return false;
-    return web::originOf(hostRoot() + path) == web::originOf(hostRoot());
+            return std::nullopt;
+    const std::string rooted = path[0] == '/' ? path : "/" + path;
+    const std::string route = rooted.substr(0, rooted.find_first_of("?#"));
+    // "http:..." and the like name another place, whatever follows.
+    if (route.substr(0, route.find('/', 1)).find(':') != std::string::npos)
+        return std::nullopt;
+    std::string lowered = route;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t start = 1; start <= lowered.size();) {
+        const auto end = std::min(lowered.find('/', start), lowered.size());
+        const std::string segment = lowered.substr(start, end - start);
+        if (segment == ".." || segment == "%2e%2e" || segment == ".%2e" || segment == "%2e.")
+            return std::nullopt;
+        start = end + 1;
+    }
+    if (web::originOf(hostRoot() + rooted) != web::originOf(hostRoot()))
+        return std::nullopt;
+    return rooted;
 }
+
+bool isSafePagePath(const std::string& path) { return servicePagePath(path).has_value(); }
 
 std::optional<std::string> pageId(const Value& value)
 {
@@ -126,12 +145,19 @@ fs::path webResources()
     return {};
 }
 
-std::string failurePageHTML()
+std::string failurePageHTML(bool offerBack)
 {
     std::ifstream in(webResources() / (std::string(kFailurePageName) + ".htm"), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    std::string page = text.str();
+    const auto back = page.find("<a class=\"back\"");
+    if (!offerBack && back != std::string::npos) {
+        const auto end = page.find("</a>", back);
+        if (end != std::string::npos)
+            page.erase(back, end + 4 - back);
+    }
+    return page;
 }
 
 std::string pathOf(const std::string& url)

@@ -36,8 +36,11 @@ web::WebRequest loadWebURL(const std::string& path);
 // The unescaped parameter (the "getLoginInfo" answer).
 std::string loginInfo();
 
-// A path a page sends: one leading "/", no "@", "\", control characters or
-// a second "/" at the start. The address built from it keeps the service's origin.
+// A path a page sends ("url" of a bridge message), as a path on the service:
+// joined to the host root as a path component, so "checkin" and "/checkin"
+// both give "/checkin". Nothing for one that would leave the service: empty,
+// a scheme, a leading "//", a ".." segment, "@", "\" or control characters.
+std::optional<std::string> servicePagePath(const std::string& path);
 bool isSafePagePath(const std::string& path);
 // A page's id: a JSON integer or a text of ASCII digits, from 0 to 2^63-1.
 std::optional<std::string> pageId(const foundation::Value& value);
@@ -48,7 +51,8 @@ std::string textOf(const foundation::Value& value);
 std::string shareToSnsNamesWith(long number);
 
 // The local failure page, read from the resources ("" when missing).
-std::string failurePageHTML();
+// The failure page; its 返回 only where there is a page to go back to.
+std::string failurePageHTML(bool offerBack);
 // The script that loads the completion path in a hidden frame on the load event.
 std::string completionScript(const std::string& pageURL);
 // The path of an address ("/a/b" of "http://h/a/b?q").

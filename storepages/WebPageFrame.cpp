@@ -129,10 +129,9 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
         }
     }
     if (action.url == support::kBackAddress) {
+        // On the first page of the history it does nothing.
         if (webView.canGoBack())
             webView.goBack();
-        else
-            leaveAfterThisEvent();
         return false;
     }
     if (action.url == support::kReloadAddress) {
@@ -159,22 +158,14 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
     return true;
 }
 
-void WebPageFrame::leaveAfterThisEvent()
-{
-    // Not inside the engine's decision: leaving may release this web view.
-    std::weak_ptr<ui::ViewController> weakPage = m_page;
-    foundation::Queue::main().async([weakPage] {
-        auto page = weakPage.lock();
-        auto* frame = dynamic_cast<WebPageFrame*>(page.get());
-        // A page that moved on meanwhile has history again: its back button goes back.
-        if (frame && !(frame->m_bookWebView && frame->m_bookWebView->canGoBack()))
-            frame->leaveWithoutHistory();
-    });
-}
-
 void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted(); }
 
-void WebPageFrame::webViewDidFinishLoad(web::WebView&) { finishLoadSteps(true); }
+void WebPageFrame::webViewDidFinishLoad(web::WebView& webView)
+{
+    if (m_failurePageBase.empty() || webView.url() != m_failurePageBase)
+        m_hadPage = true;
+    finishLoadSteps(true);
+}
 
 void WebPageFrame::finishLoadSteps(bool styleScripts)
 {
@@ -241,7 +232,9 @@ void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError
             // The failed address stands as the page's address, so reloading asks for it again.
             std::string base = error.failingURL.empty() ? m_bookWebView->mainFrameURL() : error.failingURL;
             m_failurePageBase = base;
-            m_bookWebView->loadHTMLString(support::failurePageHTML(), base);
+            // A page shown before stays behind the failure page, so 返回 has somewhere to go.
+            m_bookWebView->loadHTMLString(
+                support::failurePageHTML(m_hadPage || m_bookWebView->canGoBack()), base);
         }
     }
     m_progress.loadEnded();
@@ -291,13 +284,14 @@ void WebPageFrame::bindingWithData(const Value& data)
     page().presentViewController(alert, true);
 }
 
-void WebPageFrame::gotoBindPhoneVCtrlWithURL(const std::string& path)
+void WebPageFrame::gotoBindPhoneVCtrlWithURL(const std::string& url)
 {
-    if (!support::isSafePagePath(path)) {
+    const auto path = support::servicePagePath(url);
+    if (!path) {
         foundation::Log::info("store page: binding path refused");
         return;
     }
-    m_bindingURLString = path;
+    m_bindingURLString = *path;
     auto& navigation = StoreNavigation::shared();
     if (!navigation.bindPhone) {
         foundation::Log::info("store page: no phone binding screen");

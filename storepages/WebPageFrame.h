@@ -63,9 +63,6 @@ protected:
     virtual ui::ViewController& page() = 0;
     // After the style scripts of a finished load, before the count.
     virtual void pageDidFinishLoad() { }
-    // "http://back/" on a page with no history: the page's own back action,
-    // which leaves it (a root tab page stays).
-    virtual void leaveWithoutHistory() { }
 
     void attach(ui::ViewController& controller);
     // A new web view over the page's bounds, with both delegates set, added to the view.
@@ -108,7 +105,6 @@ protected:
     std::shared_ptr<ui::ProgressHUD> m_HUD;
 
 private:
-    void leaveAfterThisEvent();
     void readyStateSteps();
     // What the page's ready state means for the progress (the web view is set).
     void readyStateIs(const std::string& readyState);
@@ -121,5 +117,6 @@ private:
     std::string m_userAgentRetryURL;
     std::string m_certificateRetryURL;
     std::string m_failurePageBase; // the address the failure page stands in for
+    bool m_hadPage = false; // a page other than the failure page finished loading
     std::weak_ptr<ui::ViewController> m_page;
 };

@@ -235,11 +235,12 @@ TEST_F(QENRecoverPasswordTest, emptyFieldsSendNothing)
 }
 
 // From "忘记密码？" by phone: the code from the outbox, a new password, and
-// back on the login screen, where the new password logs in and the old not.
+// back on the login screen, its fields as they were (the new password is not
+// filled in), where the new password logs in and the old not.
 TEST_F(QENRecoverPasswordTest, recoveryByPhoneEndsOnTheLoginScreenWithTheNewPassword)
 {
     makeAccount(kPhone, kOldPassword);
-    // The login screen showed another account; it shows the recovered one after.
+    // The login screen showed another account, and still does after.
     QENUserInfo::sharedInstance().saveLastLoginAccount(std::string("13900139000"));
     auto home = openFromLogin();
     EXPECT_EQ(login->userNameField()->text(), "13900139000");
@@ -255,16 +256,16 @@ TEST_F(QENRecoverPasswordTest, recoveryByPhoneEndsOnTheLoginScreenWithTheNewPass
     resetTo(*reset, kNewPassword);
     host.advance(0.5);
     EXPECT_EQ(navigation->topViewController(), login);
-    EXPECT_EQ(login->userNameField()->text(), kPhone);
-    EXPECT_EQ(login->passwordField()->text(), "");
+    EXPECT_EQ(login->userNameField()->text(), "13900139000");
+    EXPECT_EQ(login->passwordField()->text(), "typed-before");
     EXPECT_EQ(loginCode(kPhone, kNewPassword), 200);
     EXPECT_EQ(loginCode(kPhone, kOldPassword), 402);
 }
 
 // From the tabbed login's account tab: back on the container, whose account
-// tab shows the recovered account, not the one it showed before, and the
-// module's delegate hears the new password once.
-TEST_F(QENRecoverPasswordTest, recoveryFromTheTabbedLoginShowsTheRecoveredAccountOnItsAccountTab)
+// tab's fields are as they were, and the module's delegate hears the new
+// password once.
+TEST_F(QENRecoverPasswordTest, recoveryFromTheTabbedLoginLeavesItsAccountTabAsItWas)
 {
     makeAccount(kPhone, kOldPassword);
     QENUserInfo::sharedInstance().saveLastLoginAccount(std::string("reader.before"));
@@ -288,9 +289,9 @@ TEST_F(QENRecoverPasswordTest, recoveryFromTheTabbedLoginShowsTheRecoveredAccoun
     resetTo(*reset, kNewPassword);
     host.advance(0.5);
     EXPECT_EQ(navigation->topViewController(), container);
-    EXPECT_EQ(other->userNameField()->text(), kPhone);
-    EXPECT_EQ(other->passwordField()->text(), "");
-    EXPECT_FALSE(other->loginButton()->enabled());
+    EXPECT_EQ(other->userNameField()->text(), "reader.before");
+    EXPECT_EQ(other->passwordField()->text(), "typed-before");
+    EXPECT_TRUE(other->loginButton()->enabled()) << "both fields are filled";
     EXPECT_EQ(delegate->resets, std::vector<std::string> { kNewPassword });
 }
 
@@ -328,9 +329,7 @@ TEST_F(QENRecoverPasswordTest, recoveryByEmailGoesThroughTheChoiceOfChannel)
     resetTo(*reset, kNewPassword);
     host.advance(0.5);
     EXPECT_EQ(navigation->topViewController(), login);
-    // The phone form cannot take the e-mail: it is emptied, not left with
-    // the account it showed before.
-    EXPECT_EQ(login->userNameField()->text(), "");
+    EXPECT_EQ(login->userNameField()->text(), "13900139000") << "the fields are as they were";
     EXPECT_EQ(loginCode(kEmail, kNewPassword), 200);
     EXPECT_EQ(loginCode(kPhone, kOldPassword), 402);
 }

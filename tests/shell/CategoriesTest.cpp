@@ -1,4 +1,5 @@
 #include "shell/AdModel.h"
+#include "shell/ArrayCategories.h"
 #include "shell/DateCategories.h"
 #include "shell/DictionaryCategories.h"
 #include "shell/StringCategories.h"
@@ -57,4 +58,55 @@ TEST(AdModelTest, readsIntegersAndTextsWithZerosForMissingOnes)
     EXPECT_EQ(model.image_url, "http://h/a.png");
     EXPECT_EQ(model.link, std::nullopt);
     EXPECT_EQ(AdModel::initWithData(Value()), AdModel());
+}
+
+TEST(StringCategoriesTest, aUrlNeedsASchemeAndAHost)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        { "http://example.org", true },
+        { "https://example.org/a/b?c=d#e", true },
+        { "ftp://user:pw@files.example.org:21/x", true },
+        { "myapp://open", true },
+        { "http://[::1]:8080/", true },
+        { "http://", false },
+        { "http:///path", false },
+        { "mailto:reader@example.org", false },
+        { "example.org/a", false },
+        { "//example.org/a", false },
+        { "http://exa mple.org", false },
+        { "http://example.org:80x/", false },
+        { "1http://example.org", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringCategories::isValidateURL(c.text), c.valid) << c.text;
+}
+
+TEST(ArrayCategoriesTest, thePastTheEndIndexAndTheNullMarkerReadAsNothing)
+{
+    const Value rows = Value::parse(R"([[1, null, 3], null, "not rows", []])");
+    struct Case {
+        std::size_t section, row;
+        std::optional<int> found;
+    } cases[] = {
+        { 0, 0, 1 }, { 0, 2, 3 }, { 0, 1, std::nullopt }, // the null marker
+        { 0, 3, std::nullopt }, // the count itself
+        { 1, 0, std::nullopt }, // a null section
+        { 2, 0, std::nullopt }, // a section that is not an array
+        { 3, 0, std::nullopt }, // an empty section
+        { 4, 0, std::nullopt }, // past the sections
+    };
+    for (const auto& c : cases) {
+        const Value* found = ArrayCategories::objectForKeyedSubscript(rows, { c.section, c.row });
+        EXPECT_EQ(found ? std::optional<int>(found->get<int>()) : std::nullopt, c.found)
+            << c.section << "/" << c.row;
+    }
+    EXPECT_EQ(ArrayCategories::safe1ObjectAtIndex(rows, 1), nullptr);
+    EXPECT_EQ(ArrayCategories::objectAtIndexedSubscript2(rows, 4), nullptr);
+    ASSERT_NE(ArrayCategories::objectAtIndexedSubscript2(rows, 2), nullptr);
+    EXPECT_EQ(*ArrayCategories::objectAtIndexedSubscript2(rows, 2), "not rows");
+    EXPECT_EQ(ArrayCategories::safe1ObjectAtIndex(Value { { "a", 1 } }, 0), nullptr) << "not an array";
 }

@@ -3,7 +3,10 @@
 #include "sidemenu/DUVOEditProfile.h"
 #include "sidemenu/EditNickNameVCtrl.h"
 #include "sidemenu/RCProtocolController.h"
+#include "sidemenu/RCProtocolViewController.h"
 #include "tests/sidemenu/SideMenuFixture.h"
+
+#include <set>
 
 using foundation::Value;
 
@@ -58,6 +61,7 @@ TEST_F(AccountPagesTest, anAvatarUploadSaysSuccessOnlyForCode200)
 TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
 {
     auto user = signIn(true);
+    const auto userName = user->username;
     auto root = std::make_shared<DUVOBaseVCtrl>();
     auto navigation = show(root);
     auto page = std::make_shared<EditNickNameVCtrl>();
@@ -68,6 +72,7 @@ TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
     ASSERT_TRUE(waitFor([&] { return user->nickname == std::optional<std::string>("新昵称"); }));
     settle();
     EXPECT_EQ(top(), root) << "back on the page before";
+    EXPECT_EQ(user->username, userName) << "the user name is the account's";
 }
 
 TEST_F(AccountPagesTest, aRefusedNicknameSaysTheChangeFailed)
@@ -111,4 +116,43 @@ TEST_F(AccountPagesTest, theAboutAndAgreementPagesShowTheirTexts)
     EXPECT_EQ(agreement->title(), "kavo隐私声明");
     EXPECT_FALSE(agreement->textView()->text().empty());
     shoot("sidemenu_agreement");
+}
+
+// The built-in viewer: each type its own title and text, the text laid out
+// 5 pt in and 10 pt narrower than the page, scrolling 100 pt past it; the
+// back button pops it and the bar shows each time it comes on screen.
+TEST_F(AccountPagesTest, theBuiltInAgreementViewerShowsItsTextByType)
+{
+    struct Case {
+        int type;
+        const char* title;
+    } cases[] = { { 0, "服务协议" }, { 1, "隐私声明" }, { 2, "用户协议" }, { 9, "服务协议" } };
+    std::set<std::string> texts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto root = std::make_shared<DUVOBaseVCtrl>();
+        auto navigation = show(root);
+        navigation->setNavigationBarHidden(true);
+        auto page = std::make_shared<RCProtocolViewController>();
+        page->setType(c.type);
+        navigation->pushViewController(page, false);
+        settle();
+        EXPECT_EQ(page->title(), c.title);
+        EXPECT_FALSE(navigation->isNavigationBarHidden());
+        const std::string text = page->textLabel()->text();
+        EXPECT_FALSE(text.empty());
+        if (c.type <= 2)
+            EXPECT_TRUE(texts.insert(text).second) << "a text of its own";
+        const ui::Rect label = page->textLabel()->frame();
+        EXPECT_EQ(label.origin.x, 5);
+        EXPECT_EQ(label.origin.y, 5);
+        EXPECT_EQ(label.width(), page->view()->bounds().width() - 10);
+        EXPECT_GT(label.height(), 0);
+        EXPECT_EQ(page->scrollView()->contentSize().height, label.height() + 100);
+        EXPECT_TRUE(page->supportsOrientation(InterfaceOrientation::PortraitUpsideDown));
+        EXPECT_FALSE(page->supportsOrientation(InterfaceOrientation::LandscapeLeft));
+        page->back();
+        settle();
+        EXPECT_EQ(navigation->topViewController(), root);
+    }
 }

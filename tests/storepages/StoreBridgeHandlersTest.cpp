@@ -119,18 +119,26 @@ protected:
     std::vector<std::shared_ptr<ui::ViewController>> loginScreens;
 };
 
+// The url joins the host root as a path component, with or without its "/".
 TEST_F(StoreBridgeHandlersTest, urlJump3PushesTheDetailPageOnTheServiceRoot)
 {
-    send("urlJump3", Value { { "url", "/app/index.php/c/detail/id/10001" } });
-    auto detail = std::dynamic_pointer_cast<DUVOBookDetailVCtrl>(navigation->topViewController());
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->link(), StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/10001");
-    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    std::size_t pages = 1;
+    for (const char* url : { "/app/index.php/c/detail/id/10001", "app/index.php/c/detail/id/10001" }) {
+        SCOPED_TRACE(url);
+        send("urlJump3", Value { { "url", url } });
+        auto detail = std::dynamic_pointer_cast<DUVOBookDetailVCtrl>(navigation->topViewController());
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->link(), StorePageSupport::hostRoot() + "/app/index.php/c/detail/id/10001");
+        EXPECT_EQ(navigation->viewControllers().size(), ++pages);
+    }
+    send("urlJump3", Value { { "url", "http://evil.example/" } });
+    EXPECT_EQ(navigation->viewControllers().size(), pages) << "an address off the service is refused";
 }
 
 TEST_F(StoreBridgeHandlersTest, jumpToLoginLoadsThePageAfterTheLogin)
 {
-    send("jumpToLogin", Value { { "url", kPagePath } });
+    // A page's own relative path ("store/...") is a path on the service as well.
+    send("jumpToLogin", Value { { "url", kPagePath + 1 } });
     answerAlert("请先登录或注册", "去登录");
     ASSERT_TRUE(presentedLogin());
     EXPECT_NE(engine().loadedURLs().back(), pageAddress()) << "not before the login";
@@ -150,7 +158,7 @@ TEST_F(StoreBridgeHandlersTest, jumpToPhoneBindBindsThenLoadsThePage)
         asked = &page;
         bound = std::move(done);
     };
-    send("jumpToPhoneBind", Value { { "type", 0 }, { "url", kPagePath } });
+    send("jumpToPhoneBind", Value { { "type", 0 }, { "url", kPagePath + 1 } });
     answerAlert("为保障安全，请先将您的帐号绑定手机", "去绑定");
     ASSERT_EQ(asked, store.get());
     ASSERT_TRUE(bound);

@@ -109,22 +109,32 @@ TEST(StoreProgress, risesInShrinkingStepsUnderItsCeilingsAndOnlyResetGoesDown)
 
 TEST(StorePageInput, pathsAndIdsFromPagesAreChecked)
 {
+    // A path is joined to the host root as a path component; what would leave
+    // the service is refused.
     struct PathCase {
         const char* path;
-        bool safe;
+        std::optional<std::string> joined;
     } paths[] = {
-        { "/app/index.php?c=vip&a=index", true },
-        { "/a/b", true },
-        { "", false },
-        { "app/index.php", false },
-        { "//evil.example/x", false },
-        { "/x@evil.example", false },
-        { "/x\\y", false },
-        { "/x\ny", false },
-        { "http://evil.example/", false },
+        { "/app/index.php?c=vip&a=index", "/app/index.php?c=vip&a=index" },
+        { "/a/b", "/a/b" },
+        { "checkin", "/checkin" },
+        { "app/index.php?c=user&a=checkin2", "/app/index.php?c=user&a=checkin2" },
+        { "/a/b?next=http://x/../y", "/a/b?next=http://x/../y" },
+        { "", std::nullopt },
+        { "//evil.example/x", std::nullopt },
+        { "/x@evil.example", std::nullopt },
+        { "/x\\y", std::nullopt },
+        { "/x\ny", std::nullopt },
+        { "http://evil.example/", std::nullopt },
+        { "javascript:alert(1)", std::nullopt },
+        { "/a/../../b", std::nullopt },
+        { "a/%2E%2E/b", std::nullopt },
+        { "..", std::nullopt },
     };
-    for (const auto& c : paths)
-        EXPECT_EQ(support::isSafePagePath(c.path), c.safe) << c.path;
+    for (const auto& c : paths) {
+        EXPECT_EQ(support::servicePagePath(c.path), c.joined) << c.path;
+        EXPECT_EQ(support::isSafePagePath(c.path), c.joined.has_value()) << c.path;
+    }
 
     struct IdCase {
         Value value;
@@ -192,7 +202,8 @@ TEST_F(StorePageFrameTest, pseudoAddressesCompletionFramesAndFragmentsFollowThei
     EXPECT_FLOAT_EQ(detail->progress(), 1.0f);
 }
 
-TEST_F(StorePageFrameTest, backAddressWithNoHistoryLeavesAPushedPage)
+// "http://back/" on the first page of the history does nothing: the page stays.
+TEST_F(StorePageFrameTest, backAddressWithNoHistoryDoesNothing)
 {
     struct AccountPage : DUVOWebVCtrl {
         void viewDidLoad() override
@@ -232,11 +243,11 @@ TEST_F(StorePageFrameTest, backAddressWithNoHistoryLeavesAPushedPage)
         ASSERT_FALSE(engine.canGoBack()) << c.name;
         EXPECT_FALSE(
             engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
-        EXPECT_EQ(navigation->topViewController(), page) << c.name << ": left only after the decision";
         settle();
         host.advance(1);
         settle();
-        EXPECT_EQ(navigation->topViewController(), root) << c.name;
+        EXPECT_EQ(navigation->topViewController(), page) << c.name;
+        EXPECT_EQ(engine.loadedURLs().size(), 1u) << c.name;
     }
 }
 
@@ -270,8 +281,27 @@ TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)
         EXPECT_EQ(engine.loadedHTML().size() == 1, c.failurePage);
         EXPECT_EQ(engine.loadedURLs().size(), c.loads);
         EXPECT_FLOAT_EQ(detail->progress(), 1.0f) << "a failure ends the progress";
+        if (c.failurePage) {
+            EXPECT_NE(engine.loadedHTML()[0].find("http://reload/"), std::string::npos);
+            EXPECT_EQ(engine.loadedHTML()[0].find("http://back/"), std::string::npos)
+                << "nothing to go back to";
+        }
     }
     unsetenv("READER_CERTIFICATE_RETRY_HOST");
+
+    // After a page was shown, the failure page offers to go back to it.
+    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+    detail->setLink(kPage);
+    show(detail);
+    settle();
+    auto& engine = engineOf(detail->bookWebView());
+    const std::string failing = "http://127.0.0.1:8360/later";
+    engine.setFailure(failing, web::WebError::kCannotConnectToHost);
+    EXPECT_TRUE(engine.pageNavigates({ failing, failing, true, web::NavigationType::LinkClicked }));
+    settle();
+    settle();
+    ASSERT_EQ(engine.loadedHTML().size(), 1u);
+    EXPECT_NE(engine.loadedHTML()[0].find("http://back/"), std::string::npos);
 }
 
 TEST_F(StorePageFrameTest, firstWebViewStoresTheEngineUserAgentAndEveryViewAddsTheAppsPart)

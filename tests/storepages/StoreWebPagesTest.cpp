@@ -180,6 +180,9 @@ TEST_F(StoreWebPagesTest, backAddressGoesBackAndReloadRecoversFromTheFailurePage
     ASSERT_TRUE(waitFor([&] { return webView->title() == "加载失败"; }));
     EXPECT_TRUE(waitFor([&] { return detail->progress() == 1.0f; })) << detail->progress();
     saveShot("store-failure-page.png", webView);
+    webView->evaluateJavaScript(
+        "document.title = document.querySelector('a.back') ? 'offers back' : 'no back'");
+    EXPECT_TRUE(waitFor([&] { return webView->title() == "offers back"; })) << "page A is behind it";
     ASSERT_EQ(service().start(port), port);
     service().queueReply("/c.html", ScriptedReply::text("<html><head><title>page C</title></head></html>"));
     webView->evaluateJavaScript("document.querySelector('a.retry').click()");

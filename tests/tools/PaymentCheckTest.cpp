@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 using foundation::Value;
 using services::PaymentQueue;
@@ -109,6 +110,39 @@ TEST_F(PaymentCheckTest, transactionIsCreditedOnlyToItsBuyerAndOnlyWithASignatur
         EXPECT_EQ(answer["code"], c.code) << answer.dump();
     }
     EXPECT_TRUE(PaymentQueue::defaultQueue().finishTransaction(transaction));
+}
+
+} // namespace
+
+namespace {
+
+// The recharge records show the user's own recharges first, dated by the
+// service, beside the fixed samples every user sees; no one else's.
+TEST_F(PaymentCheckTest, aCreditedRechargeIsListedInItsBuyersRechargeRecordsOnly)
+{
+    auto transaction = buy();
+    auto answer
+        = upload(7, PaymentQueue::defaultQueue().appStoreReceipt(), transaction.transactionIdentifier);
+    ASSERT_EQ(answer["code"], 0) << answer.dump();
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    const std::string year = std::to_string(local.tm_year + 1900);
+    auto records = [&](int passid) {
+        return get("app/index.php?c=user&a=payment&y=" + year
+            + "&param=" + param(Value { { "passid", passid }, { "is_auto_register", 0 } }))
+            .body;
+    };
+    const std::string own = records(7);
+    EXPECT_NE(own.find("record-" + transaction.transactionIdentifier), std::string::npos) << own;
+    EXPECT_NE(own.find("600阅读币"), std::string::npos);
+    const std::string others = records(8);
+    EXPECT_EQ(others.find("record-" + transaction.transactionIdentifier), std::string::npos);
+    auto total = [](const std::string& page) {
+        const auto at = page.find("全年充值 ");
+        return at == std::string::npos ? -1 : std::atoll(page.c_str() + at + std::string("全年充值 ").size());
+    };
+    EXPECT_EQ(total(own), total(others) + 6) << "the year's total counts the recharge";
 }
 
 } // namespace

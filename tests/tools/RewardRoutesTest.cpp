@@ -129,7 +129,8 @@ TEST(ControlEndpoint, delaysAndSilenceBecomeTheScriptedRepliesTestsUse)
     EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","noAnswer":"yes"})", error));
 }
 
-// The novice page and the newcomer activity ask only a visitor to log in.
+// The novice page and the newcomer activity ask only a visitor to log in;
+// a user who is logged in gets the novice page's mark and the activity's gift.
 TEST_F(RewardRoutesTest, theNoviceAndNewcomerPagesKnowTheUserTheAppNames)
 {
     const struct {
@@ -144,16 +145,17 @@ TEST_F(RewardRoutesTest, theNoviceAndNewcomerPagesKnowTheUserTheAppNames)
     const struct {
         const char* target;
         const char* askToLogIn;
+        const char* forTheUser;
     } pages[] = {
-        { "app/index.php?c=award&param=", "去登录" },
-        { "store/activity/newcomer?param=", "去领取" },
+        { "app/index.php?c=award&param=", "去登录", "已登录" },
+        { "store/activity/newcomer?param=", "去领取", "id=\"gift\">领取" },
     };
     for (const auto& c : cases) {
         for (const auto& p : pages) {
             SCOPED_TRACE(std::string(c.name) + " on " + p.target);
             const std::string page = get(p.target + param(c.user)).body;
             EXPECT_EQ(page.find(p.askToLogIn) == std::string::npos, c.loggedIn) << page;
-            EXPECT_EQ(page.find("已登录") != std::string::npos, c.loggedIn);
+            EXPECT_EQ(page.find(p.forTheUser) != std::string::npos, c.loggedIn);
         }
     }
 }
@@ -170,6 +172,56 @@ TEST_F(RewardRoutesTest, everyVipFreeBookHasACoverThatLoads)
         EXPECT_EQ(cover.statusCode, 200);
         EXPECT_EQ(cover.body.rfind("\x89PNG", 0), 0u);
     }
+}
+
+// The menu's row, the newcomer activity and the novice page promise one
+// amount, and that is what the gift credits, once, whichever page claims it.
+TEST_F(RewardRoutesTest, theNewcomerGiftIsOneAmountCreditedAsThePagesSay)
+{
+    const Value user { { "passid", 904 }, { "is_auto_register", 0 } };
+    auto amountAfter = [](const std::string& text, const std::string& before) {
+        const auto at = text.find(before);
+        return at == std::string::npos ? -1LL : std::atoll(text.c_str() + at + before.size());
+    };
+    std::string menuRow;
+    const Value menu = json(route("version", "menu", user));
+    for (const auto& row : menu["data"])
+        if (row.value("title", "") == "新人礼包")
+            menuRow = row.value("desc", "");
+    const long long promised = amountAfter(menuRow, "<icon>");
+    ASSERT_GT(promised, 0) << menuRow;
+    const std::string activity = get("store/activity/newcomer?param=" + param(user)).body;
+    EXPECT_EQ(amountAfter(activity, "登录即领 "), promised);
+    EXPECT_EQ(amountAfter(activity, "<span class=\"perk-num\">"), promised);
+    EXPECT_EQ(
+        amountAfter(get("app/index.php?c=award&param=" + param(user)).body, "<span class=\"perk-num\">+"),
+        promised);
+
+    const long long before = json(route("app", "ajaxUserInfo", user))["data"].value("currency_total", 0LL);
+    Value claimed = json(route("award", "claimGift", user));
+    ASSERT_EQ(claimed.value("status", 0), 1) << claimed.dump();
+    EXPECT_EQ(claimed.value("currency", 0LL), before + promised);
+    EXPECT_NE(
+        get("store/activity/newcomer?param=" + param(user)).body.find("disabled>已领取"), std::string::npos);
+    EXPECT_EQ(json(route("award", "claimGift", user)).value("code", 0), 2);
+}
+
+// The novice page's 去绑定 names the page to load once the phone is bound,
+// a path on this service, as the app's binding needs one.
+TEST_F(RewardRoutesTest, theNovicePagesBindingNamesThePageToComeBackTo)
+{
+    const std::string page
+        = get("app/index.php?c=award&param=" + param(Value { { "passid", 905 }, { "is_auto_register", 0 } }))
+              .body;
+    const std::string marker = "data-bridge=\"jumpToPhoneBind\" data-payload='";
+    const auto at = page.find(marker);
+    ASSERT_NE(at, std::string::npos) << page;
+    const auto start = at + marker.size();
+    Value payload = Value::parse(page.substr(start, page.find('\'', start) - start), nullptr, false);
+    const std::string url = payload.value("url", "");
+    ASSERT_FALSE(url.empty()) << payload.dump();
+    EXPECT_EQ(payload.value("type", 0), 0);
+    EXPECT_EQ(get(url[0] == '/' ? url.substr(1) : url).statusCode, 200);
 }
 
 } // namespace

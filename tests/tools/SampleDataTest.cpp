@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 
 using foundation::Value;
 
@@ -150,6 +151,49 @@ TEST_F(SampleDataTest, theBuyRecordsListTheUsersOwnPurchases)
     EXPECT_NE(mine.find("第四章 夜航"), std::string::npos) << mine;
     EXPECT_NE(mine.find("盐田与远帆"), std::string::npos);
     EXPECT_EQ(records("434343").find("第四章 夜航"), std::string::npos);
+}
+
+// Every book of the VIP free list has a page and chapters to read, and no two
+// sample chapters anywhere share a text.
+TEST_F(SampleDataTest, everyVipFreeBookOpensAndEveryChapterHasItsOwnText)
+{
+    std::set<std::string> texts;
+    int books = 0;
+    for (int page = 1;; ++page) {
+        Value list = Value::parse(get("app/index.php?c=vip&a=freebook&p=" + std::to_string(page)
+                                      + "&param=" + param(Value::object()))
+                                      .body,
+            nullptr, false);
+        for (const auto& book : list["data"]) {
+            const std::string bookId = id(book["id"]);
+            SCOPED_TRACE(bookId);
+            ++books;
+            const std::string detail = get("app/index.php/c/detail/id/" + bookId).body;
+            EXPECT_EQ(detail.find("这本书不见了"), std::string::npos);
+            EXPECT_NE(detail.find(book.value("title", "?")), std::string::npos);
+            Value info = call("c=book&a=getInfo", { { "book_id", bookId } });
+            EXPECT_EQ(info["data"].value("title", ""), book.value("title", "?"));
+            Value catalogue = call("c=book&a=getChapter", { { "book_id", bookId } });
+            ASSERT_FALSE(catalogue["data"].empty()) << catalogue.dump();
+            for (const auto& chapter : catalogue["data"]) {
+                Value text = call("c=book&a=getChapterContent",
+                    { { "book_id", bookId }, { "chapter_id", id(chapter["id"]) }, { "is_buy", "0" } });
+                EXPECT_FALSE(text.value("content", "").empty()) << text.dump();
+                EXPECT_TRUE(texts.insert(text.value("content", "")).second) << "a text of its own";
+            }
+        }
+        if (page >= list.value("pageCount", 0))
+            break;
+    }
+    EXPECT_EQ(books, 14);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(sampleData())) {
+        if (file.path().extension() != ".txt" || file.path().parent_path().filename() != "chapters")
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(texts.insert(text).second || file.path().string().find("/vip/") != std::string::npos)
+            << file.path();
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "tools/bookservice/BookData.h"
 
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Log.h"
 #include "tools/bookservice/PageTemplate.h"
+#include "tools/bookservice/SampleBooks.h"
 
 #include <algorithm>
 #include <fstream>
@@ -27,6 +30,26 @@ namespace {
 BookData::BookData(std::filesystem::path folder)
     : m_folder(std::move(folder))
 {
+}
+
+std::filesystem::path BookData::keptFile(const char* name) const
+{
+    if (m_stateFile.empty())
+        return {};
+    return m_stateFile.parent_path() / (m_stateFile.stem().string() + "-" + name + ".json");
+}
+
+Value BookData::readKept(const std::filesystem::path& file)
+{
+    auto text = file.empty() ? std::nullopt : foundation::AtomicFile::read(file);
+    Value saved = text ? Value::parse(*text, nullptr, false) : Value();
+    return saved.is_object() ? saved : Value::object();
+}
+
+void BookData::writeKept(const std::filesystem::path& file, const Value& state)
+{
+    if (!file.empty() && !foundation::AtomicFile::write(file, state.dump(1)))
+        foundation::Log::error("bookservice: cannot write " + file.filename().string());
 }
 
 Answer BookData::jsonAnswer(const Value& value)
@@ -198,22 +221,26 @@ Answer BookData::answer(const RecordedRequest& request) const
         return file(request.path);
     const std::string bookId = paramText(request, "book_id");
     const std::string printedId = paramText(request, "id");
+    // A book of the VIP free list is read like any other novel.
+    const auto vipFolder = inside(std::filesystem::path(kVipNovels) / bookId);
+    const char* novels
+        = !bookId.empty() && vipFolder && std::filesystem::is_directory(*vipFolder) ? kVipNovels : "novels";
     if (route == "bookShelf.sync")
         return shelf();
     if (route == "book.getInfo")
-        return bookJson("novels", bookId, "info.json");
+        return bookJson(novels, bookId, "info.json");
     if (route == "tushu.info")
         return bookJson("printed", printedId, "info.json");
     if (route == "book.getChapter")
-        return bookJson("novels", bookId, "catalog.json");
+        return bookJson(novels, bookId, "catalog.json");
     if (route == "tushu.chapter")
         return bookJson("printed", printedId, "catalog.json");
     if (route == "book.getChapterContent")
-        return chapterText("novels", bookId, paramText(request, "chapter_id"));
+        return chapterText(novels, bookId, paramText(request, "chapter_id"));
     if (route == "tushu.content")
         return chapterText("printed", printedId, paramText(request, "chapterId"));
     if (route == "book.getChapterPackage" || route == "book.getBatchChapterDownload")
-        return package("novels", bookId);
+        return package(novels, bookId);
     if (route == "tushu.package")
         return package("printed", printedId);
     if (isPlainName(request.c) && (request.a.empty() || isPlainName(request.a))) {

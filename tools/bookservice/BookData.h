@@ -47,6 +47,13 @@ public:
     // Where routes that keep state (balances, purchases) keep it; empty: in memory only.
     const std::filesystem::path& stateFile() const { return m_stateFile; }
     void setStateFile(std::filesystem::path file) { m_stateFile = std::move(file); }
+    // The file beside the state file that keeps one area's state ("<state>-<name>.json");
+    // empty without a state file.
+    std::filesystem::path keptFile(const char* name) const;
+    // A kept file's object (an empty one when it is missing or unreadable), and
+    // writing it whole; an empty path reads nothing and writes nothing.
+    static foundation::Value readKept(const std::filesystem::path& file);
+    static void writeKept(const std::filesystem::path& file, const foundation::Value& state);
     std::optional<foundation::Value> readJson(const std::filesystem::path& file) const;
     std::optional<std::string> readFile(const std::filesystem::path& file) const;
     // The file under the folder, or nothing when the name would leave it.

@@ -70,7 +70,10 @@ namespace {
         const Value* sold = products ? ValueReading::member(*products, product) : nullptr;
         if (!sold)
             return BookData::failure(53, "商品不存在");
-        auto credit = shop.creditOnce(passid, order, ValueReading::integerForKey(*sold, "coins"));
+        auto credit = shop.creditOnce(passid, order, ValueReading::integerForKey(*sold, "coins"),
+            Value { { "title", ValueReading::textForKey(*sold, "title").value_or("") },
+                { "price", ValueReading::textForKey(*sold, "price").value_or("") + "元" },
+                { "way", "应用内支付" } });
         return BookData::jsonAnswer(Value { { "status", 1 }, { "code", credit.credited ? 0 : 1 },
             { "message", credit.credited ? "充值成功" : "该订单已到账" }, { "currency", credit.currency } });
     }

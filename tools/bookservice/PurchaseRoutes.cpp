@@ -69,20 +69,26 @@ struct PurchaseShop::State {
         std::set<std::string> printed;
         // What the user bought, oldest first: {"id", "time", "book", "chapter", "coins", "kind"}.
         Value bought = Value::array();
+        Value recharged = Value::array();
     };
     Value shop = Value::object();
     long long nextRecord = 1;
 
     // Writes down a purchase for the user's record pages; `kind` is "novel" or "printed".
-    void recordPurchase(
-        User& user, const char* kind, const Value& bookInfo, const std::string& chapter, long long coins)
+    static std::string timeNow()
     {
         const std::time_t now = std::time(nullptr);
         std::tm local {};
         localtime_r(&now, &local);
         char time[32];
         std::strftime(time, sizeof time, "%Y-%m-%d %H:%M", &local);
-        user.bought.push_back(Value { { "id", "r" + std::to_string(nextRecord++) }, { "time", time },
+        return time;
+    }
+
+    void recordPurchase(
+        User& user, const char* kind, const Value& bookInfo, const std::string& chapter, long long coins)
+    {
+        user.bought.push_back(Value { { "id", "r" + std::to_string(nextRecord++) }, { "time", timeNow() },
             { "book", ValueReading::textForKey(bookInfo, "title").value_or("") }, { "chapter", chapter },
             { "coins", coins }, { "kind", kind } });
     }
@@ -137,6 +143,9 @@ struct PurchaseShop::State {
             }
             if (const Value* bought = ValueReading::member(entry, "bought"); bought && bought->is_array())
                 user.bought = *bought;
+            if (const Value* recharged = ValueReading::member(entry, "recharged");
+                recharged && recharged->is_array())
+                user.recharged = *recharged;
             for (const auto& record : user.bought) {
                 const std::string id = ValueReading::textForKey(record, "id").value_or("");
                 if (id.size() > 1 && id.find_first_not_of("0123456789", 1) == std::string::npos)
@@ -161,7 +170,7 @@ struct PurchaseShop::State {
             all[passid] = Value { { "currency", user.currency }, { "vip", user.vip ? 1 : 0 },
                 { "chapters", chapters },
                 { "printed", Value(std::vector<std::string>(user.printed.begin(), user.printed.end())) },
-                { "bought", user.bought } };
+                { "bought", user.bought }, { "recharged", user.recharged } };
         }
         Value credited = Value::object();
         for (const auto& [transaction, coins] : ledger)
@@ -566,7 +575,7 @@ Answer PurchaseShop::batchPackage(const RecordedRequest& request)
 }
 
 PurchaseShop::Credit PurchaseShop::creditOnce(
-    const std::string& passid, const std::string& transactionId, long long coins)
+    const std::string& passid, const std::string& transactionId, long long coins, const Value& recharge)
 {
     std::lock_guard lock(m_mutex);
     auto& user = m_state->user(passid);
@@ -574,6 +583,12 @@ PurchaseShop::Credit PurchaseShop::creditOnce(
         return Credit { user.currency, false };
     m_state->ledger[transactionId] = coins;
     user.currency += coins;
+    if (recharge.is_object()) {
+        Value record = recharge;
+        record["id"] = transactionId;
+        record["time"] = State::timeNow();
+        user.recharged.push_back(std::move(record));
+    }
     persist(m_stateFile, m_state->save());
     return Credit { user.currency, true };
 }
@@ -583,6 +598,13 @@ Value PurchaseShop::purchases(const std::string& passid)
     std::lock_guard lock(m_mutex);
     const auto found = m_state->users.find(passid);
     return found == m_state->users.end() ? Value::array() : found->second.bought;
+}
+
+Value PurchaseShop::recharges(const std::string& passid)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_state->users.find(passid);
+    return found == m_state->users.end() ? Value::array() : found->second.recharged;
 }
 
 long long PurchaseShop::balance(const std::string& passid)

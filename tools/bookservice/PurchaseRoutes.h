@@ -17,7 +17,8 @@
 //   "message_short", "message_whole"}; novels/<id>/ and printed/<id>/ as in
 //   the data folder. State file: {"users": {"<passid>": {"currency", "vip",
 //   "chapters": {"<book>": [chapter ids]}, "printed": [book ids],
-//   "bought": [purchases, as purchases() answers them]}}}.
+//   "bought": [purchases, as purchases() answers them],
+//   "recharged": [recharges, as recharges() answers them]}}}.
 
 #include "tools/bookservice/BookData.h"
 
@@ -48,12 +49,17 @@ public:
 
     // Credits the coins of a paid transaction to the user, once: a
     // transaction already in the ledger changes nothing. Answers the balance
-    // after it and whether this call credited.
+    // after it and whether this call credited. A recharge passes its record
+    // ({"title", "price", "way"}), which is written down, dated, for the
+    // user's recharge records.
     struct Credit {
         long long currency = 0;
         bool credited = false;
     };
-    Credit creditOnce(const std::string& passid, const std::string& transactionId, long long coins);
+    Credit creditOnce(const std::string& passid, const std::string& transactionId, long long coins,
+        const foundation::Value& recharge = {});
+    // The user's recharges, oldest first: {"id", "time", "title", "price", "way"}.
+    foundation::Value recharges(const std::string& passid);
     long long balance(const std::string& passid);
     // What the user bought, oldest first: {"id", "time" ("yyyy-MM-dd HH:mm"),
     // "book", "chapter", "coins", "kind" ("novel" or "printed")}.

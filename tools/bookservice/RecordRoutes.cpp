@@ -120,14 +120,24 @@ namespace {
         return files.layoutPage("records", "recordinfo", "购买详情", values);
     }
 
-    Answer paymentRecords(const BookData& files, const RecordedRequest& request)
+    // The user's own recharges, newest first, then the fixed samples every user sees.
+    Answer paymentRecords(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {
         std::string year = request.queryValue("y");
         if (!recordDigits(year, 4))
             year = recordToday("%Y");
+        Value all = Value::array();
+        const std::string passid = BookData::paramText(request, "passid");
+        if (!passid.empty() && passid != "0") {
+            const Value own = shop.recharges(passid);
+            for (auto it = own.rbegin(); it != own.rend(); ++it)
+                all.push_back(*it);
+        }
+        for (const auto& record : recordList(files, "payment"))
+            all.push_back(record);
         Value items = Value::array();
         long long total = 0;
-        for (const auto& record : recordList(files, "payment")) {
+        for (const auto& record : all) {
             if (BookData::fieldText(record, "time").substr(0, 4) != year)
                 continue;
             total += std::atoll(BookData::fieldText(record, "price").c_str());
@@ -150,8 +160,8 @@ void addRecordRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
         return files->layoutPage("records", "tsrecord", "图书购买记录",
             Value { { "items", boughtList(*shop, request, "printed") } });
     });
-    data.addRoute(
-        "user.payment", [files](const RecordedRequest& request) { return paymentRecords(*files, request); });
+    data.addRoute("user.payment",
+        [files, shop](const RecordedRequest& request) { return paymentRecords(*files, *shop, request); });
 }
 
 } // namespace bookservice

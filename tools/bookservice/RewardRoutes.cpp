@@ -13,7 +13,6 @@ using foundation::Value;
 namespace {
 
     constexpr long long kCheckinCoins = 10;
-    constexpr long long kGiftCoins = 50;
     constexpr long long kPhoneCoins = 200;
 
     // The user's pass id when the request names one.
@@ -52,6 +51,11 @@ namespace {
 
 } // namespace
 
+bool giftTaken(PurchaseShop& shop, const std::string& passid)
+{
+    return !passid.empty() && passid != "0" && rewardTaken(shop, giftId(passid));
+}
+
 void fillRewardUserInfo(PurchaseShop& shop, const std::string& passid, Value& info)
 {
     info["currency_total"] = shop.balance(passid);
@@ -77,9 +81,8 @@ void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop)
     data.addRoute("award.", [files, shop](const RecordedRequest& request) {
         const std::string passid = rewardPassid(request);
         return files->layoutPage("reward", "award", "新手奖励",
-            Value { { "currency", shop->balance(passid) },
-                { "giftTaken", !passid.empty() && rewardTaken(*shop, giftId(passid)) },
-                { "loggedIn", BookData::loggedIn(request) } });
+            Value { { "currency", shop->balance(passid) }, { "giftTaken", giftTaken(*shop, passid) },
+                { "giftCoins", kGiftCoins }, { "loggedIn", BookData::loggedIn(request) } });
     });
     data.addRoute("award.claimGift", [shop](const RecordedRequest& request) {
         const std::string passid = rewardPassid(request);

@@ -22,7 +22,13 @@
 
 namespace bookservice {
 
+// The starter gift: the one amount the novice-award page, the newcomer
+// activity page and the menu's row promise.
+inline constexpr long long kGiftCoins = 50;
+
 void addRewardRoutes(BookData& data, std::shared_ptr<PurchaseShop> shop);
+// Whether the user (a pass id other than 0) took the starter gift.
+bool giftTaken(PurchaseShop& shop, const std::string& passid);
 // The user's balance ("currency_total"), whether the phone reward is still
 // open ("phone_reward") and whether the user signed in today ("checkin") in a
 // user record the service answers.

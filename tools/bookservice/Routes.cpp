@@ -11,6 +11,8 @@
 #include "tools/bookservice/StorePages.h"
 #include "tools/bookservice/VipRoutes.h"
 
+#include <memory>
+
 namespace bookservice {
 
 UserInfoFiller addExtraRoutes(BookData& data)
@@ -18,17 +20,21 @@ UserInfoFiller addExtraRoutes(BookData& data)
     auto shop = PurchaseShop::addRoutes(data);
     addAppRoutes(data);
     addShelfRoutes(data);
-    addStorePages(data);
+    addStorePages(data, shop);
     addRecordRoutes(data, shop);
     auto fillVip = addVipRoutes(data);
     // Every record the service answers carries the shop's balance, the
     // rewards' state and the VIP trial, so a login tells what the menu tells.
-    UserInfoFiller fill = [shop, fillVip](const std::string& passid, foundation::Value& info) {
+    // The nickname's filler comes with the side menu's routes, which take this filler themselves.
+    auto fillNickname = std::make_shared<UserInfoFiller>();
+    UserInfoFiller fill = [shop, fillVip, fillNickname](const std::string& passid, foundation::Value& info) {
         fillRewardUserInfo(*shop, passid, info);
         fillVip(passid, info);
+        if (*fillNickname)
+            (*fillNickname)(passid, info);
     };
     addSessionRoutes(data, fill);
-    addSideMenuRoutes(data, fill);
+    *fillNickname = addSideMenuRoutes(data, fill);
     return fill;
 }
 

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <pango/pangocairo.h>
@@ -36,9 +37,56 @@ namespace {
         std::vector<HistoryRow> history; // newest last
     };
 
+    // Kept in "<state>-shelf.json" beside the state file (in memory without one):
+    // {"<passid>": {"deletedNovels", "deletedPrinted", "markedRead": [ids],
+    //  "history": [{"b", "c", "m"}]}}.
     struct ShelfState {
         std::mutex mutex;
         std::map<std::string, Account> accounts;
+        std::filesystem::path file;
+
+        static std::set<std::string> idSet(const Value& kept, const char* key)
+        {
+            std::set<std::string> ids;
+            if (const auto list = kept.find(key); list != kept.end() && list->is_array())
+                for (const auto& id : *list)
+                    if (id.is_string())
+                        ids.insert(id.get<std::string>());
+            return ids;
+        }
+
+        void load()
+        {
+            const Value saved = BookData::readKept(file);
+            for (const auto& [passid, kept] : saved.items()) {
+                if (!kept.is_object())
+                    continue;
+                Account& account = accounts[passid];
+                account.deletedNovels = idSet(kept, "deletedNovels");
+                account.deletedPrinted = idSet(kept, "deletedPrinted");
+                account.markedRead = idSet(kept, "markedRead");
+                if (const auto rows = kept.find("history"); rows != kept.end() && rows->is_array())
+                    for (const auto& row : *rows)
+                        if (row.is_object())
+                            account.history.push_back(
+                                { row.value("b", ""), row.value("c", ""), row.value("m", 0LL) });
+            }
+        }
+        // Under `mutex`, after each change.
+        void save() const
+        {
+            Value all = Value::object();
+            for (const auto& [passid, account] : accounts) {
+                Value history = Value::array();
+                for (const auto& row : account.history)
+                    history.push_back(
+                        Value { { "b", row.bookId }, { "c", row.chapterId }, { "m", row.seconds } });
+                all[passid] = Value { { "deletedNovels", account.deletedNovels },
+                    { "deletedPrinted", account.deletedPrinted }, { "markedRead", account.markedRead },
+                    { "history", history } };
+            }
+            BookData::writeKept(file, all);
+        }
     };
 
     std::string text(const Value& value)
@@ -84,7 +132,7 @@ namespace {
 
     std::optional<Value> findBook(const BookData& data, const std::string& id)
     {
-        for (const char* kind : { "novels", "printed" })
+        for (const char* kind : { "novels", "printed", kVipNovels })
             for (const auto& book : books(data, kind))
                 if (text(book.value("id", Value())) == id || text(book.value("url_id", Value())) == id)
                     return book;
@@ -193,6 +241,8 @@ std::string drawCoverPng(const std::string& title, const std::string& author, co
 void addShelfRoutes(BookData& data)
 {
     auto state = std::make_shared<ShelfState>();
+    state->file = data.keptFile("shelf");
+    state->load();
     const BookData* books_ = &data; // the data outlives its routes
     auto passid = [](const RecordedRequest& request) { return BookData::paramText(request, "passid"); };
 
@@ -221,12 +271,14 @@ void addShelfRoutes(BookData& data)
             account.deletedNovels.insert(id);
         for (const auto& id : split(BookData::paramText(request, "tushu_id"), ','))
             account.deletedPrinted.insert(id);
+        state->save();
         return ok();
     });
 
     data.addRoute("favorite.update", [state, passid](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         state->accounts[passid(request)].markedRead.insert(BookData::paramText(request, "url_id"));
+        state->save();
         return ok();
     });
 
@@ -241,6 +293,7 @@ void addShelfRoutes(BookData& data)
             std::erase_if(history, [&](const HistoryRow& r) { return r.bookId == row.bookId; });
             history.push_back(row);
         }
+        state->save();
         return ok();
     });
 
@@ -282,6 +335,7 @@ void addShelfRoutes(BookData& data)
     data.addRoute("history.clear", [state, passid](const RecordedRequest& request) {
         std::lock_guard lock(state->mutex);
         state->accounts[passid(request)].history.clear();
+        state->save();
         return ok();
     });
 

@@ -3,14 +3,15 @@
 // "reply", "add_time", "reply_time"}), 20 a page. Per pass id the service
 // keeps a nickname, and the feedback messages, each answered at once by
 // customer service and counted unread until the app marks them read, dated
-// by the service's clock when they arrive. All of
-// it lives in memory, as long as the service runs.
+// by the service's clock when they arrive. All of it is kept in
+// "<state>-members.json" beside the state file (in memory without one).
 #include "tools/bookservice/SideMenuRoutes.h"
 
 #include "tools/bookservice/BookData.h"
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,35 @@ namespace {
         std::mutex mutex;
         std::map<std::string, Member> members;
         int nextId = 1;
+        std::filesystem::path file;
+
+        void load()
+        {
+            const Value saved = BookData::readKept(file);
+            nextId = std::max(1, saved.value("nextId", 1));
+            const auto all = saved.find("members");
+            if (all == saved.end() || !all->is_object())
+                return;
+            for (const auto& [passid, kept] : all->items()) {
+                if (!kept.is_object())
+                    continue;
+                Member& member = members[passid];
+                member.nickname = kept.value("nickname", "");
+                if (const auto messages = kept.find("messages");
+                    messages != kept.end() && messages->is_array())
+                    member.messages = *messages;
+                member.unread = kept.value("unread", 0);
+            }
+        }
+        // Under `mutex`, after each change.
+        void save() const
+        {
+            Value all = Value::object();
+            for (const auto& [passid, member] : members)
+                all[passid] = Value { { "nickname", member.nickname }, { "messages", member.messages },
+                    { "unread", member.unread } };
+            BookData::writeKept(file, Value { { "nextId", nextId }, { "members", all } });
+        }
     };
 
     std::string passidOf(const RecordedRequest& request)
@@ -85,10 +115,12 @@ namespace {
 
 } // namespace
 
-void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
+UserInfoFiller addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
 {
     const BookData* folder = &data;
     auto state = std::make_shared<SideMenuState>();
+    state->file = data.keptFile("members");
+    state->load();
 
     data.addRoute("version.menu", [folder](const RecordedRequest& request) {
         if (auto menu = folder->readJson(folder->folder() / "app" / "menu.json")) {
@@ -131,9 +163,11 @@ void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
             return BookData::failure(42, "昵称太长了");
         std::lock_guard lock(state->mutex);
         state->members[passid].nickname = nickname;
+        state->save();
+        // The user name is the account's and stays as it is.
         return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" },
             { "data",
-                Value { { "passid", numberOf(passid) }, { "nickname", nickname }, { "username", nickname },
+                Value { { "passid", numberOf(passid) }, { "nickname", nickname },
                     { "is_auto_register", 0 } } } });
     });
 
@@ -163,6 +197,7 @@ void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
             { "reply", "<p>您好，我们已收到您的反馈，<b>谢谢</b>您的支持！</p>" }, { "reply_time", sent },
             { "sts", "1" }, { "mobileid", "" } });
         ++member.unread;
+        state->save();
         return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "发送成功" } });
     });
 
@@ -170,8 +205,17 @@ void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo)
         const std::string passid = passidOf(request);
         std::lock_guard lock(state->mutex);
         state->members[passid].unread = 0;
+        state->save();
         return BookData::jsonAnswer(Value { { "status", 1 }, { "code", 0 }, { "message", "" } });
     });
+
+    // A record the service answers elsewhere (a login) carries the nickname the user chose.
+    return [state](const std::string& passid, Value& info) {
+        std::lock_guard lock(state->mutex);
+        const auto member = state->members.find(passid);
+        if (member != state->members.end() && !member->second.nickname.empty())
+            info["nickname"] = member->second.nickname;
+    };
 }
 
 } // namespace bookservice

@@ -12,6 +12,7 @@ using UserInfoFiller = std::function<void(const std::string& passid, foundation:
 // The side menu's routes: its rows ("version.menu"), the user's balance and
 // VIP state ("app.ajaxUserInfo"), nickname changes ("login.modifyUserInfo"),
 // and feedback (common questions, the user's messages with the replies,
-// sending, marking the replies read).
-void addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo = {});
+// sending, marking the replies read). Answers the filler that puts the
+// nickname a user chose into the service's other records.
+UserInfoFiller addSideMenuRoutes(BookData& data, UserInfoFiller fillUserInfo = {});
 } // namespace bookservice

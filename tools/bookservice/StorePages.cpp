@@ -3,6 +3,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PageTemplate.h"
+#include "tools/bookservice/RewardRoutes.h"
 #include "tools/bookservice/SampleBooks.h"
 
 #include <algorithm>
@@ -252,6 +253,16 @@ namespace {
                 others.push_back(book);
         }
         values["others"] = others;
+        // The books of the VIP free list have pages of their own but stand in no list.
+        for (const auto& folder : sampleBookFolders(data, kVipNovels)) {
+            if (values.contains("book") || id.empty())
+                break;
+            auto info = data.readJson(folder / "info.json");
+            if (!info || !info->is_object() || (field(*info, "id") != id && field(*info, "url_id") != id))
+                continue;
+            values["book"]
+                = bookView(*info, data.readJson(folder / "catalog.json").value_or(Value::array()), false);
+        }
         if (!values.contains("book"))
             return page(data, "detail", "书籍详情", values);
         const std::string title = values["book"]["title"].get<std::string>();
@@ -360,7 +371,7 @@ namespace {
         return Answer { 200, type, *bytes };
     }
 
-    Answer storeFolder(const BookData& data, const RecordedRequest& request)
+    Answer storeFolder(const BookData& data, PurchaseShop& shop, const RecordedRequest& request)
     {
         const std::string rest = request.path.substr(std::string(kStorePrefix).size());
         if (rest.rfind("assets/", 0) == 0)
@@ -369,14 +380,15 @@ namespace {
             const auto all = loadLibrary(data).all();
             return page(data, "activity", "新人礼包",
                 { { "books", arrayOf(all) }, { "loginPayload", json({ { "url", request.path } }) },
-                    { "loggedIn", BookData::loggedIn(request) } });
+                    { "loggedIn", BookData::loggedIn(request) }, { "giftCoins", kGiftCoins },
+                    { "giftTaken", giftTaken(shop, BookData::paramText(request, "passid")) } });
         }
         return html(404, "<html><body>not found</body></html>");
     }
 
 } // namespace
 
-void addStorePages(BookData& data)
+void addStorePages(BookData& data, std::shared_ptr<PurchaseShop> shop)
 {
     const BookData* books = &data;
     data.addRoute("preference.index", [books](const RecordedRequest&) { return home(*books); });
@@ -388,8 +400,8 @@ void addStorePages(BookData& data)
         kRankPrefix, [books](const RecordedRequest& request) { return rank(*books, request); });
     data.addPathPrefix(
         kDetailPrefix, [books](const RecordedRequest& request) { return detail(*books, request); });
-    data.addPathPrefix(
-        kStorePrefix, [books](const RecordedRequest& request) { return storeFolder(*books, request); });
+    data.addPathPrefix(kStorePrefix,
+        [books, shop](const RecordedRequest& request) { return storeFolder(*books, *shop, request); });
 }
 
 } // namespace bookservice

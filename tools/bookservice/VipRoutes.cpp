@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,9 +21,29 @@ namespace {
 
     constexpr long long kTrialSeconds = 7 * 24 * 3600;
 
+    // Kept in "<state>-vip.json" as {"trials": {"<passid>": end}}, so a
+    // restarted service still knows who had the trial.
     struct Trials {
         std::mutex mutex;
         std::map<std::string, long long> granted; // pass id -> end of the trial
+        std::filesystem::path file;
+
+        void load()
+        {
+            const Value saved = BookData::readKept(file);
+            if (const Value* all = ValueReading::member(saved, "trials"); all && all->is_object())
+                for (const auto& [passid, end] : all->items())
+                    if (end.is_number_integer())
+                        granted[passid] = end.get<long long>();
+        }
+        // Under `mutex`.
+        void save() const
+        {
+            Value all = Value::object();
+            for (const auto& [passid, end] : granted)
+                all[passid] = end;
+            BookData::writeKept(file, Value { { "trials", all } });
+        }
     };
 
     std::string vipPassid(const RecordedRequest& request)
@@ -44,6 +65,8 @@ UserInfoFiller addVipRoutes(BookData& data)
 {
     auto files = std::make_shared<BookData>(data.folder());
     auto trials = std::make_shared<Trials>();
+    trials->file = data.keptFile("vip");
+    trials->load();
     data.addRoute("vip.freebook", [files, trials](const RecordedRequest& request) {
         auto list = files->readJson(files->folder() / "vip" / "freebook.json");
         if (!list)
@@ -85,6 +108,7 @@ UserInfoFiller addVipRoutes(BookData& data)
                                   .count();
         if (!trials->granted.emplace(passid, now + kTrialSeconds).second)
             return BookData::failure(1, "已经体验过VIP会员");
+        trials->save();
         return BookData::jsonAnswer(Value { { "status", 1 }, { "message", "体验成功" } });
     });
     return [trials](const std::string& passid, Value& info) {

@@ -2,7 +2,9 @@
 """Writes the reader's sample novels into the stand-in's data folder:
 10003, a long novel of 320 chapters, and 10004, a short one of 8 chapters.
 The prose is our own, put together from the sentences below in a fixed
-order (a seeded generator), so every run writes the same files.
+order (a seeded generator), so every run writes the same files. It also
+writes the books of the VIP free list (vip/freebook.json) under vip/novels/,
+two short chapters each, from the lines in VIP_CHAPTERS.
 
     tools/bookservice/scripts/make_sample_novels.py [DATA_FOLDER]
 """
@@ -119,6 +121,67 @@ def write_novel(folder, book, chapters, paragraphs, seed):
             out.write("\n")
 
 
+# Two chapters of our own for each book of the VIP free list, by id.
+VIP_CHAPTERS = {
+    70001: ["巷口的老猫每天清晨都蹲在石阶上，等卖豆浆的推车经过。", "它从不叫，只把尾巴绕在爪子上，像在守着一个约定。",
+            "那年冬天推车没有来，老猫却照旧等到了日头升高。", "后来巷子里的人轮流给它留一碗温水，谁也没说破。"],
+    70002: ["北风吹过草原的那一夜，商队的驼铃一声也没有响。", "向导说风里藏着路，只有不说话的人才听得见。",
+            "天亮时他们看见一串陌生的脚印，一直通向结冰的河。", "少年踩着那串脚印走到河心，冰下有光在流动。"],
+    70003: ["她在海边放了一只纸鸢，线断了，纸鸢朝着灯塔飞去。", "守塔的老人捡到它，在背面写了一行字又放了回来。",
+            "字迹被海风吹得模糊，她只认出了“明年”两个字。", "第二年春天，她带着新扎的纸鸢，又一次来到了海边。"],
+    70004: ["寒山寺的钟每晚敲一百零八下，从没有少过一下。", "那一夜却只响了一百零七下，小沙弥吓得不敢睡。",
+            "住持翻出旧年的钟簿，发现六十年前也缺过一下。", "两页纸之间夹着一枚铜钱，钱孔里穿着一缕红线。"],
+    70005: ["白鹭洲上住着一位撑船的姑娘，只在傍晚渡人。", "渡客都说她的船走得极稳，连茶水都不会晃。",
+            "有个书生连着七天来渡河，每次都只坐到河心。", "第八天他没有来，船头却多了一卷写满诗的纸。"],
+    70006: ["城墙上的灯要有人守着，风一大就容易灭。", "守灯人是个瘦高的老头，手里总提着一罐灯油。",
+            "他说每盏灯都认得自己的主人，换了人就不肯亮。", "那天他把灯油罐交给了我，灯竟然一盏也没有灭。"],
+    70007: ["旧城拆迁的消息传来时，裁缝铺还开着门。", "老板娘把最后一批扣子分装进小纸袋，写上街坊的名字。",
+            "搬走的人一个个回来取扣子，顺便坐下喝一杯茶。", "最后一天，铺子里挤满了人，比过年还热闹。"],
+    70008: ["茶山的月亮比别处的圆，采茶人都这么说。", "阿秀半夜上山，想趁露水未干采一篓月下的茶。",
+            "她在山腰遇见一只迷路的山羊，羊角上挂着铃铛。", "铃铛一路响着，把她领到了一片从没见过的茶园。"],
+    70009: ["地图上只画了六座岛，船长却坚持说有第七座。", "水手们笑他老糊涂，直到罗盘开始慢慢打转。",
+            "雾散的时候，一座长满芦苇的小岛就在船头前方。", "岛上有一口井，井水是甜的，井壁上刻着船长的名字。"],
+    70010: ["青萍剑法只有三招，师父却教了他整整十年。", "第一年练起手，第二年练收势，其余的日子都在挑水。",
+            "下山那天，他在渡口被一群人拦住了去路。", "他没有拔剑，只用一根竹竿挑起了对方的斗笠。"],
+    70011: ["石头是班上最不爱说话的同学，却有一本厚厚的记事本。", "本子里记的不是功课，而是每天看到的云是什么形状。",
+            "运动会那天下了雨，大家挤在走廊里无事可做。", "石头翻开本子，一页一页地讲，竟讲到了放学。"],
+    70012: ["雪下了一整夜，院子里只剩一串猫的脚印。", "她推开窗，看见邮差站在门口，肩上落满了雪。",
+            "信是十年前寄出的，不知在哪里耽搁了这么久。", "信里只有一句话：等雪停了，我就回来。"],
+    70013: ["山中客栈来了一位不说姓名的客人，只要了一壶酒。", "他每天坐在窗边看山，像在等什么人从云里走出来。",
+            "第七天清早，客栈门口多了一匹没有鞍的白马。", "客人付了房钱，牵着马走进山里，再也没有回来。"],
+    70014: ["小镇的铁轨通向远方，每天只有一班慢车经过。", "他从小就数着车厢长大，知道每一节的编号。",
+            "十八岁那年，他第一次买了一张车票，却没有上车。", "他站在月台上，看着慢车带走了他数了十年的车厢。"],
+}
+
+
+def write_vip_books(folder):
+    with open(os.path.join(folder, "vip", "freebook.json"), encoding="utf-8") as source:
+        listed = json.load(source)["books"]
+    for entry in listed:
+        book_id = entry["id"]
+        lines = VIP_CHAPTERS[book_id]
+        root = os.path.join(folder, "vip", "novels", str(book_id))
+        os.makedirs(os.path.join(root, "chapters"), exist_ok=True)
+        catalog = []
+        for n, (name, body) in enumerate((("初见", lines[:2]), ("后来", lines[2:]))):
+            chapter_id = book_id * 100 + n + 1
+            text = "".join("<p>\u3000\u3000%s</p>" % line for line in body)
+            with open(os.path.join(root, "chapters", "%d.txt" % chapter_id), "w", encoding="utf-8") as out:
+                out.write(text)
+            catalog.append({"id": chapter_id, "title": "第%d章 %s" % (n + 1, name), "words": len(text),
+                            "is_vip": 0, "price": "0", "buy": 0, "update_time": 1700000000 + n * 3600})
+        tags = entry.get("ptag", "")
+        info = {"id": book_id, "url_id": book_id + 1000, "title": entry["title"], "author": entry["author"],
+                "category": tags.split(",")[0] if tags else "小说", "comment": entry["comment"],
+                "image_link": "", "word": sum(c["words"] for c in catalog), "over": 1, "vip": 0,
+                "tag": tags.split(",")[0] if tags else "小说", "autoBuy": 0, "is_new": 0,
+                "latest_chapter": catalog[-1]["title"]}
+        for name, value in (("info.json", info), ("catalog.json", catalog)):
+            with open(os.path.join(root, name), "w", encoding="utf-8") as out:
+                json.dump(value, out, ensure_ascii=False, indent=1)
+                out.write("\n")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
@@ -129,6 +192,7 @@ def main():
     write_novel(folder, dict(common, id=10004, url_id=60004, title="小城春雨", author="温禾",
                              category="散文", comment="一座小城的一个春天。", tag="散文", over=1),
                 chapters=8, paragraphs=(8, 12), seed=4)
+    write_vip_books(folder)
 
 
 if __name__ == "__main__":

@@ -63,6 +63,23 @@ struct Recorder : web::WebViewDelegate {
     void webViewTitleChanged(WebView&, const std::string& title) override { titles.push_back(title); }
 };
 
+// Whether the loading sign shows as the delegate hears of each step of a load.
+struct SignRecorder : web::WebViewDelegate {
+    std::vector<std::string> signs;
+    std::vector<int> failures;
+    void note(WebView& view, const char* step)
+    {
+        signs.push_back(std::string(step) + (view.showsLoadingSign() ? ": sign" : ": no sign"));
+    }
+    void webViewDidStartLoad(WebView& view) override { note(view, "start"); }
+    void webViewDidFinishLoad(WebView& view) override { note(view, "finish"); }
+    void webViewDidFailLoad(WebView& view, const web::WebError& error) override
+    {
+        note(view, "fail");
+        failures.push_back(error.code);
+    }
+};
+
 class WebViewTest : public testsupport::TestHome {
 protected:
     void SetUp() override
@@ -577,12 +594,66 @@ TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
     ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
     EXPECT_TRUE(waitFor([&] { return at(signX, signY) == Rgb { 0, 170, 0 }; }));
 
-    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
-    ASSERT_TRUE(waitFor([&] { return view->showsLoadingSign(); }));
-    auto recorder = std::make_shared<Recorder>();
+    // A load that fails at once: the sign as the delegate hears of each step.
+    auto recorder = std::make_shared<SignRecorder>();
     view->setDelegate(recorder);
+    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
     ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
+    EXPECT_EQ(recorder->signs, (std::vector<std::string> { "start: sign", "fail: no sign" }));
     EXPECT_FALSE(view->showsLoadingSign());
+}
+
+// The engine first draws a page's background, and a page whose text or
+// pictures are still on their way looks blank: the sign stays over the
+// background until the page draws content of its own, even while the load
+// goes on.
+TEST_F(WebViewTest, theLoadingSignStaysOverABlankPageUntilItsContentDraws)
+{
+    testsupport::usePhoneScreen();
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white(1));
+    window->makeKeyAndVisible();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> pictureAsked { false };
+    standin::LoopbackServer server;
+    struct Release { // the held picture is answered whatever the test does, before the server stops
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    } releasing { release };
+    server.handleAll([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/held.png") {
+            pictureAsked = true;
+            released.wait();
+            response.status = 404;
+            return;
+        }
+        response.set_content(
+            "<html><body style='margin:0;background:#00aa00'><img src='/held.png'></body></html>",
+            "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto at = [](int x, int y) {
+        ui::Application::shared().layoutIfNeeded();
+        return rgbOf(ui::Renderer::snapshotScreen()->pixel(x * 2, y * 2));
+    };
+    using Rgb = std::tuple<int, int, int>;
+    auto recorder = std::make_shared<SignRecorder>();
+    view->setDelegate(recorder);
+
+    view->loadURL(server.origin() + "/page");
+    ASSERT_TRUE(waitFor([&] { return pictureAsked.load() && at(20, 100) == Rgb { 0, 170, 0 }; }));
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_FALSE(view->hasDrawnContent());
+    EXPECT_TRUE(view->showsLoadingSign()) << "the background alone is no content";
+
+    view->evaluateJavaScript("document.body.appendChild(document.createTextNode('内容'))");
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
+    EXPECT_TRUE(view->hasDrawnContent());
+    EXPECT_TRUE(view->isLoading()) << "the picture is still held";
+    EXPECT_EQ(recorder->signs, (std::vector<std::string> { "start: sign" }));
 }
 
 // Taps click, drags scroll and wheel scrolls reach the page at page points

@@ -12,16 +12,20 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <netinet/in.h>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -238,21 +242,37 @@ TEST_F(WebViewTest, theDocumentIsCompleteFromAFinishedLoadUntilTheNextLoadStarts
     EXPECT_FALSE(view->documentComplete());
 }
 
-// Every file and folder under `root`, with its mode ("path 0600").
+// Every file and folder under `root`, with its mode ("path 0600"). The
+// engine's processes go on writing and removing files (the GL driver's
+// shader cache renames its temporary files) during the walk: what vanishes
+// before it is looked at is left out, any other failure is an entry.
+void addEntriesWithModes(
+    const std::filesystem::path& root, const std::filesystem::path& folder, std::vector<std::string>& found)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().lexically_relative(root).string();
+        struct stat info { };
+        if (::lstat(it->path().c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                found.push_back(name + " unreadable: " + std::strerror(errno));
+            continue;
+        }
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+        found.push_back(name + (S_ISDIR(info.st_mode) ? "/ " : " ") + mode);
+        if (S_ISDIR(info.st_mode))
+            addEntriesWithModes(root, it->path(), found);
+    }
+    if (error && error != std::errc::no_such_file_or_directory)
+        found.push_back(folder.lexically_relative(root).string() + " unreadable: " + error.message());
+}
+
 std::vector<std::string> entriesWithModes(const std::filesystem::path& root)
 {
     std::vector<std::string> found;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::end(it); it.increment(error)) {
-        struct stat info { };
-        if (::lstat(it->path().c_str(), &info) != 0)
-            continue;
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
-        found.push_back(std::filesystem::relative(it->path(), root).string()
-            + (S_ISDIR(info.st_mode) ? "/ " : " ") + mode);
-    }
+    addEntriesWithModes(root, root, found);
     return found;
 }
 
@@ -357,6 +377,37 @@ std::set<pid_t> runningWebProcesses()
     return found;
 }
 
+// Tells when processes exit (a pidfd of each turns readable), whether
+// anyone has reaped them yet or not.
+class ProcessExits {
+public:
+    explicit ProcessExits(const std::set<pid_t>& processes)
+    {
+        for (pid_t process : processes)
+            m_fds.push_back(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)));
+    }
+    ~ProcessExits()
+    {
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ProcessExits(const ProcessExits&) = delete;
+    ProcessExits& operator=(const ProcessExits&) = delete;
+    bool allExited() const
+    {
+        for (int fd : m_fds) {
+            pollfd exited { fd, POLLIN, 0 };
+            if (fd >= 0 && ::poll(&exited, 1, 0) == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
 // The web views of one home share one web process: a second view, and one
 // made after the first is gone, run in the process the first started, and a
 // view made when none is left starts one that works. Views sharing a process
@@ -416,9 +467,12 @@ else appBridge.callHandler('who', {}, function (a) { document.title = a + ' ' + 
     EXPECT_EQ(started(), shared);
     EXPECT_TRUE(loads(second, "second again"));
 
+    // The engine ends the process once none of its views is left; the
+    // next view starts another only after that.
+    ProcessExits exits(shared);
     second.reset();
     third.reset();
-    foundation::RunLoop::drain();
+    ASSERT_TRUE(waitFor([&] { return exits.allExited(); }));
     auto fourth = make();
     ASSERT_TRUE(loads(fourth, "fourth"));
     auto fifth = make();

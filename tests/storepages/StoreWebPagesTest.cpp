@@ -33,6 +33,11 @@ namespace {
 
 class StoreWebPagesTest : public SignedInPagesFixture {
 protected:
+    void TearDown() override
+    {
+        navigation.reset();
+        SignedInPagesFixture::TearDown();
+    }
     // A page in a navigation controller at the window's root.
     template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
     {

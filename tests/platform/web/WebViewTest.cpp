@@ -6,6 +6,7 @@
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WebProcesses.h"
 #include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <netinet/in.h>
-#include <poll.h>
 #include <set>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -351,63 +348,6 @@ open.onsuccess = function () {
     }
 }
 
-// The engine's web processes this program started that still run (their
-// command name is cut to 15 characters; exited ones not yet reaped are left
-// out).
-std::set<pid_t> runningWebProcesses()
-{
-    std::set<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(file, stat))
-            continue;
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid() && state != 'Z'
-            && stat.compare(open + 1, close - open - 1, "WebKitWebProces") == 0)
-            found.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
-    }
-    return found;
-}
-
-// Tells when processes exit (a pidfd of each turns readable), whether
-// anyone has reaped them yet or not.
-class ProcessExits {
-public:
-    explicit ProcessExits(const std::set<pid_t>& processes)
-    {
-        for (pid_t process : processes)
-            m_fds.push_back(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)));
-    }
-    ~ProcessExits()
-    {
-        for (int fd : m_fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    ProcessExits(const ProcessExits&) = delete;
-    ProcessExits& operator=(const ProcessExits&) = delete;
-    bool allExited() const
-    {
-        for (int fd : m_fds) {
-            pollfd exited { fd, POLLIN, 0 };
-            if (fd >= 0 && ::poll(&exited, 1, 0) == 0)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    std::vector<int> m_fds;
-};
-
 // The web views of one home share one web process: a second view, and one
 // made after the first is gone, run in the process the first started, and a
 // view made when none is left starts one that works. Views sharing a process
@@ -416,9 +356,9 @@ private:
 // own (they keep their storage apart).
 TEST_F(WebViewTest, theViewsOfOneHomeShareOneWebProcess)
 {
-    const std::set<pid_t> before = runningWebProcesses(); // none when CTest runs the test alone
+    const std::set<pid_t> before = testsupport::runningWebProcesses(); // none when CTest runs the test alone
     auto started = [&] {
-        std::set<pid_t> running = runningWebProcesses();
+        std::set<pid_t> running = testsupport::runningWebProcesses();
         std::erase_if(running, [&](pid_t p) { return before.contains(p); });
         return running;
     };
@@ -469,7 +409,7 @@ else appBridge.callHandler('who', {}, function (a) { document.title = a + ' ' + 
 
     // The engine ends the process once none of its views is left; the
     // next view starts another only after that.
-    ProcessExits exits(shared);
+    testsupport::ProcessExits exits(shared);
     second.reset();
     third.reset();
     ASSERT_TRUE(waitFor([&] { return exits.allExited(); }));

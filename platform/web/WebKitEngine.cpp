@@ -195,6 +195,23 @@ namespace {
         return it == views.rend() ? nullptr : *it;
     }
 
+    // The page's first contentful paint (text, a picture, not the background
+    // alone) told to the app two frames later, once the frame that shows it
+    // has gone to the window; the engine itself says nothing of it.
+    constexpr const char* kContentDrawnMessage = "readerContentDrawn";
+    constexpr const char* kContentDrawnScript = R"((function () {
+  function tell() {
+    requestAnimationFrame(function () { requestAnimationFrame(function () {
+      window.webkit.messageHandlers.readerContentDrawn.postMessage(0);
+    }); });
+  }
+  try {
+    new PerformanceObserver(function (list, observer) {
+      if (list.getEntriesByName('first-contentful-paint').length) { observer.disconnect(); tell(); }
+    }).observe({ type: 'paint', buffered: true });
+  } catch (e) {}
+})();)";
+
 } // namespace
 
 struct WebKitEngine::Signals {
@@ -241,6 +258,7 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_STARTED:
             self->m_awaitsFirstPaint = true;
             self->m_paintCounts = false;
+            self->m_drewContent = false;
             self->m_provisional = true;
             self->m_failedThisLoad = false;
             self->m_documentComplete = false;
@@ -252,8 +270,8 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_COMMITTED:
             self->m_provisional = false;
             self->m_committed = true;
-            // The engine keeps showing the last page until the new one first
-            // draws, so only what it draws from now on is the new page.
+            // The engine keeps showing the last page until the new one
+            // draws, so only content drawn from now on is the new page's.
             self->m_paintCounts = true;
             break;
         case WEBKIT_LOAD_FINISHED:
@@ -376,11 +394,22 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_drawn = true;
-        if (self->m_paintCounts)
-            self->m_awaitsFirstPaint = false;
         if (self->client())
             self->client()->enginePictureChanged();
         return FALSE;
+    }
+
+    // The page painted content of its own (text, a picture), not only its
+    // background, and the frame with it has gone to the window.
+    static void contentDrawn(WebKitUserContentManager*, gpointer, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (!self->m_paintCounts || self->m_drewContent)
+            return;
+        self->m_drewContent = true;
+        self->m_awaitsFirstPaint = false;
+        if (self->client())
+            self->client()->enginePictureChanged();
     }
 };
 
@@ -417,6 +446,12 @@ WebKitEngine::WebKitEngine()
     gtk_widget_show_all(m_offscreen);
     g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(Signals::damaged), this);
 
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        m_content, kContentDrawnMessage, kIsolatedWorld);
+    g_signal_connect(m_content, (std::string("script-message-received::") + kContentDrawnMessage).c_str(),
+        G_CALLBACK(Signals::contentDrawn), this);
+    watchForContent();
+
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(Signals::create), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
@@ -437,6 +472,8 @@ WebKitEngine::~WebKitEngine()
     for (auto& [name, handler] : m_handlers)
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             m_content, name.c_str(), kIsolatedWorld);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        m_content, kContentDrawnMessage, kIsolatedWorld);
     webkit_web_view_stop_loading(m_view);
     if (GtkWidget* parent = gtk_widget_get_parent(m_widget))
         gtk_container_remove(GTK_CONTAINER(parent), m_widget);
@@ -534,7 +571,20 @@ void WebKitEngine::addUserScript(const std::string& source, ScriptWorld world)
     webkit_user_script_unref(script);
 }
 
-void WebKitEngine::removeAllUserScripts() { webkit_user_content_manager_remove_all_scripts(m_content); }
+void WebKitEngine::removeAllUserScripts()
+{
+    webkit_user_content_manager_remove_all_scripts(m_content);
+    watchForContent();
+}
+
+void WebKitEngine::watchForContent()
+{
+    WebKitUserScript* script
+        = webkit_user_script_new_for_world(kContentDrawnScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, script);
+    webkit_user_script_unref(script);
+}
 
 void WebKitEngine::setMessageHandler(const std::string& name, MessageHandler handler)
 {

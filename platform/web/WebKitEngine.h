@@ -44,6 +44,7 @@ public:
     double estimatedProgress() const override;
     bool documentComplete() const override { return m_documentComplete; }
     bool awaitsFirstPaint() const override { return m_awaitsFirstPaint; }
+    bool drewContent() const override { return m_drewContent; }
     void evaluateJavaScript(const std::string& script, ScriptResult done) override;
     std::string defaultUserAgent() const override;
     void setCustomUserAgent(const std::string& userAgent) override;
@@ -62,6 +63,7 @@ private:
     struct Signals;
     void appStartsNavigation() { m_appNavigation = true; }
     void fitSize();
+    void watchForContent();
 
     GtkWidget* m_offscreen = nullptr;
     GtkWidget* m_widget = nullptr;
@@ -80,7 +82,8 @@ private:
     bool m_failedThisLoad = false;
     bool m_documentComplete = false; // the last main-frame load finished, none started since
     bool m_awaitsFirstPaint = false; // a main-frame load started, nothing of it drawn, not ended
-    bool m_paintCounts = false; // the load committed: what the window draws now is its page
+    bool m_paintCounts = false; // the load committed: content drawn now is its page's
+    bool m_drewContent = false; // the committed page painted content, not its background alone
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

@@ -3,6 +3,7 @@
 #include "accountscreens/QENRecoverPasswordLink.h"
 #include "platform/foundation/Crypto.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST_F(QENLoginViewControllerTest, badAccountOrBlankPasswordSendsNothing)
         tapLogin();
         EXPECT_EQ(lastMessage(*screen), c.message) << c.account;
     }
-    settleReplies();
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(requestsTo("/clientapi/login.php"), 0u);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/web/FakeWebEngine.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/support/Exchanges.h"
 #include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
         advance(0.2);
         EXPECT_FALSE(huds.front()->isShowing());
     }
-    settleReplies();
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(requestsTo("/clientapi/qq/remote.php"), 0u);
 }
 

@@ -230,7 +230,7 @@ TEST_F(QENRecoverPasswordTest, emptyFieldsSendNothing)
     EXPECT_FALSE(home->nextStepButton()->enabled());
     paste(*home->captchaTextField(), " ");
     EXPECT_TRUE(home->nextStepButton()->enabled()); // a blank counts as filled
-    settleReplies();
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(requestsTo("/clientapi/find/type.php"), 0u);
 }
 
@@ -408,7 +408,7 @@ TEST_F(QENRecoverPasswordTest, resetIsEnabledOnlyForTwoEqualPasswords)
     EXPECT_EQ(reset->level(), 0);
     host.tap(*reset->nextStepButton()->button());
     EXPECT_EQ(lastMessage(*reset), QENResetPasswordViewController::kTooWeak);
-    settleReplies();
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(requestsTo("/clientapi/find/find.php"), 0u);
 
     retype(*reset->passwordField(), "abcdefghijklmnop");

@@ -4,6 +4,7 @@
 #include "accountscreens/QENLoginViewController.h"
 #include "platform/host/Driving.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST_F(QENSetLoginPasswordViewControllerTest, marksFollowTheFields)
     type(*screen->passwordField(), "Tw0-&Pears");
     EXPECT_NE(imageName(*screen->secureLevelStamp()), "icon-register-passwordlevellow");
     EXPECT_EQ(imageName(*screen->passwordMatchingStamp()), "icon-register-inputright"); // not re-evaluated
-    settleReplies();
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(requestsTo("/clientapi/reg/phone.php"), 0u);
 }
 

@@ -77,25 +77,20 @@ protected:
     std::string textOf(
         const std::shared_ptr<web::WebView>& view, const std::string& id, const std::string& expected)
     {
-        auto text = std::make_shared<std::string>();
-        auto asking = std::make_shared<bool>(false);
+        std::string text;
         waitFor([&] {
-            if (!*asking) {
-                *asking = true;
-                view->evaluateJavaScript("(function(){var e=document.getElementById('" + id
-                        + "');return e?e.textContent.trim():'';})()",
-                    [text, asking](std::optional<std::string> json, auto) {
-                        if (json) {
-                            auto value = foundation::Value::parse(*json, nullptr, false);
-                            *text = value.is_string() ? value.get<std::string>() : "";
-                        }
-                        *asking = false;
-                    });
-            }
-            foundation::RunLoop::runUntil([] { return false; }, 0.05);
-            return expected.empty() ? !text->empty() : *text == expected;
+            // One question at a time, each waited for; an answer that comes after the test is harmless.
+            auto answer = std::make_shared<std::optional<std::string>>();
+            view->evaluateJavaScript("(function(){var e=document.getElementById('" + id
+                    + "');return e?e.textContent.trim():'';})()",
+                [answer](std::optional<std::string> json, auto) { *answer = json.value_or("null"); });
+            if (!foundation::RunLoop::runUntil([answer] { return answer->has_value(); }, 30))
+                return false;
+            auto value = foundation::Value::parse(**answer, nullptr, false);
+            text = value.is_string() ? value.get<std::string>() : "";
+            return expected.empty() ? !text.empty() : text == expected;
         });
-        return *text;
+        return text;
     }
     void shoot(const std::string& name, const std::shared_ptr<web::WebView>& webView = nullptr)
     {

@@ -14,6 +14,7 @@
 #include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/RCBookWebView.h"
 #include "tests/purchases/ShopPagesFixture.h"
+#include "tests/support/WebProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ protected:
         setNight(false);
         ReaderSettingManager::shareUserDataManager().setReaderSetting(nullptr);
         closePages();
-        foundation::RunLoop::runUntil([] { return false; }, 0.1);
+        // Pages gone, their web process ends before the home it writes into.
+        EXPECT_TRUE(testsupport::waitForWebProcessesToEnd());
         ShopFixture::TearDown();
     }
     static void setNight(bool night)
@@ -45,14 +47,14 @@ protected:
         row->setTheme(night ? 1 : 0);
         settings.persistentReaderSetting(row);
     }
-    // Waits until the page's web view has loaded and drawn.
+    // Waits until the page's web view has loaded and drawn its content.
     void waitForPage(const WebPageFrame& page)
     {
         auto view = page.bookWebView();
         ASSERT_TRUE(view);
         ASSERT_TRUE(waitFor([&] {
             settle(0.1);
-            return !view->isLoading() && view->hasPicture();
+            return !view->isLoading() && view->hasDrawnContent();
         })) << view->url();
         settle();
     }
@@ -73,15 +75,13 @@ protected:
         for (bool night : { false, true }) {
             setNight(night);
             settle();
-            // The engine's picture of a page follows its load a little later.
+            // The page has drawn its content; a theme's change redraws it a little later.
             std::shared_ptr<ui::Image> shot;
-            waitFor(
-                [&] {
-                    settle(0.1);
-                    shot = host.screenshot();
-                    return ink(*shot) > minimumInk;
-                },
-                10);
+            waitFor([&] {
+                settle(0.1);
+                shot = host.screenshot();
+                return ink(*shot) > minimumInk;
+            });
             const auto file = home() / (name + (night ? "-night.png" : "-day.png"));
             EXPECT_TRUE(shot->writePng(file));
             keepForReview(file);

@@ -13,6 +13,7 @@
 #include "shell/Commons.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/support/BookServiceFixture.h"
+#include "tests/support/WebProcesses.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,8 @@ protected:
         DUVOApplication::sharedApplication().setUser(nullptr);
         Commons::setAdvertisingIdentifierProvider(nullptr);
         net::Reachability::reset();
-        foundation::RunLoop::runUntil([] { return false; }, 0.1);
+        // Pages gone, their web process ends before the home it writes into.
+        EXPECT_TRUE(testsupport::waitForWebProcessesToEnd());
         BookServiceFixture::TearDown();
     }
 

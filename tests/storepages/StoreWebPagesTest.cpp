@@ -33,6 +33,11 @@ namespace {
 
 class StoreWebPagesTest : public SignedInPagesFixture {
 protected:
+    void TearDown() override
+    {
+        navigation.reset();
+        SignedInPagesFixture::TearDown();
+    }
     // A page in a navigation controller at the window's root.
     template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
     {
@@ -83,24 +88,20 @@ TEST_F(StoreWebPagesTest, storeTabShowsThePageTitleAndTheBridgeAnswersTheLoginIn
     auto webView = tab->bookWebView();
     ASSERT_TRUE(webView);
     ASSERT_TRUE(waitFor([&] { return host.findByText("精选书城") != nullptr; }));
-    // One question at a time, and answers that come after the test are harmless.
-    auto who = std::make_shared<std::optional<std::string>>();
-    auto asking = std::make_shared<bool>(false);
+    // One question at a time, each waited for; an answer that comes after the test is harmless.
+    std::optional<std::string> who;
     ASSERT_TRUE(waitFor([&] {
-        if (!*asking && (!*who || (*who)->empty() || **who == "\"\"")) {
-            *asking = true;
-            webView->evaluateJavaScript(
-                "document.getElementById('who').textContent", [who, asking](auto json, auto) {
-                    *who = json;
-                    *asking = false;
-                });
-        }
-        foundation::RunLoop::runUntil([] { return false; }, 0.05);
-        return *who && **who != "\"\"";
+        auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+        webView->evaluateJavaScript(
+            "document.getElementById('who').textContent", [answer](auto json, auto) { *answer = json; });
+        if (!foundation::RunLoop::runUntil([answer] { return answer->has_value(); }, 30))
+            return false;
+        who = **answer;
+        return who && !who->empty() && *who != "\"\"";
     }));
     Value expected { { "passid", 4242 }, { "is_auto_register", 0 },
         { "uuid", "0123456789abcdef0123456789abcdef" } };
-    EXPECT_EQ(Value::parse(**who).get<std::string>(),
+    EXPECT_EQ(Value::parse(*who).get<std::string>(),
         RCBookManager::defaultManager().getPostDataNotURLWithParams(expected));
     // The tab asked for its page with the user's parameter, and the page's user agent names the app.
     auto requests = service().requests();

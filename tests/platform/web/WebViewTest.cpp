@@ -6,20 +6,21 @@
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WebProcesses.h"
 #include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <netinet/in.h>
 #include <set>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,23 @@ struct Recorder : web::WebViewDelegate {
     void webViewDidFinishLoad(WebView&) override { ++finished; }
     void webViewDidFailLoad(WebView&, const web::WebError& error) override { failures.push_back(error.code); }
     void webViewTitleChanged(WebView&, const std::string& title) override { titles.push_back(title); }
+};
+
+// Whether the loading sign shows as the delegate hears of each step of a load.
+struct SignRecorder : web::WebViewDelegate {
+    std::vector<std::string> signs;
+    std::vector<int> failures;
+    void note(WebView& view, const char* step)
+    {
+        signs.push_back(std::string(step) + (view.showsLoadingSign() ? ": sign" : ": no sign"));
+    }
+    void webViewDidStartLoad(WebView& view) override { note(view, "start"); }
+    void webViewDidFinishLoad(WebView& view) override { note(view, "finish"); }
+    void webViewDidFailLoad(WebView& view, const web::WebError& error) override
+    {
+        note(view, "fail");
+        failures.push_back(error.code);
+    }
 };
 
 class WebViewTest : public testsupport::TestHome {
@@ -221,21 +239,37 @@ TEST_F(WebViewTest, theDocumentIsCompleteFromAFinishedLoadUntilTheNextLoadStarts
     EXPECT_FALSE(view->documentComplete());
 }
 
-// Every file and folder under `root`, with its mode ("path 0600").
+// Every file and folder under `root`, with its mode ("path 0600"). The
+// engine's processes go on writing and removing files (the GL driver's
+// shader cache renames its temporary files) during the walk: what vanishes
+// before it is looked at is left out, any other failure is an entry.
+void addEntriesWithModes(
+    const std::filesystem::path& root, const std::filesystem::path& folder, std::vector<std::string>& found)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().lexically_relative(root).string();
+        struct stat info { };
+        if (::lstat(it->path().c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                found.push_back(name + " unreadable: " + std::strerror(errno));
+            continue;
+        }
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+        found.push_back(name + (S_ISDIR(info.st_mode) ? "/ " : " ") + mode);
+        if (S_ISDIR(info.st_mode))
+            addEntriesWithModes(root, it->path(), found);
+    }
+    if (error && error != std::errc::no_such_file_or_directory)
+        found.push_back(folder.lexically_relative(root).string() + " unreadable: " + error.message());
+}
+
 std::vector<std::string> entriesWithModes(const std::filesystem::path& root)
 {
     std::vector<std::string> found;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::end(it); it.increment(error)) {
-        struct stat info { };
-        if (::lstat(it->path().c_str(), &info) != 0)
-            continue;
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
-        found.push_back(std::filesystem::relative(it->path(), root).string()
-            + (S_ISDIR(info.st_mode) ? "/ " : " ") + mode);
-    }
+    addEntriesWithModes(root, root, found);
     return found;
 }
 
@@ -314,32 +348,6 @@ open.onsuccess = function () {
     }
 }
 
-// The engine's web processes this program started that still run (their
-// command name is cut to 15 characters; exited ones not yet reaped are left
-// out).
-std::set<pid_t> runningWebProcesses()
-{
-    std::set<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(file, stat))
-            continue;
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid() && state != 'Z'
-            && stat.compare(open + 1, close - open - 1, "WebKitWebProces") == 0)
-            found.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
-    }
-    return found;
-}
-
 // The web views of one home share one web process: a second view, and one
 // made after the first is gone, run in the process the first started, and a
 // view made when none is left starts one that works. Views sharing a process
@@ -348,9 +356,9 @@ std::set<pid_t> runningWebProcesses()
 // own (they keep their storage apart).
 TEST_F(WebViewTest, theViewsOfOneHomeShareOneWebProcess)
 {
-    const std::set<pid_t> before = runningWebProcesses(); // none when CTest runs the test alone
+    const std::set<pid_t> before = testsupport::runningWebProcesses(); // none when CTest runs the test alone
     auto started = [&] {
-        std::set<pid_t> running = runningWebProcesses();
+        std::set<pid_t> running = testsupport::runningWebProcesses();
         std::erase_if(running, [&](pid_t p) { return before.contains(p); });
         return running;
     };
@@ -399,9 +407,12 @@ else appBridge.callHandler('who', {}, function (a) { document.title = a + ' ' + 
     EXPECT_EQ(started(), shared);
     EXPECT_TRUE(loads(second, "second again"));
 
+    // The engine ends the process once none of its views is left; the
+    // next view starts another only after that.
+    testsupport::ProcessExits exits(shared);
     second.reset();
     third.reset();
-    foundation::RunLoop::drain();
+    ASSERT_TRUE(waitFor([&] { return exits.allExited(); }));
     auto fourth = make();
     ASSERT_TRUE(loads(fourth, "fourth"));
     auto fifth = make();
@@ -577,12 +588,66 @@ TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
     ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
     EXPECT_TRUE(waitFor([&] { return at(signX, signY) == Rgb { 0, 170, 0 }; }));
 
-    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
-    ASSERT_TRUE(waitFor([&] { return view->showsLoadingSign(); }));
-    auto recorder = std::make_shared<Recorder>();
+    // A load that fails at once: the sign as the delegate hears of each step.
+    auto recorder = std::make_shared<SignRecorder>();
     view->setDelegate(recorder);
+    view->loadURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/closed");
     ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
+    EXPECT_EQ(recorder->signs, (std::vector<std::string> { "start: sign", "fail: no sign" }));
     EXPECT_FALSE(view->showsLoadingSign());
+}
+
+// The engine first draws a page's background, and a page whose text or
+// pictures are still on their way looks blank: the sign stays over the
+// background until the page draws content of its own, even while the load
+// goes on.
+TEST_F(WebViewTest, theLoadingSignStaysOverABlankPageUntilItsContentDraws)
+{
+    testsupport::usePhoneScreen();
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::white(1));
+    window->makeKeyAndVisible();
+    auto view = WebView::make({ 0, 64, 375, 554 });
+    window->addSubview(view);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> pictureAsked { false };
+    standin::LoopbackServer server;
+    struct Release { // the held picture is answered whatever the test does, before the server stops
+        std::promise<void>& promise;
+        ~Release() { promise.set_value(); }
+    } releasing { release };
+    server.handleAll([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/held.png") {
+            pictureAsked = true;
+            released.wait();
+            response.status = 404;
+            return;
+        }
+        response.set_content(
+            "<html><body style='margin:0;background:#00aa00'><img src='/held.png'></body></html>",
+            "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto at = [](int x, int y) {
+        ui::Application::shared().layoutIfNeeded();
+        return rgbOf(ui::Renderer::snapshotScreen()->pixel(x * 2, y * 2));
+    };
+    using Rgb = std::tuple<int, int, int>;
+    auto recorder = std::make_shared<SignRecorder>();
+    view->setDelegate(recorder);
+
+    view->loadURL(server.origin() + "/page");
+    ASSERT_TRUE(waitFor([&] { return pictureAsked.load() && at(20, 100) == Rgb { 0, 170, 0 }; }));
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_FALSE(view->hasDrawnContent());
+    EXPECT_TRUE(view->showsLoadingSign()) << "the background alone is no content";
+
+    view->evaluateJavaScript("document.body.appendChild(document.createTextNode('内容'))");
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
+    EXPECT_TRUE(view->hasDrawnContent());
+    EXPECT_TRUE(view->isLoading()) << "the picture is still held";
+    EXPECT_EQ(recorder->signs, (std::vector<std::string> { "start: sign" }));
 }
 
 // Taps click, drags scroll and wheel scrolls reach the page at page points

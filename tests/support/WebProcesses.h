@@ -1,0 +1,88 @@
+#pragma once
+
+// The web engine's processes of this program: which still run, and a wait
+// for their exits. A test of web pages that ends while the engine's web
+// process still runs leaves it writing into the next test's deleted home.
+
+#include "platform/foundation/RunLoop.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+
+// The engine's web processes this program started that still run (their
+// command name is cut to 15 characters; exited ones not yet reaped are left
+// out).
+inline std::set<pid_t> runningWebProcesses()
+{
+    std::set<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(file, stat))
+            continue;
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && state != 'Z'
+            && stat.compare(open + 1, close - open - 1, "WebKitWebProces") == 0)
+            found.insert(static_cast<pid_t>(std::stoi(stat.substr(0, open))));
+    }
+    return found;
+}
+
+// Tells when processes exit (a pidfd of each turns readable), whether
+// anyone has reaped them yet or not.
+class ProcessExits {
+public:
+    explicit ProcessExits(const std::set<pid_t>& processes)
+    {
+        for (pid_t process : processes)
+            m_fds.push_back(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)));
+    }
+    ~ProcessExits()
+    {
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ProcessExits(const ProcessExits&) = delete;
+    ProcessExits& operator=(const ProcessExits&) = delete;
+    bool allExited() const
+    {
+        for (int fd : m_fds) {
+            pollfd exited { fd, POLLIN, 0 };
+            if (fd >= 0 && ::poll(&exited, 1, 0) == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// Once the test has let go of every web view: spins the run loop until the
+// engine has ended each web process it ran for them.
+inline bool waitForWebProcessesToEnd(double seconds = 30)
+{
+    auto exits = std::make_shared<ProcessExits>(runningWebProcesses());
+    return foundation::RunLoop::runUntil([exits] { return exits->allExited(); }, seconds);
+}
+
+} // namespace testsupport

@@ -370,6 +370,25 @@ protected:
             s.heapMb);
         std::fflush(stdout);
     }
+    // The app settled, so what the X server holds is what the app keeps:
+    // every tab's page (a tab left remakes its page) has loaded and drawn, as
+    // a page's picture is a pixmap made at its first drawing, and the server
+    // has handled every request the app sent, the frees of a dropped page's
+    // pixmap among them: they wait in the app's output buffer until the GLib
+    // loop next turns, and a round can end on clock steps that never turn it.
+    void settle()
+    {
+        ASSERT_TRUE(until([&] {
+            for (std::size_t i = 1; i < tabs()->viewControllers().size(); ++i) {
+                auto page = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
+                    tabStack(i)->viewControllers().front());
+                if (page && page->isViewLoaded() && page->bookWebView() && !loaded(page))
+                    return false;
+            }
+            return true;
+        })) << "a tab's page did not finish loading";
+        gdk_display_sync(gtk_widget_get_display(window.widget()));
+    }
     Sample sample(int number)
     {
         Sample s;
@@ -396,6 +415,8 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
     std::vector<Sample> samples;
     for (int number = 0; number < rounds; ++number) {
         round(number);
+        if (!HasFatalFailure())
+            settle();
         if (HasFatalFailure())
             break;
         samples.push_back(sample(number));

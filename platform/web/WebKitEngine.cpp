@@ -341,7 +341,10 @@ struct WebKitEngine::Signals {
             return TRUE; // dropping `pending` answers nothing
         auto handler = it->second;
         // Bound rather than captured: a closure here, inline in Signals, may not hold a file-local type.
-        handler(json, std::bind_front(&PendingReply::answer, pending));
+        // The handler reads the page's JSON; what it throws stops here, inside the engine's signal.
+        foundation::RunLoop::runGuarded(
+            std::bind_front(handler, json, std::bind_front(&PendingReply::answer, pending)),
+            "page-bridge handler");
         return TRUE;
     }
 

@@ -1,4 +1,5 @@
 #include "platform/host/GtkHost.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Window.h"
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 class GtkHostTest : public testsupport::UiTest { };
 
@@ -55,5 +57,54 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
     advance(0.1);
     EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > before; }, 30))
         << "no paint after the clock moved";
+    gtk.close();
+}
+
+// What the app throws while GTK calls it (a touch handler here) is logged as
+// the run loop logs its jobs', and the window goes on: the next press is a
+// touch again.
+TEST_F(GtkHostTest, aTouchHandlerThatThrowsIsLoggedAndTheNextPressIsATouch)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    struct Throwing : ui::View {
+        using View::View;
+        int began = 0;
+        void touchesBegan(const ui::Touches&) override
+        {
+            if (++began == 1)
+                throw std::runtime_error("a touch handler failed");
+        }
+    };
+    std::vector<std::string> lines;
+    auto sink = foundation::Log::addSink([&](foundation::Log::Level level, const std::string& line) {
+        if (level == foundation::Log::Level::Error)
+            lines.push_back(line);
+    });
+    auto window = std::make_shared<ui::Window>();
+    auto view = std::make_shared<Throwing>(ui::Rect { 0, 0, 200, 200 });
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    GtkWidget* area = gtk_bin_get_child(GTK_BIN(gtk.widget()));
+    auto send = [&](GdkEventType type) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+        event->button.button = 1;
+        event->button.x = event->button.y = 50;
+        gdk_event_set_device(
+            event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(area, event);
+        gdk_event_free(event);
+    };
+    for (int press = 0; press < 2; ++press) {
+        send(GDK_BUTTON_PRESS);
+        send(GDK_BUTTON_RELEASE);
+    }
+    EXPECT_EQ(view->began, 2);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("A toolkit callback threw ")) << lines[0];
     gtk.close();
 }

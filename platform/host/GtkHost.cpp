@@ -289,6 +289,7 @@ struct GtkHost::Callbacks {
     // move with the run loop's clock: on a clock that stood still since the
     // last paint (a manual one) the frame would be the same, and asking for it
     // again would keep the loop busy with paints for as long as it stands.
+    // A paint that failed again asks for one more frame here, a tick later.
     static gboolean tick(gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
@@ -296,7 +297,8 @@ struct GtkHost::Callbacks {
             [&] {
                 const bool moved = ui::Animator::shared().hasRunningAnimations()
                     && foundation::RunLoop::now() != self->m_paintedAt;
-                if (self->m_area && (moved || ui::Application::shared().needsDisplay()))
+                if (self->m_area
+                    && (moved || self->m_paintFailing || ui::Application::shared().needsDisplay()))
                     gtk_widget_queue_draw(self->m_area);
             },
             "frame tick");
@@ -307,8 +309,9 @@ struct GtkHost::Callbacks {
 GtkHost::GtkHost() = default;
 
 // The window's buffer is GTK's, made again for each frame: the next frame
-// draws everything into a new one. Said once, and asked for once, so a
-// context that keeps failing neither floods the log nor spins.
+// draws everything into a new one. Said once, and asked for at once only the
+// first time, so a context that keeps failing neither floods the log nor
+// spins: while it fails, the frame tick asks for a frame.
 void GtkHost::paintFailed(int cairoStatus)
 {
     if (m_screen)

@@ -108,3 +108,42 @@ TEST_F(GtkHostTest, aTouchHandlerThatThrowsIsLoggedAndTheNextPressIsATouch)
     EXPECT_TRUE(lines[0].starts_with("A toolkit callback threw ")) << lines[0];
     gtk.close();
 }
+
+// A still screen whose paint fails again when it is painted again (GTK hands
+// the window a broken context twice in a row) is painted once the context
+// works, without any input or change asking for it.
+TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::rgb(38, 38, 38));
+    window->makeKeyAndVisible();
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    // Breaks the drawing area's context before the host draws with it.
+    struct Breaking {
+        GtkWidget* area;
+        int draws;
+    } breaking { gtk_bin_get_child(GTK_BIN(gtk.widget())), 2 };
+    const guint draw = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        draw, 0,
+        [](GSignalInvocationHint*, guint count, const GValue* values, gpointer data) -> gboolean {
+            auto* b = static_cast<Breaking*>(data);
+            if (count == 2 && g_value_get_object(&values[0]) == b->area && b->draws > 0) {
+                --b->draws;
+                cairo_scale(static_cast<cairo_t*>(g_value_get_boxed(&values[1])), 0, 0);
+            }
+            return TRUE;
+        },
+        &breaking, nullptr);
+    const int painted = gtk.paintCount();
+    gtk_widget_queue_draw(breaking.area); // as when the server asks for the window again
+    EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > painted; }, 10))
+        << "failed draws left: " << breaking.draws;
+    EXPECT_EQ(breaking.draws, 0);
+    g_signal_remove_emission_hook(draw, hook);
+    gtk.close();
+}

@@ -107,7 +107,8 @@ void QENQQLoginViewController::loadView()
 {
     QENBaseViewController::loadView();
     setTitle(kTitle);
-    m_webView = web::WebView::make(view()->bounds());
+    // The login page of another party runs apart from the store's plain-HTTP pages.
+    m_webView = web::WebView::make(view()->bounds(), web::WebProcess::Own);
     m_webView->setDelegate(std::static_pointer_cast<QENQQLoginViewController>(shared_from_this()));
     view()->addSubview(m_webView);
 }

@@ -56,20 +56,6 @@ namespace {
     // Earliest timer due time, or a negative value when there is none.
     double earliestTimer(LoopState& s) { return s.timers.empty() ? -1 : s.timers.begin()->first.first; }
 
-    // A job that throws is stopped here: unwinding on through GLib would drop
-    // every job queued behind it, completions owed exactly once among them.
-    // The log names only the exception's type; its text may carry data.
-    void runGuarded(const std::function<void()>& job, const char* what)
-    {
-        try {
-            job();
-        } catch (const std::exception& error) {
-            Log::error(std::string("A ") + what + " threw " + typeid(error).name() + "; the loop goes on");
-        } catch (...) {
-            Log::error(std::string("A ") + what + " threw; the loop goes on");
-        }
-    }
-
     void runMainJobs()
     {
         auto& s = state();
@@ -79,7 +65,7 @@ namespace {
             jobs.swap(s.mainJobs);
         }
         for (auto& job : jobs)
-            runGuarded(job, "main-queue job");
+            RunLoop::runGuarded(job, "main-queue job");
     }
 
     // Pops the earliest timer due at or before `limit` and re-arms it when it
@@ -114,7 +100,7 @@ namespace {
         double due = 0;
         double now = s.clock->now();
         while (auto fire = popDueTimer(now, &due))
-            runGuarded(*fire, "timer");
+            RunLoop::runGuarded(*fire, "timer");
     }
 
     gboolean sourcePrepare(GSource*, gint* timeout)
@@ -200,6 +186,20 @@ void RunLoop::initialize()
     ensureSource();
 }
 
+// A job that throws is stopped here: unwinding on through GLib would drop
+// every job queued behind it, completions owed exactly once among them. The
+// log names only the exception's type; its text may carry data.
+void RunLoop::runGuarded(const std::function<void()>& work, const char* what)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        Log::error(std::string("A ") + what + " threw " + typeid(error).name() + "; the loop goes on");
+    } catch (...) {
+        Log::error(std::string("A ") + what + " threw; the loop goes on");
+    }
+}
+
 bool RunLoop::isMainThread() { return std::this_thread::get_id() == state().mainThread; }
 
 Clock& RunLoop::clock() { return *state().clock; }
@@ -254,7 +254,7 @@ void RunLoop::advance(double seconds)
     while (auto fire = popDueTimer(target, &due)) {
         if (due > manual->now())
             manual->set(due);
-        runGuarded(*fire, "timer");
+        RunLoop::runGuarded(*fire, "timer");
         runMainJobs();
     }
     manual->set(target);

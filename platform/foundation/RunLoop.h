@@ -8,12 +8,19 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace foundation {
 
 class RunLoop {
 public:
     static void initialize();
+    // Runs `work`, stopping there an exception it throws and logging its type
+    // (never its text), as the loop does for its jobs and timers: for every
+    // call GLib, GTK or the web engine makes into the app, where unwinding
+    // through their C frames would end the program. `what` names the work in
+    // the log ("timer").
+    static void runGuarded(const std::function<void()>& work, const char* what);
     static bool isMainThread();
 
     // The clock every timer, delay and animation reads.
@@ -43,6 +50,24 @@ public:
     // Drops every pending timer (shutdown, and between tests).
     static void cancelAllTimers();
     static std::size_t pendingTimerCount();
+};
+
+// `GuardedCallback<f>::call` is `f` as a C callback that runs guarded
+// (RunLoop::runGuarded): what `f` throws is logged, and the callback answers
+// a zero value (FALSE: not handled).
+template <auto callback> struct GuardedCallback;
+
+template <typename R, typename... Args, R (*callback)(Args...)> struct GuardedCallback<callback> {
+    static R call(Args... args)
+    {
+        if constexpr (std::is_void_v<R>) {
+            RunLoop::runGuarded([&] { callback(args...); }, "toolkit callback");
+        } else {
+            R result {};
+            RunLoop::runGuarded([&] { result = callback(args...); }, "toolkit callback");
+            return result;
+        }
+    }
 };
 
 } // namespace foundation

@@ -21,6 +21,10 @@ namespace host {
 
 namespace {
 
+    // Every callback GTK makes into the app stops what the app throws, as the
+    // run loop's jobs do.
+    template <auto callback> constexpr auto guarded = &foundation::GuardedCallback<callback>::call;
+
     void sendTouch(ui::TouchPhase phase, double x, double y)
     {
         ui::Point point { x, y };
@@ -65,7 +69,7 @@ namespace {
             gtk_file_filter_add_pattern(filter, pattern);
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-        g_signal_connect(chooser, "response", G_CALLBACK(imageChooserResponse),
+        g_signal_connect(chooser, "response", G_CALLBACK(guarded<&imageChooserResponse>),
             new ImageChooserRequest { std::move(done) });
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
@@ -264,8 +268,8 @@ struct GtkHost::Callbacks {
     static void destroyed(GtkWidget*, gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        if (self->onClose)
-            self->onClose();
+        if (self->onClose) // the window is gone whatever it does
+            foundation::RunLoop::runGuarded(self->onClose, "window's close handler");
         if (self->m_im) {
             gtk_im_context_set_client_window(self->m_im, nullptr);
             g_object_unref(self->m_im);
@@ -285,13 +289,19 @@ struct GtkHost::Callbacks {
     // move with the run loop's clock: on a clock that stood still since the
     // last paint (a manual one) the frame would be the same, and asking for it
     // again would keep the loop busy with paints for as long as it stands.
+    // A paint that failed again asks for one more frame here, a tick later.
     static gboolean tick(gpointer data)
     {
         auto* self = static_cast<GtkHost*>(data);
-        const bool moved = ui::Animator::shared().hasRunningAnimations()
-            && foundation::RunLoop::now() != self->m_paintedAt;
-        if (self->m_area && (moved || ui::Application::shared().needsDisplay()))
-            gtk_widget_queue_draw(self->m_area);
+        foundation::RunLoop::runGuarded(
+            [&] {
+                const bool moved = ui::Animator::shared().hasRunningAnimations()
+                    && foundation::RunLoop::now() != self->m_paintedAt;
+                if (self->m_area
+                    && (moved || self->m_paintFailing || ui::Application::shared().needsDisplay()))
+                    gtk_widget_queue_draw(self->m_area);
+            },
+            "frame tick");
         return G_SOURCE_CONTINUE;
     }
 };
@@ -299,8 +309,9 @@ struct GtkHost::Callbacks {
 GtkHost::GtkHost() = default;
 
 // The window's buffer is GTK's, made again for each frame: the next frame
-// draws everything into a new one. Said once, and asked for once, so a
-// context that keeps failing neither floods the log nor spins.
+// draws everything into a new one. Said once, and asked for at once only the
+// first time, so a context that keeps failing neither floods the log nor
+// spins: while it fails, the frame tick asks for a frame.
 void GtkHost::paintFailed(int cairoStatus)
 {
     if (m_screen)
@@ -332,19 +343,19 @@ bool GtkHost::open(const std::string& title)
         GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK
             | GDK_SMOOTH_SCROLL_MASK);
     gtk_container_add(GTK_CONTAINER(m_window), m_area);
-    g_signal_connect(m_area, "draw", G_CALLBACK(Callbacks::draw), this);
-    g_signal_connect(m_area, "button-press-event", G_CALLBACK(Callbacks::press), this);
-    g_signal_connect(m_area, "button-release-event", G_CALLBACK(Callbacks::release), this);
-    g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(Callbacks::motion), this);
-    g_signal_connect(m_area, "scroll-event", G_CALLBACK(Callbacks::scroll), this);
-    g_signal_connect(m_window, "destroy", G_CALLBACK(Callbacks::destroyed), this);
-    g_signal_connect(m_window, "key-press-event", G_CALLBACK(Callbacks::key), this);
-    g_signal_connect(m_window, "key-release-event", G_CALLBACK(Callbacks::keyRelease), this);
-    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(Callbacks::focusIn), this);
-    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(Callbacks::focusOut), this);
+    g_signal_connect(m_area, "draw", G_CALLBACK(guarded<&Callbacks::draw>), this);
+    g_signal_connect(m_area, "button-press-event", G_CALLBACK(guarded<&Callbacks::press>), this);
+    g_signal_connect(m_area, "button-release-event", G_CALLBACK(guarded<&Callbacks::release>), this);
+    g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(guarded<&Callbacks::motion>), this);
+    g_signal_connect(m_area, "scroll-event", G_CALLBACK(guarded<&Callbacks::scroll>), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(guarded<&Callbacks::destroyed>), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(guarded<&Callbacks::key>), this);
+    g_signal_connect(m_window, "key-release-event", G_CALLBACK(guarded<&Callbacks::keyRelease>), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(guarded<&Callbacks::focusIn>), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(guarded<&Callbacks::focusOut>), this);
     m_im = gtk_im_multicontext_new();
-    g_signal_connect(m_im, "commit", G_CALLBACK(Callbacks::commit), this);
-    g_signal_connect(m_im, "preedit-changed", G_CALLBACK(Callbacks::preeditChanged), this);
+    g_signal_connect(m_im, "commit", G_CALLBACK(guarded<&Callbacks::commit>), this);
+    g_signal_connect(m_im, "preedit-changed", G_CALLBACK(guarded<&Callbacks::preeditChanged>), this);
     ui::Application::shared().setDisplayRequestHandler([this] {
         if (m_area)
             gtk_widget_queue_draw(m_area);

@@ -556,7 +556,8 @@ void ScreenCompositor::freshSurface(int width, int height)
 
 // A Cairo error stays on its surface for good, and a frame drawn in part
 // over a failed one would fail too: a failed frame is drawn again whole on
-// new surfaces, and should that fail as well, the next frame tries again.
+// new surfaces, and should that fail as well, the next frame is asked for at
+// once (a still screen would otherwise stay black until something changed).
 void ScreenCompositor::update()
 {
     updateOnce();
@@ -575,10 +576,12 @@ void ScreenCompositor::update()
     m_failing = true;
     freshSurface(m_width, m_height);
     updateOnce();
-    if (failed())
+    if (failed()) {
         freshSurface(m_width, m_height);
-    else
+        Application::shared().setNeedsDisplay();
+    } else {
         m_failing = false;
+    }
 }
 
 void ScreenCompositor::updateOnce()

@@ -33,7 +33,7 @@ public:
 
     // Brings the kept frame up to date with the views (laying them out first).
     // A frame that fails to draw is drawn again whole; at worst the frame
-    // stays black and the next one draws everything.
+    // stays black, and the next one, asked for then, draws everything.
     void update();
     // Paints the kept frame at `cr`'s origin, one pixel per unit (its size
     // is the screen's at the scale).

@@ -108,4 +108,9 @@ private:
 
 using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
 
+// Whether a real engine's page runs in the web process of its home's other
+// pages, or in one of its own that no other page joins (a page of another
+// party, such as a login page, apart from the store's plain-HTTP pages).
+enum class WebProcess { Shared, Own };
+
 } // namespace web

@@ -359,7 +359,10 @@ struct WebKitEngine::Signals {
             return TRUE; // dropping `pending` answers nothing
         auto handler = it->second;
         // Bound rather than captured: a closure here, inline in Signals, may not hold a file-local type.
-        handler(json, std::bind_front(&PendingReply::answer, pending));
+        // The handler reads the page's JSON; what it throws stops here, inside the engine's signal.
+        foundation::RunLoop::runGuarded(
+            std::bind_front(handler, json, std::bind_front(&PendingReply::answer, pending)),
+            "page-bridge handler");
         return TRUE;
     }
 
@@ -419,7 +422,7 @@ bool WebKitEngine::isAvailable()
     return available;
 }
 
-WebKitEngine::WebKitEngine()
+WebKitEngine::WebKitEngine(WebProcess process)
     : m_alive(std::make_shared<bool>(true))
 {
     isAvailable();
@@ -431,12 +434,15 @@ WebKitEngine::WebKitEngine()
     // Content follows a dragging finger step by step, with no easing of its own.
     webkit_settings_set_enable_smooth_scrolling(m_settings, FALSE);
     // Its own scripts, message handlers and settings, in the web process of
-    // the home's other views; a related view brings its context along.
-    WebKitWebView* related = viewToShareWith(context);
+    // the home's other views; a related view brings its context along. A
+    // view of its own is related to none and none is made related to it.
+    const bool shares = process == WebProcess::Shared;
+    WebKitWebView* related = shares ? viewToShareWith(context) : nullptr;
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
         related ? static_cast<gpointer>(related) : static_cast<gpointer>(context), "user-content-manager",
         m_content, "settings", m_settings, nullptr));
-    liveViews().push_back(m_view);
+    if (shares)
+        liveViews().push_back(m_view);
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();

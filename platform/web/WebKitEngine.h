@@ -29,7 +29,7 @@ public:
     // Whether GTK could start (a display is needed, Xvfb will do).
     static bool isAvailable();
 
-    WebKitEngine();
+    explicit WebKitEngine(WebProcess process = WebProcess::Shared);
     ~WebKitEngine() override;
 
     void loadRequest(const WebRequest& request) override;

@@ -20,13 +20,18 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<WebEngine> WebView::makeEngine()
+std::unique_ptr<WebEngine> WebView::makeEngine(WebProcess process)
 {
     auto& factory = engineFactory();
-    return factory ? factory() : std::make_unique<WebKitEngine>();
+    return factory ? factory() : std::make_unique<WebKitEngine>(process);
 }
 
 std::shared_ptr<WebView> WebView::make(const ui::Rect& frame) { return make(frame, makeEngine()); }
+
+std::shared_ptr<WebView> WebView::make(const ui::Rect& frame, WebProcess process)
+{
+    return make(frame, makeEngine(process));
+}
 
 std::shared_ptr<WebView> WebView::make(const ui::Rect& frame, std::unique_ptr<WebEngine> engine)
 {

@@ -49,10 +49,13 @@ public:
     // A web view on the current engine factory's engine (WebKitGTK unless set).
     static std::shared_ptr<WebView> make(const ui::Rect& frame = {});
     static std::shared_ptr<WebView> make(const ui::Rect& frame, std::unique_ptr<WebEngine> engine);
+    // One whose page runs in a web process no other page shares (a test's
+    // factory is used as for any view: fakes have no process).
+    static std::shared_ptr<WebView> make(const ui::Rect& frame, WebProcess process);
     // Engines for views made from now on; nullptr restores WebKitGTK.
     static void setEngineFactory(WebEngineFactory factory);
     // An engine from the current factory, for subclasses' own makers.
-    static std::unique_ptr<WebEngine> makeEngine();
+    static std::unique_ptr<WebEngine> makeEngine(WebProcess process = WebProcess::Shared);
 
     explicit WebView(std::unique_ptr<WebEngine> engine);
     ~WebView() override;

@@ -9,6 +9,7 @@
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/support/Exchanges.h"
+#include "tests/support/WebProcesses.h"
 #include "tools/standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,29 @@ TEST_F(QENQQLoginTest, realEngineHandsOverTheGrantedToken)
     ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }, 30));
     ASSERT_TRUE(recorder->tokens.front().has_value());
     EXPECT_EQ(recorder->tokens.front()->size(), 32u);
+}
+
+// The real engine: the QQ page runs in a web process of its own, not in the
+// one the store's pages share.
+TEST_F(QENQQLoginTest, realEngineRunsTheQQPageApartFromTheStorePages)
+{
+    web::WebView::setEngineFactory(nullptr);
+    const std::set<pid_t> before = testsupport::runningWebProcesses();
+    auto started = [&] {
+        std::set<pid_t> running = testsupport::runningWebProcesses();
+        std::erase_if(running, [&](pid_t p) { return before.contains(p); });
+        return running;
+    };
+    auto store = web::WebView::make({ 0, 0, 320, 480 });
+    store->loadHTMLString("<html><head><title>store</title></head></html>", "http://127.0.0.1:18999/");
+    ASSERT_TRUE(waitFor([&] { return store->title() == "store" && !store->isLoading(); }, 30));
+    ASSERT_EQ(started().size(), 1u);
+    auto page = std::make_shared<QENQQLoginViewController>();
+    show(std::make_shared<QENBaseViewController>());
+    navigation->pushViewController(page, false);
+    ASSERT_TRUE(waitFor(
+        [&] { return !page->webView()->isLoading() && page->webView()->title() == "QQ帐号授权"; }, 30));
+    EXPECT_EQ(started().size(), 2u);
 }
 
 // The real engine: a page of another origin, reached from the QQ page, sends

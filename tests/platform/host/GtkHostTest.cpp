@@ -1,4 +1,5 @@
 #include "platform/host/GtkHost.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Window.h"
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 class GtkHostTest : public testsupport::UiTest { };
 
@@ -55,5 +57,93 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
     advance(0.1);
     EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > before; }, 30))
         << "no paint after the clock moved";
+    gtk.close();
+}
+
+// What the app throws while GTK calls it (a touch handler here) is logged as
+// the run loop logs its jobs', and the window goes on: the next press is a
+// touch again.
+TEST_F(GtkHostTest, aTouchHandlerThatThrowsIsLoggedAndTheNextPressIsATouch)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    struct Throwing : ui::View {
+        using View::View;
+        int began = 0;
+        void touchesBegan(const ui::Touches&) override
+        {
+            if (++began == 1)
+                throw std::runtime_error("a touch handler failed");
+        }
+    };
+    std::vector<std::string> lines;
+    auto sink = foundation::Log::addSink([&](foundation::Log::Level level, const std::string& line) {
+        if (level == foundation::Log::Level::Error)
+            lines.push_back(line);
+    });
+    auto window = std::make_shared<ui::Window>();
+    auto view = std::make_shared<Throwing>(ui::Rect { 0, 0, 200, 200 });
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    GtkWidget* area = gtk_bin_get_child(GTK_BIN(gtk.widget()));
+    auto send = [&](GdkEventType type) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+        event->button.button = 1;
+        event->button.x = event->button.y = 50;
+        gdk_event_set_device(
+            event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(area, event);
+        gdk_event_free(event);
+    };
+    for (int press = 0; press < 2; ++press) {
+        send(GDK_BUTTON_PRESS);
+        send(GDK_BUTTON_RELEASE);
+    }
+    EXPECT_EQ(view->began, 2);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("A toolkit callback threw ")) << lines[0];
+    gtk.close();
+}
+
+// A still screen whose paint fails again when it is painted again (GTK hands
+// the window a broken context twice in a row) is painted once the context
+// works, without any input or change asking for it.
+TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    auto window = std::make_shared<ui::Window>();
+    window->setBackgroundColor(ui::Color::rgb(38, 38, 38));
+    window->makeKeyAndVisible();
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    // Breaks the drawing area's context before the host draws with it.
+    struct Breaking {
+        GtkWidget* area;
+        int draws;
+    } breaking { gtk_bin_get_child(GTK_BIN(gtk.widget())), 2 };
+    const guint draw = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        draw, 0,
+        [](GSignalInvocationHint*, guint count, const GValue* values, gpointer data) -> gboolean {
+            auto* b = static_cast<Breaking*>(data);
+            if (count == 2 && g_value_get_object(&values[0]) == b->area && b->draws > 0) {
+                --b->draws;
+                cairo_scale(static_cast<cairo_t*>(g_value_get_boxed(&values[1])), 0, 0);
+            }
+            return TRUE;
+        },
+        &breaking, nullptr);
+    const int painted = gtk.paintCount();
+    gtk_widget_queue_draw(breaking.area); // as when the server asks for the window again
+    EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > painted; }, 10))
+        << "failed draws left: " << breaking.draws;
+    EXPECT_EQ(breaking.draws, 0);
+    g_signal_remove_emission_hook(draw, hook);
     gtk.close();
 }

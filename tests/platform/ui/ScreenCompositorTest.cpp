@@ -461,6 +461,8 @@ TEST_F(ScreenCompositorTest, aFrameLeftInErrorIsDrawnAgainOnNewSurfaces)
         breaking->breaks = c.breaks;
         c.change();
         screen.update();
+        // A frame left black asks for the next one, so a still screen shows again.
+        EXPECT_EQ(Application::shared().needsDisplay(), c.breaks > 1);
         ScreenCompositor::setRedrawsOnlyChanges(true);
         // Shown without error: the frame drawn again, or at worst left black.
         for (bool opaque : { false, true }) {

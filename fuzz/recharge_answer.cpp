@@ -6,7 +6,6 @@
 // content type, no JSON object or array) never ends the order, and a
 // confirmation always does.
 #include "bookdata/DUVOResponse.h"
-#include "platform/foundation/ValueReading.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/JsonReply.h"
 #include "purchases/RechargeOrderHelper.h"
@@ -33,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DUVOResponse response(reply.error ? foundation::Value() : reply.value);
     response.setError(reply.error);
 
-    const bool confirmed = !response.error() && response.retCode() == 1;
+    const auto balance = RechargeOrderHelper::confirmedBalance(response);
+    const bool confirmed = balance.has_value();
     const bool final = RechargeOrderHelper::isFinalAnswer(response);
     if (response.error() && final)
         std::abort();
@@ -41,11 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!http.isSuccessStatus() && final)
         std::abort();
-    if (confirmed) {
-        if (const auto* object = response.objectData();
-            object && foundation::ValueReading::member(*object, "currency"))
-            (void)foundation::ValueReading::integerForKey(*object, "currency");
-    }
+    // A confirmation names a status of exactly 1 and a balance that is a whole amount.
+    if (confirmed && (response.error() || *balance < 0 || response.retCode() != 1))
+        std::abort();
     (void)response.descText();
     return 0;
 }

@@ -144,9 +144,6 @@ void DUVOFolivo::viewWillAppear(bool animated)
 {
     DUVOBaseVCtrl::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
-    // The book fills the screen.
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(true, false);
     if (chapters().bookEnterType() == ChapterManager::BookStore)
         updateViewAfterTransitionFinished();
 }
@@ -165,10 +162,8 @@ void DUVOFolivo::viewWillDisappear(bool animated)
     DUVOBaseVCtrl::viewWillDisappear(animated);
     closeOptionSettingViewController(nullptr);
     ui::Application::shared().setStatusBarHidden(false);
-    if (auto* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(false, false);
+    if (auto* navigation = navigationController())
         navigation->interactivePopGestureRecognizer()->setEnabled(true);
-    }
     foundation::NotificationCenter::defaultCenter().post(kWillDisappearNotification);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/Commons.h"
 #include "shellui/APNotificationCenter.h"
+#include "shellui/LoadingIndicator.h"
 #include "shellui/NavigationLook.h"
 
 namespace {
@@ -110,16 +111,16 @@ void DUVOSelectLoginVCtrl::tencentDidLogin()
     // Without a network the reachability test has shown its own message.
     if (!Commons::isNetworkReachability())
         return;
-    APNotificationCenter::showLoading();
+    auto loading = LoadingIndicator::show();
     std::weak_ptr<DUVOSelectLoginVCtrl> weak
         = std::static_pointer_cast<DUVOSelectLoginVCtrl>(shared_from_this());
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::qqLogin(*token), [weak](std::shared_ptr<DUVOResponse> response) {
+        DUVORequest::qqLogin(*token), [weak, loading](std::shared_ptr<DUVOResponse> response) {
+            loading->end();
             if (auto page = weak.lock()) {
                 page->qqLoginReplied(*response);
                 return;
             }
-            APNotificationCenter::hideLoading();
             if (response->retCode() == 1) {
                 DUVOBookServiceLogin::takeEffect(*response, DUVOApplication::LoginStyleQQ);
                 DUVOBookServiceLogin::postLoginSuccess();
@@ -129,7 +130,6 @@ void DUVOSelectLoginVCtrl::tencentDidLogin()
 
 void DUVOSelectLoginVCtrl::qqLoginReplied(const DUVOResponse& response)
 {
-    APNotificationCenter::hideLoading();
     if (response.retCode() != 1) {
         DUVOBookServiceLogin::alert(
             DUVOBookServiceLogin::failureText(DUVOBookServiceLogin::kLoginFailed, response));

@@ -237,18 +237,17 @@ void QENCheckIdentifyingCodeViewController::setLoading(bool loading)
 }
 
 void QENCheckIdentifyingCodeViewController::showLoading(
-    ui::ViewController& page, std::shared_ptr<ui::ProgressHUD>& hud, bool loading)
+    ui::ViewController& page, std::shared_ptr<LoadingIndicator>& hud, bool loading)
 {
-    if (loading) {
-        ui::View* on
-            = page.navigationController() ? page.navigationController()->view().get() : page.view().get();
-        hud = ui::ProgressHUD::addTo(*on);
-        hud->setLabelText(kLoading);
-        hud->show(true);
-    } else if (hud) {
-        hud->hide(true);
-        hud = nullptr;
-    }
+    if (hud)
+        hud->end();
+    hud = loading ? LoadingIndicator::showOver(page, kLoading) : nullptr;
+}
+
+void QENCheckIdentifyingCodeViewController::viewDidDisappear(bool animated)
+{
+    QENBaseViewController::viewDidDisappear(animated);
+    setLoading(false);
 }
 
 void QENCheckIdentifyingCodeViewController::nextStepAction()

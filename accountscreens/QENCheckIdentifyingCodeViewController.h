@@ -22,6 +22,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "shellui/LoadingIndicator.h"
 
 #include <memory>
 #include <string>
@@ -62,12 +63,14 @@ public:
     std::shared_ptr<QENButton> nextStepBtn() const { return m_nextStepBtn; }
     std::shared_ptr<ui::Label> tipsLabel() const { return m_tipsLabel; }
     std::shared_ptr<QENMarkupLabel> tipsLabel2() const { return m_tipsLabel2; }
-    std::shared_ptr<ui::ProgressHUD> loadHUD() const { return m_loadHUD; }
+    std::shared_ptr<LoadingIndicator> loadHUD() const { return m_loadHUD; }
 
     // Shared with the tabbed SMS login: the get-code button's countdown (its
     // "重新获取" at 0) and the loading indicator over the page's navigation.
     static void showCountdown(ui::Button& button, int count);
-    static void showLoading(ui::ViewController& page, std::shared_ptr<ui::ProgressHUD>& hud, bool loading);
+    static void showLoading(ui::ViewController& page, std::shared_ptr<LoadingIndicator>& hud, bool loading);
+    // The indicator over the stack goes with the page.
+    void viewDidDisappear(bool animated) override;
 
 private:
     using Self = QENCheckIdentifyingCodeViewController;
@@ -99,5 +102,5 @@ private:
     std::shared_ptr<ui::Button> m_getVerifyBtn;
     std::shared_ptr<QENMarkupLabel> m_tipsLabel2;
     std::shared_ptr<QENButton> m_nextStepBtn;
-    std::shared_ptr<ui::ProgressHUD> m_loadHUD;
+    std::shared_ptr<LoadingIndicator> m_loadHUD;
 };

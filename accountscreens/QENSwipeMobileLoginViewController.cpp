@@ -169,6 +169,12 @@ void QENSwipeMobileLoginViewController::setLoading(bool loading)
     QENCheckIdentifyingCodeViewController::showLoading(*this, m_loadHUD, loading);
 }
 
+void QENSwipeMobileLoginViewController::viewDidDisappear(bool animated)
+{
+    QENBaseViewController::viewDidDisappear(animated);
+    setLoading(false);
+}
+
 void QENSwipeMobileLoginViewController::submit()
 {
     if (m_submitting)

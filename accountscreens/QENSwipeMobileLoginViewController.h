@@ -17,6 +17,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "shellui/LoadingIndicator.h"
 
 class QENSwipeMobileLoginViewController : public QENBaseViewController, public QENCodePage {
 public:
@@ -55,6 +56,8 @@ private:
     void captchaShown() override;
     void countdownTick(int count);
     void setLoading(bool loading);
+    // The indicator over the stack goes with the page.
+    void viewDidDisappear(bool animated) override;
     std::weak_ptr<QENSwipeMobileLoginViewController> weakSelf();
 
     std::weak_ptr<QENUserCenterProtocol> m_delegate;
@@ -73,5 +76,5 @@ private:
     std::shared_ptr<ui::TextField> m_verificationCodeTextField;
     std::shared_ptr<ui::Button> m_getVerificationCodeButton;
     std::shared_ptr<QENButton> m_submitButton;
-    std::shared_ptr<ui::ProgressHUD> m_loadHUD;
+    std::shared_ptr<LoadingIndicator> m_loadHUD;
 };

@@ -243,20 +243,11 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
     if (m_rootNav)
         return m_rootNav;
     m_rootNav = DUVOBaseNavCtrl::make(m_sideMenu);
-    m_rootNav->setDelegate(std::weak_ptr<ui::NavigationControllerDelegate>(shared_from_this()));
-    m_sideMenu->prefersNavigationBarHidden = true;
+    // The root stack hides its bar while the container is on top; the pages
+    // the side menu pushes over it show theirs.
+    m_sideMenu->hidesNavigationBar = true;
     m_rootNav->setNavigationBarHidden(true);
     return m_rootNav;
-}
-
-void AppDelegate::willShowViewController(
-    ui::NavigationController& navigation, ui::ViewController& page, bool animated)
-{
-    // The container hides the root stack's bar; every page the menu pushes
-    // over it shows the bar (a page that wants none hides it as it appears).
-    if (&navigation == m_rootNav.get())
-        navigation.setNavigationBarHidden(
-            &page == m_sideMenu.get() && m_sideMenu->prefersNavigationBarHidden, animated);
 }
 
 std::shared_ptr<RCBookViewController> AppDelegate::bookViewController() const

@@ -18,8 +18,7 @@
 #include <memory>
 #include <string>
 
-class AppDelegate : public ui::NavigationControllerDelegate,
-                    public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 public:
     static constexpr const char* kRatingMessage = "您对墨川有什么想说的吗？";
     static constexpr const char* kRatingCancel = "没什么想说的，再见";
@@ -47,10 +46,6 @@ public:
     std::shared_ptr<RCBookViewController> bookViewController() const;
     std::shared_ptr<DUVOBaseNavCtrl> rootNavigationController() const { return m_rootNav; }
     std::shared_ptr<ui::ViewController> createSideMenu();
-    // The root stack hides its bar again whenever the container comes back on
-    // top: the pages the side menu pushes over it show the bar.
-    void willShowViewController(
-        ui::NavigationController& navigation, ui::ViewController& page, bool animated) override;
 
     void initMobClick();
     void initBugly();

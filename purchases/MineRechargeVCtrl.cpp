@@ -111,7 +111,7 @@ void MineRechargeVCtrl::recharge(const Value& payload)
     if (code.empty() || !Commons::isNetworkReachability())
         return;
     // This payment's own indicator: the lookup holds it, then the payment observer.
-    auto indicator = PaymentIndicator::show();
+    auto indicator = LoadingIndicator::show();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     services::PaymentQueue::requestProducts(
         { code }, [weak, indicator](std::optional<services::ProductsResponse> response) {
@@ -123,7 +123,7 @@ void MineRechargeVCtrl::recharge(const Value& payload)
 }
 
 void MineRechargeVCtrl::productsRequestDidReceiveResponse(
-    const std::optional<services::ProductsResponse>& response, std::shared_ptr<PaymentIndicator> indicator)
+    const std::optional<services::ProductsResponse>& response, std::shared_ptr<LoadingIndicator> indicator)
 {
     const char* refusal = !response                  ? kLookupFailedMessage
         : response->products.empty()                 ? kNoProductMessage

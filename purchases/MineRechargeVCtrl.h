@@ -11,9 +11,9 @@
 
 #include "platform/foundation/Observation.h"
 #include "platform/services/PaymentQueue.h"
-#include "purchases/PaymentIndicator.h"
 #include "purchases/RechargePaymentObserver.h"
 #include "purchases/ShownNavigationBar.h"
+#include "shellui/LoadingIndicator.h"
 #include "storepages/DUVOWebVCtrl.h"
 
 #include <cstdint>
@@ -48,7 +48,7 @@ public:
     void recharge(const foundation::Value& payload);
     // `indicator` is the payment's own; the payment observer takes it over.
     void productsRequestDidReceiveResponse(const std::optional<services::ProductsResponse>& response,
-        std::shared_ptr<PaymentIndicator> indicator = nullptr);
+        std::shared_ptr<LoadingIndicator> indicator = nullptr);
     virtual void rechargeSuccess();
     void checkOtherPay();
     void jumpToAppstoreGuide();

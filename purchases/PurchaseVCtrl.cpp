@@ -12,6 +12,7 @@
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
 #include "shellui/APNotificationCenter.h"
+#include "shellui/LoadingIndicator.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -184,17 +185,17 @@ void PurchaseVCtrl::autoAddBookShelfSuccess()
 
 void PurchaseVCtrl::purchaseVCtrlRechargeSucesss()
 {
-    APNotificationCenter::showLoading();
+    auto loading = LoadingIndicator::show();
     ReadingDownloadManager::shareReaderContentManager().chapterPurchaseInfo(
         chapters().currentChapterInfo(),
-        [weak = weakSheet(*this)](const Value& reply) {
-            foundation::Queue::main().async([weak, reply] {
-                APNotificationCenter::hideLoading();
+        [weak = weakSheet(*this), loading](const Value& reply) {
+            foundation::Queue::main().async([weak, reply, loading] {
+                loading->end();
                 if (auto self = weak.lock())
                     self->setChapterMsg(reply);
             });
         },
         true,
         // The loading indicator must not stay on a failed refresh.
-        [](const std::string&, const Value&) { APNotificationCenter::hideLoading(); });
+        [loading](const std::string&, const Value&) { loading->end(); });
 }

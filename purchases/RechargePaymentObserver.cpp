@@ -28,7 +28,7 @@ RechargePaymentObserver& RechargePaymentObserver::shared() { return *instance();
 void RechargePaymentObserver::install() { PaymentQueue::defaultQueue().addTransactionObserver(instance()); }
 
 void RechargePaymentObserver::addPayment(const services::Product& product,
-    std::weak_ptr<RechargeListener> listener, std::shared_ptr<PaymentIndicator> indicator)
+    std::weak_ptr<RechargeListener> listener, std::shared_ptr<LoadingIndicator> indicator)
 {
     m_nextListener = std::move(listener);
     m_nextIndicator = std::move(indicator);

@@ -13,8 +13,8 @@
 
 #include "bookdata/DUVOResponse.h"
 #include "platform/services/PaymentQueue.h"
-#include "purchases/PaymentIndicator.h"
 #include "purchases/RechargeOrderHelper.h"
+#include "shellui/LoadingIndicator.h"
 
 #include <map>
 #include <memory>
@@ -53,7 +53,7 @@ public:
     // ends with the payment: at once, or kRefusalIndicatorSeconds after a
     // refusal, whose message shows that long.
     void addPayment(const services::Product& product, std::weak_ptr<RechargeListener> listener,
-        std::shared_ptr<PaymentIndicator> indicator = nullptr);
+        std::shared_ptr<LoadingIndicator> indicator = nullptr);
     // Transactions being stored or sent now.
     bool isBusy() const { return !m_handling.empty(); }
     int submitIndex() const { return m_submitIndex; }
@@ -70,8 +70,8 @@ private:
 
     std::set<std::string> m_handling;
     std::map<std::string, std::weak_ptr<RechargeListener>> m_listeners;
-    std::map<std::string, std::shared_ptr<PaymentIndicator>> m_indicators;
+    std::map<std::string, std::shared_ptr<LoadingIndicator>> m_indicators;
     std::weak_ptr<RechargeListener> m_nextListener;
-    std::shared_ptr<PaymentIndicator> m_nextIndicator;
+    std::shared_ptr<LoadingIndicator> m_nextIndicator;
     int m_submitIndex = 0;
 };

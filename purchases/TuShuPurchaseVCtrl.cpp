@@ -15,6 +15,7 @@
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
 #include "shellui/APNotificationCenter.h"
+#include "shellui/LoadingIndicator.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -158,13 +159,13 @@ void TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss()
     auto bookId = openBookId();
     if (!bookId)
         return;
-    APNotificationCenter::showLoading();
+    auto loading = LoadingIndicator::show();
     auto weak = weakSheet(*this);
     auto chapter = chapters().currentChapterInfo();
     std::string chapterId = chapter ? chapter->chapterID().value_or("") : "";
     DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::getBookInfoWithBookID(*bookId, 1),
-        [weak, chapterId](std::shared_ptr<DUVOResponse> response) {
-            APNotificationCenter::hideLoading();
+        [weak, chapterId, loading](std::shared_ptr<DUVOResponse> response) {
+            loading->end();
             if (response->retCode() != 1 || !response->objectData())
                 return;
             Value reply = *response->objectData();

@@ -20,6 +20,7 @@
 #include "reader/controls/ReaderSettingManager.h"
 #include "reader/controls/ReadingThemeManager.h"
 #include "shellui/APNotificationCenter.h"
+#include "shellui/LoadingIndicator.h"
 #include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
@@ -144,9 +145,6 @@ void DUVOFolivo::viewWillAppear(bool animated)
 {
     DUVOBaseVCtrl::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
-    // The book fills the screen.
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(true, false);
     if (chapters().bookEnterType() == ChapterManager::BookStore)
         updateViewAfterTransitionFinished();
 }
@@ -165,10 +163,8 @@ void DUVOFolivo::viewWillDisappear(bool animated)
     DUVOBaseVCtrl::viewWillDisappear(animated);
     closeOptionSettingViewController(nullptr);
     ui::Application::shared().setStatusBarHidden(false);
-    if (auto* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(false, false);
+    if (auto* navigation = navigationController())
         navigation->interactivePopGestureRecognizer()->setEnabled(true);
-    }
     foundation::NotificationCenter::defaultCenter().post(kWillDisappearNotification);
 }
 
@@ -266,20 +262,21 @@ void DUVOFolivo::initReader()
         setPageVCtrl(findOffsetInNewPage(offset32(book.readingOffset())));
         return;
     }
-    APNotificationCenter::showLoadingMessage("");
+    auto loading = LoadingIndicator::show("");
     const std::uint32_t location = offset32(book.readingOffset());
     // The file is read as far as the slice holding the location and the slice
     // laid out off the main thread; meanwhile the screen takes no gesture and
     // asks nothing of the book or the layout.
     m_layingOut = true;
     auto weak = weakSelf();
-    foundation::Queue::global().async([weak, location] {
+    // The indicator is only ever released on the main thread.
+    foundation::Queue::global().async([weak, location, loading]() mutable {
         auto& opened = chapters();
         opened.setTxtMarkId(opened.txtSliceOfOffset(location));
         const auto inSlice = static_cast<std::uint32_t>(location - opened.txtSliceStart(opened.txtMarkId()));
         PaginateManager::sharePaginateManager().paginate();
-        foundation::Queue::main().async([weak, inSlice] {
-            APNotificationCenter::hideLoading();
+        foundation::Queue::main().async([weak, inSlice, loading = std::move(loading)] {
+            loading->end();
             if (auto screen = weak.lock())
                 screen->finishTextLayout(inSlice);
         });

@@ -107,8 +107,6 @@ void DUVOBookMineVCtrl::buildHeader()
 void DUVOBookMineVCtrl::viewWillAppear(bool animated)
 {
     RCBaseViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController())
-        nav->setNavigationBarHidden(true);
     setUserValue();
     m_tableView->reloadData();
 }

@@ -34,6 +34,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    bool prefersNavigationBarHidden() const override { return true; }
     void viewDidLayoutSubviews() override;
 
     // The header from the current user.

@@ -51,7 +51,6 @@ void DUVOLeftSideVCtrl::viewDidLoad()
     DUVOBaseVCtrl::viewDidLoad();
     view()->setBackgroundColor(ui::Color::clear());
     if (auto nav = navigationController()) {
-        nav->setNavigationBarHidden(true);
         // The container's background picture shows through the menu.
         nav->view()->setBackgroundColor(ui::Color::clear());
     }

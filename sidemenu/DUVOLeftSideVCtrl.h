@@ -31,6 +31,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    bool prefersNavigationBarHidden() const override { return true; }
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 

@@ -157,9 +157,6 @@ void DUVOSearchMineVCtrl::takeHotWords()
 void DUVOSearchMineVCtrl::viewWillAppear(bool animated)
 {
     RCBaseViewController::viewWillAppear(animated);
-    // The page shows its own bar in place of the navigation bar.
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(true, animated);
     reloadHistory();
 }
 
@@ -167,13 +164,6 @@ void DUVOSearchMineVCtrl::viewDidAppear(bool animated)
 {
     RCBaseViewController::viewDidAppear(animated);
     m_searchBar->becomeFirstResponder();
-}
-
-void DUVOSearchMineVCtrl::viewWillDisappear(bool animated)
-{
-    RCBaseViewController::viewWillDisappear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
 }
 
 void DUVOSearchMineVCtrl::reloadTable()

@@ -88,6 +88,7 @@ void NavigationController::viewDidLoad()
     auto container = view();
     container->addSubview(navigationBar());
     container->addGestureRecognizer(interactivePopGestureRecognizer());
+    followTopPage();
     if (auto top = topViewController()) {
         auto v = top->view();
         v->setFrame(contentFrame());
@@ -220,6 +221,12 @@ void NavigationController::updateBar(bool animated)
     m_bar->setItems(std::move(items), animated);
 }
 
+void NavigationController::followTopPage()
+{
+    if (auto top = topViewController())
+        setNavigationBarHidden(top->prefersNavigationBarHidden(), false);
+}
+
 void NavigationController::updateTabBar()
 {
     if (auto* tabs = tabBarController())
@@ -241,8 +248,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
 {
     auto container = view();
     auto toView = to->view();
-    // A page that hides the tab bar gets the room at once.
+    // A page that hides the tab bar, or the navigation bar, gets the room at once.
     updateTabBar();
+    followTopPage();
     container->layoutIfNeeded();
     Rect frame = contentFrame();
     bool showing = isShowing();
@@ -286,7 +294,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (!self)
             return;
         self->m_transitioning = false;
-        // The new top page may have hidden the bar meanwhile: its frame follows now.
+        // Whatever the pages did to the bar as they came and went, it is the top page's.
+        self->followTopPage();
         self->view()->setNeedsLayout();
         self->view()->layoutIfNeeded();
         finish();
@@ -549,6 +558,9 @@ void NavigationController::handleEdgePan()
                 if (!self)
                     return;
                 self->m_transitioning = false;
+                self->followTopPage();
+                self->view()->setNeedsLayout();
+                self->view()->layoutIfNeeded();
                 if (complete)
                     if (auto d = self->delegate())
                         d->didShowViewController(*self, *to, true);

@@ -110,6 +110,8 @@ private:
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
         NavigationOperation operation, bool animated, std::function<void()> finish);
     void updateBar(bool animated);
+    // The bar shown or hidden as the top page prefers.
+    void followTopPage();
     void updateTabBar();
     void handleEdgePan();
     void runPending();

@@ -46,8 +46,9 @@ public:
     bool panGestureEnabled = true;
     bool panFromEdge = true;
     bool interactivePopGestureRecognizerEnabled = true;
-    // Full-screen back-gesture flag: the holder hides its bar for this page.
-    bool prefersNavigationBarHidden = false;
+    // The holder's stack hides its bar while the container is on top.
+    bool hidesNavigationBar = false;
+    bool prefersNavigationBarHidden() const override { return hidesNavigationBar; }
 
     bool isMenuVisible() const { return m_visible; }
     void presentLeftMenuViewController();

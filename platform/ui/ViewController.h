@@ -89,6 +89,10 @@ public:
     NavigationController* navigationController() const;
     TabBarController* tabBarController() const;
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
+    // Whether a navigation stack hides its bar while this page is on top.
+    // The stack follows its top page after every push, pop and back swipe,
+    // whatever order the pages' appearance calls come in.
+    virtual bool prefersNavigationBarHidden() const { return false; }
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/Driving.h"
 #include "platform/host/Monkey.h"
+#include "reader/DUVOFolivo.h"
 #include "shelf/DUVORecentReadVCtrl.h"
 #include "shellui/NavigationLook.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
@@ -205,6 +206,44 @@ TEST_F(RootScreensTest, wifiPageOpenedFromTheMenuShowedNoBarAndNoWayBack)
     settle();
     EXPECT_EQ(root->viewControllers().size(), 1u);
     EXPECT_TRUE(root->isNavigationBarHidden());
+}
+
+// A book opened from a page the menu pushed and left by the reader's own
+// back: the reader gave the root stack's delegate away on leaving, and the
+// container came back under an empty bar with the tab bar pushed off the
+// bottom.
+TEST_F(RootScreensTest, theRootBarFollowsTheTopPageAfterAReaderOpenedOverAMenuPage)
+{
+    foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, true);
+    auto [root, menu] = startAtTheMenu();
+    ASSERT_TRUE(menu);
+    for (bool swipe : { false, true }) {
+        SCOPED_TRACE(swipe ? "swipe" : "back button");
+        menu->gotoRecentRead();
+        settle();
+        ASSERT_EQ(root->viewControllers().size(), 2u);
+        auto reader = DUVOFolivo::initWithHideTabbar();
+        root->pushViewController(reader, true);
+        settle();
+        EXPECT_TRUE(root->isNavigationBarHidden()) << "the book fills the screen";
+        reader->goBack();
+        settle();
+        ASSERT_EQ(root->viewControllers().size(), 2u);
+        EXPECT_FALSE(root->isNavigationBarHidden());
+        if (swipe) {
+            host::edgeSwipe(host, 300, 300);
+        } else {
+            auto back = host.findByTag(NavigationLook::kEditButtonTag);
+            ASSERT_TRUE(back);
+            ASSERT_TRUE(host.tap(*back));
+        }
+        settle();
+        ASSERT_EQ(root->viewControllers().size(), 1u);
+        EXPECT_TRUE(root->isNavigationBarHidden()) << "no empty bar over the container";
+        auto tabs = AppDelegate::shared()->bookViewController()->tabBarController()->tabBar();
+        const auto frame = tabs->convertRectTo(tabs->bounds(), nullptr);
+        EXPECT_LE(frame.maxY(), ui::Screen::main().bounds().height()) << "the tab bar is on the screen";
+    }
 }
 
 } // namespace

@@ -198,11 +198,16 @@ TEST_F(RewardPagesTest, autoBuyListsVipBooksWithTheFlagAndASwitchedOffBookLeaves
     EXPECT_EQ(service().requestCount(), sent) << "nothing is sent to the service";
 }
 
+// The side-menu container on the window's root stack hides the stack's bar.
+class BarlessPage : public DUVOVCtrl {
+public:
+    bool prefersNavigationBarHidden() const override { return true; }
+};
+
 TEST_F(RewardPagesTest, pagesPushedOnTheMenusHiddenBarStackShowTheBarAndHideItAgainWhenLeft)
 {
-    // The window's root stack under the side menu has its bar hidden.
-    auto navigation = show(std::make_shared<DUVOVCtrl>());
-    navigation->setNavigationBarHidden(true, false);
+    auto navigation = show(std::make_shared<BarlessPage>());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
     const std::function<std::shared_ptr<ui::ViewController>()> pages[]
         = { [] { return std::make_shared<DUVOAutoBuyVCtrl>(); },
               [] { return std::make_shared<DUVOBindingPhoneVCtrl>(); } };

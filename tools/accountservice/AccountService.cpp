@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <strings.h>
 
 namespace accountservice {
@@ -143,6 +144,8 @@ struct AccountService::Impl : standin::ServiceState {
 
     std::filesystem::path data;
     standin::ScriptedReplies<ScriptedReply> scripted;
+    std::set<std::string> heldPaths; // under `mutex`
+    std::size_t heldCount = 0;
     std::vector<RecordedRequest> recorded;
     std::string qqAppId = kDefaultQQAppId;
     bool captchaAlways = false;
@@ -638,6 +641,19 @@ struct AccountService::Impl : standin::ServiceState {
 
     void handle(const httplib::Request& request, httplib::Response& response) override
     {
+        answer(request, response);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        std::unique_lock lock(mutex);
+        if (!heldPaths.contains(path))
+            return;
+        ++heldCount;
+        changed.notify_all();
+        changed.wait(lock, [&] { return stopped || !heldPaths.contains(path); });
+        --heldCount;
+    }
+
+    void answer(const httplib::Request& request, httplib::Response& response)
+    {
         RecordedRequest seen = record(request);
         std::unique_lock lock(mutex);
         recorded.push_back(seen);
@@ -767,6 +783,24 @@ void AccountService::advanceClock(double seconds)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->clockOffset += seconds;
+}
+
+void AccountService::holdReplies(const std::string& path, bool hold)
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (hold)
+            m_impl->heldPaths.insert(path);
+        else
+            m_impl->heldPaths.erase(path);
+    }
+    m_impl->changed.notify_all();
+}
+
+std::size_t AccountService::heldReplies() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->heldCount;
 }
 
 void AccountService::queueReply(const std::string& path, ScriptedReply reply)

@@ -97,6 +97,11 @@ public:
     void advanceClock(double seconds);
 
     void queueReply(const std::string& path, ScriptedReply reply);
+    // While held, requests to `path` are served (the state changes as they
+    // say) but their replies wait until the hold ends or the service stops.
+    void holdReplies(const std::string& path, bool hold);
+    // How many replies wait under a hold now.
+    std::size_t heldReplies() const;
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
 

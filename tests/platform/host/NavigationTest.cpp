@@ -112,6 +112,68 @@ TEST_F(NavigationTest, backSwipePopsAndAnAbandonedOneLeavesThePage)
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+// A full-screen page that still shows the bar as it goes, as pages did when
+// each one set the bar itself: whatever it does, the bar is the top page's.
+class FullScreenPage : public Page {
+public:
+    using Page::Page;
+    bool prefersNavigationBarHidden() const override { return true; }
+    void viewWillDisappear(bool animated) override
+    {
+        Page::viewWillDisappear(animated);
+        if (auto* navigation = navigationController())
+            navigation->setNavigationBarHidden(false);
+    }
+};
+
+TEST_F(NavigationTest, theBarFollowsTheTopPageWhateverThePagesDoAsTheyComeAndGo)
+{
+    auto barless = std::make_shared<FullScreenPage>("root", &log);
+    nav->setViewControllers({ barless }, false);
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    enum class Leave { BackButton, Swipe, AbandonedSwipe, PopToRoot };
+    for (auto leave : { Leave::BackButton, Leave::Swipe, Leave::AbandonedSwipe, Leave::PopToRoot }) {
+        SCOPED_TRACE(int(leave));
+        auto page = std::make_shared<Page>("B", &log);
+        auto full = std::make_shared<FullScreenPage>("C", &log);
+        nav->pushViewController(page, true);
+        ASSERT_TRUE(host::settle(host));
+        EXPECT_FALSE(nav->isNavigationBarHidden());
+        EXPECT_EQ(page->view()->frame().y(), 64);
+        nav->pushViewController(full, true);
+        ASSERT_TRUE(host::settle(host));
+        EXPECT_TRUE(nav->isNavigationBarHidden());
+        EXPECT_EQ(full->view()->frame().y(), 0);
+        if (leave == Leave::AbandonedSwipe) {
+            host::edgeSwipe(host, 300, 60, 0.6, false);
+            host.advance(0.3);
+            host.touchUp({ 60, 300 });
+            ASSERT_TRUE(host::settle(host));
+            ASSERT_EQ(nav->topViewController(), full);
+            EXPECT_TRUE(nav->isNavigationBarHidden()) << "the page stayed on top";
+            EXPECT_EQ(full->view()->frame().y(), 0);
+        }
+        if (leave == Leave::PopToRoot) {
+            nav->popToRootViewController(true);
+        } else {
+            if (leave == Leave::Swipe)
+                host::edgeSwipe(host, 300, 300, 0.3);
+            else
+                nav->popViewController(true);
+            ASSERT_TRUE(host::settle(host));
+            ASSERT_EQ(nav->topViewController(), page);
+            EXPECT_FALSE(nav->isNavigationBarHidden());
+            EXPECT_EQ(page->view()->frame().y(), 64);
+            ASSERT_TRUE(host::tapBackButton(host));
+        }
+        ASSERT_TRUE(host::settle(host));
+        ASSERT_EQ(nav->topViewController(), barless);
+        EXPECT_TRUE(nav->isNavigationBarHidden()) << "no empty bar over the root";
+        EXPECT_EQ(barless->view()->frame(), nav->view()->bounds());
+    }
+}
+
 TEST_F(NavigationTest, pushesDuringATransitionWaitAndPopToRootLeavesOne)
 {
     auto b = std::make_shared<Page>("B", &log);

@@ -72,9 +72,10 @@ void RCProtocolViewController::viewDidLoad()
     view()->addSubview(m_scrollView);
 }
 
-void RCProtocolViewController::viewWillAppear(bool animated)
+void RCProtocolViewController::viewDidAppear(bool animated)
 {
-    DUVOBaseVCtrl::viewWillAppear(animated);
+    DUVOBaseVCtrl::viewDidAppear(animated);
+    // Once on screen, whatever the page before it did with the bar.
     if (auto* navigation = navigationController())
         navigation->setNavigationBarHidden(false, animated);
 }

@@ -135,7 +135,8 @@ TEST_F(AccountPagesTest, theBuiltInAgreementViewerShowsItsTextByType)
         navigation->setNavigationBarHidden(true);
         auto page = std::make_shared<RCProtocolViewController>();
         page->setType(c.type);
-        navigation->pushViewController(page, false);
+        navigation->pushViewController(page, true);
+        EXPECT_TRUE(navigation->isNavigationBarHidden()) << "the page is not on screen yet";
         settle();
         EXPECT_EQ(page->title(), c.title);
         EXPECT_FALSE(navigation->isNavigationBarHidden());
@@ -151,6 +152,12 @@ TEST_F(AccountPagesTest, theBuiltInAgreementViewerShowsItsTextByType)
         EXPECT_EQ(page->scrollView()->contentSize().height, label.height() + 100);
         EXPECT_TRUE(page->supportsOrientation(InterfaceOrientation::PortraitUpsideDown));
         EXPECT_FALSE(page->supportsOrientation(InterfaceOrientation::LandscapeLeft));
+        // A page over it hid the bar: back on screen, it shows the bar again.
+        navigation->pushViewController(std::make_shared<DUVOBaseVCtrl>(), false);
+        navigation->setNavigationBarHidden(true);
+        navigation->popViewController(true);
+        settle();
+        EXPECT_FALSE(navigation->isNavigationBarHidden()) << "shown again when it comes back";
         page->back();
         settle();
         EXPECT_EQ(navigation->topViewController(), root);

@@ -17,6 +17,9 @@ protected:
     void TearDown() override;
 
     bookservice::BookService& service() { return *m_service; }
+    // Stops the service and starts it again on the same port and state file,
+    // as a restart of the run command does.
+    void restartService();
     // The state file the service starts from (none: it keeps its state in
     // memory); called in SetUp with the home ready, so a test can write one there.
     virtual std::filesystem::path serviceStateFile() { return {}; }
@@ -25,6 +28,7 @@ protected:
 
 private:
     std::unique_ptr<bookservice::BookService> m_service;
+    std::filesystem::path m_stateFile;
 };
 
 } // namespace testsupport

@@ -41,6 +41,9 @@ foreach(run "order0  # GetParam() = order 0" "order1  # GetParam() = order 1" "o
     "order0WithRefusalsWithoutACode  # GetParam() = order 0 with refusals"
     "order1WithRefusalsWithoutACode  # GetParam() = order 1 with refusals"
     "order2WithRefusalsWithoutACode  # GetParam() = order 2 with refusals"
+    "order0WithLookalikeConfirmations  # GetParam() = order 0 with lookalike confirmations"
+    "order1WithLookalikeConfirmations  # GetParam() = order 1 with lookalike confirmations"
+    "order2WithLookalikeConfirmations  # GetParam() = order 2 with lookalike confirmations"
     "order0WithRefusalsWithoutACodeWithRedirects  # GetParam() = order 0 with refusals with redirects"
     "order2WithRedirects  # GetParam() = order 2 with redirects")
   set_tests_properties("EachOrder/RechargeKillTest.killedAtEveryStepCreditsEveryPaidTransactionOnce/${run}"

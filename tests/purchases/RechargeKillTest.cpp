@@ -177,16 +177,24 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
 
 namespace {
 
-// One order of the steps, with or without refusals that name no code.
+// What answers uploads between the kills besides the service itself.
+enum class Answers {
+    Plain,
+    Refusals, // replies that name no refusal (no numeric code)
+    Lookalikes, // replies that read as a confirmation but name none
+};
+
+// One order of the steps, with the answers given between the kills.
 struct KillRun {
     std::size_t order;
-    bool refusals;
+    Answers answers;
     bool redirects = false; // every other launch meets a service that sends it elsewhere
 };
 
 void PrintTo(const KillRun& run, std::ostream* out)
 {
-    *out << "order " << run.order << (run.refusals ? " with refusals" : "")
+    *out << "order " << run.order << (run.answers == Answers::Refusals ? " with refusals" : "")
+         << (run.answers == Answers::Lookalikes ? " with lookalike confirmations" : "")
          << (run.redirects ? " with redirects" : "");
 }
 
@@ -263,10 +271,12 @@ protected:
                 queued = false, ++refused;
             // The service's own kills need an upload it answers itself.
             const bool serviceKills = step == "sent" || step == "credited";
-            if (auto reply = refusal(launches); reply && !queued && !serviceKills) {
-                m_service->queueReply("payment.initPaymentCheck", *reply);
-                uploadsWhenQueued = uploads();
-                queued = true;
+            if (!queued && !serviceKills) {
+                if (auto reply = refusal(launches)) {
+                    m_service->queueReply("payment.initPaymentCheck", *reply);
+                    uploadsWhenQueued = uploads();
+                    queued = true;
+                }
             }
             m_serviceStep = step == "sent" ? 1 : step == "credited" ? 2 : 0;
             // A refusal left waiting by a launch that died before any upload
@@ -330,25 +340,48 @@ protected:
 
 // With refusals, replies that name no refusal (no numeric code) come between
 // the kills: the orders they answer stay and are credited later, once. With
-// redirects, every other launch meets a service that sends each request to
-// another host: nothing reaches it, and the orders wait for the real service.
+// lookalikes, replies that read as a confirmation but name none (a status
+// that is not the integer 1, a balance that is no whole amount) do the same:
+// they answer the first upload of a payment or the start's retry of what a
+// kill left, and neither may end the order. With redirects, every other
+// launch meets a service that sends each request to another host: nothing
+// reaches it, and the orders wait for the real service.
 TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
 {
     using foundation::Value;
     const Value refusals[] = { Value { { "status", 0 }, { "message", "系统繁忙" } },
         Value { { "status", 0 }, { "code", "busy" } }, Value { { "status", "0" } } };
+    const char* lookalikes[] = {
+        R"({"status":true,"currency":999999})",
+        R"({"status":"1abc","currency":999999})",
+        R"({"status":1,"currency":-5})",
+        R"({"status":1.5,"currency":999999})",
+        R"({"status":1})",
+        R"({"status":" 1","currency":999999})",
+        R"({"status":1,"currency":999.5})",
+        R"({"status":1,"currency":1e20})",
+    };
     const auto& steps = kOrders[GetParam().order];
     startService();
     if (GetParam().redirects) {
         ASSERT_NE(m_other.start(), 0);
     }
+    // Each order starts at another look-alike, so the orders between them meet them all.
+    std::size_t given = GetParam().order * 3;
     const int refused = killAtEveryStep(steps, [&](int launch) -> std::optional<bookservice::ScriptedReply> {
-        if (!GetParam().refusals)
+        switch (GetParam().answers) {
+        case Answers::Plain:
             return std::nullopt;
-        return bookservice::ScriptedReply::json(refusals[launch % std::size(refusals)]);
+        case Answers::Refusals:
+            return bookservice::ScriptedReply::json(refusals[launch % std::size(refusals)]);
+        case Answers::Lookalikes:
+            return bookservice::ScriptedReply::text(
+                lookalikes[given++ % std::size(lookalikes)], "application/json");
+        }
+        return std::nullopt;
     });
-    if (GetParam().refusals)
-        EXPECT_GE(refused, 1) << "refusals answered uploads";
+    if (GetParam().answers != Answers::Plain)
+        EXPECT_GE(refused, 1) << "the scripted answers met uploads";
     else
         EXPECT_EQ(refused, 0);
     expectEveryPaidTransactionCreditedOnce(steps.size() + 2);
@@ -361,11 +394,15 @@ TEST_P(RechargeKillTest, killedAtEveryStepCreditsEveryPaidTransactionOnce)
 
 // Each order is a test of its own, so no one test holds many launches.
 INSTANTIATE_TEST_SUITE_P(EachOrder, RechargeKillTest,
-    testing::Values(KillRun { 0, false }, KillRun { 1, false }, KillRun { 2, false }, KillRun { 0, true },
-        KillRun { 1, true }, KillRun { 2, true }, KillRun { 0, true, true }, KillRun { 2, false, true }),
+    testing::Values(KillRun { 0, Answers::Plain }, KillRun { 1, Answers::Plain },
+        KillRun { 2, Answers::Plain }, KillRun { 0, Answers::Refusals }, KillRun { 1, Answers::Refusals },
+        KillRun { 2, Answers::Refusals }, KillRun { 0, Answers::Lookalikes },
+        KillRun { 1, Answers::Lookalikes }, KillRun { 2, Answers::Lookalikes },
+        KillRun { 0, Answers::Refusals, true }, KillRun { 2, Answers::Plain, true }),
     [](const testing::TestParamInfo<KillRun>& info) {
         return "order" + std::to_string(info.param.order)
-            + (info.param.refusals ? "WithRefusalsWithoutACode" : "")
+            + (info.param.answers == Answers::Refusals ? "WithRefusalsWithoutACode" : "")
+            + (info.param.answers == Answers::Lookalikes ? "WithLookalikeConfirmations" : "")
             + (info.param.redirects ? "WithRedirects" : "");
     });
 

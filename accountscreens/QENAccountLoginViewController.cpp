@@ -116,22 +116,18 @@ void QENAccountLoginViewController::tencentLoginEnded(const std::optional<std::s
         return;
     }
     m_tencentLoginButton->setEnabled(false);
-    auto self
-        = std::static_pointer_cast<QENAccountLoginViewController>(QENBaseViewController::shared_from_this());
+    // The QQ login's and the user information's replies keep the screen until they ran.
+    HeldPage held(
+        std::static_pointer_cast<QENAccountLoginViewController>(QENBaseViewController::shared_from_this()));
     QENUserCenterNetwork::loginWithTencentID(QENUserCenterConfig::sharedInstance().tencentAppID, *accessToken,
-        weakReply(self,
-            [](const auto& self, const Value& reply) {
-                if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
-                    std::weak_ptr<QENAccountLoginViewController> weak = self;
-                    QENLoginSteps::loggedIn(
-                        reply, std::nullopt, self->m_delegate, [weak](const std::string& text) {
-                            if (auto screen = weak.lock())
-                                screen->showHUDWithLabelText(text);
-                        });
-                }
-                self->endQQIndicator(QENLoginSteps::message(reply));
-            }),
-        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+        held.reply([](const auto& self, const Value& reply) {
+            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
+                QENLoginSteps::loggedIn(reply, std::nullopt, self->m_delegate,
+                    [self](const std::string& text) { self->showHUDWithLabelText(text); });
+            }
+            self->endQQIndicator(QENLoginSteps::message(reply));
+        }),
+        held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->endQQIndicator(failure.message);
         }));
 }

@@ -263,7 +263,7 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
     m_submitting = true;
     applyNextStepRule();
     setLoading(true);
-    // The reply acts on the screen only while it lives: a screen left shows and opens nothing.
+    // The page's own steps run only while it lives: a page left shows and opens nothing.
     auto self = strongSelf();
     auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->m_submitting = false;
@@ -279,8 +279,15 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
             failed);
         return;
     }
+    // A login that lands after the page is gone still stores the account and
+    // tells the delegate; only the page's own steps are skipped.
     auto replied
-        = weakReply(self, [code](const auto& self, const Value& reply) { self->submitReplied(reply, code); });
+        = [weak = weakSelf(), code, phone = m_phoneNumber, delegate = m_delegate](const Value& reply) {
+              if (auto self = weak.lock())
+                  self->submitReplied(reply, code);
+              else if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
+                  QENLoginSteps::loggedIn(reply, phone, delegate, nullptr);
+          };
     if (m_codeRequest->isReg())
         QENUserCenterNetwork::quickRegisterWithProjectId(
             config.projectionID, m_phoneNumber, code, replied, failed);

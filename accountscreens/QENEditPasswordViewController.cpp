@@ -183,25 +183,28 @@ void QENEditPasswordViewController::setPassword()
         return;
     }
     const std::string password = m_newPasswordField->text();
-    auto self = std::static_pointer_cast<QENEditPasswordViewController>(shared_from_this());
+    // The replies keep the screen until they ran: the service revokes the old
+    // cookie, so a screen left before the reply still takes the new one.
+    HeldPage held(std::static_pointer_cast<QENEditPasswordViewController>(shared_from_this()));
     QENUserCenterNetwork::setPasswordWithProjectId(QENUserCenterConfig::sharedInstance().projectionID,
         password, QENUserInfo::sharedInstance().cookie,
-        weakReply(self,
-            [password](const auto& self, const foundation::Value& reply) {
-                if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                    self->showHUDWithLabelText(QENReply::message(reply));
-                    return;
-                }
-                // A first password renews the cookie; the old one is no longer valid.
-                if (auto cookie = QENLoginSteps::cookieOfReply(reply))
-                    QENUserInfo::sharedInstance().cookie = cookie;
-                if (auto* navigation = self->navigationController())
-                    navigation->popViewController(true);
-                auto target = self->m_delegate.lock();
-                if (target && target->respondsToResetPassword())
-                    target->resetPassword(password);
-            }),
-        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+        held.reply([password](const auto& self, const foundation::Value& reply) {
+            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
+                self->showHUDWithLabelText(QENReply::message(reply));
+                return;
+            }
+            // A first password renews the cookie; the old one is no longer valid.
+            if (auto cookie = QENLoginSteps::cookieOfReply(reply))
+                QENUserInfo::sharedInstance().cookie = cookie;
+            // Only a screen still on top pops itself: a left one would pop the screen below.
+            auto* navigation = self->navigationController();
+            if (navigation && navigation->topViewController().get() == self.get())
+                navigation->popViewController(true);
+            auto target = self->m_delegate.lock();
+            if (target && target->respondsToResetPassword())
+                target->resetPassword(password);
+        }),
+        held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->showHUDWithLabelText(failure.message);
         }));
 }

@@ -163,13 +163,13 @@ void QENPasswordLoginViewController::login()
     m_loginButton->addSubview(m_spinner);
     m_spinner->startAnimating();
 
-    // The reply acts on the screen only while it lives: a screen left shows and opens nothing.
-    auto self = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
+    // The login's replies keep the screen until they ran: a login that lands
+    // after the user left still stores the account and tells the delegate.
+    HeldPage held(std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this()));
     QENUserCenterNetwork::loginWithUsername(account, password,
         m_captchaHeight != 0 ? m_captchaField->text() : std::string(),
-        weakReply(
-            self, [account](const auto& self, const Value& reply) { self->loginReplied(reply, account); }),
-        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+        held.reply([account](const auto& self, const Value& reply) { self->loginReplied(reply, account); }),
+        held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->loginFailed(failure.message);
         }));
 }
@@ -180,13 +180,10 @@ void QENPasswordLoginViewController::loginReplied(const Value& reply, const std:
     if (code == QENUserCenterNetwork::kCodeCaptchaRequired)
         shouldShowCaptchaCode();
     if (code == QENUserCenterNetwork::kCodeSuccess) {
-        std::weak_ptr<QENPasswordLoginViewController> weak
-            = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
+        // The user information's replies keep the screen too.
+        auto self = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
         QENLoginSteps::loggedIn(reply, remembersAccount() ? std::optional(account) : std::nullopt, m_delegate,
-            [weak](const std::string& text) {
-                if (auto self = weak.lock())
-                    self->showHUDWithLabelText(text);
-            });
+            [self](const std::string& text) { self->showHUDWithLabelText(text); });
     }
     reloadCaptcha();
     endBusy(code != QENUserCenterNetwork::kCodeCaptchaRequired);

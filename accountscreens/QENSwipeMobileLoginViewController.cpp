@@ -188,8 +188,10 @@ void QENSwipeMobileLoginViewController::submit()
     codeChanged();
     setLoading(true);
     const std::string phone = m_phoneNumber;
-    auto self = std::static_pointer_cast<QENSwipeMobileLoginViewController>(shared_from_this());
-    auto replied = weakReply(self, [phone](const auto& self, const Value& reply) {
+    // The login's replies keep the page until they ran: a login that lands
+    // after the user left still stores the account and tells the delegate.
+    HeldPage held(std::static_pointer_cast<QENSwipeMobileLoginViewController>(shared_from_this()));
+    auto replied = held.reply([phone](const auto& self, const Value& reply) {
         self->m_submitting = false;
         self->setLoading(false);
         self->codeChanged();
@@ -197,13 +199,10 @@ void QENSwipeMobileLoginViewController::submit()
             self->showHUDWithLabelText(QENLoginSteps::message(reply));
             return;
         }
-        std::weak_ptr<QENSwipeMobileLoginViewController> weak = self;
-        QENLoginSteps::loggedIn(reply, phone, self->m_delegate, [weak](const std::string& text) {
-            if (auto screen = weak.lock())
-                screen->showHUDWithLabelText(text);
-        });
+        QENLoginSteps::loggedIn(reply, phone, self->m_delegate,
+            [self](const std::string& text) { self->showHUDWithLabelText(text); });
     });
-    auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+    auto failed = held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->m_submitting = false;
         self->setLoading(false);
         self->codeChanged();

@@ -1,13 +1,22 @@
 // Leaving an account screen while its request is held at the stand-in: the
 // screen below still takes taps and nothing of the screen stays over the
 // stack, before and after the reply is released.
+#include "account/QENUserInfo.h"
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
+#include "accountscreens/QENEditPasswordViewController.h"
+#include "accountscreens/QENLoginViewController.h"
+#include "accountscreens/QENOtherLoginViewController.h"
+#include "accountscreens/QENSwipeLoginViewController.h"
+#include "accountscreens/QENSwipeMobileLoginViewController.h"
 #include "platform/host/Driving.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -41,10 +50,53 @@ protected:
     {
         if (swipe)
             host::edgeSwipe(host, 300, 300);
+        else if (auto item = navigation->topViewController()->navigationItem().leftBarButtonItem();
+                 item && item->customView())
+            ASSERT_TRUE(host.tap(*item->customView())); // the module's own back button
         else
             ASSERT_TRUE(host::tapBackButton(host));
         ASSERT_TRUE(host::settle(host));
         ASSERT_EQ(navigation->topViewController(), below);
+    }
+    void releaseHeld(const std::string& path)
+    {
+        accountService().holdReplies(path, false);
+        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 0; }));
+        ASSERT_TRUE(testsupport::settleExchanges());
+    }
+    // The user the service knows by the session's cookie, as an account call answers.
+    foundation::Value accountCall()
+    {
+        std::optional<foundation::Value> answer;
+        QENUserCenterNetwork::getUserInfoWithCookie(
+            QENUserInfo::sharedInstance().cookie, [&](const foundation::Value& reply) { answer = reply; },
+            [&](const QENUserCenterNetwork::Failure&) { answer = foundation::Value(); });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer.value_or(foundation::Value());
+    }
+    // The login the delegate heard names the session's cookie, the account
+    // is remembered and the user record is the service's.
+    void expectLoggedInAs(const std::string& phone)
+    {
+        auto& info = QENUserInfo::sharedInstance();
+        // The user information is asked for after the login reply: wait for the end of it.
+        ASSERT_TRUE(waitFor([&] { return !delegate->logins.empty(); })) << "the delegate hears the login";
+        ASSERT_TRUE(testsupport::settleExchanges());
+        ASSERT_EQ(delegate->logins.size(), 1u);
+        ASSERT_TRUE(info.cookie);
+        EXPECT_EQ(delegate->logins[0]["data"]["I"], *info.cookie);
+        EXPECT_EQ(info.lastLoginAccount, phone);
+        EXPECT_EQ(info.phone, phone);
+        EXPECT_EQ(accountCall().value("code", 0), 200);
+    }
+    void forgetAccount()
+    {
+        auto& info = QENUserInfo::sharedInstance();
+        info.cookie = std::nullopt;
+        info.saveLastLoginAccount(std::nullopt);
+        info.setInfo(foundation::Value::object());
+        delegate->logins.clear();
+        accountService().clearRequests();
     }
     bool belowTakesATap()
     {
@@ -78,12 +130,114 @@ TEST_F(LateRepliesTest, smsLoginLeftWhileItsReplyIsHeldFreesTheStackAndStillLogs
         EXPECT_TRUE(ui::ProgressHUD::allOn(*navigation->view()).empty()) << "nothing left over the stack";
         EXPECT_TRUE(belowTakesATap());
 
-        accountService().holdReplies("/clientapi/phone/login", false);
-        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 0; }));
-        settleReplies();
+        releaseHeld("/clientapi/phone/login");
         EXPECT_TRUE(ui::ProgressHUD::allOn(*navigation->view()).empty());
         EXPECT_TRUE(belowTakesATap());
         EXPECT_TRUE(gone.expired());
+        EXPECT_TRUE(waitFor([&] { return delegate->logins.size() == std::size_t(round + 1); }))
+            << "the delegate hears the login";
+        EXPECT_EQ(QENUserInfo::sharedInstance().lastLoginAccount, kPhone);
+        EXPECT_EQ(accountCall().value("code", 0), 200);
+    }
+}
+
+// A password login left by the back button or the swipe while its reply is
+// held: once it lands, the cookie, the account and the user are stored and
+// the delegate hears it, from the entry screen and from "其他方式登录" alike.
+TEST_F(LateRepliesTest, passwordLoginLeftBeforeItsReplyStillLogsIn)
+{
+    makeAccount(kPhone, "pear tart 5");
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<QENPasswordLoginViewController>()> make;
+    } screens[] = {
+        { "entry", [] { return std::make_shared<QENLoginViewController>(); } },
+        { "other", [] { return std::make_shared<QENOtherLoginViewController>(); } },
+    };
+    for (const auto& kind : screens) {
+        for (bool swipe : { false, true }) {
+            SCOPED_TRACE(std::string(kind.name) + (swipe ? " swipe" : " back button"));
+            forgetAccount();
+            {
+                auto screen = kind.make();
+                pushOverPageBelow(screen);
+                paste(*screen->userNameField(), kPhone);
+                retype(*screen->passwordField(), "pear tart 5");
+                accountService().holdReplies("/clientapi/login.php", true);
+                host.tap(*screen->loginButton()->button());
+                ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+            }
+            leave(swipe);
+            releaseHeld("/clientapi/login.php");
+            expectLoggedInAs(kPhone);
+            EXPECT_TRUE(belowTakesATap());
+        }
+    }
+}
+
+// The tabbed SMS login, left while its login reply is held, still logs in.
+TEST_F(LateRepliesTest, tabbedSmsLoginLeftBeforeItsReplyStillLogsIn)
+{
+    makeAccount(kPhone, "pear tart 5");
+    forgetAccount();
+    {
+        auto container = std::make_shared<QENSwipeLoginViewController>();
+        pushOverPageBelow(container);
+        auto mobile
+            = std::dynamic_pointer_cast<QENSwipeMobileLoginViewController>(container->controllers().at(0));
+        ASSERT_TRUE(mobile);
+        type(*mobile->mobileTextField(), kPhone);
+        host.tap(*mobile->getVerificationCodeButton());
+        ASSERT_TRUE(waitFor([&] { return mobile->timeCount() == 60; }));
+        type(*mobile->verificationCodeTextField(), accountService().lastCodeTo(kPhone));
+        accountService().holdReplies("/clientapi/phone/login", true);
+        host.tap(*mobile->submitButton()->button());
+        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+    }
+    // The loading indicator covers the back button: the page is left by the swipe.
+    leave(true);
+    releaseHeld("/clientapi/phone/login");
+    expectLoggedInAs(kPhone);
+    EXPECT_TRUE(belowTakesATap());
+}
+
+// A first password renews the cookie on the service, which revokes the old
+// one: a page left before the reply still takes the new cookie, and the
+// delegate hears the password.
+TEST_F(LateRepliesTest, firstPasswordLeftBeforeItsReplyKeepsTheNewCookie)
+{
+    constexpr const char* kPassword = "Maple-Harbour-62";
+    for (bool swipe : { false, true }) {
+        SCOPED_TRACE(swipe ? "swipe" : "back button");
+        bool done = false;
+        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
+            swipe ? "5152" : "5151", "access-2",
+            [&](const foundation::Value& reply) {
+                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
+                done = true;
+            },
+            nullptr);
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        const auto before = QENUserInfo::sharedInstance().cookie;
+        ASSERT_EQ(QENUserInfo::sharedInstance().usermod(), 300);
+        delegate->resets.clear();
+        {
+            auto edit = std::make_shared<QENEditPasswordViewController>();
+            pushOverPageBelow(edit);
+            type(*edit->newPasswordField(), kPassword);
+            type(*edit->checkNewPasswordField(), kPassword);
+            accountService().holdReplies("/clientapi/password/setPassword", true);
+            host.tap(*edit->submitBtn()->button());
+            ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+        }
+        leave(swipe);
+        releaseHeld("/clientapi/password/setPassword");
+        EXPECT_NE(QENUserInfo::sharedInstance().cookie, before);
+        EXPECT_EQ(QENUserInfo::sharedInstance().usermod(), 100);
+        EXPECT_EQ(delegate->resets, (std::vector<std::string> { kPassword }));
+        EXPECT_EQ(accountCall().value("code", 0), 200) << "the new cookie is the one in use";
+        EXPECT_EQ(navigation->topViewController(), below) << "the page below stays";
+        EXPECT_TRUE(belowTakesATap());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENImageHelper.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void QENCaptchaDialog::build()
     setBounces(true);
     setAlwaysBounceVertical(true);
     std::weak_ptr<QENCaptchaDialog> weak = weakOf(*this);
+    setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(weak));
 
     m_captchaView = std::make_shared<ui::View>();
     m_captchaView->setBackgroundColor(ui::Color::white(1));
@@ -128,6 +130,12 @@ void QENCaptchaDialog::hide()
     m_captchaLabel->setHidden(true);
     m_captchaTextField->resignFirstResponder();
     removeFromSuperview();
+}
+
+void QENCaptchaDialog::scrollViewWillBeginDragging(ui::ScrollView&)
+{
+    if (auto responder = ui::Application::shared().firstResponder())
+        responder->resignFirstResponder();
 }
 
 void QENCaptchaDialog::setCaptchaImage(std::shared_ptr<ui::Image> image)

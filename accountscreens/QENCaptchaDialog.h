@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class QENCaptchaDialog : public ui::ScrollView {
+class QENCaptchaDialog : public ui::ScrollView, public ui::ScrollViewDelegate {
 public:
     static constexpr double kWidth = 268;
     static constexpr double kHeight = 163;
@@ -36,6 +36,9 @@ public:
     // "tap to reload" picture.
     void reloadCaptcha();
     void showError(bool shown) { m_captchaLabel->setHidden(!shown); }
+
+    // Dragging the backdrop dismisses the keyboard.
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
 
     std::shared_ptr<ui::View> captchaView() const { return m_captchaView; }
     std::shared_ptr<ui::TextField> captchaTextField() const { return m_captchaTextField; }

@@ -2,8 +2,15 @@
 
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "platform/ui/Application.h"
+#include "shellui/APNotificationCenter.h"
 
 #include <cctype>
+
+namespace {
+
+constexpr int kToastSeconds = 2;
+
+} // namespace
 
 std::string QENHotLine::display() { return QENCheckIdentifyingCodeViewController::supportPhone(); }
 
@@ -18,4 +25,9 @@ std::string QENHotLine::digits()
 
 std::string QENHotLine::sheetTitle() { return display() + "（客服）"; }
 
-void QENHotLine::call() { ui::Application::shared().openURL("tel:" + digits()); }
+void QENHotLine::call()
+{
+    // A desktop with nothing to dial still shows the user the number to call.
+    if (!ui::Application::shared().openURL("tel:" + digits()))
+        APNotificationCenter::showMessage(sheetTitle(), kToastSeconds);
+}

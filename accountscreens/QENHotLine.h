@@ -1,7 +1,7 @@
 // QENHotLine is the customer-service number of the recovery and binding
 // screens: shown with hyphens (the setting "account_support_phone"), dialled
 // by its digits through a "tel:" address that the application hands to the
-// desktop.
+// desktop; where nothing opens it, a toast shows the number.
 #pragma once
 
 #include <string>

@@ -737,14 +737,19 @@ void DUVOFolivo::showFlipped(const std::shared_ptr<DUVOReaderVCtrl>& page, int c
 {
     using Direction = ui::PageViewController::NavigationDirection;
     const Direction direction = forward ? Direction::Forward : Direction::Reverse;
+    auto weak = weakSelf();
+    auto ended = [weak](bool) {
+        if (auto screen = weak.lock())
+            screen->fillPageWhoseTextArrived();
+    };
     switch (pagemode()) {
     case 0: {
         auto back = backPage(currentIndex, static_cast<int>(paginator().pageCount()), *page);
-        m_pageViewController->setViewControllers({ page, back }, direction, true, nullptr);
+        m_pageViewController->setViewControllers({ page, back }, direction, true, ended);
         break;
     }
     case 1:
-        m_pageViewController->setViewControllers({ page }, direction, true, nullptr);
+        m_pageViewController->setViewControllers({ page }, direction, true, ended);
         break;
     default:
         if (auto shown = currentReaderPage())
@@ -820,6 +825,12 @@ void DUVOFolivo::backwardFlip()
         k = -1;
     }
     showFlipped(makePage(k + 1), current->currentPage(), true);
+}
+
+void DUVOFolivo::didFinishAnimating(ui::PageViewController&, bool, const ui::ViewControllers&, bool completed)
+{
+    if (completed)
+        fillPageWhoseTextArrived();
 }
 
 void DUVOFolivo::setScrollEnabled(bool enabled, ui::PageViewController& pageViewController)

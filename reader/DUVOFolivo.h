@@ -133,6 +133,11 @@ public:
     // A chapter's text arrived (the notification names it): the page on screen
     // is filled in only when it shows that chapter.
     void contentDownloadSuccess(const foundation::Notification& notification);
+    void fillInPlace(DUVOReaderVCtrl& page);
+    // After a turn: the page on screen, still waiting, gets a text stored meanwhile.
+    void fillPageWhoseTextArrived();
+    void didFinishAnimating(ui::PageViewController& pageViewController, bool finished,
+        const ui::ViewControllers& previous, bool completed) override;
     void chaptersDownloadSuccess();
     void showPurchaseVCtrl(const foundation::Notification& notification);
     void readerPurchaseButtonDidClick(const foundation::Notification* notification);

@@ -9,6 +9,7 @@
 #include "bookdata/BookType.h"
 #include "bookdata/DUVOWorkingFolderManager.h"
 #include "bookdata/RCBookInfoManager.h"
+#include "bookdata/RCBookManager.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "platform/foundation/Queue.h"
 #include "platform/ui/AlertController.h"
@@ -65,20 +66,40 @@ void DUVOFolivo::contentDownloadSuccess(const foundation::Notification& notifica
     const bool shown = page && !isLocalText() && bookId && chapterId && bookId->is_string()
         && chapterId->is_string() && chapters().bookId() == bookId->get<std::string>()
         && page->currentChapterId() == chapterId->get<std::string>() && page->currentPage() == 0;
-    if (shown) {
-        returnToPage(*page);
-        if (!ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading()) {
-            auto& layout = paginator();
-            layout.paginate();
-            page->setTotalPage(static_cast<int>(layout.pageCount()));
-            page->setCurrentPage(0);
-            page->setTextContent(layout.stringOfPage(0), layout.frameOfPage(0));
-            page->setCurrentChapterId(chapters().chapterId().value_or(""));
-            page->hideLoading();
-        }
-    }
+    if (shown)
+        fillInPlace(*page);
     downloads().offLineDownloadNextFiveChapterWithChapterInfo(
         chapters().currentChapterInfo(), chapters().currentChapterIndex());
+}
+
+void DUVOFolivo::fillInPlace(DUVOReaderVCtrl& page)
+{
+    returnToPage(page);
+    if (ReaderStateManager::sharedReaderStateManager().isCurrentChapterDownloading())
+        return;
+    auto& layout = paginator();
+    layout.paginate();
+    page.setTotalPage(static_cast<int>(layout.pageCount()));
+    page.setCurrentPage(0);
+    page.setTextContent(layout.stringOfPage(0), layout.frameOfPage(0));
+    page.setCurrentChapterId(chapters().chapterId().value_or(""));
+    page.hideLoading();
+}
+
+// A text that arrives while an animated turn is still on its way finds the
+// page before it on screen; the page turned to is filled when the turn ends.
+void DUVOFolivo::fillPageWhoseTextArrived()
+{
+    auto page = currentReaderPage();
+    if (!page || isLocalText() || page->currentPage() != 0 || !page->purchaseButton()
+        || page->purchaseButton()->isHidden())
+        return;
+    const std::string bookId = chapters().bookId().value_or("");
+    auto& books = RCBookManager::defaultManager();
+    if (!books.isExistBookTextWithBookID(bookId, page->currentChapterId())
+        || books.getBookTextWithBookID(bookId, page->currentChapterId()).value_or("").empty())
+        return;
+    fillInPlace(*page);
 }
 
 void DUVOFolivo::chaptersDownloadSuccess() { updateViewAfterTransitionFinished(); }

@@ -41,6 +41,14 @@ ui::Color footerColor()
     return theme && theme->topBottomTitleColor ? *theme->topBottomTitleColor : ui::Color::black();
 }
 
+// The tip's dark grey cannot be read on the night page: there it takes the
+// night's text colour.
+ui::Color tipsColor()
+{
+    auto theme = currentTheme();
+    return theme && theme->theme == 1 && theme->articleColor ? *theme->articleColor : kTipsColor;
+}
+
 std::shared_ptr<ui::Label> footerLabel()
 {
     auto label = std::make_shared<ui::Label>();
@@ -180,7 +188,7 @@ void DUVOReaderVCtrl::showReaderPurchaseView()
     m_tipsLable = std::make_shared<ui::Label>();
     m_tipsLable->setText(" ");
     m_tipsLable->setFont(ui::Font::systemFont(12));
-    m_tipsLable->setTextColor(kTipsColor);
+    m_tipsLable->setTextColor(tipsColor());
     root->addSubview(m_tipsLable);
 
     m_purchaseButton = ui::Button::make();

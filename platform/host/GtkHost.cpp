@@ -179,6 +179,14 @@ struct GtkHost::Callbacks {
         if (app.sendKey(keyEvent(event)))
             return TRUE;
         auto* input = dynamic_cast<ui::TextInput*>(app.firstResponder().get());
+        // Every key reaches the input method before the app's shortcuts: its own
+        // keys (Ctrl+Space switches it on most desktops) carry modifiers too.
+        // A password's keys never reach it: its candidate window would show them.
+        if (self->m_im && !(input && input->isSecureInput())) {
+            placeCandidates(self);
+            if (gtk_im_context_filter_keypress(self->m_im, event))
+                return TRUE;
+        }
         const auto shortcuts = GdkModifierType(GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
         if (event->state & shortcuts) {
             if (input && (event->state & shortcuts) == GDK_CONTROL_MASK
@@ -187,12 +195,6 @@ struct GtkHost::Callbacks {
                 return TRUE;
             }
             return FALSE; // a shortcut types nothing
-        }
-        // A password's keys never reach the input method: its candidate window would show them.
-        if (self->m_im && !(input && input->isSecureInput())) {
-            placeCandidates(self);
-            if (gtk_im_context_filter_keypress(self->m_im, event))
-                return TRUE;
         }
         if (event->keyval == GDK_KEY_BackSpace) {
             app.deleteBackward();

@@ -98,6 +98,15 @@ bool HeadlessHost::touchDown(ui::Point point)
     return taken;
 }
 
+bool HeadlessHost::wheel(ui::Point point, double dx, double dy)
+{
+    ui::Application::shared().layoutIfNeeded();
+    auto window = ui::Application::shared().windowAt(point);
+    bool taken = window && window->sendScrollWheel(window->convertPointFrom(point, nullptr), dx, dy);
+    foundation::RunLoop::drain();
+    return taken;
+}
+
 void HeadlessHost::touchMove(ui::Point point)
 {
     m_lastPoint = point;

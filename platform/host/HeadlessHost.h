@@ -37,6 +37,10 @@ public:
     // Finger down at `from`, moved to `to`, and held there (no lift-off).
     void dragWithoutLift(ui::Point from, ui::Point to, int steps = 8, double seconds = 0.25);
 
+    // The mouse wheel over `point`, in points (down and right positive);
+    // false when no view took it.
+    bool wheel(ui::Point point, double dx, double dy);
+
     // Keyboard input for the first responder.
     void typeText(const std::string& text);
     void pressBackspace();

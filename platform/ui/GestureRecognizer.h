@@ -55,6 +55,14 @@ public:
     virtual void touchesEnded(const Touches& touches);
     virtual void touchesCancelled(const Touches& touches);
     virtual void reset();
+    // A wheel step over the view, offered before the view scrolls: answers
+    // whether the recogniser took it as the gesture it stands for.
+    virtual bool wheel(double dx, double dy)
+    {
+        (void)dx;
+        (void)dy;
+        return false;
+    }
 
     bool isRecognized() const
     {

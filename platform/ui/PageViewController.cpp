@@ -113,6 +113,25 @@ private:
     cairo_surface_t* m_frame = nullptr;
 };
 
+// The controller's own view: a wheel over a page that the page does not take
+// turns it.
+class PageViewController::PagesView : public View {
+public:
+    PagesView(const Rect& frame, std::weak_ptr<ViewController> owner)
+        : View(frame)
+        , m_owner(std::move(owner))
+    {
+    }
+    bool scrollWheel(Point point, double dx, double dy) override
+    {
+        auto owner = std::static_pointer_cast<PageViewController>(m_owner.lock());
+        return (owner && owner->wheel(dx, dy)) || View::scrollWheel(point, dx, dy);
+    }
+
+private:
+    std::weak_ptr<ViewController> m_owner;
+};
+
 PageViewController::PageViewController(TransitionStyle style, NavigationOrientation orientation)
     : m_style(style)
     , m_orientation(orientation)
@@ -125,6 +144,36 @@ PageViewController::~PageViewController()
         m_frameTimer->invalidate();
     if (m_endTimer)
         m_endTimer->invalidate();
+}
+
+void PageViewController::loadView()
+{
+    setView(std::make_shared<PagesView>(Screen::main().bounds(), weak_from_this()));
+}
+
+bool PageViewController::wheel(double dx, double dy)
+{
+    if (m_pages.empty() || (m_style == TransitionStyle::Scroll && !m_scrollEnabled))
+        return false;
+    if (m_turn) {
+        m_wheelTravel = 0; // the step is spent on the turn under way
+        return true;
+    }
+    m_wheelTravel += std::abs(dx) > std::abs(dy) ? dx : dy;
+    if (std::abs(m_wheelTravel) < kWheelTurnDistance)
+        return true;
+    auto direction = m_wheelTravel > 0 ? NavigationDirection::Forward : NavigationDirection::Reverse;
+    m_wheelTravel = 0;
+    if (!beginTurn(direction, true))
+        return true;
+    if (m_style == TransitionStyle::PageCurl) {
+        // From the bottom corner, as a programmatic turn goes.
+        Rect b = view()->bounds();
+        m_turn->corner = { b.width(), b.height() };
+        m_turn->finger = m_turn->forward() ? m_turn->corner : Point { -b.width() * 1.02, b.height() };
+    }
+    animateTurn(true, kTurnSeconds);
+    return true;
 }
 
 void PageViewController::viewDidLoad()

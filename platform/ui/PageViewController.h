@@ -96,12 +96,20 @@ public:
     // Whether a turn (finger or animation) is under way.
     bool isTurning() const { return m_turn != nullptr; }
 
+    // Wheel travel (points) that turns one page: down or right turns
+    // forward, as a finger's swipe to the left does.
+    static constexpr double kWheelTurnDistance = 40;
+
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
 private:
     struct Turn;
     class CurlView;
+    class PagesView;
+
+    bool wheel(double dx, double dy);
 
     void pan(PanGestureRecognizer& recognizer);
     bool beginTurn(NavigationDirection direction, bool byFinger);
@@ -119,6 +127,7 @@ private:
     NavigationOrientation m_orientation;
     bool m_doubleSided = false;
     bool m_scrollEnabled = true;
+    double m_wheelTravel = 0;
     std::weak_ptr<PageViewControllerDataSource> m_dataSource;
     std::weak_ptr<PageViewControllerDelegate> m_delegate;
     ViewControllers m_pages;

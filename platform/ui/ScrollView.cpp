@@ -225,6 +225,78 @@ bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
     return horizontal ? canScrollHorizontally() : canScrollVertically();
 }
 
+bool ScrollView::scrollWheel(Point point, double dx, double dy)
+{
+    if (!m_scrollEnabled)
+        return View::scrollWheel(point, dx, dy);
+    if (m_dragging)
+        return true; // the finger has the content
+    bool horizontal = dx != 0 && canScrollHorizontally(), vertical = dy != 0 && canScrollVertically();
+    if (!horizontal && !vertical) {
+        if (View::scrollWheel(point, dx, dy))
+            return true;
+        if (dx != 0 || dy == 0 || !canScrollHorizontally())
+            return false;
+        dx = dy;
+        horizontal = true;
+    }
+    Point delta { horizontal ? dx : 0, vertical ? dy : 0 };
+    if (m_pagingEnabled) {
+        wheelPage(delta);
+        return true;
+    }
+    stopScrolling();
+    Point offset = contentOffset();
+    Point min = minimumOffset(), max = maximumOffset();
+    showIndicators();
+    setOffsetInternal(
+        { std::clamp(offset.x + delta.x, min.x, max.x), std::clamp(offset.y + delta.y, min.y, max.y) });
+    hideIndicatorsLater();
+    return true;
+}
+
+// One page per step of travel from the page nearest the offset, told to the
+// delegate as a flick is.
+void ScrollView::wheelPage(Point delta)
+{
+    m_wheelTravel = { m_wheelTravel.x + delta.x, m_wheelTravel.y + delta.y };
+    auto step = [](double& travel) {
+        if (std::abs(travel) < kWheelPageDistance)
+            return 0;
+        int sign = travel > 0 ? 1 : -1;
+        travel = 0;
+        return sign;
+    };
+    int stepX = step(m_wheelTravel.x), stepY = step(m_wheelTravel.y);
+    if (stepX == 0 && stepY == 0)
+        return;
+    stopScrolling(); // a glide under the pointer stopped already, as under a finger
+    Rect b = bounds();
+    Point offset = contentOffset();
+    Point min = minimumOffset(), max = maximumOffset();
+    auto page = [](double now, int step, double size, double lo, double hi) {
+        if (size <= 0 || step == 0)
+            return std::clamp(now, lo, hi);
+        return std::clamp(lo + (std::round((now - lo) / size) + step) * size, lo, hi);
+    };
+    Point target { page(offset.x, stepX, b.width(), min.x, max.x),
+        page(offset.y, stepY, b.height(), min.y, max.y) };
+    m_dragStartOffset = offset;
+    auto tell = [this](auto&& call) {
+        if (auto d = scrollDelegate())
+            call(*d);
+    };
+    tell([&](ScrollViewDelegate& d) { d.scrollViewWillBeginDragging(*this); });
+    Point velocity { stepX * kMinimumFlingSpeed, stepY * kMinimumFlingSpeed };
+    tell([&](ScrollViewDelegate& d) { d.scrollViewWillEndDragging(*this, velocity, target); });
+    bool moves = std::hypot(target.x - offset.x, target.y - offset.y) >= kRestDistance;
+    tell([&](ScrollViewDelegate& d) { d.scrollViewDidEndDragging(*this, moves); });
+    if (!moves)
+        return;
+    tell([&](ScrollViewDelegate& d) { d.scrollViewWillBeginDecelerating(*this); });
+    startMotion({}, target, kPagingTimeConstant);
+}
+
 Point ScrollView::rubberBand(Point offset) const
 {
     Point min = minimumOffset(), max = maximumOffset();

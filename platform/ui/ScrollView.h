@@ -91,6 +91,13 @@ public:
 
     // A touch on a scrolling view stops it and goes no further.
     std::shared_ptr<View> hitTest(Point point) override;
+    // The wheel moves the content within its range, no further; with paging
+    // on, a step turns one page as a flick does. An axis this view cannot
+    // scroll goes on to the view behind; a vertical wheel nobody behind takes
+    // moves a sideways-only view sideways.
+    bool scrollWheel(Point point, double dx, double dy) override;
+    // Wheel travel (points) that turns one page.
+    static constexpr double kWheelPageDistance = 40;
     // The view's own pan starts only along an axis it can scroll.
     bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     void layoutSubviews() override;
@@ -127,6 +134,7 @@ private:
     bool canScrollVertically() const;
     Point rubberBand(Point offset) const;
     Point pageTarget(Point velocity) const;
+    void wheelPage(Point delta);
     void updateIndicators();
     void showIndicators();
     void hideIndicatorsLater();
@@ -143,6 +151,7 @@ private:
     double m_decelerationTime = kDecelerationNormal;
     bool m_dragging = false;
     Point m_dragStartOffset;
+    Point m_wheelTravel; // paging: wheel travel not yet turned into a page
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::weak_ptr<ScrollViewDelegate> m_delegate;
 

@@ -36,4 +36,24 @@ void SwipeGestureRecognizer::touchesEnded(const Touches&)
         setState(GestureState::Failed);
 }
 
+bool SwipeGestureRecognizer::wheel(double dx, double dy)
+{
+    const double step = std::abs(dx) > std::abs(dy) ? dx : dy;
+    if (step == 0 || !isEnabled() || !view() || state() != GestureState::Possible)
+        return false;
+    const unsigned standsFor = step > 0 ? (SwipeLeft | SwipeUp) : (SwipeRight | SwipeDown);
+    if (!(direction & standsFor))
+        return false;
+    if ((m_wheelTravel > 0) != (step > 0))
+        m_wheelTravel = 0;
+    m_wheelTravel += step;
+    if (std::abs(m_wheelTravel) < kWheelDistance)
+        return true;
+    m_wheelTravel = 0;
+    auto keep = shared_from_this(); // the action may take the view and its recognisers away
+    setState(GestureState::Ended);
+    reset();
+    return true;
+}
+
 } // namespace ui

@@ -18,8 +18,14 @@ public:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
+    // On a desktop the wheel is the swipe: travel down or right is a swipe to
+    // the left (or up), as it turns a page view forward; one swipe for each
+    // kWheelDistance points.
+    static constexpr double kWheelDistance = 40;
+    bool wheel(double dx, double dy) override;
 
 private:
+    double m_wheelTravel = 0;
     Point m_start;
     double m_startTime = 0;
 };

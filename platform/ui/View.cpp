@@ -507,6 +507,11 @@ void View::touchesCancelled(const Touches& touches)
 
 bool View::scrollWheel(Point point, double dx, double dy)
 {
+    // A recogniser the wheel stands for (a swipe) takes it before the views around.
+    const auto recognizers = m_gestureRecognizers;
+    for (const auto& recognizer : recognizers)
+        if (recognizer->wheel(dx, dy))
+            return true;
     auto parent = superview();
     if (!parent)
         return false;

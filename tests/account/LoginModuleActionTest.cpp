@@ -99,9 +99,9 @@ TEST_F(LoginModuleActionTest, loginIsAdoptedThenSyncedThenAnnounced)
     ASSERT_TRUE(waitFor([this] { return events.size() == 2; }));
     EXPECT_EQ(events.back(), "notification");
     EXPECT_EQ(books().requests().back().param.value("cookie", ""), "uid=42&m=100&t=abc");
-    EXPECT_EQ(session().user()->passid, 800042);
-    EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "800042");
-    EXPECT_EQ(QENUserInfo::sharedInstance().passid, "800042");
+    EXPECT_EQ(session().user()->passid, 42);
+    EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "42");
+    EXPECT_EQ(QENUserInfo::sharedInstance().passid, "42");
     advance(1);
     EXPECT_FALSE(root->presentedViewController());
     settleStore();
@@ -147,7 +147,7 @@ TEST_F(LoginModuleActionTest, failedSyncAfterLoginIsShownAndRetried)
 
     choose("重试");
     ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
-    EXPECT_EQ(session().user()->passid, 800044);
+    EXPECT_EQ(session().user()->passid, 44);
 }
 
 // The keychain did not keep the book service's identity and the login was
@@ -171,7 +171,7 @@ TEST_F(LoginModuleActionTest, loginAnnouncedThoughTheKeychainKeptNoIdentity)
     choose("重试");
     ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
     EXPECT_EQ(events.back(), "notification");
-    EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "800045");
+    EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "45");
 }
 
 // Alias and tags of the push service, and one reader-settings row per user.

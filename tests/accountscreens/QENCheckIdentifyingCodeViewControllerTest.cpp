@@ -5,7 +5,9 @@
 #include "accountscreens/QENSetLoginPasswordViewController.h"
 #include "platform/host/Driving.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/URLOpener.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,24 @@ TEST_F(QENCheckIdentifyingCodeViewControllerTest, captchaDialogComesFirstWhenThe
     EXPECT_EQ(dialog->captchaTextField()->text(), "");
 }
 
+// Dragging the dim backdrop kept the keyboard of the captcha field; a drag
+// anywhere on it ends editing, as on the screen's own scroll view.
+TEST_F(QENCheckIdentifyingCodeViewControllerTest, draggingTheCaptchaBackdropDismissesTheKeyboard)
+{
+    accountService().setCaptchaAlwaysRequired(true);
+    open(kNewPhone);
+    ASSERT_TRUE(waitFor([&] { return screen->isShowCaptcha(); }));
+    auto dialog = screen->captchaDialog();
+    type(*dialog->captchaTextField(), "12");
+    ASSERT_TRUE(dialog->captchaTextField()->isFirstResponder());
+    const ui::Rect box = dialog->captchaView()->frame();
+    host.drag({ box.midX(), box.maxY() + 60 }, { box.midX(), box.maxY() + 160 });
+    host.advance(0.5);
+    EXPECT_FALSE(dialog->captchaTextField()->isFirstResponder());
+    EXPECT_TRUE(screen->isShowCaptcha()) << "the dialog stays";
+    EXPECT_EQ(dialog->captchaTextField()->text(), "12");
+}
+
 // Regression: a registration code refused without the dialog left the
 // get-code button disabled for good.
 TEST_F(QENCheckIdentifyingCodeViewControllerTest, refusedRegistrationCodeLeavesTheGetCodeButtonUsable)
@@ -176,16 +196,29 @@ TEST_F(QENCheckIdentifyingCodeViewControllerTest, draggingTheFormEndsEditing)
     EXPECT_FALSE(screen->verifyTextField()->isFirstResponder());
 }
 
-// The support number is shown with its hyphens and dialled by its digits.
+// The support number is shown with its hyphens and dialled by its digits;
+// where nothing on the desktop opens "tel:" the tap showed nothing at all,
+// so the number is shown in a toast instead.
 TEST_F(QENCheckIdentifyingCodeViewControllerTest, supportNumberIsDialledByItsDigits)
 {
     open(kNewPhone);
     ASSERT_TRUE(waitForCountdown());
-    screen->unReceiveMessage();
-    host.advance(0.5);
-    ASSERT_TRUE(host::chooseAlertButton(host, "400-010-0000（客服）"));
-    host.advance(0.5);
-    EXPECT_EQ(ui::Application::shared().openedURLs(), (std::vector<std::string> { "tel:4000100000" }));
+    for (bool dialler : { true, false }) {
+        SCOPED_TRACE(dialler);
+        ui::URLOpener::setHandler([dialler](const std::string&) { return dialler; });
+        const auto opened = ui::Application::shared().openedURLs().size();
+        testsupport::ShownMessages shown;
+        screen->unReceiveMessage();
+        host.advance(0.5);
+        ASSERT_TRUE(host::chooseAlertButton(host, "400-010-0000（客服）"));
+        host.advance(0.5);
+        ASSERT_EQ(ui::Application::shared().openedURLs().size(), opened + 1);
+        EXPECT_EQ(ui::Application::shared().openedURLs().back(), "tel:4000100000");
+        EXPECT_EQ(shown.texts(),
+            dialler ? std::vector<std::string> {} : std::vector<std::string> { "400-010-0000（客服）" });
+        host.advance(3);
+    }
+    ui::URLOpener::setHandler(nullptr);
 }
 
 TEST_F(QENCheckIdentifyingCodeViewControllerTest, numberIsMaskedInTheMiddle)

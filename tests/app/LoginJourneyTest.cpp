@@ -7,17 +7,25 @@
 #include "account/QENUserInfo.h"
 #include "account/session/LoginModuleAction.h"
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
+#include "accountscreens/QENInputMobileNumberViewController.h"
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENMessageVerifyViewController.h"
+#include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
+#include "bookdata/DUVOMKNetworkAPIClient.h"
+#include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/SideMenuController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
+#include "purchases/RewardPages.h"
+#include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "storepages/RCBookWebViewBaseViewController.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/EverythingLogged.h"
@@ -161,6 +169,91 @@ TEST_F(LoginJourneyTest, aNewUserLogsInBySmsFromTheStorePageAndStaysLoggedInAfte
         ASSERT_GE(secret.size(), 4u);
         EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
     }
+}
+
+// The sign-in page a login gate opens was loaded with the account service's
+// user id before the book service's sync, which numbered the same user
+// another way: the first sign-in credited an account nobody was logged in to.
+TEST_F(LoginJourneyTest, theFirstSignInAfterARegistrationCreditsTheUserLoggedIn)
+{
+    auto delegate = launch();
+    ASSERT_TRUE(delegate);
+    auto& session = DUVOApplication::sharedApplication();
+    ASSERT_TRUE(waitFor([&] { return session.userLoginStyle() == DUVOApplication::LoginStyleAnonymous; }));
+
+    // The side menu's sign-in row asks for a login first.
+    auto holder = std::dynamic_pointer_cast<ui::NavigationController>(
+        delegate->sideMenuViewController()->leftMenuViewController());
+    ASSERT_TRUE(holder && !holder->viewControllers().empty());
+    auto menu = std::dynamic_pointer_cast<DUVOLeftSideVCtrl>(holder->viewControllers().front());
+    ASSERT_TRUE(menu);
+    menu->signInAction(true);
+    settle();
+    auto login = top<QENLoginViewController>();
+    ASSERT_TRUE(login);
+
+    // A new account: the number, then the code from the outbox.
+    ASSERT_TRUE(host.tap(*login->registerButton()));
+    settle();
+    auto phone = top<QENInputMobileNumberViewController>();
+    ASSERT_TRUE(phone);
+    type(*phone->mobileField(), kNewPhone);
+    ASSERT_TRUE(host.tap(*phone->finishButton()->button()));
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return top<QENCheckIdentifyingCodeViewController>() != nullptr;
+    }));
+    settle();
+    auto code = top<QENCheckIdentifyingCodeViewController>();
+    ASSERT_TRUE(waitFor([&] { return code->timeCount() > 0; }));
+    type(*code->verifyTextField(), account().lastCodeTo(kNewPhone));
+    ASSERT_TRUE(host.tap(*code->nextStepBtn()->button()));
+
+    // The sign-in page opens at once; the book service's sync follows.
+    std::shared_ptr<MineSignInVCtrl> page;
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        page = top<MineSignInVCtrl>();
+        return page && announced == 1;
+    }));
+    settle();
+    ASSERT_EQ(session.userLoginStyle(), DUVOApplication::LoginStyleAccount);
+    const std::string cookie = session.user()->cookie.value_or("");
+    ASSERT_FALSE(cookie.empty());
+
+    // The book service's record of the user logged in, as the next sync reads it.
+    auto record = [&] {
+        std::optional<foundation::Value> data;
+        DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+            DUVORequest::syncUserInfoWithCookie(cookie), [&](std::shared_ptr<DUVOResponse> response) {
+                data = response && response->objectData() ? (*response->objectData())["data"]
+                                                          : foundation::Value();
+            });
+        EXPECT_TRUE(waitFor([&] { return data.has_value(); }));
+        return data.value_or(foundation::Value());
+    };
+    const foundation::Value before = record();
+    ASSERT_EQ(before.value("passid", 0LL), session.user()->passid);
+    ASSERT_EQ(before.value("checkin", -1), 0);
+
+    // Its 签到 button sends the query the page was loaded with.
+    ASSERT_TRUE(page->bookWebView());
+    const std::string url = static_cast<web::FakeWebEngine&>(page->bookWebView()->engine()).url();
+    const auto at = url.find("param=");
+    ASSERT_NE(at, std::string::npos) << url;
+    const auto end = url.find('&', at);
+    const std::string param = url.substr(at + 6, end == std::string::npos ? end : end - at - 6);
+    std::optional<int> signedIn;
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+        DUVORequest::getRequestWithPath("app/index.php?c=user&a=doCheckin&param=" + param),
+        [&](std::shared_ptr<DUVOResponse> response) { signedIn = response ? response->retCode() : -1; });
+    ASSERT_TRUE(waitFor([&] { return signedIn.has_value(); }));
+    ASSERT_EQ(*signedIn, 1);
+
+    const foundation::Value after = record();
+    EXPECT_EQ(after.value("checkin", 0), 1) << "signed in today";
+    EXPECT_EQ(after.value("currency_total", 0LL), before.value("currency_total", 0LL) + 10)
+        << "the sign-in's coins";
 }
 
 } // namespace

@@ -148,6 +148,40 @@ TEST_F(DUVOFolivoTest, crossesChapterStartsAndEndsInEveryStyle)
     }
 }
 
+// On a desktop the wheel is the swipe: in the slide and no-animation styles
+// the screen turns pages with its own swipes, and the wheel turned none.
+TEST_F(DUVOFolivoTest, wheelTurnsPagesInEveryStyle)
+{
+    storeNovel(2, 30);
+    for (int style : { 0, 1, 2 }) {
+        SCOPED_TRACE("pagemode " + std::to_string(style));
+        RCChapterInfoManager::updateReadingTimeByBookId("7", "c0", 0);
+        waitForWriters();
+        openNovel7(style, 0);
+        ASSERT_EQ(shown(), "c0:0");
+        ASSERT_GT(pageCount(), 2u);
+        const struct {
+            double dx, dy;
+            const char* after;
+        } steps[] = { { 0, 50, "c0:1" }, { 0, 50, "c0:2" }, { 0, -50, "c0:1" }, { 50, 0, "c0:2" },
+            { -50, 0, "c0:1" } };
+        for (const auto& step : steps) {
+            EXPECT_TRUE(host.wheel(kCentre, step.dx, step.dy));
+            advance(0.6);
+            EXPECT_EQ(shown(), step.after) << step.dx << "," << step.dy;
+        }
+        // A small step is kept until the travel makes a turn.
+        host.wheel(kCentre, 0, 20);
+        advance(0.6);
+        EXPECT_EQ(shown(), "c0:1");
+        host.wheel(kCentre, 0, 20);
+        advance(0.6);
+        EXPECT_EQ(shown(), "c0:2");
+        screen->goBack();
+        screen.reset();
+    }
+}
+
 TEST_F(DUVOFolivoTest, theBooksEndsShowATheirToastForOneSecond)
 {
     storeNovel(2, 10);

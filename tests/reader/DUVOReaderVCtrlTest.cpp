@@ -344,4 +344,26 @@ TEST_F(DUVOReaderVCtrlTest, pagesLookFinishedInEveryTheme)
     EXPECT_EQ(page->tipsLable()->text(), "需要购买后阅读");
 }
 
+// The purchase tip is dark grey on a day page; on the dark night page it
+// takes the night's text colour, or it could not be read.
+TEST_F(DUVOReaderVCtrlTest, purchaseTipIsReadableOnTheNightPage)
+{
+    openBook(true);
+    auto luminance = [](const ui::Color& c) { return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue; };
+    chapters().changeCurrentChapterIDWithIndex(3); // no text stored yet
+    auto day = showPage(0);
+    post(DUVOReaderVCtrl::kDidFinishDownloadNotification);
+    EXPECT_EQ(day->tipsLable()->textColor(), ui::Color::rgb(51, 51, 51));
+
+    settings().changeReadingTheme();
+    auto theme = ReadingThemeManager::shareReadingThemeManager().currentReadingTheme();
+    ASSERT_TRUE(theme && theme->theme == 1);
+    auto night = showPage(0);
+    post(DUVOReaderVCtrl::kDidFinishDownloadNotification);
+    EXPECT_EQ(night->tipsLable()->text(), "需要购买后阅读");
+    // Against the night page (#1e1e20 and about) the tip is light.
+    EXPECT_GT(luminance(night->tipsLable()->textColor()), 0.4);
+    settings().changeReadingTheme();
+}
+
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(AccountStateTest, aGrantedVipTrialShowsInTheMenuAndOnTheVipPageAlike)
 TEST_F(AccountStateTest, signingInThenLoggingInAgainShowsNoSignInDot)
 {
     constexpr std::int64_t kAccount = 5;
-    constexpr std::int64_t kPassId = 800000 + kAccount; // the stand-in's pass id of that account
+    constexpr std::int64_t kPassId = kAccount; // the stand-ins number an account alike
     auto user = signIn(true, kPassId);
     user->checkin = 0;
     openMenu();

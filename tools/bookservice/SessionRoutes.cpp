@@ -10,9 +10,6 @@ namespace bookservice {
 
 namespace {
 
-    // Book-service pass ids of accounts start here; anonymous ones are lower.
-    constexpr long long kAccountPassIdBase = 800000;
-
     // The account id in an account cookie ("uid=<id>&..."), or -1.
     long long accountIdOfCookie(const std::string& cookie)
     {
@@ -36,7 +33,10 @@ namespace {
         const long long account = accountIdOfCookie(cookie);
         if (account < 0)
             return BookData::failure(53, "登录已失效，请重新登录");
-        const long long passid = kAccountPassIdBase + account;
+        // A real pair of services shares the user's number: the pass id of an
+        // account is its account id, the same after every sync, so a page
+        // opened with the account's id before the sync reaches the same user.
+        const long long passid = account;
         Value record { { "passid", passid }, { "is_auto_register", 0 },
             { "token", "account-token-" + std::to_string(passid) },
             { "nickname", "读者" + std::to_string(passid) }, { "currency_total", 0 } };

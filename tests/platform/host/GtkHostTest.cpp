@@ -2,6 +2,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
@@ -145,5 +146,43 @@ TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
         << "failed draws left: " << breaking.draws;
     EXPECT_EQ(breaking.draws, 0);
     g_signal_remove_emission_hook(draw, hook);
+    gtk.close();
+}
+
+// Runs under xvfb-run: a step of the real window's wheel over a list scrolls
+// that list, the way the X server delivers it.
+TEST_F(GtkHostTest, theWheelScrollsTheListUnderThePointer)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    auto window = std::make_shared<ui::Window>();
+    auto list = std::make_shared<ui::ScrollView>(ui::Rect { 0, 100, 375, 400 });
+    list->setContentSize({ 375, 4000 });
+    window->addSubview(list);
+    window->makeKeyAndVisible();
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 10));
+    auto wheel = [&](double x, double y, GdkScrollDirection direction) {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        GtkWidget* area = gtk_bin_get_child(GTK_BIN(gtk.widget()));
+        event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+        event->scroll.direction = direction;
+        event->scroll.x = x;
+        event->scroll.y = y;
+        event->scroll.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(
+            event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+        gtk.pump();
+    };
+    for (int i = 0; i < 3; ++i)
+        wheel(200, 300, GDK_SCROLL_DOWN);
+    EXPECT_EQ(list->contentOffset().y, 3 * host::GtkHost::kPointsPerWheelStep);
+    wheel(200, 300, GDK_SCROLL_UP);
+    EXPECT_EQ(list->contentOffset().y, 2 * host::GtkHost::kPointsPerWheelStep);
+    wheel(200, 50, GDK_SCROLL_DOWN); // above the list
+    EXPECT_EQ(list->contentOffset().y, 2 * host::GtkHost::kPointsPerWheelStep);
     gtk.close();
 }

@@ -115,6 +115,72 @@ TEST_F(ScrollTableTest, pagedFlingLandsOnARowBoundary)
     EXPECT_EQ(table->contentOffset().y, 440); // two pages down, one back
 }
 
+// The wheel moves a list as a drag does, within its range; a paged list
+// turns a page per step, told to the delegate as a flick.
+TEST_F(ScrollTableTest, wheelScrollsTheListUnderThePointerWithinItsRange)
+{
+    auto table = makeTable(320);
+    double max = 320 * 44 - 440;
+    struct Step {
+        double dy, expected;
+    } steps[] = { { 50, 50 }, { 250, 300 }, { -1000, 0 }, { 1e6, max }, { -44, max - 44 } };
+    for (auto step : steps) {
+        SCOPED_TRACE(step.dy);
+        EXPECT_TRUE(host.wheel({ 200, 200 }, 0, step.dy));
+        EXPECT_FALSE(table->isScrollingByItself());
+        EXPECT_EQ(table->contentOffset().y, step.expected);
+        EXPECT_EQ(table->contentOffset().x, 0);
+    }
+    // The rows drawn follow: the last rows are on screen.
+    Application::shared().layoutIfNeeded();
+    bool lastShown = false;
+    for (auto& cell : table->visibleCells())
+        lastShown = lastShown || cell->textLabel()->text() == "行 318";
+    EXPECT_TRUE(lastShown);
+    EXPECT_TRUE(source->events.empty()); // no drag, nothing selected
+
+    table->setContentOffset({ 0, 0 });
+    table->setPagingEnabled(true);
+    EXPECT_TRUE(host.wheel({ 200, 200 }, 0, 50));
+    host.advance(1.0 / 60);
+    // Caught on its way, as a finger catches it: the page nearest is the start.
+    EXPECT_TRUE(host.wheel({ 200, 200 }, 0, 50));
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(table->contentOffset().y, 440);
+    EXPECT_TRUE(host.wheel({ 200, 200 }, 0, -50));
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(source->events,
+        (std::vector<std::string> { "begin drag", "end drag, decelerating", "end decelerating", "begin drag",
+            "end drag, decelerating", "end decelerating", "begin drag", "end drag, decelerating",
+            "end decelerating" }));
+}
+
+// A wheel along an axis a view cannot scroll goes to the view behind; a
+// sideways list nobody behind takes the wheel for moves sideways.
+TEST_F(ScrollTableTest, wheelAlongAnAxisAViewCannotScrollGoesBehindIt)
+{
+    auto table = makeTable(100);
+    auto strip = std::make_shared<ScrollView>(Rect { 0, 0, 375, 100 });
+    strip->setContentSize({ 375 * 4, 100 });
+    table->addSubview(strip);
+    Application::shared().layoutIfNeeded();
+
+    EXPECT_TRUE(host.wheel({ 200, 50 }, 0, 50));
+    EXPECT_EQ(table->contentOffset().y, 50);
+    EXPECT_EQ(strip->contentOffset().x, 0);
+    EXPECT_TRUE(host.wheel({ 200, 10 }, 60, 0));
+    EXPECT_EQ(strip->contentOffset().x, 60);
+    EXPECT_EQ(table->contentOffset().y, 50);
+
+    table->setScrollEnabled(false); // nothing behind takes it now
+    EXPECT_TRUE(host.wheel({ 200, 10 }, 0, 40));
+    EXPECT_EQ(strip->contentOffset().x, 100);
+    EXPECT_EQ(table->contentOffset().y, 50);
+    strip->removeFromSuperview();
+    EXPECT_FALSE(host.wheel({ 200, 10 }, 0, 40));
+}
+
 TEST_F(ScrollTableTest, flingPastTheTopBouncesBack)
 {
     auto table = makeTable(50);

@@ -222,4 +222,30 @@ TEST_F(TextFieldTest, selectAllAndPasswordKeysInTheGtkWindow)
     gtk.close();
 }
 
+// Runs under xvfb-run: keys with modifiers reach the input method before the
+// app's shortcuts, so its own keys work (an input-method switch on Ctrl+Space
+// is one; the plain input method's Ctrl+Shift+U code entry is the one here).
+TEST_F(TextFieldTest, keysWithModifiersReachTheInputMethodFirst)
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
+    host::GtkHost gtk;
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(gtk.inputMethod());
+    gtk_im_multicontext_set_context_id(GTK_IM_MULTICONTEXT(gtk.inputMethod()), "gtk-im-context-simple");
+    form->password->setSecureTextEntry(false);
+    ASSERT_TRUE(form->password->becomeFirstResponder());
+    pressKey(gtk, GDK_KEY_U, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    EXPECT_TRUE(form->password->markedRange()) << "the input method never saw the key";
+    pressKey(gtk, GDK_KEY_Control_L, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    for (guint key : { GDK_KEY_4, GDK_KEY_e, GDK_KEY_2, GDK_KEY_d, GDK_KEY_space })
+        pressKey(gtk, key);
+    EXPECT_EQ(form->password->text(), "中");
+    EXPECT_FALSE(form->password->markedRange());
+
+    pressKey(gtk, GDK_KEY_a, GDK_CONTROL_MASK); // the shortcut still works after it
+    EXPECT_EQ(form->password->selectedRange(), (TextRange { 0, 1 }));
+    gtk.close();
+}
+
 } // namespace

@@ -124,6 +124,39 @@ TEST_F(GestureTest, firstRecognizerToRecognizeWinsUnlessBothMayRun)
     }
 }
 
+// The wheel over a view is the swipe its recognisers wait for: down or right
+// a swipe to the left, up or left one to the right, each 40 points of travel
+// one swipe; a disabled recogniser leaves the wheel to the views behind.
+TEST_F(GestureTest, wheelStepsAreTheSwipesOfTheViewUnderThem)
+{
+    std::vector<unsigned> swiped;
+    auto record
+        = [&](GestureRecognizer& r) { swiped.push_back(static_cast<SwipeGestureRecognizer&>(r).direction); };
+    auto left = std::make_shared<SwipeGestureRecognizer>(record);
+    left->direction = SwipeLeft;
+    auto right = std::make_shared<SwipeGestureRecognizer>(record);
+    right->direction = SwipeRight;
+    view->addGestureRecognizer(left);
+    view->addGestureRecognizer(right);
+    const struct {
+        double dx, dy;
+        std::vector<unsigned> swipes;
+    } steps[] = { { 0, 50, { SwipeLeft } }, { 50, 0, { SwipeLeft } }, { 0, -50, { SwipeRight } },
+        { -50, 0, { SwipeRight } }, { 0, 25, {} }, { 0, 25, { SwipeLeft } }, { 0, 25, {} }, { 0, -25, {} },
+        { 0, -25, { SwipeRight } } };
+    for (const auto& step : steps) {
+        swiped.clear();
+        EXPECT_TRUE(window->sendScrollWheel({ 100, 100 }, step.dx, step.dy));
+        EXPECT_EQ(swiped, step.swipes) << step.dx << "," << step.dy;
+        EXPECT_EQ(left->state(), GestureState::Possible);
+    }
+    left->setEnabled(false);
+    right->setEnabled(false);
+    swiped.clear();
+    EXPECT_FALSE(window->sendScrollWheel({ 100, 100 }, 0, 80));
+    EXPECT_TRUE(swiped.empty());
+}
+
 TEST_F(GestureTest, panReportsTranslationAndCancelsTheViewsTouches)
 {
     std::vector<Point> translations;

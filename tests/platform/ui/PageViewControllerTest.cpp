@@ -230,6 +230,52 @@ TEST_F(PageViewControllerTest, scrollStyleSlidesToTheNeighbourAndCanBeSwitchedOf
     EXPECT_EQ(shownIndex(), 0);
 }
 
+// On a desktop the wheel is the swipe: down or right turns forward, up or
+// left back, with the delegate told as for a finger.
+TEST_F(PageViewControllerTest, wheelTurnsAPageAsASwipeDoes)
+{
+    using Style = PageViewController::TransitionStyle;
+    struct Step {
+        double dx, dy;
+    };
+    struct Case {
+        const char* name;
+        Style style;
+        int startPage;
+        std::vector<Step> steps; // all given before the turn runs out
+        int expectedPage;
+        std::vector<std::string> told;
+    } cases[] = {
+        { "curl, wheel down", Style::PageCurl, 1, { { 0, 50 } }, 2, { "will 2", "did 1 completed" } },
+        { "curl, wheel up", Style::PageCurl, 1, { { 0, -50 } }, 0, { "will 0", "did 1 completed" } },
+        { "slide, wheel right", Style::Scroll, 1, { { 50, 0 } }, 2, { "will 2", "did 1 completed" } },
+        { "two short moves make one step", Style::Scroll, 0, { { 0, 20 }, { 0, 20 } }, 1,
+            { "will 1", "did 0 completed" } },
+        { "a step during a turn is spent on it", Style::PageCurl, 0, { { 0, 50 }, { 0, 50 } }, 1,
+            { "will 1", "did 0 completed" } },
+        { "no page before the first", Style::PageCurl, 0, { { 0, -50 } }, 0, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHost(c.style, c.startPage);
+        source->told.clear();
+        for (auto step : c.steps)
+            EXPECT_TRUE(host.wheel({ 200, 300 }, step.dx, step.dy));
+        advance(PageViewController::kTurnSeconds);
+        EXPECT_FALSE(pages->isTurning());
+        EXPECT_EQ(shownIndex(), c.expectedPage);
+        EXPECT_EQ(source->told, c.told);
+        EXPECT_EQ(pages->viewControllers().front()->view()->frame(), window->bounds());
+    }
+
+    // A slide whose scrolling is off (its owner turns it) leaves the wheel alone.
+    makeHost(Style::Scroll, 1);
+    pages->setScrollEnabled(false);
+    EXPECT_FALSE(host.wheel({ 200, 300 }, 0, 50));
+    advance(PageViewController::kTurnSeconds);
+    EXPECT_EQ(shownIndex(), 1);
+}
+
 // Curl frames held under the finger, from the lower corner and from the
 // middle of the edge, written as PNGs next to the test program to look at.
 TEST_F(PageViewControllerTest, heldCurlLooksLikePaperTurning)

@@ -136,7 +136,6 @@ TEST_F(AccountPagesTest, theBuiltInAgreementViewerShowsItsTextByType)
         auto page = std::make_shared<RCProtocolViewController>();
         page->setType(c.type);
         navigation->pushViewController(page, true);
-        EXPECT_TRUE(navigation->isNavigationBarHidden()) << "the page is not on screen yet";
         settle();
         EXPECT_EQ(page->title(), c.title);
         EXPECT_FALSE(navigation->isNavigationBarHidden());

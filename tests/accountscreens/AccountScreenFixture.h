@@ -7,6 +7,7 @@
 #include "account/DUVOApplication.h"
 #include "account/QENUserCenterNetwork.h"
 #include "account/QENUserCenterProtocol.h"
+#include "account/QENUserInfo.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
@@ -50,6 +51,11 @@ protected:
         ui::Screen::main().setSize({ 375, 667 });
         ui::Screen::main().setScale(2);
         DUVOApplication::sharedApplication(); // the app's configuration of the module
+        // The module's account record lives for the process: each test starts logged out.
+        auto& info = QENUserInfo::sharedInstance();
+        info.email = info.phone = info.username = info.cookie = info.passid = info.lastLoginAccount
+            = std::nullopt;
+        info.emailStatus = 0;
         window = host.keyWindow();
         delegate = std::make_shared<RecordingDelegate>();
     }

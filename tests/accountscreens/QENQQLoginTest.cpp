@@ -198,6 +198,8 @@ TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
 TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
 {
     auto& config = QENUserCenterConfig::sharedInstance();
+    const auto appId = config.tencentAppID;
+    const bool hide = config.hideQQloginIconWhenUninstalled;
     const struct {
         bool appId;
         bool installed;
@@ -213,6 +215,9 @@ TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
         EXPECT_EQ(!screen->tencentLoginButton()->isHidden(), c.shown);
         EXPECT_EQ(!screen->remindLabel()->isHidden(), c.shown);
     }
+    // The config is the process's: the QQ page of a later test needs the app id.
+    config.tencentAppID = appId;
+    config.hideQQloginIconWhenUninstalled = hide;
 }
 
 // The real engine: the stand-in's page is submitted, its redirect to the

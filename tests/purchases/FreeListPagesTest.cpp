@@ -6,6 +6,9 @@
 #include "purchases/MineRechargeVCtrl.h"
 #include "tests/purchases/PagesFixture.h"
 
+#include <condition_variable>
+#include <mutex>
+
 using bookservice::ScriptedReply;
 using foundation::Value;
 
@@ -13,6 +16,55 @@ namespace {
 
 class FreeListPagesTest : public PagesFixture {
 protected:
+    // Holds the answers of one route on the service's thread until opened.
+    class HeldRoute {
+    public:
+        explicit HeldRoute(std::string route)
+            : m_route(std::move(route))
+        {
+        }
+        bool arrived() const
+        {
+            std::lock_guard lock(m_mutex);
+            return m_arrived;
+        }
+        void open()
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+            m_changed.notify_all();
+        }
+        void hold(const std::string& route, bool answered)
+        {
+            if (route != m_route || answered)
+                return;
+            std::unique_lock lock(m_mutex);
+            m_arrived = true;
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+
+    private:
+        const std::string m_route;
+        mutable std::mutex m_mutex;
+        std::condition_variable m_changed;
+        bool m_arrived = false;
+        bool m_open = false;
+    };
+    std::shared_ptr<HeldRoute> holdRoute(const std::string& route)
+    {
+        m_held = std::make_shared<HeldRoute>(route);
+        service().setRouteHook(
+            [held = m_held](const std::string& route, bool answered) { held->hold(route, answered); });
+        return m_held;
+    }
+    void TearDown() override
+    {
+        if (m_held)
+            m_held->open();
+        service().setRouteHook(nullptr);
+        PagesFixture::TearDown();
+    }
+
     bool rows(const std::shared_ptr<DUVOFreeListVCtrl>& page, std::size_t count)
     {
         return waitFor([&] { return page->freeListArray().size() == count && !page->isLoading(); });
@@ -24,6 +76,8 @@ protected:
             top = top->presentedViewController();
         return std::dynamic_pointer_cast<ui::AlertController>(top);
     }
+
+    std::shared_ptr<HeldRoute> m_held;
 };
 
 TEST_F(FreeListPagesTest, pagesComeInOrderAndTheFooterLeavesAfterTheLast)
@@ -81,15 +135,22 @@ TEST_F(FreeListPagesTest, failedPageIsAskedForAgainAndKeepsItsFooter)
 
 TEST_F(FreeListPagesTest, trialIsAskedOnceThenTheButtonLeadsToTheVipPage)
 {
+    // The grant is followed by a request for the user's state, whose answer
+    // (VIP, from the service) is held until the trial's own reply is checked.
+    auto userInfo = holdRoute("app.ajaxUserInfo");
     auto page = push(std::make_shared<DUVOFreeListVCtrl>());
     ASSERT_TRUE(rows(page, 6));
     ASSERT_TRUE(host.tapText(DUVOFreeListVCtrl::kTrialTitle));
     ASSERT_TRUE(waitFor([&] { return shownAlert() != nullptr; }));
     EXPECT_EQ(shownAlert()->message(), DUVOFreeListVCtrl::kTrialGranted);
     EXPECT_EQ(page->buyVip()->currentTitle(), DUVOFreeListVCtrl::kRenewTitle);
-    EXPECT_EQ(user->vip_status, 0) << "the user record is not touched";
+    EXPECT_EQ(user->vip_status, 0) << "the trial's reply does not touch the user record";
+    ASSERT_TRUE(waitFor([&] { return userInfo->arrived(); }));
+    userInfo->open();
+    EXPECT_TRUE(waitFor([&] { return user->vip_status == 1; })) << "the service's answer makes it VIP";
     ASSERT_TRUE(host.tapText("确定"));
     settle();
+    user->vip_status = 0; // the trial is over: only the list's flag tells it was had
 
     // A second trial is refused by the service: the page says so and offers it again.
     auto again = push(std::make_shared<DUVOFreeListVCtrl>());

@@ -81,19 +81,23 @@ TEST_F(SideMenuTest, theServiceMenuReplacesTheRowsInOrderAndSurvivesARestart)
     service().queueReply(
         "version.menu", ScriptedReply::json(Value { { "status", 1 }, { "modified", 5 }, { "data", rows } }));
     openMenu();
-    ASSERT_TRUE(waitFor([&] { return titles().size() == 3; }));
+    // The built-in rows show at once (three of them too): the reply is taken
+    // once its version is stored.
+    ASSERT_TRUE(waitFor([] { return DUVOLeftSideManager::lastModified() == "5"; }));
     EXPECT_EQ(titles(), (std::vector<std::string> { "阅读记录", "九", "十" })) << "\"10\" after \"9\"";
     EXPECT_TRUE(DUVOApplication::sharedApplication().syncRecentRead());
     EXPECT_GE(syncPosts, 1);
-    ASSERT_TRUE(waitFor([] { return DUVOLeftSideManager::lastModified() == "5"; }));
     waitForStoreWriters();
 
     // Another launch shows the stored rows before any reply.
     DUVOApplication::sharedApplication().setSyncRecentRead(false);
     service().queueReply("version.menu", ScriptedReply::stalled());
+    service().clearRequests();
     openMenu();
     EXPECT_EQ(titles(), (std::vector<std::string> { "阅读记录", "九", "十" }));
     EXPECT_TRUE(DUVOApplication::sharedApplication().syncRecentRead());
+    // Until it arrives it could take the reply queued for the next request.
+    ASSERT_TRUE(waitForRoute("version.menu"));
 
     // A reply naming the version already applied changes nothing, whatever its rows.
     service().clearRequests();
@@ -114,9 +118,9 @@ TEST_F(SideMenuTest, theServiceMenuReplacesTheRowsInOrderAndSurvivesARestart)
     service().queueReply("version.menu",
         ScriptedReply::json(Value { { "status", 1 }, { "modified", 6 }, { "data", Value::array() } }));
     openMenu();
-    ASSERT_TRUE(waitFor([&] { return titles().size() == 4 - 1; }))
-        << "registered, no phone reward: no binding row";
     ASSERT_TRUE(waitFor([] { return DUVOLeftSideManager::lastModified() == "6"; }));
+    EXPECT_EQ(titles(), (std::vector<std::string> { "VIP免费书单", "阅读记录", "问题反馈" }))
+        << "registered, no phone reward: no binding row";
     EXPECT_FALSE(DUVOLeftSideManager::queryMenuInfo("10"));
 }
 

@@ -44,14 +44,48 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
     window->makeKeyAndVisible();
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
-    ui::View::animate(10, [&] { box->setFrame({ 300, 600, 50, 50 }); });
-    advance(0.1);
+    // The server's own reasons to paint (the window's mapping and exposure,
+    // other windows on the same server mapped over it or taking the focus)
+    // come as events; a stretch with none of them shows the frame tick's
+    // paints alone.
+    int outside = 0;
+    gdk_event_handler_set(
+        [](GdkEvent* event, gpointer counter) {
+            ++*static_cast<int*>(counter);
+            gtk_main_do_event(event);
+        },
+        &outside, nullptr);
+    struct Restore {
+        ~Restore()
+        {
+            gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+        }
+    } restore;
+    auto settled = [&] {
+        gdk_display_sync(gdk_display_get_default());
+        gtk.pump();
+    };
     ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    ui::View::animate(10, [&] { box->setFrame({ 300, 600, 50, 50 }); });
+    const int first = gtk.paintCount();
+    advance(0.1);
+    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > first; }, 30));
     ASSERT_TRUE(ui::Animator::shared().hasRunningAnimations());
-    // Enough turns of the loop for many of the window's frame ticks.
-    const int painted = gtk.paintCount();
-    for (int i = 0; i < 60; ++i)
-        g_main_context_iteration(nullptr, TRUE);
+    settled();
+    // Enough turns of the loop for many of the window's frame ticks, in a
+    // stretch in which nothing outside asked for a paint.
+    int painted = 0;
+    for (int stretch = 0; stretch < 20; ++stretch) {
+        outside = 0;
+        painted = gtk.paintCount();
+        for (int i = 0; i < 60; ++i)
+            g_main_context_iteration(nullptr, TRUE);
+        if (outside == 0)
+            break;
+        settled();
+    }
+    // A window painted on every tick never rests: each paint brings an expose back.
+    ASSERT_EQ(outside, 0) << "no stretch without events: the window kept painting";
     EXPECT_LE(gtk.paintCount(), painted + 1) << "frames painted on a clock that stood still";
 
     const int before = gtk.paintCount();

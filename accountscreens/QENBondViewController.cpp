@@ -258,8 +258,10 @@ void QENBondViewController::submit()
     const auto& cookie = QENUserInfo::sharedInstance().cookie;
     const std::string address = m_verificationModeTextField->text();
     const std::string code = m_verificationCodeTextField->text();
-    auto self = std::static_pointer_cast<QENBondViewController>(shared_from_this());
-    auto replied = weakReply(self, [kind, address](const auto& self, const foundation::Value& reply) {
+    // The replies keep the page until they ran: a binding that lands after
+    // the user left still keeps the value and tells the delegate.
+    HeldPage held(std::static_pointer_cast<QENBondViewController>(shared_from_this()));
+    auto replied = held.reply([kind, address](const auto& self, const foundation::Value& reply) {
         self->showHUDWithLabelText(QENReply::message(reply));
         if (!QENReply::isSuccess(reply))
             return;
@@ -270,7 +272,7 @@ void QENBondViewController::submit()
         if (target && target->respondsToBondSucceed())
             target->bondSucceedWithResult(address);
     });
-    auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+    auto failed = held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->showHUDWithLabelText(failure.message);
     });
     if (kind == 0 && phoneBound())

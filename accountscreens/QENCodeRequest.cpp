@@ -3,6 +3,7 @@
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENLoginSteps.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -64,66 +65,68 @@ bool QENCodeRequest::isPasswordRegistration(bool registration) const
     return registration && m_followsRegisterType && QENUserCenterConfig::sharedInstance().registerType != 0;
 }
 
+// A request's replies keep the request and its page until one of them ran: a
+// page left before the reply still goes on to the code the user asked for.
+struct QENCodeRequest::Hold {
+    std::shared_ptr<QENCodeRequest> request;
+    std::shared_ptr<QENCodePage> page;
+};
+
+HeldPage<QENCodeRequest::Hold> QENCodeRequest::hold()
+{
+    return HeldPage<Hold>(std::make_shared<Hold>(Hold { shared_from_this(), m_page.lock() }));
+}
+
 void QENCodeRequest::checkPhoneStatus(const std::string& phone)
 {
-    auto weak = weakSelf();
-    QENUserCenterNetwork::checkPhoneStatusWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, phone,
-        [weak, phone](const Value& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+    auto held = hold();
+    QENUserCenterNetwork::checkPhoneStatusWithProjectId(QENUserCenterConfig::sharedInstance().projectionID,
+        phone, held.reply([phone](const auto& held, const Value& reply) {
+            auto& self = *held->request;
             if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                self->failed(QENLoginSteps::message(reply));
+                self.failed(QENLoginSteps::message(reply));
                 return;
             }
             const Value* data = foundation::ValueReading::member(reply, "data");
-            self->m_isReg = !data || foundation::ValueReading::integerForKey(*data, "status") == 0;
-            self->checkShowCaptcha(phone);
-        },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->failed(failure.message);
-        });
+            self.m_isReg = !data || foundation::ValueReading::integerForKey(*data, "status") == 0;
+            self.checkShowCaptcha(phone);
+        }),
+        held.reply([](const auto& held, const QENUserCenterNetwork::Failure& failure) {
+            held->request->failed(failure.message);
+        }));
 }
 
 void QENCodeRequest::checkShowCaptcha(const std::string& phone)
 {
-    auto weak = weakSelf();
-    QENUserCenterNetwork::checkShowCaptchaWithProjectId(
-        QENUserCenterConfig::sharedInstance().projectionID, phone,
-        [weak, phone](const Value& reply) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+    auto held = hold();
+    QENUserCenterNetwork::checkShowCaptchaWithProjectId(QENUserCenterConfig::sharedInstance().projectionID,
+        phone, held.reply([phone](const auto& held, const Value& reply) {
+            auto& self = *held->request;
             if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
-                self->showCaptcha();
-                if (auto page = self->m_page.lock())
-                    page->captchaShown();
+                self.showCaptcha();
+                if (held->page)
+                    held->page->captchaShown();
                 return;
             }
-            self->sendCode(phone, "");
-        },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->failed(failure.message);
-        });
+            self.sendCode(phone, "");
+        }),
+        held.reply([](const auto& held, const QENUserCenterNetwork::Failure& failure) {
+            held->request->failed(failure.message);
+        }));
 }
 
 void QENCodeRequest::sendCode(const std::string& phone, const std::string& captcha)
 {
     const auto& config = QENUserCenterConfig::sharedInstance();
-    auto weak = weakSelf();
+    auto held = hold();
     const bool registration = m_isReg;
-    auto replied = [weak, registration](const Value& reply) {
-        auto self = weak.lock();
-        if (auto page = self ? self->m_page.lock() : nullptr)
-            page->codeReplied(reply, registration);
-    };
-    auto failed = [weak](const QENUserCenterNetwork::Failure& failure) {
-        if (auto self = weak.lock())
-            self->failed(failure.message);
-    };
+    auto replied = held.reply([registration](const auto& held, const Value& reply) {
+        if (held->page)
+            held->page->codeReplied(reply, registration);
+    });
+    auto failed = held.reply([](const auto& held, const QENUserCenterNetwork::Failure& failure) {
+        held->request->failed(failure.message);
+    });
     if (!registration)
         QENUserCenterNetwork::sendQuickLoginCodeWithProjectId(
             config.projectionID, phone, captcha, replied, failed);
@@ -143,16 +146,14 @@ void QENCodeRequest::failed(const std::string& text)
 
 void QENCodeRequest::showCaptcha()
 {
-    ui::View* host = nullptr;
-    auto windows = ui::Application::shared().windows();
+    // A reply that lands after the page left its window opens nothing over
+    // the screens below.
     auto page = m_page.lock();
     auto* screen = dynamic_cast<ui::ViewController*>(page.get());
-    if (!windows.empty())
-        host = windows.front().get();
-    else if (screen && screen->isViewLoaded() && screen->view()->window())
-        host = screen->view()->window();
-    if (!host)
+    if (!screen || !screen->isViewLoaded() || !screen->view()->window())
         return;
+    auto windows = ui::Application::shared().windows();
+    ui::View* host = windows.empty() ? screen->view()->window() : windows.front().get();
     m_captchaDialog->showIn(*host);
     reloadCaptcha();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "accountscreens/QENCaptchaDialog.h"
+#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -48,7 +49,8 @@ class QENCodeRequest : public std::enable_shared_from_this<QENCodeRequest> {
 public:
     // `followsRegisterType`: with a configured registration type other than
     // 0, registration codes are those of the registration with a password;
-    // otherwise they are always quick-registration codes. The page is held weakly.
+    // otherwise they are always quick-registration codes. The page is held
+    // weakly, except by a request's replies, which keep it until they ran.
     static std::shared_ptr<QENCodeRequest> make(std::weak_ptr<QENCodePage> page, bool followsRegisterType);
     QENCodeRequest(std::weak_ptr<QENCodePage> page, bool followsRegisterType);
     ~QENCodeRequest();
@@ -70,9 +72,10 @@ public:
     void confirmCaptcha();
 
 private:
+    struct Hold;
+    HeldPage<Hold> hold();
     void showCaptcha();
     void failed(const std::string& text);
-    std::weak_ptr<QENCodeRequest> weakSelf() { return shared_from_this(); }
 
     std::weak_ptr<QENCodePage> m_page;
     bool m_followsRegisterType;

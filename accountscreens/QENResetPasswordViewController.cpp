@@ -158,23 +158,24 @@ void QENResetPasswordViewController::nextStep()
         return;
     }
     const std::string password = m_passwordField->text();
-    auto self = std::static_pointer_cast<QENResetPasswordViewController>(shared_from_this());
+    // The replies keep the page until they ran: a reset accepted after the
+    // user left still reaches the delegate.
+    HeldPage held(std::static_pointer_cast<QENResetPasswordViewController>(shared_from_this()));
     QENUserCenterNetwork::resetPasswordWithProjectId(QENUserCenterConfig::sharedInstance().projectionID,
         QENRecoverCheckCodeViewController::channel(m_type), m_code, password,
-        weakReply(self,
-            [password](const auto& self, const foundation::Value& reply) {
-                self->showHUDWithLabelText(QENReply::message(reply));
-                if (!QENReply::isSuccess(reply))
-                    return;
-                std::weak_ptr<QENUserCenterProtocol> delegate = self->m_delegate;
-                // The run loop keeps the one-shot timer: the report comes also after the page left.
-                foundation::Timer::scheduled(kReportDelay, false, [delegate, password](foundation::Timer&) {
-                    auto target = delegate.lock();
-                    if (target && target->respondsToResetPassword())
-                        target->resetPassword(password);
-                });
-            }),
-        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+        held.reply([password](const auto& self, const foundation::Value& reply) {
+            self->showHUDWithLabelText(QENReply::message(reply));
+            if (!QENReply::isSuccess(reply))
+                return;
+            std::weak_ptr<QENUserCenterProtocol> delegate = self->m_delegate;
+            // The run loop keeps the one-shot timer: the report comes also after the page left.
+            foundation::Timer::scheduled(kReportDelay, false, [delegate, password](foundation::Timer&) {
+                auto target = delegate.lock();
+                if (target && target->respondsToResetPassword())
+                    target->resetPassword(password);
+            });
+        }),
+        held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->showHUDWithLabelText(failure.message);
         }));
 }

@@ -203,30 +203,30 @@ void QENSetLoginPasswordViewController::finishRegister()
     }
     m_registering = true;
     applyRegisterRule();
-    auto self = std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this());
+    // The replies keep the page until they ran: a registration that lands
+    // after the user left still tells the delegate and logs the account in.
+    HeldPage held(std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this()));
     const std::string phone = m_phoneNumber;
     QENUserCenterNetwork::registerWithProjectId(QENUserCenterConfig::sharedInstance().projectionID, phone,
-        password, m_code,
-        weakReply(self,
-            [phone, password](const auto& self, const Value& reply) {
-                self->m_registering = false;
-                if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
-                    self->applyRegisterRule();
-                    self->showHUDWithLabelText(QENLoginSteps::message(reply));
-                    return;
-                }
-                auto target = self->m_delegate.lock();
-                if (target && target->respondsToRegisterSucceed())
-                    target->registerSucceedWithUserName(phone, password);
-                self->loginWithUsername(phone, password);
-                self->m_passwordField->setText("");
-                self->m_passwordAgainField->setText("");
-                self->m_secureLevelStamp->setImage(nullptr);
-                self->m_passwordMatchingStamp->setImage(nullptr);
+        password, m_code, held.reply([phone, password](const auto& self, const Value& reply) {
+            self->m_registering = false;
+            if (QENLoginSteps::code(reply) != QENUserCenterNetwork::kCodeSuccess) {
                 self->applyRegisterRule();
-                self->showHUDWithLabelText(kRegistered);
-            }),
-        weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+                self->showHUDWithLabelText(QENLoginSteps::message(reply));
+                return;
+            }
+            auto target = self->m_delegate.lock();
+            if (target && target->respondsToRegisterSucceed())
+                target->registerSucceedWithUserName(phone, password);
+            self->loginWithUsername(phone, password);
+            self->m_passwordField->setText("");
+            self->m_passwordAgainField->setText("");
+            self->m_secureLevelStamp->setImage(nullptr);
+            self->m_passwordMatchingStamp->setImage(nullptr);
+            self->applyRegisterRule();
+            self->showHUDWithLabelText(kRegistered);
+        }),
+        held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->m_registering = false;
             self->applyRegisterRule();
             self->showHUDWithLabelText(failure.message);
@@ -236,23 +236,20 @@ void QENSetLoginPasswordViewController::finishRegister()
 void QENSetLoginPasswordViewController::loginWithUsername(
     const std::string& phone, const std::string& password)
 {
-    auto self = std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this());
+    HeldPage held(std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this()));
     QENUserCenterNetwork::loginWithUsername(phone, password, std::string(),
-        weakReply(self,
-            [phone](const auto& self, const Value& reply) {
-                // The login screen this page returns to tells of a failed user information.
-                std::weak_ptr<QENBaseViewController> teller = self->goBackToLogin();
-                if (teller.expired())
-                    teller = self;
-                if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
-                    QENLoginSteps::loggedIn(
-                        reply, phone, self->m_delegate, [teller](const std::string& text) {
-                            if (auto screen = teller.lock())
-                                screen->showHUDWithLabelText(text);
-                        });
-            }),
-        weakReply(
-            self, [](const auto& self, const QENUserCenterNetwork::Failure&) { self->goBackToLogin(); }));
+        held.reply([phone](const auto& self, const Value& reply) {
+            // The login screen this page returns to tells of a failed user information.
+            std::weak_ptr<QENBaseViewController> teller = self->goBackToLogin();
+            if (teller.expired())
+                teller = self;
+            if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
+                QENLoginSteps::loggedIn(reply, phone, self->m_delegate, [teller](const std::string& text) {
+                    if (auto screen = teller.lock())
+                        screen->showHUDWithLabelText(text);
+                });
+        }),
+        held.reply([](const auto& self, const QENUserCenterNetwork::Failure&) { self->goBackToLogin(); }));
 }
 
 std::shared_ptr<QENBaseViewController> QENSetLoginPasswordViewController::goBackToLogin()

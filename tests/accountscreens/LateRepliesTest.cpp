@@ -2,6 +2,7 @@
 // screen below still takes taps and nothing of the screen stays over the
 // stack, before and after the reply is released.
 #include "account/QENUserInfo.h"
+#include "accountscreens/QENCaptchaDialog.h"
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENEditPasswordViewController.h"
 #include "accountscreens/QENLoginViewController.h"
@@ -46,10 +47,10 @@ protected:
         navigation->pushViewController(screen, false);
         host.advance(0.5);
     }
-    void leave(bool swipe)
+    void leave(bool swipe, double swipeY = 300)
     {
         if (swipe)
-            host::edgeSwipe(host, 300, 300);
+            host::edgeSwipe(host, swipeY, 300);
         else if (auto item = navigation->topViewController()->navigationItem().leftBarButtonItem();
                  item && item->customView())
             ASSERT_TRUE(host.tap(*item->customView())); // the module's own back button
@@ -97,6 +98,20 @@ protected:
         info.setInfo(foundation::Value::object());
         delegate->logins.clear();
         accountService().clearRequests();
+    }
+    std::size_t requestsTo(const std::string& path)
+    {
+        std::size_t count = 0;
+        for (const auto& request : accountService().requests())
+            count += request.path == path;
+        return count;
+    }
+    bool dialogOverTheWindow()
+    {
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<QENCaptchaDialog>(view))
+                return true;
+        return false;
     }
     bool belowTakesATap()
     {
@@ -199,6 +214,63 @@ TEST_F(LateRepliesTest, tabbedSmsLoginLeftBeforeItsReplyStillLogsIn)
     releaseHeld("/clientapi/phone/login");
     expectLoggedInAs(kPhone);
     EXPECT_TRUE(belowTakesATap());
+}
+
+// The tabbed SMS page left while a step of its code request waits for its
+// reply: the reply still goes on to the code the user asked for, but a
+// captcha the service wants opens no dialog over the page below, which takes
+// taps; the page goes once the request is over.
+TEST_F(LateRepliesTest, tabbedSmsCodeRequestLeftBeforeItsReplyStillSendsTheCodeButOpensNoDialog)
+{
+    const struct {
+        const char* held;
+        bool captcha;
+    } cases[] = {
+        { "/clientapi/check/phoneStatus", false },
+        { "/clientapi/check/isEnableShowCaptcha", false },
+        { "/clientapi/check/isEnableShowCaptcha", true },
+        { "/clientapi/phone/sendLoginCode", false },
+    };
+    int round = 0;
+    for (const auto& step : cases) {
+        for (bool swipe : { false, true }) {
+            // A number asked for codes often wants a captcha: each round has its own.
+            const std::string phone = "1390000000" + std::to_string(round++);
+            accountService().setCaptchaAlwaysRequired(false);
+            makeAccount(phone, "pear tart 5");
+            SCOPED_TRACE(std::string(step.held) + (step.captcha ? " captcha" : "")
+                + (swipe ? " swipe" : " back button"));
+            forgetAccount();
+            accountService().setCaptchaAlwaysRequired(step.captcha);
+            std::weak_ptr<QENSwipeMobileLoginViewController> gone;
+            double stripY = 0;
+            {
+                auto container = std::make_shared<QENSwipeLoginViewController>();
+                pushOverPageBelow(container);
+                auto mobile = std::dynamic_pointer_cast<QENSwipeMobileLoginViewController>(
+                    container->controllers().at(0));
+                ASSERT_TRUE(mobile);
+                gone = mobile;
+                // The tab strip, where a swipe from the edge is not the pages' drag.
+                auto tab = container->slideSwitchView()->tabButton(0);
+                stripY = tab->convertPointTo(tab->bounds().center(), window.get()).y;
+                type(*mobile->mobileTextField(), phone);
+                accountService().holdReplies(step.held, true);
+                host.tap(*mobile->getVerificationCodeButton());
+                ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+            }
+            leave(swipe, stripY);
+            releaseHeld(step.held);
+            // Each reply starts the next step: the last lets the page go.
+            ASSERT_TRUE(waitFor([&] { return gone.expired(); }));
+            ASSERT_TRUE(testsupport::settleExchanges());
+            EXPECT_EQ(requestsTo("/clientapi/phone/sendLoginCode"), step.captcha ? 0u : 1u);
+            EXPECT_FALSE(dialogOverTheWindow());
+            EXPECT_EQ(requestsTo("/captcha.php"), 0u);
+            EXPECT_TRUE(belowTakesATap());
+        }
+    }
+    accountService().setCaptchaAlwaysRequired(false);
 }
 
 // A first password renews the cookie on the service, which revokes the old

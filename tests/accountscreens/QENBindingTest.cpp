@@ -12,6 +12,7 @@
 #include "accountscreens/QENEditPasswordViewController.h"
 #include "accountscreens/QENRecoverPasswordLink.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/host/Driving.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,11 +82,11 @@ protected:
         ASSERT_TRUE(waitFor([&] { return done; }));
     }
     // A passwordless account (made by the book-service upgrade), logged in.
-    void logInWithoutPassword()
+    void logInWithoutPassword(const std::string& passId = "5151")
     {
         bool done = false;
         QENUserCenterNetwork::upgradeAuthorizeWithPassID(
-            "5151", "access-2",
+            passId, "access-2",
             [&](const Value& reply) {
                 QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
                 done = true;
@@ -161,6 +162,57 @@ TEST_F(QENBindingTest, firstPhoneBindingKeepsTheNumberAndTellsTheDelegate)
     ASSERT_TRUE(bonded);
     show(bonded);
     EXPECT_EQ(bonded->bondedDescriptionLabel()->text(), "已绑定手机：137****7000");
+}
+
+// A phone binding left by the back button or the swipe while its reply is
+// held: once it lands, the number is kept, the notification posted and the
+// delegate told, as if the page were still there.
+TEST_F(QENBindingTest, phoneBindingLeftBeforeItsReplyStillKeepsTheNumber)
+{
+    const struct {
+        bool swipe;
+        const char* passId;
+        const char* phone;
+    } rounds[] = { { false, "5161", "13700137001" }, { true, "5162", "13700137002" } };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.swipe ? "swipe" : "back button");
+        QENUserInfo::sharedInstance().phone.reset();
+        DUVOApplication::sharedApplication().user()->phone.reset();
+        logInWithoutPassword(round.passId);
+        binding->bonds.clear();
+        auto below = show(std::make_shared<ui::ViewController>());
+        std::vector<Value> posted;
+        auto observation = foundation::NotificationCenter::defaultCenter().addObserver(
+            AccountScreenLinks::kBondSucceedNotification,
+            [&](const foundation::Notification& note) { posted.push_back(note.userInfo); });
+        {
+            auto bond = std::dynamic_pointer_cast<QENBondViewController>(
+                AccountScreenLinks::shared().phoneBinding(binding));
+            ASSERT_TRUE(bond);
+            navigation->pushViewController(bond, false);
+            host.advance(0.5);
+            type(*bond->verificationModeTextField(), round.phone);
+            type(*bond->verificationCodeTextField(),
+                codeSentTo(*bond->getVerificationCodeButton(), round.phone));
+            accountService().holdReplies("/clientapi/phone/bind.php", true);
+            host.tap(*bond->submitButton()->button());
+            ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+            if (round.swipe)
+                host::edgeSwipe(host, 300, 300);
+            else
+                ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
+            ASSERT_TRUE(host::settle(host));
+            ASSERT_EQ(navigation->topViewController(), below);
+        }
+        accountService().holdReplies("/clientapi/phone/bind.php", false);
+        ASSERT_TRUE(waitFor([&] { return !binding->bonds.empty(); })) << "the delegate hears the binding";
+        EXPECT_EQ(binding->bonds, (std::vector<std::string> { round.phone }));
+        EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
+        EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, round.phone);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0][AccountScreenLinks::kBondKindKey], 0);
+        EXPECT_EQ(navigation->topViewController(), below);
+    }
 }
 
 // Re-binding an e-mail while a phone is bound walks bound page, choice,

@@ -12,6 +12,7 @@
 #include "accountscreens/QENResetPasswordViewController.h"
 #include "accountscreens/QENSwipeLoginViewController.h"
 #include "accountscreens/QENSwipeOtherLoginViewController.h"
+#include "platform/host/Driving.h"
 #include "platform/ui/AlertController.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/support/Exchanges.h"
@@ -293,6 +294,57 @@ TEST_F(QENRecoverPasswordTest, recoveryFromTheTabbedLoginLeavesItsAccountTabAsIt
     EXPECT_EQ(other->passwordField()->text(), "typed-before");
     EXPECT_TRUE(other->loginButton()->enabled()) << "both fields are filled";
     EXPECT_EQ(delegate->resets, std::vector<std::string> { kNewPassword });
+}
+
+// A reset left by the back button or the swipe while its reply is held: the
+// service took the new password, and the module's delegate still hears it.
+TEST_F(QENRecoverPasswordTest, resetLeftBeforeItsReplyStillTellsTheDelegate)
+{
+    makeAccount(kPhone, kOldPassword);
+    QENAccountEntries::connect();
+    const struct {
+        bool swipe;
+        const char* password;
+    } rounds[] = { { false, kNewPassword }, { true, "next-Chestnut-29" } };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.swipe ? "swipe" : "back button");
+        delegate->resets.clear();
+        auto container = show(std::make_shared<QENSwipeLoginViewController>());
+        auto other
+            = std::dynamic_pointer_cast<QENSwipeOtherLoginViewController>(container->controllers().at(1));
+        ASSERT_TRUE(other);
+        host.tap(*container->slideSwitchView()->tabButton(1));
+        host.advance(0.5);
+        host.tap(*other->forgotPasswordButton());
+        auto home = top<QENRecoverPasswordHomeViewController>();
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(testsupport::settleExchanges()) << "this screen's captcha, not the last round's";
+        askFor(*home, kPhone);
+        ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != home; }));
+        auto check = top<QENRecoverCheckCodeViewController>();
+        ASSERT_TRUE(check);
+        {
+            auto reset = passCodeStep(*check, kPhone);
+            ASSERT_TRUE(reset);
+            type(*reset->passwordField(), round.password);
+            type(*reset->passwordAgainField(), round.password);
+            accountService().holdReplies("/clientapi/find/find.php", true);
+            host.tap(*reset->nextStepButton()->button());
+            ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+            if (round.swipe)
+                host::edgeSwipe(host, 300, 300);
+            else
+                ASSERT_TRUE(host.tap(*reset->navigationItem().leftBarButtonItem()->customView()));
+            ASSERT_TRUE(host::settle(host));
+            ASSERT_EQ(navigation->topViewController(), check);
+        }
+        accountService().holdReplies("/clientapi/find/find.php", false);
+        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 0; }));
+        ASSERT_TRUE(testsupport::settleExchanges());
+        host.advance(QENResetPasswordViewController::kReportDelay + 0.1);
+        EXPECT_EQ(delegate->resets, std::vector<std::string> { round.password });
+        EXPECT_EQ(loginCode(kPhone, round.password), 200);
+    }
 }
 
 // The same by e-mail, through the choice of channel; a new captcha is shown on

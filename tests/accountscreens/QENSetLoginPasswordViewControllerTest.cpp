@@ -116,4 +116,46 @@ TEST_F(QENSetLoginPasswordViewControllerTest, registrationLogsTheNewAccountIn)
     EXPECT_EQ(navigation->topViewController(), login);
 }
 
+// A registration left by the back button or the swipe while its reply is
+// held: once it lands the delegate hears it and the new account is logged in.
+TEST_F(QENSetLoginPasswordViewControllerTest, registrationLeftBeforeItsReplyStillLogsIn)
+{
+    const std::string password = "Tw0-Apples&Pears";
+    for (bool swipe : { false, true }) {
+        SCOPED_TRACE(swipe ? "swipe" : "back button");
+        const std::string phone = swipe ? "13700137012" : "13700137011";
+        bool sent = false;
+        QENUserCenterNetwork::sendRegisterMobileVerificationCodeWithProjectId(
+            "readerkavoios", "", phone, [&](const foundation::Value&) { sent = true; }, nullptr);
+        ASSERT_TRUE(waitFor([&] { return sent; }));
+        delegate->logins.clear();
+        delegate->registrations.clear();
+        login = show(std::make_shared<QENLoginViewController>());
+        {
+            auto page = QENSetLoginPasswordViewController::initWithPhoneNumber(
+                phone, accountService().lastCodeTo(phone));
+            page->setDelegate(delegate);
+            navigation->pushViewController(page, false);
+            host.advance(0.5);
+            type(*page->passwordField(), password);
+            type(*page->passwordAgainField(), password);
+            accountService().holdReplies("/clientapi/reg/phone.php", true);
+            host.tap(*page->finishRegisterBtn()->button());
+            ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+            if (swipe)
+                host::edgeSwipe(host, 300, 300);
+            else
+                ASSERT_TRUE(host.tap(*page->navigationItem().leftBarButtonItem()->customView()));
+            ASSERT_TRUE(host::settle(host));
+            ASSERT_EQ(navigation->topViewController(), login);
+        }
+        accountService().holdReplies("/clientapi/reg/phone.php", false);
+        ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; })) << "the delegate hears the login";
+        ASSERT_EQ(delegate->registrations.size(), 1u);
+        EXPECT_EQ(delegate->registrations.front(), std::make_pair(phone, password));
+        EXPECT_EQ(QENUserInfo::sharedInstance().lastLoginAccount, phone);
+        EXPECT_EQ(navigation->topViewController(), login);
+    }
+}
+
 } // namespace

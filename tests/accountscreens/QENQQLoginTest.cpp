@@ -253,12 +253,7 @@ TEST_F(QENQQLoginTest, realEngineHandsOverTheGrantedToken)
 TEST_F(QENQQLoginTest, realEngineRunsTheQQPageApartFromTheStorePages)
 {
     web::WebView::setEngineFactory(nullptr);
-    const std::set<pid_t> before = testsupport::runningWebProcesses();
-    auto started = [&] {
-        std::set<pid_t> running = testsupport::runningWebProcesses();
-        std::erase_if(running, [&](pid_t p) { return before.contains(p); });
-        return running;
-    };
+    const testsupport::StartedWebProcesses started;
     auto store = web::WebView::make({ 0, 0, 320, 480 });
     store->loadHTMLString("<html><head><title>store</title></head></html>", "http://127.0.0.1:18999/");
     ASSERT_TRUE(waitFor([&] { return store->title() == "store" && !store->isLoading(); }, 30));

@@ -46,6 +46,25 @@ inline std::set<pid_t> runningWebProcesses()
     return found;
 }
 
+// The web processes started since it was made: those running then (none
+// when CTest runs a test alone) are left out.
+class StartedWebProcesses {
+public:
+    StartedWebProcesses()
+        : m_before(runningWebProcesses())
+    {
+    }
+    std::set<pid_t> operator()() const
+    {
+        std::set<pid_t> running = runningWebProcesses();
+        std::erase_if(running, [&](pid_t process) { return m_before.contains(process); });
+        return running;
+    }
+
+private:
+    std::set<pid_t> m_before;
+};
+
 // Tells when processes exit (a pidfd of each turns readable), whether
 // anyone has reaped them yet or not.
 class ProcessExits {

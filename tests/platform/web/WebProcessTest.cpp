@@ -20,12 +20,7 @@ class WebProcessTest : public testsupport::TestHome { };
 // its page's script ends with an error while the shared views answer.
 TEST_F(WebProcessTest, aViewOfItsOwnSharesItsProcessWithNoOtherView)
 {
-    const std::set<pid_t> before = testsupport::runningWebProcesses(); // none when CTest runs the test alone
-    auto started = [&] {
-        std::set<pid_t> running = testsupport::runningWebProcesses();
-        std::erase_if(running, [&](pid_t p) { return before.contains(p); });
-        return running;
-    };
+    const testsupport::StartedWebProcesses started;
     auto loads = [&](const std::shared_ptr<WebView>& view, const std::string& title) {
         view->loadHTMLString(
             "<html><head><title>" + title + "</title></head></html>", "http://127.0.0.1:18999/");

@@ -356,12 +356,7 @@ open.onsuccess = function () {
 // own (they keep their storage apart).
 TEST_F(WebViewTest, theViewsOfOneHomeShareOneWebProcess)
 {
-    const std::set<pid_t> before = testsupport::runningWebProcesses(); // none when CTest runs the test alone
-    auto started = [&] {
-        std::set<pid_t> running = testsupport::runningWebProcesses();
-        std::erase_if(running, [&](pid_t p) { return before.contains(p); });
-        return running;
-    };
+    const testsupport::StartedWebProcesses started;
     auto loads = [&](const std::shared_ptr<WebView>& view, const std::string& title) {
         view->loadHTMLString(
             "<html><head><title>" + title + "</title></head></html>", "http://127.0.0.1:18999/");

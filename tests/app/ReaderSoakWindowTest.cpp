@@ -205,19 +205,14 @@ private:
     std::string m_text;
 };
 
-class ReaderSoakWindowTest : public WindowFixture, public ::testing::WithParamInterface<int> {
+class ReaderSoakWindowTest : public ScaledWindowFixture {
 protected:
     void SetUp() override
     {
-        // GDK reads the scale when it opens the display: once a process.
-        if (!gdk_display_get_default())
-            setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
-        WindowFixture::SetUp();
-        if (HasFatalFailure())
+        ScaledWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
         standardError.emplace(home() / "stderr.txt");
-        if (gdk_window_get_scale_factor(gtk_widget_get_window(window.widget())) != GetParam())
-            GTEST_SKIP() << "GTK was opened at another scale in this process; run each scale on its own";
         // The reader's first-use guide would take the first tap.
         foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, true);
         viewLayerLog
@@ -336,25 +331,6 @@ protected:
         ASSERT_TRUE(until([&] { return onShelf(); }));
     }
 
-    // Clicks at a point in points: the pointer moves in the server's pixels.
-    void click(ui::Point point)
-    {
-        const int scale = GetParam();
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        const std::string px = std::to_string(int((x + point.x) * scale)),
-                          py = std::to_string(int((y + point.y) * scale));
-        // A synced move to where the pointer already is never returns.
-        std::vector<std::string> args { "xdotool" };
-        if (px + "," + py != m_pointer)
-            args.insert(args.end(), { "mousemove", "--sync", px, py });
-        args.insert(args.end(), { "click", "1" });
-        m_pointer = px + "," + py;
-        ASSERT_TRUE(run(args)) << "xdotool failed";
-    }
-    void click(const ui::View& view) { click(host::HeadlessHost::centerOf(view)); }
-    void clickTab(std::size_t index) { click({ 375.0 / 8 * double(2 * index + 1), 667 - 25 }); }
-
     void shoot(const std::string& name)
     {
         if (last)
@@ -471,7 +447,6 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(AtScale, ReaderSoakWindowTest, ::testing::Values(1, 2),
-    [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(AtScale, ReaderSoakWindowTest, ::testing::Values(1, 2), scaleName);
 
 } // namespace

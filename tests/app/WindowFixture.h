@@ -169,19 +169,43 @@ protected:
             && page->bookWebView()->hasPicture();
     }
 
-    // A real click of the mouse's first button at a screen point of the app.
-    void click(ui::Point point)
+    // Where a point of the app is on the server's screen, in its pixels
+    // (GTK's scale multiplies the window's points).
+    std::pair<std::string, std::string> screenPixel(ui::Point point) const
     {
+        const int scale = gdk_window_get_scale_factor(gtk_widget_get_window(window.widget()));
         int x = 0, y = 0;
         gdk_window_get_origin(gtk_widget_get_window(window.widget()), &x, &y);
-        const std::string px = std::to_string(x + int(point.x)), py = std::to_string(y + int(point.y));
+        return { std::to_string(int((x + point.x) * scale)), std::to_string(int((y + point.y) * scale)) };
+    }
+    // xdotool's steps after the pointer is moved to `point`.
+    void pointerAt(ui::Point point, std::vector<std::string> then)
+    {
+        auto [px, py] = screenPixel(point);
         // A synced move to where the pointer already is never returns.
         std::vector<std::string> args { "xdotool" };
         if (px + "," + py != m_pointer)
             args.insert(args.end(), { "mousemove", "--sync", px, py });
-        args.insert(args.end(), { "click", "1" });
+        args.insert(args.end(), then.begin(), then.end());
         m_pointer = px + "," + py;
-        ASSERT_TRUE(run(args));
+        if (args.size() > 1)
+            ASSERT_TRUE(run(args));
+    }
+    // A real click of the mouse's first button at a screen point of the app.
+    void click(ui::Point point) { pointerAt(point, { "click", "1" }); }
+    // The mouse's wheel turned `steps` notches down (up when negative) at a point.
+    void wheel(ui::Point point, int steps)
+    {
+        for (int i = 0; i < std::abs(steps); ++i)
+            pointerAt(point, { "click", steps > 0 ? "5" : "4" });
+    }
+    // A drag with the first button held, in `moves` steps; the button is let go at `to`.
+    void drag(ui::Point from, ui::Point to, int moves = 8)
+    {
+        pointerAt(from, { "mousedown", "1" });
+        for (int i = 1; i <= moves; ++i)
+            pointerAt({ from.x + (to.x - from.x) * i / moves, from.y + (to.y - from.y) * i / moves }, {});
+        pointerAt(to, { "mouseup", "1" });
     }
     // A click at the middle of a view on screen.
     void click(const ui::View& view) { click(host::HeadlessHost::centerOf(view)); }
@@ -282,6 +306,40 @@ public:
             g_object_unref(last);
     }
 };
+
+// The window at GTK's scale 1 or 2, the test's parameter. GDK reads the
+// scale when it opens the display, once a process: each scale is a test of
+// its own, and one that finds GTK open at another scale is skipped.
+class ScaledWindowFixture : public WindowFixture, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        if (!gdk_display_get_default())
+            setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (gdk_window_get_scale_factor(gtk_widget_get_window(window.widget())) != GetParam())
+            GTEST_SKIP() << "GTK was opened at another scale in this process; run each scale on its own";
+    }
+    // The colour a screenshot shows at a point of the app.
+    std::tuple<int, int, int> colourAt(GdkPixbuf* shot, ui::Point point) const
+    {
+        return pixel(shot, int(point.x * GetParam()), int(point.y * GetParam()));
+    }
+    std::string describeAt(const std::vector<ui::Point>& points) const
+    {
+        std::vector<std::pair<int, int>> pixels;
+        for (auto p : points)
+            pixels.emplace_back(int(p.x * GetParam()), int(p.y * GetParam()));
+        return describe(pixels);
+    }
+};
+
+inline std::string scaleName(const ::testing::TestParamInfo<int>& info)
+{
+    return "x" + std::to_string(info.param);
+}
 
 inline bool near(std::tuple<int, int, int> a, std::tuple<int, int, int> b, int tolerance = 24)
 {

@@ -14,6 +14,7 @@
 #include "reader/DUVOReaderVCtrl.h"
 #include "reader/controls/MenuTopView.h"
 #include "shellui/LoadingIndicator.h"
+#include "sidemenu/AccountList.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "storepages/StorePages.h"
@@ -279,16 +280,29 @@ TEST_P(LeftScreensWindowTest, theSmsCodeLoginSwipedAwayWhileItsReplyIsHeldLeaves
     // The indicator fades out as its page goes.
     EXPECT_TRUE(until([&] { return !host.findByText(LoadingIndicator::kLoadingText); }))
         << "the indicator stayed";
+    // The page below takes a click: its button asks for a code again.
+    click(*phone->finishButton()->button());
+    ASSERT_TRUE(until([&] { return stack->topViewController() != phone; })) << "the click did not arrive";
+    // That page swiped away too, the phone page's back button closes the
+    // presented login stack as a whole.
+    drag({ 2, 300 }, { 320, 300 });
+    ASSERT_TRUE(until([&] { return stack->topViewController() == phone; }));
+    auto back = backButton(phone);
+    ASSERT_TRUE(back);
+    click(*back);
+    ASSERT_TRUE(until([&] { return !delegate->window()->rootViewController()->presentedViewController(); }))
+        << "the back button left the login open";
+
+    // The login the service made still lands: the account is logged in.
     for (auto path : kLoginPaths)
         account().holdReplies(path, false);
     ASSERT_TRUE(waitFor([&] { return account().heldReplies() == 0; }, kGuardSeconds));
     ASSERT_TRUE(settleExchanges());
-    step(1);
+    EXPECT_TRUE(until([&] { return !accountlist::isAnonymous(); })) << "the late login was dropped";
     EXPECT_TRUE(gone.expired());
     EXPECT_FALSE(host.findByText(LoadingIndicator::kLoadingText)) << "an indicator came back";
-    // The page below takes a click: its button asks for a code again.
-    click(*phone->finishButton()->button());
-    ASSERT_TRUE(until([&] { return stack->topViewController() != phone; })) << "the click did not arrive";
+    closeSideMenu();
+    expectTheShelfWhole("sms_road_shelf");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtScale, LeftScreensWindowTest, ::testing::Values(1, 2), scaleName);

@@ -5,6 +5,7 @@
 #include "bookdata/BookType.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TableView.h"
+#include "reader/ChapterManager.h"
 #include "reader/DUVOFolivo.h"
 #include "reader/DUVOReaderVCtrl.h"
 #include "reader/ReadingDownloadManager.h"
@@ -118,7 +119,9 @@ TEST_P(WheelWindowTest, theWheelScrollsTheCatalogueAndTurnsTheReadersPages)
             && !screen->pageViewController()->isTurning();
     })) << "the wheel did not turn the page";
 
-    // The catalogue, from the bars' 目录.
+    // The catalogue, from the bars' 目录, once the reader knows the whole
+    // chapter list (the catalogue lists what it knew when it opened).
+    ASSERT_TRUE(until([&] { return ChapterManager::shareChapterManager().allChapters().size() >= 320; }));
     click({ 187, 333 });
     ASSERT_TRUE(until([&] { return screen->showMenuState(); }));
     step(0.5);

@@ -14,6 +14,7 @@
 #include "shelf/BookShelfView.h"
 #include "shelf/DUVOBookshelfViewController.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,14 @@ protected:
             advance(0.1);
         ui::Application::shared().layoutIfNeeded();
     }
-    // Waits for `done`, moving the clock as it goes.
+    // Waits for `done`, moving the clock as it goes, but only while no
+    // exchange is under way: a clock run ahead of a slow stand-in would end
+    // the catalogue's download at its limit.
     bool until(const std::function<bool()>& done)
     {
         return waitFor(
             [&] {
+                testsupport::settleExchanges();
                 step(0.1);
                 return done();
             },

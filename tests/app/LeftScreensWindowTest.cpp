@@ -63,47 +63,12 @@ protected:
     }
     accountservice::AccountService& account() { return *m_account; }
 
-    // Moves the clock so slides and fades end; web pages repaint without
-    // end, so the loop is not drained.
-    void step(double seconds)
-    {
-        for (int i = 0; i < int(seconds * 10); ++i)
-            advance(0.1);
-        ui::Application::shared().layoutIfNeeded();
-    }
-    // Waits for `done`, moving the clock as it goes, then lets what slides end.
-    bool until(const std::function<bool()>& done)
-    {
-        const bool happened = waitFor(
-            [&] {
-                step(0.2);
-                return done();
-            },
-            kGuardSeconds);
-        step(1);
-        return happened;
-    }
-    std::shared_ptr<ui::ViewController> topOfRoot() const
-    {
-        return delegate->rootNavigationController()->topViewController();
-    }
     // The back button at the left of the bar of the page on show.
     static std::shared_ptr<ui::View> backButton(const std::shared_ptr<ui::ViewController>& page)
     {
         for (const auto& item : page->navigationItem().leftBarButtonItems())
             if (item->customView())
                 return item->customView();
-        return nullptr;
-    }
-    static std::shared_ptr<ui::View> alertButton(const ui::View& view, const std::string& title)
-    {
-        for (const auto& sub : view.subviews()) {
-            if (auto button = std::dynamic_pointer_cast<ui::AlertButton>(sub);
-                button && button->action().title == title)
-                return button;
-            if (auto found = alertButton(*sub, title))
-                return found;
-        }
         return nullptr;
     }
     // Where a page's element is, in the window's points, brought into view first.

@@ -86,18 +86,6 @@ protected:
         settle(0.5);
         return page;
     }
-    // A button of an alert by its title.
-    static std::shared_ptr<ui::View> alertButton(const ui::View& view, const std::string& title)
-    {
-        for (const auto& sub : view.subviews()) {
-            if (auto button = std::dynamic_pointer_cast<ui::AlertButton>(sub);
-                button && button->action().title == title)
-                return button;
-            if (auto found = alertButton(*sub, title))
-                return found;
-        }
-        return nullptr;
-    }
     void clickAndType(const ui::View& field, const std::string& text)
     {
         click(field);

@@ -29,30 +29,6 @@ namespace {
 
 class SideMenuWindowTest : public WindowFixture {
 protected:
-    // Moves the clock so slides and fades end. Not settle(): a web page
-    // repaints without end, so draining the loop would not finish.
-    void step(double seconds)
-    {
-        for (int i = 0; i < int(seconds * 10); ++i)
-            advance(0.1);
-        ui::Application::shared().layoutIfNeeded();
-    }
-    // Waits for `done`, moving the clock as it goes, then lets what slides end.
-    bool until(const std::function<bool()>& done)
-    {
-        const bool happened = waitFor(
-            [&] {
-                step(0.2);
-                return done();
-            },
-            kGuardSeconds);
-        step(1);
-        return happened;
-    }
-    std::shared_ptr<ui::ViewController> topOfRoot() const
-    {
-        return delegate->rootNavigationController()->topViewController();
-    }
     std::shared_ptr<DUVOLeftSideVCtrl> menu() const
     {
         auto nav = std::dynamic_pointer_cast<ui::NavigationController>(

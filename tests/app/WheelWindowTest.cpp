@@ -35,12 +35,6 @@ protected:
         // The reader's first-use guide would take the first wheel step.
         foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, true);
     }
-    void step(double seconds)
-    {
-        for (int i = 0; i < int(seconds * 10); ++i)
-            advance(0.1);
-        ui::Application::shared().layoutIfNeeded();
-    }
     // Waits for `done`, moving the clock as it goes, but only while no
     // exchange is under way: a clock run ahead of a slow stand-in would end
     // the catalogue's download at its limit.

@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/GtkHost.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "shellui/APNotificationCenter.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -292,6 +294,43 @@ protected:
         view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
         waitFor([&] { return answer.has_value(); }, kGuardSeconds);
         return answer.value_or("");
+    }
+
+    // Moves the clock so slides and fades end. Not settle(): a web page
+    // repaints without end, so draining the loop would not finish.
+    void step(double seconds)
+    {
+        for (int i = 0; i < int(seconds * 10); ++i)
+            advance(0.1);
+        ui::Application::shared().layoutIfNeeded();
+    }
+    // Waits for `done`, moving the clock as it goes, then lets what slides end.
+    bool until(const std::function<bool()>& done)
+    {
+        const bool happened = waitFor(
+            [&] {
+                step(0.2);
+                return done();
+            },
+            kGuardSeconds);
+        step(1);
+        return happened;
+    }
+    std::shared_ptr<ui::ViewController> topOfRoot() const
+    {
+        return delegate->rootNavigationController()->topViewController();
+    }
+    // A button of an alert by its title.
+    static std::shared_ptr<ui::View> alertButton(const ui::View& view, const std::string& title)
+    {
+        for (const auto& sub : view.subviews()) {
+            if (auto button = std::dynamic_pointer_cast<ui::AlertButton>(sub);
+                button && button->action().title == title)
+                return button;
+            if (auto found = alertButton(*sub, title))
+                return found;
+        }
+        return nullptr;
     }
 
     host::GtkHost window;

@@ -4,9 +4,34 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// An X server started without -noreset resets each time its last client leaves
+// and refuses connections while it does; under load, a suite of short programs
+// meets that moment. One connection held for the program's life keeps the
+// server from resetting under its windows, and the first connection waits out
+// a reset already under way (a server that never answers costs five seconds).
+Display* heldDisplay = nullptr;
+
+void holdDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return;
+    for (int attempt = 0; attempt < 100 && !heldDisplay; ++attempt) {
+        heldDisplay = XOpenDisplay(nullptr);
+        if (!heldDisplay)
+            usleep(50'000);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,6 +40,7 @@ int main(int argc, char** argv)
     // can block on it for minutes.
     setenv("NO_AT_BRIDGE", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    holdDisplay();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);
     return RUN_ALL_TESTS();

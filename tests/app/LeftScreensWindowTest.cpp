@@ -7,7 +7,6 @@
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENMessageVerifyViewController.h"
-#include "platform/foundation/Settings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SideMenuController.h"
 #include "reader/DUVOFolivo.h"
@@ -19,8 +18,8 @@
 #include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "storepages/StorePages.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/AccountServiceFixture.h"
 #include "tests/support/Exchanges.h"
-#include "tools/accountservice/AccountService.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,6 @@ using namespace testsupport;
 
 namespace {
 
-constexpr const char* kAccountAddressSetting = "account_service_base_url";
 constexpr const char* kPhone = "13700137011";
 // A known number logs in, a new one is registered on the spot.
 constexpr const char* kLoginPaths[] = { "/clientapi/phone/login", "/clientapi/phone/quickReg" };
@@ -37,11 +35,8 @@ class LeftScreensWindowTest : public ScaledWindowFixture {
 protected:
     void SetUp() override
     {
-        m_accountData = std::make_unique<TempDir>();
-        m_account = std::make_unique<accountservice::AccountService>(m_accountData->path());
-        ASSERT_NE(m_account->start(), 0);
-        setenv(foundation::Settings::environmentName(kAccountAddressSetting).c_str(),
-            m_account->baseUrl().c_str(), 1);
+        m_account = std::make_unique<testsupport::AccountStandIn>();
+        ASSERT_TRUE(m_account->start());
         ScaledWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
@@ -59,9 +54,8 @@ protected:
         ScaledWindowFixture::TearDown();
         if (m_account)
             m_account->stop();
-        unsetenv(foundation::Settings::environmentName(kAccountAddressSetting).c_str());
     }
-    accountservice::AccountService& account() { return *m_account; }
+    accountservice::AccountService& account() { return m_account->service(); }
 
     // The back button at the left of the bar of the page on show.
     static std::shared_ptr<ui::View> backButton(const std::shared_ptr<ui::ViewController>& page)
@@ -150,8 +144,7 @@ protected:
     GdkPixbuf* shelfAtStart = nullptr;
 
 private:
-    std::unique_ptr<TempDir> m_accountData;
-    std::unique_ptr<accountservice::AccountService> m_account;
+    std::unique_ptr<testsupport::AccountStandIn> m_account;
 };
 
 // Side menu, 新人礼包, a book's page, 阅读, a tap on the page, then the

@@ -14,12 +14,11 @@
 #include "accountscreens/QENSwipeLoginViewController.h"
 #include "accountscreens/QENSwipeMobileLoginViewController.h"
 #include "accountscreens/QENSwipeOtherLoginViewController.h"
-#include "platform/foundation/Settings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SideMenuController.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "tests/app/WindowFixture.h"
-#include "tools/accountservice/AccountService.h"
+#include "tests/support/AccountServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,6 @@ using namespace testsupport;
 
 namespace {
 
-constexpr const char* kAccountServiceSetting = "account_service_base_url";
 constexpr const char* kWindowPhone = "13700137000";
 constexpr const char* kWindowPassword = "window pass 5";
 
@@ -35,21 +33,17 @@ class LoginWindowTest : public WindowFixture {
 protected:
     void SetUp() override
     {
-        m_accountData = std::make_unique<TempDir>();
-        m_account = std::make_unique<accountservice::AccountService>(m_accountData->path());
-        ASSERT_NE(m_account->start(), 0);
-        setenv(foundation::Settings::environmentName(kAccountServiceSetting).c_str(),
-            m_account->baseUrl().c_str(), 1);
+        m_account = std::make_unique<testsupport::AccountStandIn>();
+        ASSERT_TRUE(m_account->start());
         WindowFixture::SetUp();
     }
     void TearDown() override
     {
         WindowFixture::TearDown();
         m_account->stop();
-        unsetenv(foundation::Settings::environmentName(kAccountServiceSetting).c_str());
     }
 
-    accountservice::AccountService& account() { return *m_account; }
+    accountservice::AccountService& account() { return m_account->service(); }
 
     // An account with a password, registered by SMS code as a user would.
     void makeAccount(const std::string& phone, const std::string& password)
@@ -181,8 +175,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<TempDir> m_accountData;
-    std::unique_ptr<accountservice::AccountService> m_account;
+    std::unique_ptr<testsupport::AccountStandIn> m_account;
 };
 
 // The tabbed login, as a caller of the account module opens it from the side

@@ -5,9 +5,7 @@
 #include "purchases/DUVOVipPowerVCtrl.h"
 #include "purchases/MineRechargeVCtrl.h"
 #include "tests/purchases/PagesFixture.h"
-
-#include <condition_variable>
-#include <mutex>
+#include "tests/support/HeldRoute.h"
 
 using bookservice::ScriptedReply;
 using foundation::Value;
@@ -16,45 +14,9 @@ namespace {
 
 class FreeListPagesTest : public PagesFixture {
 protected:
-    // Holds the answers of one route on the service's thread until opened.
-    class HeldRoute {
-    public:
-        explicit HeldRoute(std::string route)
-            : m_route(std::move(route))
-        {
-        }
-        bool arrived() const
-        {
-            std::lock_guard lock(m_mutex);
-            return m_arrived;
-        }
-        void open()
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-            m_changed.notify_all();
-        }
-        void hold(const std::string& route, bool answered)
-        {
-            if (route != m_route || answered)
-                return;
-            std::unique_lock lock(m_mutex);
-            m_arrived = true;
-            m_changed.wait(lock, [this] { return m_open; });
-        }
-
-    private:
-        const std::string m_route;
-        mutable std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_arrived = false;
-        bool m_open = false;
-    };
-    std::shared_ptr<HeldRoute> holdRoute(const std::string& route)
+    std::shared_ptr<testsupport::HeldRoute> holdRoute(const std::string& route)
     {
-        m_held = std::make_shared<HeldRoute>(route);
-        service().setRouteHook(
-            [held = m_held](const std::string& route, bool answered) { held->hold(route, answered); });
+        m_held = testsupport::HeldRoute::on(service(), route);
         return m_held;
     }
     void TearDown() override
@@ -77,7 +39,7 @@ protected:
         return std::dynamic_pointer_cast<ui::AlertController>(top);
     }
 
-    std::shared_ptr<HeldRoute> m_held;
+    std::shared_ptr<testsupport::HeldRoute> m_held;
 };
 
 TEST_F(FreeListPagesTest, pagesComeInOrderAndTheFooterLeavesAfterTheLast)

@@ -11,11 +11,10 @@
 #include "purchases/RechargeOrderHelper.h"
 #include "purchases/RechargePaymentObserver.h"
 #include "tests/reader/ShopFixture.h"
+#include "tests/support/HeldRoute.h"
 
-#include <condition_variable>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,42 +69,11 @@ protected:
         ShopFixture::TearDown();
     }
 
-    // Holds every upload's answer on the service's thread until open().
-    class UploadGate {
-    public:
-        bool arrived() const
-        {
-            std::lock_guard lock(m_mutex);
-            return m_arrived;
-        }
-        void open()
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-            m_changed.notify_all();
-        }
-        void hold(const std::string& route, bool answered)
-        {
-            if (route != "payment.initPaymentCheck" || answered)
-                return;
-            std::unique_lock lock(m_mutex);
-            m_arrived = true;
-            m_changed.wait(lock, [this] { return m_open; });
-        }
-
-    private:
-        mutable std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_arrived = false;
-        bool m_open = false;
-    };
-    std::shared_ptr<UploadGate> holdUploads()
+    // Holds every upload's answer on the service's thread until opened.
+    std::shared_ptr<testsupport::HeldRoute> holdUploads()
     {
-        auto gate = std::make_shared<UploadGate>();
-        service().setRouteHook(
-            [gate](const std::string& route, bool answered) { gate->hold(route, answered); });
-        m_gate = gate;
-        return gate;
+        m_gate = testsupport::HeldRoute::on(service(), "payment.initPaymentCheck");
+        return m_gate;
     }
     static std::string variable(const foundation::Setting& setting)
     {
@@ -162,7 +130,7 @@ protected:
                 receipt = request.param.value("receipt_data", "");
         return receipt;
     }
-    std::shared_ptr<UploadGate> m_gate;
+    std::shared_ptr<testsupport::HeldRoute> m_gate;
 
     std::size_t uploads()
     {

@@ -14,36 +14,43 @@ namespace {
 
 } // namespace
 
+bool AccountStandIn::start()
+{
+    m_service = std::make_unique<accountservice::AccountService>(m_data.path());
+    if (m_service->start() == 0)
+        return false;
+    setenv(foundation::Settings::environmentName(kBaseURLSetting).c_str(), m_service->baseUrl().c_str(), 1);
+    return true;
+}
+
+void AccountStandIn::stop()
+{
+    if (!m_service)
+        return;
+    m_service->stop();
+    unsetenv(foundation::Settings::environmentName(kBaseURLSetting).c_str());
+}
+
 void AccountServiceFixture::SetUp()
 {
     TestHome::SetUp();
-    m_data = std::make_unique<TempDir>();
-    startAccountService();
-}
-
-void AccountServiceFixture::startAccountService()
-{
-    m_service = std::make_unique<accountservice::AccountService>(m_data->path());
-    ASSERT_NE(m_service->start(), 0);
-    setenv(foundation::Settings::environmentName(kBaseURLSetting).c_str(), m_service->baseUrl().c_str(), 1);
+    m_standIn = std::make_unique<AccountStandIn>();
+    ASSERT_TRUE(m_standIn->start());
 }
 
 void AccountServiceFixture::restartAccountService()
 {
-    m_service->stop();
+    m_standIn->stop();
     foundation::RunLoop::drain();
-    m_service.reset();
-    startAccountService();
+    ASSERT_TRUE(m_standIn->start());
 }
 
 void AccountServiceFixture::TearDown()
 {
     // Requests still running end before the service goes away.
-    m_service->stop();
+    m_standIn->stop();
     foundation::RunLoop::drain();
-    unsetenv(foundation::Settings::environmentName(kBaseURLSetting).c_str());
-    m_service.reset();
-    m_data.reset();
+    m_standIn.reset();
     TestHome::TearDown();
 }
 

@@ -11,13 +11,19 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-class GtkHostTest : public testsupport::UiTest { };
-
 // Runs under xvfb-run; without a display there is no window to open.
+class GtkHostTest : public testsupport::UiTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::UiTest::SetUp();
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display";
+    }
+};
+
 TEST_F(GtkHostTest, opensPaintsAndClosesTheWindow)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display";
     auto window = std::make_shared<ui::Window>();
     window->setBackgroundColor(ui::Color::rgb(38, 38, 38));
     window->makeKeyAndVisible();
@@ -34,8 +40,6 @@ TEST_F(GtkHostTest, opensPaintsAndClosesTheWindow)
 // rests instead of painting the same frame over and over.
 TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display";
     auto window = std::make_shared<ui::Window>();
     window->setBackgroundColor(ui::Color::rgb(38, 38, 38));
     auto box = std::make_shared<ui::View>(ui::Rect { 0, 0, 50, 50 });
@@ -100,8 +104,6 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
 // touch again.
 TEST_F(GtkHostTest, aTouchHandlerThatThrowsIsLoggedAndTheNextPressIsATouch)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display";
     struct Throwing : ui::View {
         using View::View;
         int began = 0;
@@ -149,8 +151,6 @@ TEST_F(GtkHostTest, aTouchHandlerThatThrowsIsLoggedAndTheNextPressIsATouch)
 // works, without any input or change asking for it.
 TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display";
     auto window = std::make_shared<ui::Window>();
     window->setBackgroundColor(ui::Color::rgb(38, 38, 38));
     window->makeKeyAndVisible();
@@ -187,8 +187,6 @@ TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
 // that list, the way the X server delivers it.
 TEST_F(GtkHostTest, theWheelScrollsTheListUnderThePointer)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display";
     auto window = std::make_shared<ui::Window>();
     auto list = std::make_shared<ui::ScrollView>(ui::Rect { 0, 100, 375, 400 });
     list->setContentSize({ 375, 4000 });

@@ -108,13 +108,26 @@ std::vector<DragMergeFlowLayout::Attributes> DragMergeFlowLayout::layoutAttribut
     const ui::Rect& rect)
 {
     auto attributes = CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect);
-    m_cellsIndexArray.clear();
+    // The gap search reads the frames of the last pass; a point query (the
+    // engine's own among them) would leave it with at most one.
+    if (!m_pointQuery)
+        m_cellsIndexArray.clear();
     for (auto& a : attributes) {
-        m_cellsIndexArray.push_back(a.frame);
+        if (!m_pointQuery)
+            m_cellsIndexArray.push_back(a.frame);
         if (a.isCell())
             applyLayoutAttributes(a);
     }
     return attributes;
+}
+
+std::optional<ui::IndexPath> DragMergeFlowLayout::indexPathForItemAtPoint(ui::Point point)
+{
+    bool outer = m_pointQuery;
+    m_pointQuery = true;
+    auto indexPath = CollectionViewFlowLayout::indexPathForItemAtPoint(point);
+    m_pointQuery = outer;
+    return indexPath;
 }
 
 std::optional<DragMergeFlowLayout::Attributes> DragMergeFlowLayout::layoutAttributesForItemAtIndexPath(

@@ -86,6 +86,8 @@ public:
 
     std::vector<Attributes> layoutAttributesForElementsInRect(const ui::Rect& rect) override;
     std::optional<Attributes> layoutAttributesForItemAtIndexPath(ui::IndexPath indexPath) override;
+    // A point query: leaves cellsIndexArray with the frames of the last pass.
+    std::optional<ui::IndexPath> indexPathForItemAtPoint(ui::Point point) override;
     // Leaves the attributes of a cell as they are.
     virtual void applyLayoutAttributes(Attributes& attributes) { (void)attributes; }
 
@@ -128,6 +130,7 @@ private:
     ui::View* m_recognizerHost = nullptr;
     foundation::Observation m_resignActive;
     std::vector<ui::Rect> m_cellsIndexArray;
+    bool m_pointQuery = false;
     std::unique_ptr<ui::DisplayLink> m_displayLink;
     int m_scrollDirection = None;
 };

@@ -407,12 +407,7 @@ std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesFo
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point)
 {
     prepareIfNeeded();
-    if (!m_layout)
-        return std::nullopt;
-    for (const auto& a : m_layout->layoutAttributesForElementsInRect({ point.x - 0.5, point.y - 0.5, 1, 1 }))
-        if (a.isCell() && !a.hidden && a.frame.contains(point))
-            return a.indexPath;
-    return std::nullopt;
+    return m_layout ? m_layout->indexPathForItemAtPoint(point) : std::nullopt;
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const

@@ -54,6 +54,14 @@ std::optional<CollectionViewLayout::Attributes> CollectionViewLayout::layoutAttr
     return std::nullopt;
 }
 
+std::optional<IndexPath> CollectionViewLayout::indexPathForItemAtPoint(Point point)
+{
+    for (const auto& a : layoutAttributesForElementsInRect({ point.x - 0.5, point.y - 0.5, 1, 1 }))
+        if (a.isCell() && !a.hidden && a.frame.contains(point))
+            return a.indexPath;
+    return std::nullopt;
+}
+
 std::optional<CollectionViewLayout::Attributes> CollectionViewLayout::initialLayoutAttributesForAppearingItem(
     IndexPath indexPath)
 {

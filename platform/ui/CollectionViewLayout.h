@@ -57,6 +57,10 @@ public:
         const std::string& kind, IndexPath indexPath);
     virtual std::optional<Attributes> layoutAttributesForDecorationView(
         const std::string& kind, IndexPath indexPath);
+    // The shown item under a point, from the elements of a 1 x 1 rectangle
+    // around it. A layout that keeps what its passes laid out tells this
+    // query apart from a pass by overriding it.
+    virtual std::optional<IndexPath> indexPathForItemAtPoint(Point point);
 
     // Animated changes: where an inserted item starts and a deleted one ends.
     // By default its own place, so it fades in or out only by alpha.

@@ -260,9 +260,12 @@ void RecentReadManager::getListWithPage(long page, ListHandler handler)
                 return;
             }
             list->insert(list->end(), rows.begin(), rows.end());
-            // A page count that is no whole amount (1e20, 3.5, junk) counts as none.
-            const long pages
-                = static_cast<long>(foundation::exactAmountForKey(*reply, "totalPage").value_or(0));
+            // The page count is a number or none: a text ("3" too) counts as
+            // absent, and so does a number that is no whole amount (1e20, 3.5).
+            const foundation::Value* total = foundation::ValueReading::member(*reply, "totalPage");
+            const long pages = total && total->is_number()
+                ? static_cast<long>(foundation::exactAmountForKey(*reply, "totalPage").value_or(0))
+                : 0;
             if (handler)
                 handler(true, pages, false);
         });

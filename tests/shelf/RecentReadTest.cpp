@@ -4,6 +4,8 @@
 #include "shellui/PageHelpers.h"
 #include "tests/shelf/ShelfFixture.h"
 
+#include <tuple>
+
 class RecentReadTest : public ShelfFixture {
 protected:
     void SetUp() override
@@ -124,31 +126,33 @@ TEST_F(RecentReadTest, aLaterPageThatFailsKeepsTheRowsShown)
         EXPECT_NE(row.bookName, std::optional<std::string>("本地书"));
 }
 
-// The page count is a whole amount: 1e20 was cast from a double (undefined,
-// it stopped the sanitized build), 3.5 read as 3, junk as its digits.
-TEST_F(RecentReadTest, aPageCountThatIsNoWholeAmountCountsAsNone)
+// The page count counts only when sent as a number, and a whole one: 1e20 was
+// cast from a double (undefined, it stopped the sanitized build), 3.5 read as
+// 3; a text, even "3", counts as absent.
+TEST_F(RecentReadTest, thePageCountCountsOnlyAsAWholeNumber)
 {
     struct Case {
-        const char* totalPage;
+        const char* totalPage; // the member as sent; nullptr: not sent
         long pages;
     };
-    const Case cases[] = { { "1e20", 0 }, { "3.5", 0 }, { R"("3abc")", 0 }, { "-2", 0 },
-        { "9223372036854775808", 0 }, { "true", 0 }, { "3", 3 }, { R"("3")", 3 } };
+    const Case cases[] = { { "3", 3 }, { "0", 0 }, { "3.0", 3 }, { R"("3")", 0 }, { R"("3abc")", 0 },
+        { nullptr, 0 }, { "null", 0 }, { "true", 0 }, { "[3]", 0 }, { "1e20", 0 }, { "3.5", 0 }, { "-2", 0 },
+        { "9223372036854775808", 0 } };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.totalPage);
-        service().queueReply("history.download",
-            bookservice::ScriptedReply::text(
-                std::string(R"({"status":1,"data":[{"b":"500","c":"c1","m":1700000000,"title":"书"}],)")
-                    + R"("totalPage":)" + c.totalPage + "}",
-                "application/json"));
+        SCOPED_TRACE(c.totalPage ? c.totalPage : "not sent");
+        std::string reply = R"({"status":1,"data":[{"b":"500","c":"c1","m":1700000000,"title":"书"}])";
+        if (c.totalPage)
+            reply += std::string(R"(,"totalPage":)") + c.totalPage;
+        service().queueReply(
+            "history.download", bookservice::ScriptedReply::text(reply + "}", "application/json"));
         RecentReadManager manager;
-        std::optional<long> pages;
-        manager.getListWithPage(1, [&](bool success, long count, bool) {
-            EXPECT_TRUE(success);
-            pages = count;
+        std::optional<std::tuple<bool, long, bool>> answer;
+        manager.getListWithPage(1, [&](bool success, long count, bool fromLocal) {
+            answer = std::make_tuple(success, count, fromLocal);
         });
-        ASSERT_TRUE(waitFor([&] { return pages.has_value(); }));
-        EXPECT_EQ(*pages, c.pages);
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, std::make_tuple(true, c.pages, false));
+        EXPECT_EQ(manager.recentReadList().size(), 1u);
     }
 }
 

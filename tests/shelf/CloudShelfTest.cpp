@@ -37,10 +37,9 @@ protected:
 
 TEST_F(CloudShelfTest, importingABookMarksItImported)
 {
-    // The import stores the service's book, as the download manager does.
-    ShelfLinks::shared().importCloudBook = [](const std::string& id, long) {
-        RCBookInfoManager::createBooksWithParams(foundation::Value::array({ book(std::stoi(id), "导入") }));
-    };
+    // The shelf's own import: the download manager asks the service for the
+    // book and stores it.
+    ShelfLinks::shared().importCloudBook = ShelfLinks::defaults().importCloudBook;
     storeBooks(foundation::Value::array({ book(10002, "夜航") }));
     openPage();
     ASSERT_GE(page->booksArray().size(), 3u);
@@ -48,12 +47,20 @@ TEST_F(CloudShelfTest, importingABookMarksItImported)
     EXPECT_EQ(row(0)->importButton()->currentTitle(), "导入");
     EXPECT_EQ(row(1)->importButton()->currentTitle(), "已导入") << "already on the device";
     EXPECT_TRUE(page->booksArray().back().isTushu) << "printed books come after the novels";
+    ASSERT_FALSE(RCBookInfoManager::getBookInfoByBookID(std::string("10001")));
 
     host.tap(*row(0)->importButton());
-    waitForStoreWriters();
-    settle();
-    EXPECT_EQ(row(0)->importButton()->currentTitle(), "已导入");
+    ASSERT_TRUE(waitFor([&] {
+        waitForStoreWriters();
+        return row(0)->importButton()->currentTitle() == "已导入";
+    }));
     EXPECT_FALSE(row(0)->importButton()->isEnabled());
+    EXPECT_TRUE(RCBookInfoManager::getBookInfoByBookID(std::string("10001")));
+    auto sent = service().requests();
+    auto asked
+        = std::find_if(sent.begin(), sent.end(), [](auto& r) { return r.c == "book" && r.a == "getInfo"; });
+    ASSERT_NE(asked, sent.end());
+    EXPECT_EQ(bookservice::BookData::paramText(*asked, "book_id"), "10001");
 }
 
 TEST_F(CloudShelfTest, theListsLastRowsHungBelowTheScreen)

@@ -6,7 +6,6 @@
 #include "accountscreens/QENImageHelper.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENTextInput.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
 #include "shellui/WeakCall.h"
 
@@ -119,10 +118,11 @@ void QENAccountLoginViewController::tencentLoginEnded(const std::optional<std::s
     // The QQ login's and the user information's replies keep the screen until they ran.
     HeldPage held(
         std::static_pointer_cast<QENAccountLoginViewController>(QENBaseViewController::shared_from_this()));
+    const auto attempt = QENLoginSteps::beginLogin();
     QENUserCenterNetwork::loginWithTencentID(QENUserCenterConfig::sharedInstance().tencentAppID, *accessToken,
-        held.reply([](const auto& self, const Value& reply) {
+        held.reply([attempt](const auto& self, const Value& reply) {
             if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess) {
-                QENLoginSteps::loggedIn(reply, std::nullopt, self->m_delegate,
+                QENLoginSteps::loggedIn(attempt, reply, std::nullopt, self->m_delegate,
                     [self](const std::string& text) { self->showHUDWithLabelText(text); });
             }
             self->endQQIndicator(QENLoginSteps::message(reply));

@@ -10,7 +10,6 @@
 #include "accountscreens/QENHotLine.h"
 #include "accountscreens/QENNavigationItem.h"
 #include "accountscreens/QENReply.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/AlertController.h"

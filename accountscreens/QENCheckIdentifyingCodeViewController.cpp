@@ -1,7 +1,6 @@
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 
 #include "accountscreens/QENHotLine.h"
-#include "accountscreens/WeakCall.h"
 
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
@@ -263,31 +262,30 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
     m_submitting = true;
     applyNextStepRule();
     setLoading(true);
-    // The page's own steps run only while it lives: a page left shows and opens nothing.
-    auto self = strongSelf();
-    auto failed = weakReply(self, [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
+    auto failedOn = [](const auto& self, const QENUserCenterNetwork::Failure& failure) {
         self->m_submitting = false;
         self->setLoading(false);
         self->applyNextStepRule();
         self->showHUDWithLabelText(failure.message);
-    });
+    };
+    auto self = strongSelf();
     if (m_codeRequest->isPasswordRegistration(m_codeRequest->isReg())) {
+        // The check only leads on to the next page: a page left shows and opens nothing.
         QENUserCenterNetwork::checkRegisterMobileVerificationCodeWithProjectId(config.projectionID,
             m_phoneNumber, code,
             weakReply(
-                self, [code](const auto& self, const Value& reply) { self->submitReplied(reply, code); }),
-            failed);
+                self, [code](const auto& self, const Value& reply) { self->submitReplied(0, reply, code); }),
+            weakReply(self, failedOn));
         return;
     }
-    // A login that lands after the page is gone still stores the account and
-    // tells the delegate; only the page's own steps are skipped.
-    auto replied
-        = [weak = weakSelf(), code, phone = m_phoneNumber, delegate = m_delegate](const Value& reply) {
-              if (auto self = weak.lock())
-                  self->submitReplied(reply, code);
-              else if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
-                  QENLoginSteps::loggedIn(reply, phone, delegate, nullptr);
-          };
+    // The login's replies keep the page until they ran, as the tabbed SMS
+    // login's do: a login that lands after the user left still stores the
+    // account and tells the delegate.
+    HeldPage held(self);
+    const auto attempt = QENLoginSteps::beginLogin();
+    auto replied = held.reply(
+        [attempt, code](const auto& self, const Value& reply) { self->submitReplied(attempt, reply, code); });
+    auto failed = held.reply(failedOn);
     if (m_codeRequest->isReg())
         QENUserCenterNetwork::quickRegisterWithProjectId(
             config.projectionID, m_phoneNumber, code, replied, failed);
@@ -296,7 +294,8 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
             config.projectionID, m_phoneNumber, code, replied, failed);
 }
 
-void QENCheckIdentifyingCodeViewController::submitReplied(const Value& reply, const std::string& code)
+void QENCheckIdentifyingCodeViewController::submitReplied(
+    LoginSequence::Attempt attempt, const Value& reply, const std::string& code)
 {
     m_submitting = false;
     setLoading(false);
@@ -316,7 +315,7 @@ void QENCheckIdentifyingCodeViewController::submitReplied(const Value& reply, co
         return;
     }
     auto weak = weakSelf();
-    QENLoginSteps::loggedIn(reply, m_phoneNumber, m_delegate, [weak](const std::string& text) {
+    QENLoginSteps::loggedIn(attempt, reply, m_phoneNumber, m_delegate, [weak](const std::string& text) {
         if (auto self = weak.lock())
             self->showHUDWithLabelText(text);
     });

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "account/QENUserCenterProtocol.h"
+#include "account/session/LoginSequence.h"
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
 #include "accountscreens/QENCaptchaDialog.h"
@@ -81,7 +82,9 @@ private:
     void startTimer();
     void countdownTick(int count);
     void setLoading(bool loading);
-    void submitReplied(const foundation::Value& reply, const std::string& code);
+    // `attempt`: the login's place in LoginSequence (a registration code's check has none).
+    void submitReplied(
+        LoginSequence::Attempt attempt, const foundation::Value& reply, const std::string& code);
     void applyNextStepRule();
     std::shared_ptr<QENCheckIdentifyingCodeViewController> strongSelf();
     std::weak_ptr<QENCheckIdentifyingCodeViewController> weakSelf();

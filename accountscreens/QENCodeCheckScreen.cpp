@@ -2,7 +2,6 @@
 
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENReply.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/WeakCall.h"
 

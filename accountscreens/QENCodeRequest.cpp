@@ -3,7 +3,6 @@
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
 #include "accountscreens/QENLoginSteps.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "accountscreens/QENCaptchaDialog.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/ViewController.h"
+#include "shellui/WeakCall.h"
 
 #include <functional>
 #include <memory>

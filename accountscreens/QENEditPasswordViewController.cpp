@@ -8,7 +8,6 @@
 #include "accountscreens/QENNavigationItem.h"
 #include "accountscreens/QENPasswordRules.h"
 #include "accountscreens/QENReply.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/WeakCall.h"
 

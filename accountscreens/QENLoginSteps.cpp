@@ -27,9 +27,14 @@ std::optional<std::string> QENLoginSteps::cookieOfReply(const Value& reply)
     return cookie->get<std::string>();
 }
 
-void QENLoginSteps::loggedIn(const Value& reply, const std::optional<std::string>& account,
-    std::weak_ptr<QENUserCenterProtocol> delegate, std::function<void(const std::string&)> showFailure)
+void QENLoginSteps::loggedIn(LoginSequence::Attempt attempt, const Value& reply,
+    const std::optional<std::string>& account, std::weak_ptr<QENUserCenterProtocol> delegate,
+    std::function<void(const std::string&)> showFailure)
 {
+    if (LoginSequence::shared().isOutdated(attempt)) {
+        foundation::Log::info("Login: a newer login has finished; this reply changes nothing");
+        return;
+    }
     auto& info = QENUserInfo::sharedInstance();
     // Without a cookie the new account cannot be used: the session's cookie and
     // the remembered account stay those of the account kept.
@@ -42,14 +47,24 @@ void QENLoginSteps::loggedIn(const Value& reply, const std::optional<std::string
         });
         return;
     }
-    info.cookie = std::move(cookie);
+    info.cookie = cookie;
     if (account)
         info.saveLastLoginAccount(account);
     QENUserCenterNetwork::getUserInfoWithCookie(
         info.cookie,
-        [reply, delegate](const Value& userInfo) {
+        [attempt, reply, cookie, account, delegate](const Value& userInfo) {
+            if (!LoginSequence::shared().finish(attempt)) {
+                foundation::Log::info("Login: a newer login has finished; this reply changes nothing");
+                return;
+            }
+            // An older login's reply may have landed since this one's: the
+            // login finishing now is the account.
+            auto& info = QENUserInfo::sharedInstance();
+            info.cookie = cookie;
+            if (account)
+                info.saveLastLoginAccount(account);
             const Value* data = ValueReading::member(userInfo, "data");
-            QENUserInfo::sharedInstance().setInfo(data ? *data : Value());
+            info.setInfo(data ? *data : Value());
             auto target = delegate.lock();
             if (target && target->respondsToLoginFinished())
                 target->loginFinished(reply);

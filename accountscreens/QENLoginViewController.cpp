@@ -2,6 +2,7 @@
 
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserInfo.h"
+#include "account/session/LoginModuleAction.h"
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENInputMobileNumberViewController.h"
 #include "accountscreens/QENMessageVerifyViewController.h"
@@ -20,6 +21,14 @@ constexpr double kLinkHeight = 16;
 constexpr double kLinkGap = 16;
 
 } // namespace
+
+void QENLoginViewController::didMoveToParentViewController(ui::ViewController* parent)
+{
+    QENPasswordLoginViewController::didMoveToParentViewController(parent);
+    // Off the stack it was pushed on, the module is closed.
+    if (!parent)
+        LoginModuleAction::sharedAction().loginModuleClosed(ui::ViewController::weak_from_this());
+}
 
 void QENLoginViewController::viewDidLoad()
 {

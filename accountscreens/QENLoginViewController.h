@@ -2,7 +2,8 @@
 // login bridge opens: login with a mobile number and a password (and the
 // captcha once the service asks for it), and the ways on to registration,
 // login by SMS code, the other login ways and password recovery. It never
-// closes itself after a login: the delegate does.
+// closes itself after a login: the delegate does. Taken off its stack, it
+// tells the login bridge that the module closed.
 #pragma once
 
 #include "accountscreens/QENPasswordLoginViewController.h"
@@ -18,6 +19,7 @@ public:
     static constexpr const char* kForgotPasswordTitle = "忘记密码？";
 
     void viewDidLoad() override;
+    void didMoveToParentViewController(ui::ViewController* parent) override;
 
     void registerAccount();
     void messageLoginAction();

@@ -7,7 +7,6 @@
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENRecoverPasswordHomeViewController.h"
 #include "accountscreens/QENTextInput.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/WeakCall.h"
 
@@ -166,15 +165,19 @@ void QENPasswordLoginViewController::login()
     // The login's replies keep the screen until they ran: a login that lands
     // after the user left still stores the account and tells the delegate.
     HeldPage held(std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this()));
+    const auto attempt = QENLoginSteps::beginLogin();
     QENUserCenterNetwork::loginWithUsername(account, password,
         m_captchaHeight != 0 ? m_captchaField->text() : std::string(),
-        held.reply([account](const auto& self, const Value& reply) { self->loginReplied(reply, account); }),
+        held.reply([attempt, account](const auto& self, const Value& reply) {
+            self->loginReplied(attempt, reply, account);
+        }),
         held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {
             self->loginFailed(failure.message);
         }));
 }
 
-void QENPasswordLoginViewController::loginReplied(const Value& reply, const std::string& account)
+void QENPasswordLoginViewController::loginReplied(
+    LoginSequence::Attempt attempt, const Value& reply, const std::string& account)
 {
     const auto code = QENLoginSteps::code(reply);
     if (code == QENUserCenterNetwork::kCodeCaptchaRequired)
@@ -182,8 +185,8 @@ void QENPasswordLoginViewController::loginReplied(const Value& reply, const std:
     if (code == QENUserCenterNetwork::kCodeSuccess) {
         // The user information's replies keep the screen too.
         auto self = std::static_pointer_cast<QENPasswordLoginViewController>(shared_from_this());
-        QENLoginSteps::loggedIn(reply, remembersAccount() ? std::optional(account) : std::nullopt, m_delegate,
-            [self](const std::string& text) { self->showHUDWithLabelText(text); });
+        QENLoginSteps::loggedIn(attempt, reply, remembersAccount() ? std::optional(account) : std::nullopt,
+            m_delegate, [self](const std::string& text) { self->showHUDWithLabelText(text); });
     }
     reloadCaptcha();
     endBusy(code != QENUserCenterNetwork::kCodeCaptchaRequired);

@@ -10,6 +10,7 @@
 
 #include "account/QENUserCenterNetwork.h"
 #include "account/QENUserCenterProtocol.h"
+#include "account/session/LoginSequence.h"
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -85,7 +86,8 @@ protected:
 private:
     using Self = QENPasswordLoginViewController;
     void buildForm();
-    void loginReplied(const foundation::Value& reply, const std::string& account);
+    void loginReplied(
+        LoginSequence::Attempt attempt, const foundation::Value& reply, const std::string& account);
     void loginFailed(const std::string& text);
     void endBusy(bool giveButtonBack);
 

@@ -9,7 +9,6 @@
 #include "accountscreens/QENNoResultViewController.h"
 #include "accountscreens/QENRecoverCheckCodeViewController.h"
 #include "accountscreens/QENReply.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/WeakCall.h"

@@ -7,8 +7,8 @@
 #include "accountscreens/QENPasswordRules.h"
 #include "accountscreens/QENRecoverCheckCodeViewController.h"
 #include "accountscreens/QENReply.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Timer.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENNavigationItem.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -237,17 +236,19 @@ void QENSetLoginPasswordViewController::loginWithUsername(
     const std::string& phone, const std::string& password)
 {
     HeldPage held(std::static_pointer_cast<QENSetLoginPasswordViewController>(shared_from_this()));
+    const auto attempt = QENLoginSteps::beginLogin();
     QENUserCenterNetwork::loginWithUsername(phone, password, std::string(),
-        held.reply([phone](const auto& self, const Value& reply) {
+        held.reply([attempt, phone](const auto& self, const Value& reply) {
             // The login screen this page returns to tells of a failed user information.
             std::weak_ptr<QENBaseViewController> teller = self->goBackToLogin();
             if (teller.expired())
                 teller = self;
             if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
-                QENLoginSteps::loggedIn(reply, phone, self->m_delegate, [teller](const std::string& text) {
-                    if (auto screen = teller.lock())
-                        screen->showHUDWithLabelText(text);
-                });
+                QENLoginSteps::loggedIn(
+                    attempt, reply, phone, self->m_delegate, [teller](const std::string& text) {
+                        if (auto screen = teller.lock())
+                            screen->showHUDWithLabelText(text);
+                    });
         }),
         held.reply([](const auto& self, const QENUserCenterNetwork::Failure&) { self->goBackToLogin(); }));
 }

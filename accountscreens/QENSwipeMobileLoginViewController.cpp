@@ -7,7 +7,6 @@
 #include "accountscreens/QENFormLook.h"
 #include "accountscreens/QENLoginSteps.h"
 #include "accountscreens/QENTextInput.h"
-#include "accountscreens/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shellui/WeakCall.h"
@@ -191,7 +190,8 @@ void QENSwipeMobileLoginViewController::submit()
     // The login's replies keep the page until they ran: a login that lands
     // after the user left still stores the account and tells the delegate.
     HeldPage held(std::static_pointer_cast<QENSwipeMobileLoginViewController>(shared_from_this()));
-    auto replied = held.reply([phone](const auto& self, const Value& reply) {
+    const auto attempt = QENLoginSteps::beginLogin();
+    auto replied = held.reply([attempt, phone](const auto& self, const Value& reply) {
         self->m_submitting = false;
         self->setLoading(false);
         self->codeChanged();
@@ -199,7 +199,7 @@ void QENSwipeMobileLoginViewController::submit()
             self->showHUDWithLabelText(QENLoginSteps::message(reply));
             return;
         }
-        QENLoginSteps::loggedIn(reply, phone, self->m_delegate,
+        QENLoginSteps::loggedIn(attempt, reply, phone, self->m_delegate,
             [self](const std::string& text) { self->showHUDWithLabelText(text); });
     });
     auto failed = held.reply([](const auto& self, const QENUserCenterNetwork::Failure& failure) {

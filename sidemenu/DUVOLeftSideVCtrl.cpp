@@ -20,6 +20,7 @@
 #include "stats/CountedEvent.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -515,11 +516,13 @@ void DUVOLeftSideVCtrl::bondSucceedWithResult(const std::string& result)
     user->phone = result;
     QENUserInfo::sharedInstance().phone = result;
     DUVOApplication::sharedApplication().persistentUser();
-    if (m_bondPhoneVCtroller) {
-        if (auto* nav = m_bondPhoneVCtroller->navigationController())
-            nav->popViewController(true);
-        m_bondPhoneVCtroller.reset();
-    }
+    // A binding the user left before its reply keeps the number, but the menu
+    // opens nothing over whatever the user went on to.
+    auto page = std::exchange(m_bondPhoneVCtroller, {}).lock();
+    auto* nav = page ? page->navigationController() : nullptr;
+    if (!nav)
+        return;
+    nav->popViewController(true);
     if (user->phone && !user->phone->empty())
         pushVCtrl(SideMenuLinks::open(SideMenuLinks::shared().makeBindingPhoneReward, "绑定手机"), true);
 }

@@ -111,7 +111,7 @@ private:
     std::shared_ptr<ui::ImageView> m_vipIcon;
     std::shared_ptr<ui::Label> m_vipDescription;
     std::shared_ptr<ui::Button> m_buyVip;
-    std::shared_ptr<ui::ViewController> m_bondPhoneVCtroller;
+    std::weak_ptr<ui::ViewController> m_bondPhoneVCtroller; // its stack owns it
     foundation::Observation m_userObservation;
     double m_tableTop = 250;
     bool m_requestedMenu = false;

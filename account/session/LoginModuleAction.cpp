@@ -6,19 +6,41 @@
 #include "account/session/AccountSession.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Queue.h"
 #include "platform/foundation/ValueReading.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "stats/VOZivEruva.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr const char* kCancel = "取消";
 // The login went through but this device did not keep its identity.
 constexpr const char* kIdentityNotKept = "登录信息未能保存，请重试";
+
+// The stack a presented login screen comes in: once it is dismissed, the
+// module is closed.
+class LoginModuleNavigation : public ui::NavigationController {
+public:
+    void viewDidDisappear(bool animated) override
+    {
+        ui::NavigationController::viewDidDisappear(animated);
+        // A dismissal lets go of its presenter only after this call; a stack
+        // covered by a presentation of its own keeps it.
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        std::weak_ptr<ViewController> root = viewControllers().empty() ? nullptr : viewControllers().front();
+        foundation::Queue::main().async([weak, root] {
+            auto navigation = weak.lock();
+            if (!navigation || !navigation->presentingViewController())
+                LoginModuleAction::sharedAction().loginModuleClosed(root);
+        });
+    }
+};
 
 } // namespace
 
@@ -61,8 +83,11 @@ void LoginModuleAction::loginOrRegisterWithBaseViewController(
     auto presenter = viewController;
     while (presenter && presenter->presentedViewController())
         presenter = presenter->presentedViewController();
-    if (presenter && m_selectLoginVCtrl)
-        presenter->presentViewController(ui::NavigationController::make(m_selectLoginVCtrl), animate);
+    if (presenter && m_selectLoginVCtrl) {
+        auto navigation = std::make_shared<LoginModuleNavigation>();
+        navigation->setViewControllers({ m_selectLoginVCtrl }, false);
+        presenter->presentViewController(navigation, animate);
+    }
     m_loginAction = std::move(handle);
 }
 
@@ -97,29 +122,45 @@ void LoginModuleAction::loginFinishSucess(bool success, bool autoBack)
         return;
     updateUser();
     updateProjectionID();
-    if (autoBack && m_selectLoginVCtrl) {
+    // The attempt ends here: its screen leaving below closes no module, and
+    // a block that opens a new attempt keeps it.
+    auto screen = std::exchange(m_selectLoginVCtrl, nullptr);
+    auto action = std::exchange(m_loginAction, nullptr);
+    if (autoBack && screen) {
         if (DUVOApplication::sharedApplication().selectLoginStyle()
             == DUVOApplication::SelectLoginPresented) {
-            auto presented = m_selectLoginVCtrl->navigationController();
+            auto presented = screen->navigationController();
             auto presenting = presented ? presented->presentingViewController() : nullptr;
             if (presenting)
                 presenting->dismissViewController(true);
-        } else if (auto* navigation = m_selectLoginVCtrl->navigationController()) {
+        } else if (auto* navigation = screen->navigationController()) {
             const auto& stack = navigation->viewControllers();
-            if (m_baseViewController
-                && std::find(stack.begin(), stack.end(), m_baseViewController) != stack.end())
-                navigation->popToViewController(m_baseViewController.get(), true);
+            auto base = m_baseViewController.lock();
+            if (base && std::find(stack.begin(), stack.end(), base) != stack.end())
+                navigation->popToViewController(base.get(), true);
             else
                 navigation->popToRootViewController(true);
         }
     }
-    if (auto action = std::move(m_loginAction)) {
-        m_loginAction = nullptr;
+    if (action)
         action(true);
-    }
-    m_selectLoginVCtrl = nullptr;
     m_syncFlag = 0;
     syncAccount();
+}
+
+void LoginModuleAction::loginModuleClosed(std::weak_ptr<ui::ViewController> loginScreen)
+{
+    // Later, as the screen that tells may be in the middle of leaving.
+    foundation::Queue::main().async([loginScreen] {
+        auto& bridge = sharedAction();
+        auto screen = loginScreen.lock();
+        if (!screen || screen != bridge.m_selectLoginVCtrl)
+            return;
+        foundation::Log::info("Login module closed without a login");
+        bridge.m_loginAction = nullptr;
+        bridge.m_selectLoginVCtrl = nullptr;
+        bridge.m_baseViewController.reset();
+    });
 }
 
 void LoginModuleAction::updateUser()

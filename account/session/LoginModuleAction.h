@@ -4,7 +4,9 @@
 // closes the screen, runs the caller's block, and has the book service sync
 // the account by its cookie. Only when that sync succeeds does it post
 // "kLoginSuccessNotification". A failed sync shows a message and is tried
-// again, as the start-up restore does. Main thread only.
+// again, as the start-up restore does. An attempt whose module the user
+// closed is dropped with its block and screen: a login that lands later is
+// still adopted, but runs no block and closes or opens nothing. Main thread only.
 #pragma once
 
 #include "account/QENUserCenterProtocol.h"
@@ -46,12 +48,17 @@ public:
     bool respondsToRegisterSucceed() const override { return true; }
 
     void loginFinishSucess(bool success, bool autoBack);
+    // The module of `loginScreen` closed without a login: its entry screen
+    // left the stack it was pushed on, or its presentation was dismissed.
+    // When that is the attempt in progress, its block and screen go (after
+    // the current event).
+    void loginModuleClosed(std::weak_ptr<ui::ViewController> loginScreen);
     void updateUser();
     void updateProjectionID();
 
     // The login screen of the attempt in progress, and the page a push returns to.
     std::shared_ptr<ui::ViewController> selectLoginVCtrl() const { return m_selectLoginVCtrl; }
-    std::shared_ptr<ui::ViewController> baseViewController() const { return m_baseViewController; }
+    std::shared_ptr<ui::ViewController> baseViewController() const { return m_baseViewController.lock(); }
     bool hasPendingLoginAction() const { return static_cast<bool>(m_loginAction); }
 
 private:
@@ -62,6 +69,7 @@ private:
 
     CompleteHandle m_loginAction;
     std::shared_ptr<ui::ViewController> m_selectLoginVCtrl;
-    std::shared_ptr<ui::ViewController> m_baseViewController;
+    // The page's stack owns it; a page gone from its stack is no page to return to.
+    std::weak_ptr<ui::ViewController> m_baseViewController;
     int m_syncFlag = 0;
 };

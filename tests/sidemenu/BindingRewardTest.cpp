@@ -1,0 +1,145 @@
+// The side menu's phone binding: a binding that succeeds on screen closes the
+// binding screen and opens the reward page; one the user left before its
+// reply keeps the number all the same, but opens nothing over what the user
+// went on to.
+#include "account/QENUserCenterNetwork.h"
+#include "account/QENUserInfo.h"
+#include "account/session/AccountScreenLinks.h"
+#include "accountscreens/QENAccountEntries.h"
+#include "accountscreens/QENBondViewController.h"
+#include "platform/host/Driving.h"
+#include "sidemenu/DUVOLeftSideVCtrl.h"
+#include "tests/sidemenu/SideMenuFixture.h"
+#include "tests/support/AccountServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Value;
+
+namespace {
+
+constexpr const char* kBindPath = "/clientapi/phone/bind.php";
+
+class BindingRewardTest : public SideMenuFixture {
+protected:
+    void SetUp() override
+    {
+        SideMenuFixture::SetUp();
+        ASSERT_TRUE(m_accounts.start());
+        QENAccountEntries::connect();
+        auto& links = SideMenuLinks::shared();
+        links.makeBondPhone = [](std::weak_ptr<QENUserCenterProtocol> delegate) {
+            return AccountScreenLinks::shared().bindPhone(std::move(delegate));
+        };
+        links.makeBindingPhoneReward = [this] {
+            ++rewardPages;
+            return std::make_shared<DUVOBaseVCtrl>();
+        };
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        AccountScreenLinks::shared() = {};
+        auto& info = QENUserInfo::sharedInstance();
+        info.cookie.reset(), info.phone.reset(), info.email.reset();
+        m_accounts.stop();
+        foundation::RunLoop::drain();
+        SideMenuFixture::TearDown();
+    }
+    accountservice::AccountService& accounts() { return m_accounts.service(); }
+
+    // An account-service login without a phone (the book service's upgrade), as the menu's user.
+    void logInWithoutPhone(const std::string& passId)
+    {
+        bool done = false;
+        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
+            passId, "access-2",
+            [&](const Value& reply) {
+                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
+                done = true;
+            },
+            nullptr);
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        QENUserInfo::sharedInstance().phone.reset();
+    }
+    // The side menu's binding screen with the number and its code typed, the
+    // bind sent and its reply held at the stand-in.
+    std::shared_ptr<QENBondViewController> bindHeld(const std::string& phone)
+    {
+        menu->bindingPhoneNumber();
+        settle();
+        auto bond = std::dynamic_pointer_cast<QENBondViewController>(top());
+        EXPECT_TRUE(bond);
+        if (!bond)
+            return nullptr;
+        bond->verificationModeTextField()->setText(phone);
+        const auto sent = accounts().outbox().size();
+        host.tap(*bond->getVerificationCodeButton());
+        EXPECT_TRUE(waitFor([&] { return accounts().outbox().size() > sent; }));
+        settle();
+        bond->verificationCodeTextField()->setText(accounts().lastCodeTo(phone));
+        bond->verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
+        accounts().holdReplies(kBindPath, true);
+        host.tap(*bond->submitButton()->button());
+        EXPECT_TRUE(waitFor([&] { return accounts().heldReplies() == 1; }));
+        return bond;
+    }
+
+    std::shared_ptr<DUVOLeftSideVCtrl> menu;
+    int rewardPages = 0;
+
+private:
+    testsupport::AccountStandIn m_accounts;
+};
+
+TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewardPage)
+{
+    const struct {
+        const char* name;
+        bool leave;
+        const char* passId;
+        const char* phone;
+    } rounds[] = {
+        { "on screen", false, "5171", "13700137011" },
+        { "left", true, "5172", "13700137012" },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        auto user = signIn(true);
+        user->phone.reset();
+        logInWithoutPhone(round.passId);
+        menu = std::make_shared<DUVOLeftSideVCtrl>();
+        auto navigation = show(menu);
+        rewardPages = 0;
+        std::weak_ptr<QENBondViewController> left;
+        {
+            auto bond = bindHeld(round.phone);
+            ASSERT_TRUE(bond);
+            left = bond;
+            if (round.leave) {
+                ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
+                ASSERT_TRUE(host::settle(host));
+                ASSERT_EQ(top(), menu);
+            }
+        }
+        accounts().holdReplies(kBindPath, false);
+        ASSERT_TRUE(waitFor([&] { return user->phone == round.phone; })) << "the number is kept";
+        settle();
+        EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
+        if (round.leave) {
+            EXPECT_EQ(rewardPages, 0) << "no reward page over the menu";
+            EXPECT_EQ(top(), menu);
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+            EXPECT_TRUE(left.expired()) << "the menu keeps no binding screen the user left";
+        } else {
+            EXPECT_EQ(rewardPages, 1) << "the binding screen gives way to the reward page";
+            EXPECT_EQ(navigation->viewControllers().size(), 2u);
+            EXPECT_FALSE(std::dynamic_pointer_cast<QENBondViewController>(top()));
+        }
+        menu.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
+} // namespace

@@ -10,8 +10,12 @@ namespace {
 
 std::optional<std::string> text(const Value& data, const char* key)
 {
-    const Value* value = ValueReading::member(data, key);
-    return value ? purchaselook::amount(value) : std::nullopt;
+    return purchaselook::shownText(ValueReading::member(data, key));
+}
+
+std::optional<std::string> amount(const Value& data, const char* key)
+{
+    return purchaselook::amount(ValueReading::member(data, key));
 }
 
 } // namespace
@@ -20,12 +24,12 @@ BatchMsg BatchMsg::initMsgWithParams(const Value& data)
 {
     BatchMsg msg;
     msg.chapter = ValueReading::valueForKey(data, "chapter");
-    msg.currency = text(data, "currency");
+    msg.currency = amount(data, "currency");
     msg.download = text(data, "download");
     msg.hasBuy = ValueReading::valueForKey(data, "hasBuy");
     msg.isFree = ValueReading::valueForKey(data, "isFree");
     msg.latest_chapter = ValueReading::valueForKey(data, "latest_chapter");
-    msg.money = text(data, "money");
+    msg.money = amount(data, "money");
     msg.over = ValueReading::valueForKey(data, "over");
     msg.total = ValueReading::valueForKey(data, "total");
     if (const Value* vip = ValueReading::member(data, "isVip"); vip && vip->is_number())

@@ -24,18 +24,18 @@ constexpr const char* kMissing = "(null)";
 
 std::string shown(const std::optional<Value>& value)
 {
-    return value ? amountText(&*value, kMissing) : kMissing;
+    return value ? shownText(&*value).value_or(kMissing) : kMissing;
 }
 
 // The coloured length of a number of the explanation: its text's, 0 when missing.
 std::int64_t shownLength(const std::optional<Value>& value)
 {
-    return value ? length(amountText(&*value)) : 0;
+    return value ? length(shownText(&*value).value_or("")) : 0;
 }
 
 std::int64_t integerOf(const std::optional<Value>& value)
 {
-    return value ? integerValue(amountText(&*value)) : 0;
+    return value ? integerValue(shownText(&*value).value_or("")) : 0;
 }
 
 } // namespace
@@ -106,7 +106,7 @@ void BatchPurchaseVCtrl::setBatchMsg(const Value& batchMsg)
     if (!isViewLoaded())
         view();
     const Value* status = batchMsg.is_object() && batchMsg.contains("status") ? &batchMsg["status"] : nullptr;
-    if (!status || integerValue(amountText(status)) != 1)
+    if (!status || integerValue(shownText(status).value_or("")) != 1)
         return;
     m_msg = BatchMsg::initMsgWithParams(batchMsg.contains("data") ? batchMsg["data"] : Value());
     updateContent(*m_msg);

@@ -16,7 +16,7 @@ ui::Color titleGrey() { return ui::Color::white(0.2); }
 ui::Color noteGrey() { return ui::Color::white(0.6); }
 ui::Color cancelColor() { return ui::Color::rgb(237, 148, 75); }
 
-std::optional<std::string> amount(const Value* value)
+std::optional<std::string> shownText(const Value* value)
 {
     if (!value || value->is_null())
         return std::nullopt;
@@ -31,6 +31,14 @@ std::optional<std::string> amount(const Value* value)
     return value->dump();
 }
 
+std::optional<std::string> amount(const Value* value)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    const auto whole = foundation::exactAmount(*value);
+    return whole ? std::optional<std::string>(std::to_string(*whole)) : std::nullopt;
+}
+
 std::string amountText(const Value* value, const std::string& missing)
 {
     return amount(value).value_or(missing);
@@ -38,9 +46,15 @@ std::string amountText(const Value* value, const std::string& missing)
 
 std::string amountForKey(const Value& object, const char* key, const std::string& missing)
 {
-    if (!object.is_object() || !object.contains(key))
-        return missing;
-    return amountText(&object[key], missing);
+    // The checked reader logs a member it refuses.
+    const auto whole = foundation::exactAmountForKey(object, key);
+    return whole ? std::to_string(*whole) : missing;
+}
+
+std::int64_t amountValue(const std::string& text)
+{
+    const auto whole = foundation::integerOfText(text, foundation::IntegerText::Whole);
+    return whole && *whole >= 0 ? *whole : 0;
 }
 
 std::int64_t integerValue(const std::string& text)
@@ -72,7 +86,7 @@ namespace {
     {
         // An equal balance buys.
         button.setTitle(
-            integerValue(balance) < integerValue(price) ? kRechargeTitle : kBuyTitle, ui::ControlStateNormal);
+            amountValue(balance) < amountValue(price) ? kRechargeTitle : kBuyTitle, ui::ControlStateNormal);
     }
 
 } // namespace

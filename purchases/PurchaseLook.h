@@ -35,16 +35,23 @@ ui::Color titleGrey();
 ui::Color noteGrey();
 ui::Color cancelColor();
 
-// A value as a text is shown: texts as they are, whole numbers in decimal;
-// nothing for a missing value, and for a fraction or a number out of range,
-// which are no amount.
+// What "%@" shows of a value that is a text or a count (a chapter name, a
+// title, a chapter count): texts as they are, whole numbers in decimal;
+// nothing for a missing value, and for a fraction or a number out of range.
+std::optional<std::string> shownText(const foundation::Value* value);
+// A price or balance: the decimal of its whole amount as the one checked
+// reader takes it (foundation::exactAmount); nothing for a missing value and
+// for anything that reader refuses ("999abc", 1.5, -1, a number out of range,
+// a boolean), which the sheet then shows and compares as a missing amount.
 std::optional<std::string> amount(const foundation::Value* value);
 // amount(), with `missing` for nothing.
 std::string amountText(const foundation::Value* value, const std::string& missing = "");
 // The member of an object as amountText reads it; null counts as missing.
 std::string amountForKey(const foundation::Value& object, const char* key, const std::string& missing = "");
+// The number of an amount as amount() wrote it; 0 for a missing one.
+std::int64_t amountValue(const std::string& text);
 // Leading decimal digits after optional blanks and sign; 0 when there are
-// none or their number is out of the 64-bit range.
+// none or their number is out of the 64-bit range. For flags only.
 std::int64_t integerValue(const std::string& text);
 // UTF-16 units of a text, the unit the lines' ranges count in.
 std::int64_t length(const std::string& text);

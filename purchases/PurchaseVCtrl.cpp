@@ -107,7 +107,7 @@ void PurchaseVCtrl::setChapterMsg(const Value& chapterMsg)
     const Value* vip
         = chapterMsg.is_object() && chapterMsg.contains("is_vip") ? &chapterMsg["is_vip"] : nullptr;
     const bool isVip = vip && !vip->is_null()
-        && (vip->is_boolean() ? vip->get<bool>() : integerValue(amountText(vip)) != 0);
+        && (vip->is_boolean() ? vip->get<bool>() : integerValue(shownText(vip).value_or("")) != 0);
     if (isVip) {
         if (!chapterMsg.contains("vip_price") || chapterMsg["vip_price"].is_null())
             return;

@@ -10,6 +10,7 @@
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Queue.h"
+#include "platform/foundation/ValueReading.h"
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
@@ -95,9 +96,9 @@ void TuShuPurchaseVCtrl::setTushuChapterMsg(const Value& tushuChapterMsg)
     const std::string price = bought ? "0" : amountForKey(data, "currency");
     auto user = DUVOApplication::sharedApplication().user();
     const std::string balance = std::to_string(user ? user->currency_total : 0);
-    m_chapterTitleLabel->setText(amountForKey(data, "title"));
+    m_chapterTitleLabel->setText(shownText(foundation::ValueReading::member(data, "title")).value_or(""));
     const bool vip = data.contains("isVip") && truthy(data["isVip"]);
-    if (!vip || integerValue(price) == 0) {
+    if (!vip || amountValue(price) == 0) {
         updateContentPayMoney(price, balance);
     } else if (data.contains("currencyVip") && !data["currencyVip"].is_null()) {
         updateContentPayMoney(price, amountForKey(data, "currencyVip"), balance);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testsupport;
 
 namespace {
@@ -42,13 +44,15 @@ TEST_F(PushRoutingTest, messageRoutesByItsKeyAfterTheUserAgrees)
 {
     struct Case {
         const char* key;
-        const char* value;
+        std::string value;
         const char* opens; // "web", "store tab", "recharge", "novice", "" nothing
     };
+    // The pushed pages are the service's own, so each loads for real.
+    const std::string base = service().baseUrl();
     const Case cases[] {
-        { "huodong", "http://127.0.0.1/activity", "web" },
-        { "detailed", "http://127.0.0.1/detail", "web" },
-        { "classify", "http://127.0.0.1/classify", "web" },
+        { "huodong", base + "store/activity/welcome", "web" },
+        { "detailed", base + "app/index.php/c/detail/id/10004", "web" },
+        { "classify", base + "app/index.php/c/bookStore/a/category", "web" },
         { "huodong", "", "" },
         { "shucheng", "", "store tab" },
         { "chongzhi", "", "recharge" },
@@ -79,6 +83,20 @@ TEST_F(PushRoutingTest, messageRoutesByItsKeyAfterTheUserAgrees)
         else if (!page && delegate->bookViewController()->tabBarController()->selectedIndex() == 1)
             opened = "store tab";
         EXPECT_EQ(opened, c.opens);
+        if (opened == "web") {
+            // The page's web view loads the pushed address itself: the
+            // service is asked for it (and answers, so no failure page takes
+            // its place).
+            auto web = std::dynamic_pointer_cast<DUVOAdWebVCtrl>(page)->bookWebView();
+            ASSERT_TRUE(web);
+            EXPECT_EQ(web->url(), c.value);
+            const std::string target = c.value.substr(base.size() - 1);
+            EXPECT_TRUE(waitFor([&] {
+                const auto asked = service().requests();
+                return std::any_of(
+                    asked.begin(), asked.end(), [&](const auto& r) { return r.target == target; });
+            })) << target;
+        }
         if (opened == "recharge") {
             EXPECT_EQ(
                 DUVOApplication::sharedApplication().rechargeStyle(), DUVOApplication::RechargeFromPush);

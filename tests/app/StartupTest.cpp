@@ -10,8 +10,11 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/ShownMessages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
 
 using namespace testsupport;
 
@@ -56,6 +59,16 @@ TEST_F(StartupTest, firstLaunchShowsTheIntroAndTheChoiceIsSentBeforeTheShelfLoad
         foundation::UserDefaults::standard().removeObjectForKey(RCBookViewController::kFirstUseKey);
         service().clearRequests();
         services::Analytics::Recorder events;
+        // The order in which the service sees the requests and makes its answers.
+        struct Seen {
+            std::mutex mutex;
+            std::vector<std::string> steps;
+        };
+        auto seen = std::make_shared<Seen>();
+        service().setRouteHook([seen](const std::string& route, bool answered) {
+            std::lock_guard lock(seen->mutex);
+            seen->steps.push_back(route + (answered ? " answered" : ""));
+        });
         auto delegate = launch();
         auto page = delegate->bookViewController();
         ASSERT_TRUE(page);
@@ -77,6 +90,17 @@ TEST_F(StartupTest, firstLaunchShowsTheIntroAndTheChoiceIsSentBeforeTheShelfLoad
         ASSERT_TRUE(host.tap(*introl->experienceButton));
 
         ASSERT_TRUE(waitForRequest("preference", "apiChooseType"));
+        // The shelf loads once the choice has its answer, not before.
+        ASSERT_TRUE(waitForRequest("bookShelf", "sync"));
+        {
+            std::lock_guard lock(seen->mutex);
+            const auto& steps = seen->steps;
+            auto at = [&](const char* step) {
+                return std::find(steps.begin(), steps.end(), step) - steps.begin();
+            };
+            EXPECT_LT(at("preference.apiChooseType answered"), at("bookShelf.sync"))
+                << "the shelf was asked for before the choice had its answer";
+        }
         auto sent = requestsTo("preference", "apiChooseType").front();
         EXPECT_EQ(sent.param.value("type", std::string()), c.type);
         EXPECT_EQ(events.events(), c.events);
@@ -85,6 +109,7 @@ TEST_F(StartupTest, firstLaunchShowsTheIntroAndTheChoiceIsSentBeforeTheShelfLoad
         EXPECT_TRUE(delegate->sideMenuViewController()->panGestureEnabled);
         settle();
         EXPECT_FALSE(page->guidViewOwn()->superview()); // faded out
+        service().setRouteHook(nullptr);
     }
 }
 

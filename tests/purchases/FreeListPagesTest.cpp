@@ -1,11 +1,15 @@
 // The VIP free list and the privileges page against the stand-in.
 #include "account/session/LoginModuleAction.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertController.h"
 #include "purchases/DUVOFreeListVCtrl.h"
 #include "purchases/DUVOVipPowerVCtrl.h"
 #include "purchases/MineRechargeVCtrl.h"
 #include "tests/purchases/PagesFixture.h"
 #include "tests/support/HeldRoute.h"
+
+#include <memory>
+#include <optional>
 
 using bookservice::ScriptedReply;
 using foundation::Value;
@@ -178,6 +182,30 @@ TEST(FreeListCell, tagsFillFromTheRightAndWordCountsReadInTenThousands)
     EXPECT_EQ(DUVOFreeListCell::wordCountText(std::nullopt), "0万字");
     EXPECT_EQ(DUVOFreeListCell::wordCountText(1250000), "125万字");
     EXPECT_EQ(DUVOFreeListCell::wordCountText(86000), "9万字");
+}
+
+// A book of the list has one word count: the list shows it as its page does.
+TEST_F(FreeListPagesTest, everyListedBookShowsTheWordCountOfItsOwnPage)
+{
+    auto page = push(std::make_shared<DUVOFreeListVCtrl>());
+    ASSERT_TRUE(rows(page, 6));
+    page->footer()->beginRefreshing();
+    ASSERT_TRUE(rows(page, 12));
+    page->footer()->beginRefreshing();
+    ASSERT_TRUE(rows(page, 14));
+    net::HttpClient client;
+    for (const auto& book : page->freeListArray()) {
+        SCOPED_TRACE(book.bookID);
+        const std::string shown = DUVOFreeListCell::wordCountText(book.word);
+        EXPECT_NE(shown, "0万字");
+        auto answer = std::make_shared<std::optional<net::HttpResponse>>();
+        net::HttpRequest request;
+        request.url = service().baseUrl() + "app/index.php/c/detail/id/" + std::to_string(book.bookID);
+        client.start(request, [answer](net::HttpResponse response) { *answer = std::move(response); });
+        ASSERT_TRUE(waitFor([&] { return answer->has_value(); }));
+        const std::string& detail = (*answer)->body;
+        EXPECT_NE(detail.find("· " + shown + " ·"), std::string::npos) << detail;
+    }
 }
 
 TEST_F(FreeListPagesTest, privilegesPageGrowsItsHeaderByTheServicesText)

@@ -22,7 +22,11 @@ TEST(PurchaseAmountsTest, amountsOutOfRangeOrWithAFractionAreNoAmount)
         { "large negative float", Value::parse("-1e20"), std::nullopt },
         { "beyond 64 bits", Value::parse("18446744073709551615"), std::nullopt },
         { "highest", Value::parse("9223372036854775807"), "9223372036854775807" },
-        { "text as it came", Value("12.5"), "12.5" },
+        { "whole text", Value("45"), "45" },
+        { "text of a fraction", Value("12.5"), std::nullopt },
+        { "text with a tail", Value("45abc"), std::nullopt },
+        { "negative", Value::parse("-1"), std::nullopt },
+        { "boolean", Value(true), std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,6 +37,11 @@ TEST(PurchaseAmountsTest, amountsOutOfRangeOrWithAFractionAreNoAmount)
         EXPECT_EQ(msg.currency, c.shown);
         EXPECT_EQ(msg.vipCurrency, c.value.is_number() ? c.shown : std::nullopt);
     }
+    // Names and counts still show as they came.
+    const Value name("第四章 夜航");
+    EXPECT_EQ(purchaselook::shownText(&name), "第四章 夜航");
+    const BatchMsg msg = BatchMsg::initMsgWithParams(Value { { "download", "http://x/a.zip" } });
+    EXPECT_EQ(msg.download, "http://x/a.zip");
 }
 
 TEST(PurchaseAmountsTest, aTextBeyondTheRangeReadsAsNoNumberNotAsItsFirstDigits)

@@ -43,7 +43,7 @@ TEST(PurchaseLookTest, amountLinesColourPricesAndChooseBuyOrRecharge)
         { "vip price is compared", "10", "8", "9", "确认购买" },
         { "vip price short", "10", "8", "7", "余额不足,前去充值" },
         { "missing amounts buy", "", "", "", "确认购买" },
-        { "leading blanks and text", " 12abc", "", "11", "余额不足,前去充值" },
+        { "a text that is no amount counts as none", " 12abc", "", "11", "确认购买" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,9 +257,81 @@ TEST_F(PurchaseSheetsTest, printedBookSheetReadsPriceFlagsAndBalance)
     }
 }
 
+// Every sheet reads a price and a balance as whole amounts: a value the
+// checked reader refuses shows and compares as a missing amount, never as the
+// number it starts with.
+TEST_F(PurchaseSheetsTest, sheetsReadPricesAndBalancesAsWholeAmountsOnly)
+{
+    struct Case {
+        const char* name;
+        Value amount; // null: the key is left out
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "text", "999", "999" },
+        { "number", 999, "999" },
+        { "text with a tail", "999abc", "" },
+        { "fraction", 1.5, "" },
+        { "negative", -1, "" },
+        { "negative text", "-1", "" },
+        { "beyond 64 bits", "99999999999999999999", "" },
+        { "large float", Value::parse("1e20"), "" },
+        { "boolean", true, "" },
+        { "missing", nullptr, "" },
+    };
+    auto with = [](Value object, const char* key, const Value& amount) {
+        if (!amount.is_null())
+            object[key] = amount;
+        return object;
+    };
+    open(kNovel, BookType::OnlineNovel, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = c.shown;
+        // A price of 999 is more than the balance of 100; a missing one is 0 and buys.
+        const char* priceTitle = shown.empty() ? "确认购买" : "余额不足,前去充值";
+        // A balance of 999 pays 5; a missing one is 0 and must recharge.
+        const char* balanceTitle = shown.empty() ? "余额不足,前去充值" : "确认购买";
+
+        auto chapter
+            = as<PurchaseVCtrl>(sheets().makePurchaseSheet(with({ { "currency", 100 } }, "price", c.amount)));
+        EXPECT_EQ(chapter->payMoneyLable()->text(), "应付金额：" + shown + " 阅读币");
+        EXPECT_EQ(title(*chapter->purchaseButton()), priceTitle);
+        chapter
+            = as<PurchaseVCtrl>(sheets().makePurchaseSheet(with({ { "price", "5" } }, "currency", c.amount)));
+        EXPECT_EQ(chapter->accountMoenyLable()->text(), "账户余额：" + shown + " 阅读币");
+        EXPECT_EQ(title(*chapter->purchaseButton()), balanceTitle);
+        chapter = as<PurchaseVCtrl>(sheets().makePurchaseSheet(
+            with({ { "price", 1000 }, { "currency", 100 }, { "is_vip", 1 } }, "vip_price", c.amount)));
+        if (!c.amount.is_null()) {
+            EXPECT_EQ(
+                chapter->payMoneyLable()->text(), "应付金额：1000 阅读币 " + shown + "阅读币 (VIP会员专享)");
+            EXPECT_EQ(title(*chapter->purchaseButton()), priceTitle);
+        }
+
+        const Value batchData { { "total", 9 }, { "isFree", 0 }, { "hasBuy", 0 } };
+        auto batch = as<BatchPurchaseVCtrl>(sheets().makeBatchPurchaseSheet(
+            { { "status", 1 }, { "data", with(with(batchData, "money", 100), "currency", c.amount) } }));
+        // The batch sheet shows a missing amount as the missing value.
+        const std::string batchShown = shown.empty() ? "(null)" : shown;
+        EXPECT_EQ(batch->payMoneyLable()->text(), "应付金额：" + batchShown + " 阅读币");
+        EXPECT_EQ(title(*batch->purchaseButton()), priceTitle);
+        batch = as<BatchPurchaseVCtrl>(sheets().makeBatchPurchaseSheet(
+            { { "status", 1 }, { "data", with(with(batchData, "currency", 5), "money", c.amount) } }));
+        EXPECT_EQ(batch->accountMoenyLable()->text(), "账户余额：" + batchShown + " 阅读币");
+        EXPECT_EQ(title(*batch->purchaseButton()), balanceTitle);
+
+        DUVOApplication::sharedApplication().user()->currency_total = 100;
+        auto printed = as<TuShuPurchaseVCtrl>(sheets().makeTushuPurchaseSheet(
+            { { "status", 1 }, { "data", with(Value::object(), "currency", c.amount) } }));
+        EXPECT_EQ(printed->payMoneyLable()->text(), "应付金额：" + shown + " 阅读币");
+        EXPECT_EQ(title(*printed->purchaseButton()), priceTitle);
+    }
+}
+
 TEST_F(PurchaseSheetsTest, offlinePanelOffersTheChaptersAfterOneOnTheDeviceOnceItHasClosed)
 {
-    auto chapter = open(kNovel, BookType::OnlineNovel, 11); // the last chapter
+    auto chapter = open(kNovel, BookType::OnlineNovel, 6); // a chapter in the middle
     auto root = std::make_shared<ui::ViewController>();
     window->setRootViewController(root);
     auto panel = as<OffLinePurchaseVCtrl>(sheets().makeOffLinePurchaseSheet());
@@ -268,12 +340,12 @@ TEST_F(PurchaseSheetsTest, offlinePanelOffersTheChaptersAfterOneOnTheDeviceOnceI
     EXPECT_EQ(panel->countButton(1)->frame().x(), (375 - 50) / 2.0 + 17);
     ui::SheetPresenter::present(*root, panel, true, nullptr, { 0.25, 0.5, true, {} });
     host.advance(0.3);
-    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000112", "远岸"));
+    ASSERT_TRUE(RCBookManager::defaultManager().writeBookTextWithBookID(kNovel, "3000107", "晚潮"));
 
     panel->countButton(3)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return !requestsOf("book", "downloadBatchChapters").empty(); }));
-    // The last chapter stays the start; the answer waits for the panel to leave.
-    EXPECT_EQ(requestsOf("book", "downloadBatchChapters").front().param.value("chapter_id", ""), "3000112");
+    // The start moves past the chapter on the device; the answer waits for the panel to leave.
+    EXPECT_EQ(requestsOf("book", "downloadBatchChapters").front().param.value("chapter_id", ""), "3000108");
     // The reply has come once the panel starts to close.
     ASSERT_TRUE(waitFor([&] { return counted.events().size() == 2; }));
     EXPECT_TRUE(answers.posted.empty());

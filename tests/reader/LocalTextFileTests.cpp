@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <unicode/regex.h>
 
 namespace {
 
@@ -69,6 +71,45 @@ protected:
 // reading the whole file at once.
 TEST_F(LocalTextFileTest, slicesAreThoseOfTheWholeFileReadAtOnce)
 {
+    // The clean-up of a local text, written here from its rule: three
+    // case-insensitive replacements of every match, in this order.
+    auto byTheRule = [](const std::u16string& text) {
+        icu::UnicodeString out(text.data(), static_cast<std::int32_t>(text.size()));
+        const std::pair<const char16_t*, const char16_t*> steps[] = {
+            { u"((\\r\\n)+)|(\\r+)|(\\n+)", u"\n\t" },
+            { u"(?:^\\s*)", u"\t" },
+            { u"(?:\\n\\s*)", u"\n\t" },
+        };
+        for (const auto& [pattern, replacement] : steps) {
+            UErrorCode status = U_ZERO_ERROR;
+            icu::RegexMatcher matcher(icu::UnicodeString(pattern), out, UREGEX_CASE_INSENSITIVE, status);
+            icu::UnicodeString replaced = matcher.replaceAll(icu::UnicodeString(replacement), status);
+            EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+            out = replaced;
+        }
+        return std::u16string(out.getBuffer(), static_cast<std::size_t>(out.length()));
+    };
+    // Random texts of line breaks, white space of every kind (the ideographic
+    // space and the line separators among them), a zero-width space that is
+    // none, letters and a character outside the basic plane, read at once and
+    // in chunks of a few bytes.
+    const std::u16string pieces[] = { u"\r", u"\n", u"\r\n", u" ", u"\t", u"\u3000", u"\u00A0", u"\v", u"\f",
+        u"\u0085", u"\u2028", u"\u2029", u"\u200B", u"a", u"P", u"渡", u"\U00020000" };
+    std::mt19937 random(20240611);
+    for (int n = 0; n < 3000; ++n) {
+        std::u16string text;
+        const auto length = std::uniform_int_distribution<int>(0, 24)(random);
+        for (int i = 0; i < length; ++i)
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        const std::string utf8 = foundation::Unicode::toUtf8(text);
+        const std::u16string expected = byTheRule(text);
+        ASSERT_EQ(ChapterTextFormat::normaliseLocalText(utf8), expected) << "case " << n;
+        if (n % 10 == 0) {
+            LocalTextFile file(write("random.txt", utf8), 3, 0);
+            ASSERT_EQ(file.slice(0), expected) << "case " << n;
+        }
+    }
+
     const std::string gbLines = foundation::Gb18030::encode(kLines);
     auto oddLength = [](std::string bytes) { return bytes.size() % 2 ? bytes : bytes + "x"; };
     const std::u16string units = foundation::Unicode::toUtf16(kLines);
@@ -94,6 +135,8 @@ TEST_F(LocalTextFileTest, slicesAreThoseOfTheWholeFileReadAtOnce)
     for (const Case& c : cases) {
         const auto path = write(c.name, c.bytes);
         const std::u16string whole = wholeText(c.bytes);
+        EXPECT_EQ(whole, byTheRule(foundation::Unicode::toUtf16(ChapterTextFormat::decodeLocalText(c.bytes))))
+            << c.name;
         const std::vector<std::int64_t> starts = sliceStarts(whole);
         for (std::size_t chunk : { std::size_t(17), LocalTextFile::kChunkBytes })
             for (std::uint64_t opening : { std::uint64_t(0), LocalTextFile::kOpeningScanBytes }) {

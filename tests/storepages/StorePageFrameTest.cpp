@@ -2,6 +2,7 @@
 // failures, the user agent, the bridge tables and what pages may send.
 #include "account/DUVOApplication.h"
 #include "account/User.h"
+#include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using foundation::Value;
@@ -328,8 +330,18 @@ TEST_F(StorePageFrameTest, storeTableAnswersAsItsRowsSay)
     EXPECT_EQ(
         send(engine, "jumpToTab", Value::object()), Value(WebPageFrame::kHandlerAcknowledgement).dump());
     EXPECT_EQ(send(engine, "noSuchHandler", Value::object()), std::nullopt);
+    // The shelf mark: kept for a book that is not on the shelf, run for one that is.
+    auto marks = [&] {
+        const auto& scripts = engine.evaluatedScripts();
+        return std::count(scripts.begin(), scripts.end(), std::string("hasFavorite(1)"));
+    };
     EXPECT_EQ(send(engine, "hasBookId", Value { { "urlId", "12" } }), std::nullopt);
     EXPECT_EQ(detail->urlId(), "12");
+    EXPECT_EQ(marks(), 0);
+    RCBookInfoManager::createBookInfoWithParams(Value { { "id", 30012 }, { "url_id", 12 } });
+    ASSERT_TRUE(waitFor([] { return RCBookInfoManager::isExistBookInfoByBookID(std::string("12")); }));
+    send(engine, "hasBookId", Value { { "urlId", "12" } });
+    EXPECT_EQ(marks(), 1);
     EXPECT_EQ(send(engine, "showToast", Value { { "msg", 5 } }),
         Value(WebPageFrame::kHandlerAcknowledgement).dump());
     auto alert = std::dynamic_pointer_cast<ui::AlertController>(detail->presentedViewController());

@@ -116,8 +116,8 @@ TEST_F(PaymentCheckTest, transactionIsCreditedOnlyToItsBuyerAndOnlyWithASignatur
 
 namespace {
 
-// The recharge records show the user's own recharges first, dated by the
-// service, beside the fixed samples every user sees; no one else's.
+// The recharge records show the user's own recharges, dated by the
+// service; no one else's.
 TEST_F(PaymentCheckTest, aCreditedRechargeIsListedInItsBuyersRechargeRecordsOnly)
 {
     auto transaction = buy();

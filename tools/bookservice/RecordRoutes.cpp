@@ -4,11 +4,13 @@
 #include "tools/bookservice/BookData.h"
 #include "tools/bookservice/PurchaseRoutes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 using foundation::Value;
 using foundation::ValueReading;
@@ -77,13 +79,6 @@ namespace {
         return list;
     }
 
-    Value recordList(const BookData& files, const char* kind)
-    {
-        auto all = files.readJson(files.folder() / "records" / "records.json");
-        const Value* list = all ? ValueReading::member(*all, kind) : nullptr;
-        return list && list->is_array() ? *list : Value::array();
-    }
-
     Answer buyRecords(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {
         std::string key = request.queryValue("m");
@@ -120,24 +115,26 @@ namespace {
         return files.layoutPage("records", "recordinfo", "购买详情", values);
     }
 
-    // The user's own recharges, newest first, then the fixed samples every user sees.
+    // The user's own recharges of the year, newest first; nobody else's.
     Answer paymentRecords(const BookData& files, PurchaseShop& shop, const RecordedRequest& request)
     {
         std::string year = request.queryValue("y");
         if (!recordDigits(year, 4))
             year = recordToday("%Y");
-        Value all = Value::array();
+        std::vector<Value> own;
         const std::string passid = BookData::paramText(request, "passid");
         if (!passid.empty() && passid != "0") {
-            const Value own = shop.recharges(passid);
-            for (auto it = own.rbegin(); it != own.rend(); ++it)
-                all.push_back(*it);
+            const Value all = shop.recharges(passid);
+            own.assign(all.rbegin(), all.rend());
         }
-        for (const auto& record : recordList(files, "payment"))
-            all.push_back(record);
+        // Times are "yyyy-MM-dd HH:mm", so their text order is their date order; a
+        // later credit of the same minute stays above an earlier one.
+        std::stable_sort(own.begin(), own.end(), [](const Value& a, const Value& b) {
+            return BookData::fieldText(a, "time") > BookData::fieldText(b, "time");
+        });
         Value items = Value::array();
         long long total = 0;
-        for (const auto& record : all) {
+        for (const auto& record : own) {
             if (BookData::fieldText(record, "time").substr(0, 4) != year)
                 continue;
             total += std::atoll(BookData::fieldText(record, "price").c_str());

@@ -159,21 +159,28 @@ def write_vip_books(folder):
         listed = json.load(source)["books"]
     for entry in listed:
         book_id = entry["id"]
+        # The list's "word" is the book's word count everywhere: its detail
+        # page and its catalogue, whose chapters share it by their lengths.
+        # The app's list shows whole ten-thousands, the pages one decimal, so
+        # only a whole number of ten-thousands reads alike in both.
+        word = entry["word"]
+        assert word % 10000 == 0, "%d: a word count of whole ten-thousands" % book_id
         lines = VIP_CHAPTERS[book_id]
         root = os.path.join(folder, "vip", "novels", str(book_id))
         os.makedirs(os.path.join(root, "chapters"), exist_ok=True)
+        texts = ["".join("<p>\u3000\u3000%s</p>" % line for line in body) for body in (lines[:2], lines[2:])]
+        first_words = word * len(texts[0]) // (len(texts[0]) + len(texts[1]))
         catalog = []
-        for n, (name, body) in enumerate((("初见", lines[:2]), ("后来", lines[2:]))):
+        for n, (name, text, words) in enumerate(zip(("初见", "后来"), texts, (first_words, word - first_words))):
             chapter_id = book_id * 100 + n + 1
-            text = "".join("<p>\u3000\u3000%s</p>" % line for line in body)
             with open(os.path.join(root, "chapters", "%d.txt" % chapter_id), "w", encoding="utf-8") as out:
                 out.write(text)
-            catalog.append({"id": chapter_id, "title": "第%d章 %s" % (n + 1, name), "words": len(text),
+            catalog.append({"id": chapter_id, "title": "第%d章 %s" % (n + 1, name), "words": words,
                             "is_vip": 0, "price": "0", "buy": 0, "update_time": 1700000000 + n * 3600})
         tags = entry.get("ptag", "")
         info = {"id": book_id, "url_id": book_id + 1000, "title": entry["title"], "author": entry["author"],
                 "category": tags.split(",")[0] if tags else "小说", "comment": entry["comment"],
-                "image_link": "", "word": sum(c["words"] for c in catalog), "over": 1, "vip": 0,
+                "image_link": "", "word": word, "over": 1, "vip": 0,
                 "tag": tags.split(",")[0] if tags else "小说", "autoBuy": 0, "is_new": 0,
                 "latest_chapter": catalog[-1]["title"]}
         for name, value in (("info.json", info), ("catalog.json", catalog)):

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Queue.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
@@ -19,6 +20,24 @@ namespace {
             const auto byte = static_cast<unsigned char>(c);
             return byte < 0x20 || byte == 0x7f;
         });
+    }
+
+    // A cookie is printable text. One with a control character (CR, LF, NUL)
+    // could never be sent back, so taking it would fail every later request:
+    // the reply then names no cookie, and the account keeps the one it has.
+    void dropUnsendableCookie(const std::string& endpoint, foundation::Value& reply)
+    {
+        if (!reply.is_object())
+            return;
+        auto data = reply.find("data");
+        if (data == reply.end() || !data->is_object())
+            return;
+        auto cookie = data->find("I");
+        if (cookie == data->end() || !cookie->is_string()
+            || !hasControlCharacter(cookie->get_ref<const std::string&>()))
+            return;
+        data->erase(cookie);
+        foundation::Log::warning("account service: " + endpoint + " named a cookie with a control character");
     }
 
 } // namespace
@@ -85,6 +104,7 @@ namespace {
             if (!response.error) {
                 foundation::Value reply = foundation::Value::parse(response.body, nullptr, false);
                 if (!reply.is_discarded()) {
+                    dropUnsendableCookie(path, reply);
                     if (succeed)
                         succeed(reply);
                     return;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -80,6 +81,41 @@ std::size_t AtomicFile::removeLeftovers(const std::filesystem::path& path)
             ++removed;
     }
     return removed;
+}
+
+AtomicFile::Lock::Lock(const std::filesystem::path& file, Mode mode)
+{
+    const std::filesystem::path path = file.string() + ".lock";
+    if (mode == Mode::Write && !PrivateFiles::makeFolders(path.parent_path()))
+        return;
+    m_fd = PrivateFiles::createFile(path);
+    if (m_fd < 0)
+        m_fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int operation = mode == Mode::Write ? LOCK_SH : LOCK_EX | LOCK_NB;
+    while (m_fd >= 0 && ::flock(m_fd, operation) != 0) {
+        if (errno != EINTR) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+}
+
+AtomicFile::Lock::~Lock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool AtomicFile::writeLocked(const std::filesystem::path& path, std::string_view bytes)
+{
+    Lock lock(path, Lock::Mode::Write);
+    return lock.held() && write(path, bytes);
+}
+
+std::size_t AtomicFile::removeLeftoversLocked(const std::filesystem::path& path)
+{
+    Lock lock(path, Lock::Mode::Remove);
+    return lock.held() ? removeLeftovers(path) : 0;
 }
 
 } // namespace foundation

@@ -24,9 +24,34 @@ public:
     // Removes the temporary files that writes of `path` killed before their
     // rename left beside it; answers how many. A write counts as done only
     // once renamed, so such a file holds a change nobody was told of. Call
-    // where no other writer of the file can be half-way (at load, or under
-    // the file's lock).
+    // where no other writer of the file can be half-way: under the file's
+    // lock (a Lock for removing, or a lock of the caller's own that its
+    // writers take too).
     static std::size_t removeLeftovers(const std::filesystem::path& path);
+
+    // The lock of a file that several processes of one home may write (the
+    // defaults, the keychain): flock on "<file>.lock" beside it. Each write
+    // holds it shared (writers never meet: each has its own temporary file);
+    // removing leftovers holds it exclusive, so a write in flight in another
+    // process is never taken for a killed one.
+    class Lock {
+    public:
+        // Write makes the folder and waits for the lock. Remove never waits:
+        // while another process writes, the leftovers wait for a later load.
+        enum class Mode { Write, Remove };
+        Lock(const std::filesystem::path& file, Mode mode);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        bool held() const { return m_fd >= 0; }
+
+    private:
+        int m_fd = -1;
+    };
+    // Writes under the file's Lock; false when the lock cannot be had.
+    [[nodiscard]] static bool writeLocked(const std::filesystem::path& path, std::string_view bytes);
+    // Removes leftovers under the file's Lock, when no process is writing it.
+    static std::size_t removeLeftoversLocked(const std::filesystem::path& path);
 };
 
 } // namespace foundation

@@ -14,7 +14,7 @@ void FileKeychain::loadIfHomeChanged()
         return;
     m_generation = AppHome::generation();
     m_items = Value::object();
-    if (auto left = AtomicFile::removeLeftovers(path()))
+    if (auto left = AtomicFile::removeLeftoversLocked(path()))
         Log::warning("Keychain: removed " + std::to_string(left) + " unfinished writes of an earlier run");
     auto text = AtomicFile::read(path());
     if (!text)
@@ -42,7 +42,7 @@ bool FileKeychain::save()
     } catch (const nlohmann::json::exception&) {
         return false;
     }
-    if (AtomicFile::write(path(), text))
+    if (AtomicFile::writeLocked(path(), text))
         return true;
     Log::error("Keychain: cannot write " + path().string());
     return false;

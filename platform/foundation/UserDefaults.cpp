@@ -61,7 +61,7 @@ void UserDefaults::loadIfHomeChanged()
     m_entries = Value::object();
     m_saved = false;
     auto file = path();
-    if (auto left = AtomicFile::removeLeftovers(file))
+    if (auto left = AtomicFile::removeLeftoversLocked(file))
         Log::warning(
             "UserDefaults: removed " + std::to_string(left) + " unfinished writes of an earlier run");
     auto text = AtomicFile::read(file);
@@ -255,7 +255,7 @@ bool UserDefaults::save()
         Log::error(std::string("UserDefaults: cannot write a value: ") + error.what());
         return false;
     }
-    m_saved = AtomicFile::write(path(), text);
+    m_saved = AtomicFile::writeLocked(path(), text);
     if (m_saved)
         return true;
     Log::error("UserDefaults: cannot write " + path().string());

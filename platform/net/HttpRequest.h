@@ -20,24 +20,33 @@ struct HttpRequest {
     HeaderList headers;
     std::string body;
     // The limits an exchange gets unless its caller chooses others: an API
-    // reply is JSON of a few hundred kilobytes at most, and an exchange that
-    // has not ended in two minutes is not going to be of use.
+    // reply is JSON of a few hundred kilobytes at most (a long novel's
+    // catalogue about 430 KB); an exchange that moves under 512 bytes a
+    // second for a minute has stalled, and one that keeps moving has fifteen
+    // minutes, enough for that catalogue at the floor's rate.
     static constexpr std::uint64_t kDefaultMaxBodyBytes = 16ull << 20;
-    static constexpr double kDefaultTotalTimeoutSeconds = 120;
+    static constexpr long kDefaultLowSpeedBytesPerSecond = 512;
+    static constexpr long kDefaultLowSpeedSeconds = 60;
+    static constexpr double kDefaultTotalTimeoutSeconds = 15 * 60;
 
     // Whole-exchange limit in real time, kept by curl; 0 means none.
     double timeoutSeconds = 60;
     // Gives up when no byte moves either way for this long on the run loop's
     // clock (so tests drive it with the manual clock); 0 means never.
     double idleTimeoutSeconds = 0;
+    // Gives up once fewer than lowSpeedBytesPerSecond move (either way) for
+    // lowSpeedSeconds on end, in real time, kept by curl; 0 in either means never.
+    long lowSpeedBytesPerSecond = kDefaultLowSpeedBytesPerSecond;
+    long lowSpeedSeconds = kDefaultLowSpeedSeconds;
     // Gives up once the exchange has run this long on the run loop's clock,
     // however bytes keep moving (a reply that trickles); 0 means never.
     double totalTimeoutSeconds = kDefaultTotalTimeoutSeconds;
     // When set, the body is streamed to a temporary file beside this path and
     // moved here only after a complete 2xx reply.
     std::filesystem::path downloadTarget;
-    // The most body bytes accepted; a longer reply fails the exchange with
-    // kErrorDataLengthExceedsMaximum. A redirect's own body does not count. 0 means no limit.
+    // The most body bytes read, the bodies of redirects on the way included;
+    // more fails the exchange with kErrorDataLengthExceedsMaximum and hands
+    // the caller no body. 0 means no limit.
     std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
 
     void setHeader(const std::string& name, const std::string& value);

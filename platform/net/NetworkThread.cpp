@@ -28,19 +28,20 @@ namespace {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
         transfer->bytesReceived += length;
-        // A redirect that will be followed or refused: its body is nobody's
-        // and does not count toward the reply's limit.
-        if (transfer->replyHasLocation) {
-            long status = 0;
-            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-            if (isRedirectStatus(status))
-                return length;
-        }
+        // Every body read counts toward the cap, a redirect's too: a server
+        // could otherwise send one without end.
         transfer->bodyBytes += length;
         const std::uint64_t limit = transfer->request.maxBodyBytes;
         if (limit != 0 && transfer->bodyBytes > limit) {
             transfer->bodyTooLarge = true;
             return 0;
+        }
+        // A redirect that will be followed or refused: its body is nobody's.
+        if (transfer->replyHasLocation) {
+            long status = 0;
+            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+            if (isRedirectStatus(status))
+                return length;
         }
         if (transfer->file)
             return std::fwrite(data, 1, length, transfer->file);
@@ -224,6 +225,16 @@ namespace {
         return left > 0 ? std::max(1L, static_cast<long>(std::ceil(left * 1000))) : 0;
     }
 
+    // Whether curl's time-out came from its low-speed watch: the whole limit
+    // in real time, when there is one, has time left.
+    bool stalled(const Transfer& transfer)
+    {
+        const HttpRequest& request = transfer.request;
+        if (request.lowSpeedBytesPerSecond <= 0 || request.lowSpeedSeconds <= 0)
+            return false;
+        return request.timeoutSeconds <= 0 || remainingMilliseconds(transfer) > 0;
+    }
+
 } // namespace
 
 NetworkThread& NetworkThread::shared()
@@ -360,6 +371,12 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     if (request.timeoutSeconds > 0)
         curl_easy_setopt(
             easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
+    // A stalled exchange ends on curl's own watch, in real time, whatever the
+    // run loop's clock says.
+    if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+    }
     if (request.idleTimeoutSeconds > 0) {
         // Bytes sent count as progress for the idle watch (see HttpClient).
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, noteProgress);
@@ -441,9 +458,8 @@ bool NetworkThread::followRedirect(Transfer& transfer)
         return false;
     }
 
-    // The redirect's own body is not part of the reply.
+    // The redirect's own body is not part of the reply (but stays counted).
     transfer.response.body.clear();
-    transfer.bodyBytes = 0;
     if (transfer.file) {
         std::fflush(transfer.file);
         if (ftruncate(fileno(transfer.file), 0) != 0) {
@@ -484,6 +500,14 @@ void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, boo
         response.headers.clear();
     } else if (transfer->bodyTooLarge) {
         response.error = HttpError { kHttpErrorDomain, kErrorDataLengthExceedsMaximum, "reply too large" };
+        // A cut reply is no reply: nothing of it reaches the caller.
+        response.body.clear();
+        response.headers.clear();
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && stalled(*transfer)) {
+        const HttpRequest& request = transfer->request;
+        response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,
+            "stalled: under " + std::to_string(request.lowSpeedBytesPerSecond) + " B/s for "
+                + std::to_string(request.lowSpeedSeconds) + " s" };
     } else if (curlCode != CURLE_OK) {
         response.error = errorForCurlCode(static_cast<CURLcode>(curlCode));
     }

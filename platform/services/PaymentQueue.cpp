@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <istream>
 #include <random>
+#include <streambuf>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,38 +102,37 @@ namespace {
         int m_fd = -1;
     };
 
-    enum class ReadResult { Missing, Failed, TooLarge, Read };
+    // Hands the JSON reader a file's bytes as they are read, and tells a read
+    // error from the file's end.
+    class FileReader : public std::streambuf {
+    public:
+        explicit FileReader(int fd)
+            : m_fd(fd)
+        {
+        }
+        bool failed() const { return m_failed; }
 
-    // Reads a regular file whole, or its first `limit` bytes when it is
-    // bigger; anything else in its place, or an error part-way, is a failure,
-    // never an empty file.
-    ReadResult readWhole(const std::filesystem::path& path, std::string& text, std::size_t limit)
-    {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-        struct stat status { };
-        bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-        char buffer[16384];
-        while (whole && text.size() <= limit) {
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                whole = got == 0;
-                break;
+    protected:
+        int_type underflow() override
+        {
+            for (;;) {
+                const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    m_failed = got < 0;
+                    return traits_type::eof();
+                }
+                setg(m_buffer, m_buffer, m_buffer + got);
+                return traits_type::to_int_type(m_buffer[0]);
             }
-            text.append(buffer, static_cast<std::size_t>(got));
         }
-        ::close(fd);
-        if (!whole)
-            return ReadResult::Failed;
-        if (text.size() > limit) {
-            text.resize(limit);
-            return ReadResult::TooLarge;
-        }
-        return ReadResult::Read;
-    }
+
+    private:
+        int m_fd;
+        char m_buffer[65536];
+        bool m_failed = false;
+    };
 
     bool containsTransaction(const std::vector<PaymentTransaction>& list, const std::string& identifier)
     {
@@ -230,23 +231,31 @@ void PaymentQueue::loadIfHomeChanged()
 PaymentQueue::Reading PaymentQueue::readFile()
 {
     Reading reading;
-    std::string text;
-    bool tooLarge = false;
-    switch (readWhole(queueFile(), text, kMaxFileBytes)) {
-    case ReadResult::Missing:
+    const int fd = ::open(queueFile().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A read error is not a missing file.
+        if (errno != ENOENT)
+            reading.problem = FileReport::Problem::Unreadable;
         return reading;
-    case ReadResult::Failed:
-        reading.problem = FileReport::Problem::Unreadable; // a read error is not a missing file
-        return reading;
-    case ReadResult::TooLarge:
-        tooLarge = true; // what was read counts as a file cut short; the rest goes aside with it
-        break;
-    case ReadResult::Read:
-        break;
     }
-    auto contents = PaymentQueueFile::parse(text);
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        reading.problem = FileReport::Problem::Unreadable;
+        return reading;
+    }
+    // Every entry of a valid file is a paid purchase, however many there are:
+    // the file is read as it goes, keeping only the entries.
+    FileReader reader(fd);
+    std::istream stream(&reader);
+    auto contents = PaymentQueueFile::parse(stream);
+    ::close(fd);
+    if (reader.failed()) {
+        reading.problem = FileReport::Problem::Unreadable;
+        return reading;
+    }
     reading.purchased = std::move(contents.purchased);
-    if (contents.damaged || tooLarge)
+    if (contents.damaged)
         reading.problem = FileReport::Problem::Damaged;
     return reading;
 }

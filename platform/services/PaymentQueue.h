@@ -84,9 +84,6 @@ public:
     static constexpr const char* kFolderName = "StoreKit";
     static constexpr const char* kFileName = "queue.json";
     static constexpr const char* kLockName = "queue.lock";
-    // The file holds only unfinished purchases, a few hundred bytes each: a
-    // bigger one is not the queue's own and is read no further than this.
-    static constexpr std::size_t kMaxFileBytes = std::size_t { 1 } << 20;
 
     // What the last reading of the file found. A file that could not be read,
     // or not read whole, is moved to setAsideAt ("queue-damaged-<UTC time>.json"

@@ -21,6 +21,10 @@ namespace {
     public:
         std::vector<Value> entries;
         bool strays = false; // something in the list that is no entry
+        // The document's shape, the queue's own when both hold: an object
+        // whose (last) "unfinished" member is a list.
+        bool objectDocument = false;
+        bool hasList = false;
 
         bool null() override { return add(Value()); }
         bool boolean(bool value) override { return add(Value(value)); }
@@ -49,8 +53,17 @@ namespace {
         {
             return m_stack.size() == 2 && m_stack[1].is_array() && m_keys[0] == kUnfinishedKey;
         }
+        // Notes the shape of a value that starts at depth 0 or 1.
+        void noteShape(const Value& value)
+        {
+            if (m_stack.empty())
+                objectDocument = value.is_object();
+            else if (m_stack.size() == 1 && m_stack[0].is_object() && m_keys[0] == kUnfinishedKey)
+                hasList = value.is_array();
+        }
         bool open(Value container)
         {
+            noteShape(container);
             m_stack.push_back(std::move(container));
             m_keys.emplace_back();
             return true;
@@ -73,6 +86,7 @@ namespace {
         }
         bool add(Value value)
         {
+            noteShape(value);
             if (inUnfinishedList())
                 strays = true;
             if (m_stack.size() < 3)
@@ -117,33 +131,43 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    PaymentQueueFile::Contents contentsOf(const Salvage& salvage, bool whole)
+    {
+        PaymentQueueFile::Contents contents;
+        // A whole document must be the queue's own: an object with a list.
+        contents.damaged = !whole || salvage.strays || !salvage.objectDocument || !salvage.hasList;
+        for (const auto& entry : salvage.entries) {
+            auto transaction = fromValue(entry);
+            if (!transaction) {
+                contents.damaged = true;
+                continue;
+            }
+            const bool known = std::any_of(
+                contents.purchased.begin(), contents.purchased.end(), [&](const PaymentTransaction& t) {
+                    return t.transactionIdentifier == transaction->transactionIdentifier;
+                });
+            if (!known)
+                contents.purchased.push_back(*transaction);
+        }
+        return contents;
+    }
+
+} // namespace
+
 PaymentQueueFile::Contents PaymentQueueFile::parse(std::string_view text)
 {
-    Contents contents;
     Salvage salvage;
-    const bool whole = Value::sax_parse(text, &salvage, nlohmann::detail::input_format_t::json, false);
-    contents.damaged = !whole || salvage.strays;
-    if (whole) {
-        // A whole document must be the queue's own: an object with a list.
-        Value document = Value::parse(text, nullptr, false);
-        const Value* list = document.is_object() ? ValueReading::member(document, kUnfinishedKey) : nullptr;
-        if (!list || !list->is_array())
-            contents.damaged = true;
-    }
-    for (const auto& entry : salvage.entries) {
-        auto transaction = fromValue(entry);
-        if (!transaction) {
-            contents.damaged = true;
-            continue;
-        }
-        const bool known = std::any_of(
-            contents.purchased.begin(), contents.purchased.end(), [&](const PaymentTransaction& t) {
-                return t.transactionIdentifier == transaction->transactionIdentifier;
-            });
-        if (!known)
-            contents.purchased.push_back(*transaction);
-    }
-    return contents;
+    const bool whole = Value::sax_parse(text, &salvage, nlohmann::detail::input_format_t::json, true);
+    return contentsOf(salvage, whole);
+}
+
+PaymentQueueFile::Contents PaymentQueueFile::parse(std::istream& stream)
+{
+    Salvage salvage;
+    const bool whole = Value::sax_parse(stream, &salvage, nlohmann::detail::input_format_t::json, true);
+    return contentsOf(salvage, whole);
 }
 
 std::string PaymentQueueFile::serialize(const std::vector<PaymentTransaction>& purchased)

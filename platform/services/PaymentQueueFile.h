@@ -8,6 +8,7 @@
 
 #include "platform/services/PaymentQueue.h"
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     };
 
     static Contents parse(std::string_view text);
+    // Reads as it goes: only the entries are kept, whatever the file's size.
+    static Contents parse(std::istream& stream);
     static std::string serialize(const std::vector<PaymentTransaction>& purchased);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileKeychain.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -9,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using foundation::AppHome;
 using foundation::Date;
@@ -25,6 +30,7 @@ using foundation::Value;
 namespace {
 
 constexpr const char* kChildHome = "READER_TEST_CHILD_HOME";
+constexpr const char* kStartingHome = "READER_TEST_STARTING_HOME";
 
 unsigned permissions(const std::filesystem::path& path)
 {
@@ -84,6 +90,88 @@ TEST(UserDefaultsChildProcess, readsWhatTheParentStored)
         GTEST_SKIP() << "runs only as the child of valuesSurviveANewProcess";
     AppHome::setRoot(parentHome);
     expectSample();
+}
+
+// The files several processes of one home write, each with its one value "old".
+std::vector<std::filesystem::path> sharedFilesHolding(const char* value)
+{
+    UserDefaults::standard().setString("name", value);
+    EXPECT_TRUE(Keychain::set("token", value));
+    return { UserDefaults::standard().path(), foundation::FileKeychain::path() };
+}
+
+// Another process's write of each file, half-way: its lock held, its
+// temporary file written beside the file and not yet renamed.
+struct WriteInFlight {
+    std::unique_ptr<foundation::AtomicFile::Lock> lock;
+    std::filesystem::path file;
+    std::string temporary;
+};
+
+WriteInFlight beginWrite(const std::filesystem::path& file, const std::string& bytes)
+{
+    WriteInFlight write;
+    write.file = file;
+    write.lock
+        = std::make_unique<foundation::AtomicFile::Lock>(file, foundation::AtomicFile::Lock::Mode::Write);
+    EXPECT_TRUE(write.lock->held());
+    write.temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(write.temporary.data());
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return write;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+// A second process starting on the home while a write is under way leaves
+// the write's temporary file alone, so the write still lands.
+TEST_F(UserDefaultsTest, aWriteInFlightSurvivesAnotherProcessStarting)
+{
+    std::vector<WriteInFlight> writes;
+    for (const auto& file : sharedFilesHolding("old"))
+        writes.push_back(beginWrite(file, replaced(*foundation::AtomicFile::read(file), "old", "new")));
+    EXPECT_TRUE(
+        testsupport::runTestInChildProcess("UserDefaultsStartingProcess.*", kStartingHome, home().string()));
+    for (auto& write : writes) {
+        EXPECT_EQ(::rename(write.temporary.c_str(), write.file.c_str()), 0)
+            << write.file << ": " << std::strerror(errno);
+        write.lock.reset();
+    }
+    AppHome::setRoot(home());
+    EXPECT_EQ(UserDefaults::standard().stringForKey("name"), "new");
+    EXPECT_EQ(Keychain::get("token"), "new");
+}
+
+TEST(UserDefaultsStartingProcess, readsTheValuesOfTheLastFinishedWrite)
+{
+    const char* parentHome = std::getenv(kStartingHome);
+    if (!parentHome)
+        GTEST_SKIP() << "runs only as the child of aWriteInFlightSurvivesAnotherProcessStarting";
+    AppHome::setRoot(parentHome);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("name"), "old");
+    EXPECT_EQ(Keychain::get("token"), "old");
+}
+
+// What a killed write left (its temporary file, and no lock held) goes at
+// the next start, and the file keeps its last finished write.
+TEST_F(UserDefaultsTest, whatAKilledWriteLeftIsRemovedAtTheNextStart)
+{
+    std::vector<std::string> leftovers;
+    for (const auto& file : sharedFilesHolding("old")) {
+        leftovers.push_back(beginWrite(file, "half").temporary);
+        ASSERT_TRUE(std::filesystem::exists(leftovers.back()));
+    }
+    AppHome::setRoot(home());
+    EXPECT_EQ(UserDefaults::standard().stringForKey("name"), "old");
+    EXPECT_EQ(Keychain::get("token"), "old");
+    for (const auto& leftover : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
 }
 
 TEST_F(UserDefaultsTest, filesArePrivateToTheUser)

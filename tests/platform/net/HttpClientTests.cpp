@@ -68,7 +68,7 @@ protected:
             EXPECT_TRUE(foundation::RunLoop::isMainThread());
             *result = std::move(response);
         });
-        EXPECT_TRUE(foundation::RunLoop::runUntil([result] { return result->has_value(); }));
+        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
         return result->value_or(net::HttpResponse {});
     }
     net::HttpResponse get(net::HttpClient& client, const std::string& url)
@@ -133,12 +133,12 @@ TEST_F(HttpClientTest, runningTasksListsOnlyUnfinishedOnesAndCancelMatchesBySubs
     ASSERT_EQ(client.runningTasks().size(), 2u);
     net::cancelTasksContaining(client.runningTasks(), "");
     net::cancelTasksContaining(client.runningTasks(), "c=book");
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return results[0].has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return results[0].has_value(); }));
     ASSERT_TRUE(results[0]->error);
     EXPECT_EQ(results[0]->error->code, net::kErrorCancelled);
     EXPECT_FALSE(results[1].has_value());
     release = true;
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return results[1].has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return results[1].has_value(); }));
     EXPECT_FALSE(results[1]->error);
     EXPECT_EQ(results[1]->body, "late");
     EXPECT_TRUE(client.runningTasks().empty());
@@ -167,7 +167,7 @@ TEST_F(HttpClientTest, whenIdleComesAfterTheCompletionOfEveryExchangeUnderWay)
         release = true;
     }
     changed.notify_all();
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return order->size() == 2; }, 20));
+    ASSERT_TRUE(waitFor([&] { return order->size() == 2; }));
     EXPECT_EQ(*order, (std::vector<std::string> { "held", "idle" }));
 }
 
@@ -287,16 +287,17 @@ TEST_F(HttpClientTest, idleLimitCutsOffSilenceNotASlowReply)
     request.url = local.url("/trickle");
     request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 10;
+    request.lowSpeedSeconds = 0; // a byte a step is far under curl's floor in real time
     auto slow = std::make_shared<std::optional<net::HttpResponse>>();
     auto task = client.start(request, [slow](net::HttpResponse response) { *slow = std::move(response); });
     for (int i = 0; i < 5; ++i) {
         const auto before = task->countOfBytesReceived();
         gate->open();
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return task->countOfBytesReceived() > before; }));
+        ASSERT_TRUE(waitFor([&] { return task->countOfBytesReceived() > before; }));
         advance(8); // 40 s in all, never 10 without a byte
     }
     gate->close();
-    ASSERT_TRUE(foundation::RunLoop::runUntil([slow] { return slow->has_value(); }));
+    ASSERT_TRUE(waitFor([slow] { return slow->has_value(); }));
     EXPECT_FALSE((*slow)->error);
     EXPECT_EQ((*slow)->body, "xxxxx");
 
@@ -307,14 +308,15 @@ TEST_F(HttpClientTest, idleLimitCutsOffSilenceNotASlowReply)
     foundation::RunLoop::drain();
     EXPECT_FALSE(silent->has_value());
     advance(2);
-    ASSERT_TRUE(foundation::RunLoop::runUntil([silent] { return silent->has_value(); }));
+    ASSERT_TRUE(waitFor([silent] { return silent->has_value(); }));
     ASSERT_TRUE((*silent)->error);
     EXPECT_EQ((*silent)->error->code, net::kErrorTimedOut);
 }
 
 // A reply past the request's cap ends with the error, and with no body, as
-// soon as the cap is passed: whether its length is announced or it streams.
-TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheError)
+// soon as the cap is passed: whether its length is announced or it streams,
+// and also when it is a redirect's body, which is never handed on.
+TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheErrorAndNoBody)
 {
     constexpr std::uint64_t cap = net::HttpRequest::kDefaultMaxBodyBytes;
     auto streamed = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -323,7 +325,11 @@ TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheError)
         response.set_content(
             std::string(std::stoull(request.get_param_value("bytes")), '{'), "application/json");
     });
-    server->Get("/stream", [streamed](const httplib::Request&, httplib::Response& response) {
+    server->Get("/stream", [streamed](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_param("redirect")) {
+            response.status = 302;
+            response.set_header("Location", "/sized?bytes=2");
+        }
         // Three caps' worth in 64 KB chunks, unless the client leaves first.
         response.set_chunked_content_provider(
             "application/json", [streamed](size_t, httplib::DataSink& sink) {
@@ -349,8 +355,10 @@ TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheError)
         { "/sized?bytes=" + std::to_string(cap + 1), 0, false },
         { "/sized?bytes=11", 10, false },
         { "/stream", 0, false },
+        { "/stream?redirect=1", 0, false },
     };
     for (const auto& [path, limit, fits] : cases) {
+        *streamed = 0;
         net::HttpRequest request;
         request.url = local.url(path);
         if (limit)
@@ -363,9 +371,9 @@ TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheError)
         }
         ASSERT_TRUE(response.error) << path;
         EXPECT_EQ(response.error->code, net::kErrorDataLengthExceedsMaximum) << path;
-        EXPECT_LE(response.body.size(), limit ? limit : cap) << path;
+        EXPECT_TRUE(response.body.empty()) << path << ": " << response.body.size() << " bytes handed";
+        EXPECT_LT(streamed->load(), 3 * cap) << path << ": the stream was read to its end";
     }
-    EXPECT_LT(streamed->load(), 3 * cap) << "the stream was not read to its end";
 }
 
 // Bytes that keep coming do not keep an exchange alive past its whole limit,
@@ -393,21 +401,99 @@ TEST_F(HttpClientTest, aTricklingReplyEndsAtTheWholeLimit)
     request.url = local.url("/trickle");
     request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 30;
+    request.lowSpeedSeconds = 0; // a byte a step is far under curl's floor in real time
     auto reply = std::make_shared<std::optional<net::HttpResponse>>();
     auto task = client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
     const double limit = net::HttpRequest::kDefaultTotalTimeoutSeconds;
     for (double elapsed = 0; elapsed + 10 < limit; elapsed += 10) {
         const auto before = task->countOfBytesReceived();
         gate->open();
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return task->countOfBytesReceived() > before; }));
+        ASSERT_TRUE(waitFor([&] { return task->countOfBytesReceived() > before; }));
         advance(10); // a byte every 10 s
         ASSERT_FALSE(reply->has_value()) << "ended after " << elapsed + 10 << " s";
     }
     gate->open();
     advance(10);
-    ASSERT_TRUE(foundation::RunLoop::runUntil([reply] { return reply->has_value(); }));
+    ASSERT_TRUE(waitFor([reply] { return reply->has_value(); }));
     ASSERT_TRUE((*reply)->error);
     EXPECT_EQ((*reply)->error->code, net::kErrorTimedOut);
+}
+
+// A long novel's catalogue (430 KB) at 1 KB a second takes seven minutes:
+// bytes that keep coming keep it going past two minutes, under the default
+// limits (curl's floor, in real time, sees each 10 KB step at once).
+TEST_F(HttpClientTest, aLargeCatalogueOnASlowLinkCompletes)
+{
+    constexpr int kSteps = 43;
+    constexpr std::size_t kStepBytes = 10 << 10;
+    auto gate = std::make_shared<ByteGate>();
+    auto server = std::make_unique<httplib::Server>();
+    server->Get("/catalogue", [gate](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [gate](size_t, httplib::DataSink& sink) {
+            if (!gate->next()) {
+                sink.done();
+                return true;
+            }
+            const std::string step(kStepBytes, ' ');
+            return sink.write(step.data(), step.size());
+        });
+    });
+    LocalServer local(std::move(server));
+    struct Closer {
+        std::shared_ptr<ByteGate> gate;
+        ~Closer() { gate->close(); }
+    } closer { gate };
+
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = local.url("/catalogue");
+    // As the book service's clients ask: no fixed real-time limit, a minute's idle limit.
+    request.timeoutSeconds = 0;
+    request.idleTimeoutSeconds = 60;
+    auto reply = std::make_shared<std::optional<net::HttpResponse>>();
+    auto task = client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+    for (int step = 0; step < kSteps; ++step) {
+        const auto before = task->countOfBytesReceived();
+        gate->open();
+        ASSERT_TRUE(waitFor([&] { return task->countOfBytesReceived() >= before + kStepBytes; }));
+        advance(10);
+        ASSERT_FALSE(reply->has_value()) << "ended after " << (step + 1) * 10 << " s";
+    }
+    gate->close();
+    ASSERT_TRUE(waitFor([reply] { return reply->has_value(); }));
+    EXPECT_FALSE((*reply)->error) << (*reply)->error->description;
+    EXPECT_EQ((*reply)->body.size(), kSteps * kStepBytes);
+}
+
+// A server that takes the request and sends nothing at all is left once the
+// exchange moves under the floor for its stretch, in real time, with no
+// whole limit or idle watch to end it (here shrunk to a second).
+TEST_F(HttpClientTest, aStalledReplyEndsWhenItMovesUnderTheFloor)
+{
+    auto silence = std::make_shared<ByteGate>();
+    auto server = std::make_unique<httplib::Server>();
+    server->Get("/silent", [silence](const httplib::Request&, httplib::Response& response) {
+        silence->next();
+        response.set_content("late", "text/plain");
+    });
+    LocalServer local(std::move(server));
+    struct Closer {
+        std::shared_ptr<ByteGate> silence;
+        ~Closer() { silence->close(); }
+    } closer { silence };
+
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = local.url("/silent");
+    request.timeoutSeconds = 0;
+    request.totalTimeoutSeconds = 0;
+    request.lowSpeedBytesPerSecond = 1;
+    request.lowSpeedSeconds = 1;
+    const auto response = fetch(client, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, net::kErrorTimedOut);
+    EXPECT_EQ(response.error->description, "stalled: under 1 B/s for 1 s");
+    EXPECT_EQ(response.body, "");
 }
 
 } // namespace

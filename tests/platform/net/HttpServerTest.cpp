@@ -129,7 +129,7 @@ TEST_F(HttpServerTest, aChunkedBodyPastTheLimitGets413InsteadOfADroppedConnectio
         rawhttp::Socket socket(server.port());
         socket.send(rawhttp::chunkedPost("/", "text/plain"));
         socket.send(rawhttp::chunk(std::string(600, 'a')) + rawhttp::chunk(std::string(600, 'b')));
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return seen->refused == 1; }, 20));
+        ASSERT_TRUE(waitFor([&] { return seen->refused == 1; }));
         EXPECT_LE(seen->bytes, 1000u);
         socket.send(rawhttp::chunk(std::string(600, 'c')) + rawhttp::chunk(""));
         std::string reply = socket.readAll();

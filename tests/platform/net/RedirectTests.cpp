@@ -154,7 +154,7 @@ protected:
         auto result = std::make_shared<std::optional<net::HttpResponse>>();
         client.start(
             std::move(request), [result](net::HttpResponse response) { *result = std::move(response); });
-        EXPECT_TRUE(foundation::RunLoop::runUntil([result] { return result->has_value(); }));
+        EXPECT_TRUE(waitFor([result] { return result->has_value(); }));
         return result->value_or(net::HttpResponse {});
     }
     static net::HttpRequest post(const std::string& url)
@@ -299,18 +299,28 @@ TEST_F(RedirectTest, anUpgradeToHttpsOnTheSameHostAndPortIsFollowed)
     EXPECT_EQ(server.tlsGreetings(), 1);
 }
 
-// A redirect's own body is dropped, so it counts toward no limit of the reply.
-TEST_F(RedirectTest, aRedirectsBodyDoesNotCountTowardTheReplysLimit)
+// A redirect's own body is dropped, but it is read, so it counts toward the
+// cap together with the reply's: past it, the caller gets the error alone.
+TEST_F(RedirectTest, aRedirectsBodyCountsTowardTheCapAndIsNeverHanded)
 {
     RedirectingServer server;
     net::HttpClient client;
-    net::HttpRequest request;
-    request.url = server.redirect(302, "/landing");
-    request.maxBodyBytes = std::string("landed").size();
-    ASSERT_GT(std::string("redirect body").size(), request.maxBodyBytes);
-    const auto response = fetch(client, request);
-    EXPECT_FALSE(response.error);
-    EXPECT_EQ(response.body, "landed");
+    const std::uint64_t both = std::string("redirect body").size() + std::string("landed").size();
+    for (const std::uint64_t cap : { both, both - 1 }) {
+        SCOPED_TRACE(cap);
+        net::HttpRequest request;
+        request.url = server.redirect(302, "/landing");
+        request.maxBodyBytes = cap;
+        const auto response = fetch(client, request);
+        if (cap == both) {
+            EXPECT_FALSE(response.error);
+            EXPECT_EQ(response.body, "landed");
+            continue;
+        }
+        ASSERT_TRUE(response.error);
+        EXPECT_EQ(response.error->code, net::kErrorDataLengthExceedsMaximum);
+        EXPECT_EQ(response.body, "");
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,34 +299,66 @@ TEST_F(PaymentQueueTest, damagedQueueFileWhoseLockCannotBeMadeIsReportedAndLeftA
     std::filesystem::remove(lockFile);
 }
 
-TEST_F(PaymentQueueTest, queueFileFarBiggerThanItsOwnIsSetAsideAndOnlyItsStartIsRead)
+// Every entry of a valid file is a paid purchase: one past a megabyte kept
+// only the entries of its first megabyte (the rest went aside, never
+// delivered). Whatever its size, and however it is padded, all are kept.
+TEST_F(PaymentQueueTest, aValidQueueFileKeepsEveryEntryWhateverItsSize)
 {
-    auto first = buy();
-    auto second = buy();
-    auto text = *foundation::AtomicFile::read(queueFile());
-    // Still JSON, but padded far past what the queue ever writes; nothing of
-    // the padding needs reading to keep the entries before it.
+    auto mine = buy();
+    std::vector<PaymentTransaction> purchased;
+    for (int i = 0; i < 12000; ++i) {
+        PaymentTransaction transaction = mine;
+        transaction.transactionIdentifier = "T-earlier-" + std::to_string(i);
+        purchased.push_back(transaction);
+    }
+    purchased.push_back(mine);
+    const std::string text = services::PaymentQueueFile::serialize(purchased);
+    ASSERT_GT(text.size(), std::size_t { 1 } << 20);
     const std::size_t opening = text.find('[') + 1;
-    const std::string padded
-        = text.substr(0, opening) + std::string(4 * PaymentQueue::kMaxFileBytes, ' ') + text.substr(opening);
-    std::ofstream(queueFile(), std::ios::trunc) << padded;
-    // The entries lie past the cap: this run's own go back.
-    auto third = buy();
-    const auto& report = PaymentQueue::defaultQueue().fileReport();
-    EXPECT_EQ(report.problem, PaymentQueue::FileReport::Problem::Damaged);
-    EXPECT_EQ(report.recovered, 0u);
-    EXPECT_EQ(std::filesystem::file_size(report.setAsideAt), padded.size()) << "set aside whole";
-    EXPECT_EQ(inFile(), identifiers({ first, second, third }));
+    const std::string padded = text.substr(0, opening) + std::string(std::size_t { 4 } << 20, ' ')
+        + text.substr(opening) + std::string(std::size_t { 2 } << 20, '\n');
+    for (const std::string& file : { text, padded }) {
+        SCOPED_TRACE(file.size());
+        std::ofstream(queueFile(), std::ios::trunc) << file;
+        relaunch();
+        const auto& report = PaymentQueue::defaultQueue().fileReport();
+        EXPECT_EQ(report.problem, PaymentQueue::FileReport::Problem::None);
+        EXPECT_TRUE(report.setAsideAt.empty());
+        const auto kept = identifiers(PaymentQueue::defaultQueue().transactions());
+        EXPECT_EQ(kept.size(), purchased.size());
+        EXPECT_TRUE(kept == identifiers(purchased));
+        // The next write keeps them too.
+        auto next = buy();
+        auto all = purchased;
+        all.push_back(next);
+        EXPECT_TRUE(inFile() == identifiers(all));
+    }
+}
 
-    // Between runs, entries before the cap are kept.
-    text = *foundation::AtomicFile::read(queueFile());
-    std::ofstream(queueFile(), std::ios::trunc) << text << std::string(2 * PaymentQueue::kMaxFileBytes, '\n');
-    advance(1);
-    relaunch();
-    EXPECT_EQ(PaymentQueue::defaultQueue().fileReport().problem, PaymentQueue::FileReport::Problem::Damaged);
-    EXPECT_EQ(PaymentQueue::defaultQueue().fileReport().recovered, 3u);
-    EXPECT_EQ(inFile().size(), 3u);
-    EXPECT_LT(std::filesystem::file_size(queueFile()), PaymentQueue::kMaxFileBytes);
+// The file is read as a stream, never held whole: the shape of the document
+// is still checked, and reading from text or a stream agrees.
+TEST(PaymentQueueFileTest, onlyAnObjectWithAListIsTheQueuesOwn)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { R"({"unfinished":[]})", false },
+        { R"( {"other":1,"unfinished":[]} )", false },
+        { R"({"unfinished":{},"unfinished":[]})", false },
+        { R"({})", true },
+        { R"([])", true },
+        { R"("unfinished")", true },
+        { R"({"unfinished":5})", true },
+        { R"({"unfinished":[],"unfinished":{}})", true },
+        { R"({"list":{"unfinished":[]}})", true },
+        { R"({"unfinished":[]} trailing)", true },
+        { R"({"unfinished":[])", true },
+        { "", true },
+    };
+    for (const auto& [text, damaged] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(services::PaymentQueueFile::parse(std::string_view(text)).damaged, damaged);
+        std::istringstream stream(text);
+        EXPECT_EQ(services::PaymentQueueFile::parse(stream).damaged, damaged);
+    }
 }
 
 TEST_F(PaymentQueueTest, unfinishedWritesAKillLeftAreRemovedAtStart)

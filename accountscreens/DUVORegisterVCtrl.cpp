@@ -86,8 +86,7 @@ void DUVORegisterVCtrl::viewDidLoad()
 void DUVORegisterVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
-    if (auto navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
+    setPrefersNavigationBarHidden(false);
 }
 
 void DUVORegisterVCtrl::viewDidAppear(bool animated)

@@ -143,8 +143,7 @@ void QENBondViewController::viewDidLoad()
 void QENBondViewController::viewWillAppear(bool animated)
 {
     QENBaseViewController::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, true);
+    setPrefersNavigationBarHidden(false);
 }
 
 void QENBondViewController::viewDidLayoutSubviews()

@@ -57,8 +57,7 @@ void QENBondedViewController::viewDidLoad()
 void QENBondedViewController::viewWillAppear(bool animated)
 {
     QENBaseViewController::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, true);
+    setPrefersNavigationBarHidden(false);
 }
 
 void QENBondedViewController::viewDidLayoutSubviews()

@@ -116,10 +116,9 @@ void QENPasswordLoginViewController::viewWillAppear(bool animated)
     QENBaseViewController::viewWillAppear(animated);
     m_captchaField->setText("");
     reloadCaptcha();
-    if (auto* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(false, animated);
+    setPrefersNavigationBarHidden(false);
+    if (auto* navigation = navigationController())
         navigation->navigationBar()->setTranslucent(false);
-    }
     applyLoginButtonRule();
 }
 

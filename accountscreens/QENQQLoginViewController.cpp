@@ -132,8 +132,7 @@ void QENQQLoginViewController::viewDidLayoutSubviews()
 void QENQQLoginViewController::viewDidAppear(bool animated)
 {
     QENBaseViewController::viewDidAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
+    setPrefersNavigationBarHidden(false);
 }
 
 bool QENQQLoginViewController::webViewShouldStartLoad(web::WebView&, const web::NavigationAction& action)

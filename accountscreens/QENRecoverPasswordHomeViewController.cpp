@@ -67,8 +67,7 @@ void QENRecoverPasswordHomeViewController::viewDidLoad()
 void QENRecoverPasswordHomeViewController::viewWillAppear(bool animated)
 {
     QENBaseViewController::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, true);
+    setPrefersNavigationBarHidden(false);
     reloadCaptcha();
 }
 

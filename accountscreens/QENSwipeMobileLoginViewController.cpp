@@ -95,8 +95,7 @@ void QENSwipeMobileLoginViewController::viewDidLayoutSubviews()
 void QENSwipeMobileLoginViewController::viewWillAppear(bool animated)
 {
     QENBaseViewController::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
+    setPrefersNavigationBarHidden(false);
 }
 
 void QENSwipeMobileLoginViewController::didLoadCurrentView() { m_mobileTextField->becomeFirstResponder(); }

@@ -216,7 +216,6 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
     if (!m_sideMenu) {
         auto content = RCBookViewController::make();
         auto left = DUVOBaseNavCtrl::make(RootPages::makeLeftSideMenu());
-        left->setNavigationBarHidden(true);
         m_sideMenu = std::make_shared<ui::SideMenuController>(content, left);
         m_sideMenu->setBackgroundImageSource([] { return ui::Image::named(kMenuBackground); });
         m_sideMenu->menuPreferredStatusBarStyle = 1;
@@ -242,11 +241,10 @@ std::shared_ptr<ui::ViewController> AppDelegate::createSideMenu()
     }
     if (m_rootNav)
         return m_rootNav;
-    m_rootNav = DUVOBaseNavCtrl::make(m_sideMenu);
     // The root stack hides its bar while the container is on top; the pages
     // the side menu pushes over it show theirs.
-    m_sideMenu->hidesNavigationBar = true;
-    m_rootNav->setNavigationBarHidden(true);
+    m_sideMenu->setPrefersNavigationBarHidden(true);
+    m_rootNav = DUVOBaseNavCtrl::make(m_sideMenu);
     return m_rootNav;
 }
 

@@ -61,6 +61,7 @@ void RCBookAutoPurchaseSettingCell::layoutSubviews()
 void DUVOAutoBuyVCtrl::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
+    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::rgb(245, 245, 245));
 
@@ -153,16 +154,4 @@ void DUVOAutoBuyVCtrl::updateBookAutoPurchaseStatus(bool on, const Value& book)
                 self->initSettingTableViewData();
         });
     });
-}
-
-void DUVOAutoBuyVCtrl::viewWillAppear(bool animated)
-{
-    DUVOVCtrl::viewWillAppear(animated);
-    m_shownBar.willAppear(*this);
-}
-
-void DUVOAutoBuyVCtrl::viewWillDisappear(bool animated)
-{
-    DUVOVCtrl::viewWillDisappear(animated);
-    m_shownBar.willDisappear(*this);
 }

@@ -9,7 +9,6 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "purchases/ShownNavigationBar.h"
 #include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
@@ -58,8 +57,6 @@ public:
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void initSettingTableViewData();
     void dismiss();
 
@@ -80,5 +77,4 @@ private:
     std::shared_ptr<ui::TableView> m_tableView;
     foundation::Value m_booksArray = foundation::Value::array();
     std::shared_ptr<ui::Label> m_lable;
-    ShownNavigationBar m_shownBar;
 };

@@ -88,7 +88,6 @@ std::shared_ptr<ui::ProgressHUD> DUVOBindingPhoneVCtrl::showIndicator(bool squar
 void DUVOBindingPhoneVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
-    m_shownBar.willAppear(*this);
     // One question at a time: a page shown again while it waits asks once.
     if (m_asking)
         return;
@@ -175,10 +174,4 @@ void DUVOBindingPhoneVCtrl::showTaken(bool clearReward)
         user->phone_reward = 0;
         session.persistentUser();
     }
-}
-
-void DUVOBindingPhoneVCtrl::viewWillDisappear(bool animated)
-{
-    DUVOVCtrl::viewWillDisappear(animated);
-    m_shownBar.willDisappear(*this);
 }

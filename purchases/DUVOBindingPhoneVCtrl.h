@@ -10,7 +10,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
-#include "purchases/ShownNavigationBar.h"
 #include "shellui/DUVOBaseVCtrl.h"
 
 #include <memory>
@@ -28,7 +27,6 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     // The reward button's action.
     void getReward();
 
@@ -46,5 +44,4 @@ private:
     std::shared_ptr<ui::Label> m_tipsLable;
     std::shared_ptr<ui::ProgressHUD> m_infoHUD;
     bool m_asking = false;
-    ShownNavigationBar m_shownBar;
 };

@@ -301,8 +301,7 @@ void DUVOFreeListVCtrl::viewDidLoad()
 void DUVOFreeListVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, false);
+    setPrefersNavigationBarHidden(false);
     std::weak_ptr<DUVOFreeListVCtrl> weak = weakSelf();
     m_loginObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         LoginModuleAction::kLoginSuccessNotification, [weak](const foundation::Notification&) {

@@ -335,15 +335,3 @@ void VIPRechargeViewController::rechargeSuccess()
     loadSuccessWebView();
     foundation::NotificationCenter::defaultCenter().post(kChargeFinishedNotification);
 }
-
-void MineRechargeVCtrl::viewWillAppear(bool animated)
-{
-    DUVOWebVCtrl::viewWillAppear(animated);
-    m_shownBar.willAppear(*this);
-}
-
-void MineRechargeVCtrl::viewWillDisappear(bool animated)
-{
-    DUVOWebVCtrl::viewWillDisappear(animated);
-    m_shownBar.willDisappear(*this);
-}

@@ -12,7 +12,6 @@
 #include "platform/foundation/Observation.h"
 #include "platform/services/PaymentQueue.h"
 #include "purchases/RechargePaymentObserver.h"
-#include "purchases/ShownNavigationBar.h"
 #include "shellui/LoadingIndicator.h"
 #include "storepages/DUVOWebVCtrl.h"
 
@@ -36,8 +35,6 @@ public:
     static constexpr const char* kOtherPayQuestion = "是否选择其他支付方式进行支付？";
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void registerHandler() override;
     virtual void loadWebView();
     void reLoadWebView() override { loadWebView(); }
@@ -81,7 +78,6 @@ private:
     bool m_released = false;
     AccountState m_shownState;
     foundation::Observation m_userObservation;
-    ShownNavigationBar m_shownBar;
 };
 
 // The VIP purchase page: the recharge page's machinery on the VIP packages; it

@@ -7,21 +7,10 @@
 void MineRechargeSuccessVCtrl::viewDidLoad()
 {
     DUVOWebVCtrl::viewDidLoad();
+    setPrefersNavigationBarHidden(false);
     setTitle("充值提示");
     NavigationLook::customNavigationTitle(*this, title());
     loadWebView();
-}
-
-void MineRechargeSuccessVCtrl::viewWillAppear(bool animated)
-{
-    DUVOWebVCtrl::viewWillAppear(animated);
-    m_shownBar.willAppear(*this);
-}
-
-void MineRechargeSuccessVCtrl::viewWillDisappear(bool animated)
-{
-    DUVOWebVCtrl::viewWillDisappear(animated);
-    m_shownBar.willDisappear(*this);
 }
 
 void MineRechargeSuccessVCtrl::loadWebView()

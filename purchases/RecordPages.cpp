@@ -34,8 +34,7 @@ RecordWebPage::~RecordWebPage()
 void RecordWebPage::viewWillAppear(bool animated)
 {
     DUVOWebVCtrl::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, false);
+    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, pageTitle());
 }
 

@@ -155,27 +155,3 @@ void DUVONoviceAwardVCtrl::loadWebView()
 void DUVONoviceAwardVCtrl::noviceAward(const Value& data) { jumpByRewardTab(*this, *this, data, true); }
 
 void DUVONoviceAwardVCtrl::releaseComponent() { releaseWebPage(); }
-
-void MineSignInVCtrl::viewWillAppear(bool animated)
-{
-    RCBookWebViewBaseViewController::viewWillAppear(animated);
-    m_shownBar.willAppear(*this);
-}
-
-void MineSignInVCtrl::viewWillDisappear(bool animated)
-{
-    RCBookWebViewBaseViewController::viewWillDisappear(animated);
-    m_shownBar.willDisappear(*this);
-}
-
-void DUVONoviceAwardVCtrl::viewWillAppear(bool animated)
-{
-    DUVOWebVCtrl::viewWillAppear(animated);
-    m_shownBar.willAppear(*this);
-}
-
-void DUVONoviceAwardVCtrl::viewWillDisappear(bool animated)
-{
-    DUVOWebVCtrl::viewWillDisappear(animated);
-    m_shownBar.willDisappear(*this);
-}

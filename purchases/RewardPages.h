@@ -5,7 +5,6 @@
 // award prompt state.
 #pragma once
 
-#include "purchases/ShownNavigationBar.h"
 #include "storepages/DUVOWebVCtrl.h"
 #include "storepages/RCBookWebViewBaseViewController.h"
 
@@ -16,17 +15,12 @@ public:
 
     PageKind pageKind() const override { return PageKind::SignIn; }
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void registerHandler() override;
     void loadWebView();
     // The jump of a "jump" message by its "tab".
     void noviceAward(const foundation::Value& data);
     // Leaves the page on its own address, else steps back in the page's history.
     void dismiss() override;
-
-private:
-    ShownNavigationBar m_shownBar;
 };
 
 class DUVONoviceAwardVCtrl : public DUVOWebVCtrl {
@@ -35,15 +29,10 @@ public:
     static constexpr const char* kTitle = "新手奖励";
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void loadWebView();
     void noviceAward(const foundation::Value& data);
     void releaseComponent() override;
 
 protected:
     BackRule backRule() const override { return BackRule::ReleaseAndPop; }
-
-private:
-    ShownNavigationBar m_shownBar;
 };

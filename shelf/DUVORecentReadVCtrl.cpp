@@ -191,8 +191,7 @@ void DUVORecentReadVCtrl::deleteRecentReadRecord()
 void DUVORecentReadVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
+    setPrefersNavigationBarHidden(false);
 }
 
 void DUVORecentReadVCtrl::viewDidLayoutSubviews()

@@ -117,8 +117,7 @@ std::shared_ptr<ui::Image> DUVOEditProfile::avatarForUpload(const ui::Image& pho
 void DUVOEditProfile::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
-    if (auto nav = navigationController())
-        nav->setNavigationBarHidden(false);
+    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::rgb(240, 240, 240));
     m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);

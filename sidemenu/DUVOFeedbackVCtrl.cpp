@@ -58,8 +58,7 @@ std::weak_ptr<DUVOFeedbackVCtrl> DUVOFeedbackVCtrl::weakSelf()
 void DUVOFeedbackVCtrl::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
-    if (auto* nav = navigationController())
-        nav->setNavigationBarHidden(false);
+    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::white(1));
     buildHeader();
@@ -142,8 +141,7 @@ void DUVOFeedbackVCtrl::viewWillAppear(bool animated)
     DUVOVCtrl::viewWillAppear(animated);
     auto weak = weakSelf();
     NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOFeedbackVCtrl::back));
-    if (auto* nav = navigationController())
-        nav->setNavigationBarHidden(false);
+    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     auto user = DUVOApplication::sharedApplication().user();
     NavigationLook::rightNavigationItemWithTitle(

@@ -116,8 +116,7 @@ void DUVOIndividualCenterVCtrl::viewWillAppear(bool animated)
     std::weak_ptr<DUVOIndividualCenterVCtrl> weak
         = std::static_pointer_cast<DUVOIndividualCenterVCtrl>(shared_from_this());
     NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOIndividualCenterVCtrl::back));
-    if (auto nav = navigationController())
-        nav->setNavigationBarHidden(false);
+    setPrefersNavigationBarHidden(false);
 }
 
 void DUVOIndividualCenterVCtrl::viewDidLayoutSubviews()

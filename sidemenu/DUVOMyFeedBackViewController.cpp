@@ -33,8 +33,7 @@ void DUVOMyFeedBackViewController::viewDidLoad()
 void DUVOMyFeedBackViewController::viewWillAppear(bool animated)
 {
     DUVOTableViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController())
-        nav->setNavigationBarHidden(false);
+    setPrefersNavigationBarHidden(false);
 }
 
 void DUVOMyFeedBackViewController::clearReadRecord()

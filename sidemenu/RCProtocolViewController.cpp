@@ -75,9 +75,7 @@ void RCProtocolViewController::viewDidLoad()
 void RCProtocolViewController::viewDidAppear(bool animated)
 {
     DUVOBaseVCtrl::viewDidAppear(animated);
-    // Once on screen, whatever the page before it did with the bar.
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false, animated);
+    setPrefersNavigationBarHidden(false);
 }
 
 void RCProtocolViewController::viewDidLayoutSubviews()

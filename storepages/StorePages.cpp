@@ -102,8 +102,7 @@ void DUVOBookDetailVCtrl::searchAction() { openSearch(*this, 2); }
 
 void DUVOSearchListVCtrl::viewDidLoad()
 {
-    if (auto* navigation = navigationController())
-        navigation->setNavigationBarHidden(false);
+    setPrefersNavigationBarHidden(false);
     RCBookWebViewBaseViewController::viewDidLoad();
     // The builder escaped the keyword as a query value; escaping the address
     // again would make the service read "%E4..." instead of the keyword.

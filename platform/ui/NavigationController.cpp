@@ -40,6 +40,13 @@ NavigationController* ViewController::navigationController() const
     return nullptr;
 }
 
+void ViewController::setPrefersNavigationBarHidden(bool hidden)
+{
+    m_prefersNavigationBarHidden = hidden;
+    if (auto* navigation = navigationController())
+        navigation->followTopPage();
+}
+
 // MARK: edge pan
 
 void ScreenEdgePanGestureRecognizer::touchesBegan(const Touches& touches)
@@ -165,14 +172,13 @@ void NavigationController::viewWillLayoutSubviews()
             top->view()->setFrame(contentFrame());
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
+void NavigationController::setNavigationBarHidden(bool hidden)
 {
     if (hidden == m_barHidden)
         return;
     m_barHidden = hidden;
     if (!isViewLoaded())
         return;
-    (void)animated;
     view()->setNeedsLayout();
     view()->layoutIfNeeded();
 }
@@ -224,7 +230,7 @@ void NavigationController::updateBar(bool animated)
 void NavigationController::followTopPage()
 {
     if (auto top = topViewController())
-        setNavigationBarHidden(top->prefersNavigationBarHidden(), false);
+        setNavigationBarHidden(top->prefersNavigationBarHidden());
 }
 
 void NavigationController::updateTabBar()
@@ -294,8 +300,6 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (!self)
             return;
         self->m_transitioning = false;
-        // Whatever the pages did to the bar as they came and went, it is the top page's.
-        self->followTopPage();
         self->view()->setNeedsLayout();
         self->view()->layoutIfNeeded();
         finish();
@@ -361,6 +365,7 @@ void NavigationController::pushViewController(
     addChildViewController(controller);
     m_stack.push_back(controller);
     if (!isViewLoaded()) {
+        followTopPage();
         controller->didMoveToParentViewController(this);
         return;
     }
@@ -387,6 +392,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     m_stack.pop_back();
     popped->willMoveToParentViewController(nullptr);
     if (!isViewLoaded()) {
+        followTopPage();
         popped->removeFromParentViewController();
         return popped;
     }
@@ -421,6 +427,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     }
     top->willMoveToParentViewController(nullptr);
     if (!isViewLoaded()) {
+        followTopPage();
         top->removeFromParentViewController();
         return popped;
     }
@@ -461,8 +468,10 @@ void NavigationController::setViewControllers(
         addChildViewController(c);
     m_stack = controllers;
     auto to = m_stack.back();
-    if (!isViewLoaded())
+    if (!isViewLoaded()) {
+        followTopPage();
         return;
+    }
     bool wasInStack = std::find(old.begin(), old.end(), to) != old.end();
     bool fromStays = std::find(m_stack.begin(), m_stack.end(), from) != m_stack.end();
     std::weak_ptr<ViewController> weakFrom = from;
@@ -531,11 +540,15 @@ void NavigationController::handleEdgePan()
             updateBar(true);
             updateTabBar();
         }
+        // The page on top from the moment of release has the bar, and the
+        // page coming back settles under it.
+        followTopPage();
+        const Rect toFrame = contentFrame();
         View::animate(
             duration, 0, AnimationOptionCurveEaseOut,
             [&] {
                 fromView->setFrame(complete ? frame.offsetBy(w, 0) : frame);
-                toView->setFrame(complete ? frame : frame.offsetBy(-w * kParallax, 0));
+                toView->setFrame(complete ? toFrame : frame.offsetBy(-w * kParallax, 0));
             },
             [weak, from, to, fromView, toView, frame, complete](bool) {
                 auto self = std::static_pointer_cast<NavigationController>(weak.lock());
@@ -558,7 +571,6 @@ void NavigationController::handleEdgePan()
                 if (!self)
                     return;
                 self->m_transitioning = false;
-                self->followTopPage();
                 self->view()->setNeedsLayout();
                 self->view()->layoutIfNeeded();
                 if (complete)

@@ -4,7 +4,9 @@
 // drag from the left edge pops interactively and, let go before halfway
 // without speed, puts the page back. A push or pop asked for while a
 // transition runs waits for its end. Appearance calls come in will/did pairs
-// around every transition.
+// around every transition. The bar is shown or hidden as the top page prefers
+// (`ViewController::prefersNavigationBarHidden`), from the moment a page
+// becomes the top one; nothing outside the stack sets it.
 #pragma once
 
 #include "platform/ui/NavigationBar.h"
@@ -84,7 +86,6 @@ public:
 
     std::shared_ptr<NavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return m_barHidden; }
-    void setNavigationBarHidden(bool hidden, bool animated = false);
     std::shared_ptr<ScreenEdgePanGestureRecognizer> interactivePopGestureRecognizer();
 
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate)
@@ -106,12 +107,16 @@ public:
     bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
 
 private:
+    // A page asks its stack to apply a changed wish.
+    friend class ViewController;
+
     // Shows `to` in place of `from`; `finish` runs after the animation.
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
         NavigationOperation operation, bool animated, std::function<void()> finish);
     void updateBar(bool animated);
     // The bar shown or hidden as the top page prefers.
     void followTopPage();
+    void setNavigationBarHidden(bool hidden);
     void updateTabBar();
     void handleEdgePan();
     void runPending();

@@ -3,9 +3,13 @@
 // when it bounces); lift-off with speed decelerates it, springs back past an
 // edge, or settles on a page when paging is on. Every motion runs on the run
 // loop's clock through a display link, so tests step it with the manual clock.
+// The physics of that motion is ScrollMotion's, the indicators
+// ScrollIndicators'; this class handles the view, the finger and the wheel.
 #pragma once
 
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/ScrollMotion.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -108,25 +112,10 @@ protected:
     virtual void contentOffsetDidChange() { }
 
 private:
-    enum class Motion { None, Decelerating, Spring, Animating };
-    // One axis's motion after lift-off or for an animated scroll.
-    struct Axis {
-        Motion mode = Motion::None;
-        double start = 0; // clock time the mode began
-        double from = 0;
-        double target = 0; // resting place (decay, animation) or the edge (spring)
-        double tau = kDecelerationNormal;
-        double velocity = 0; // spring: speed at its start
-        double duration = 0; // animation
-        double position(double now) const;
-        double speed(double now) const;
-    };
+    using Motion = ScrollMotion::Mode;
     void setup();
     void handlePan();
     void startMotion(Point velocity, Point target, double tau);
-    void startAxis(Axis& axis, double position, double velocity, double target, double tau, double min,
-        double max, bool bounces, double now);
-    bool stepAxis(Axis& axis, double now, double min, double max, double& position);
     void frame(double now);
     void endMotion();
     void setOffsetInternal(Point offset);
@@ -136,8 +125,6 @@ private:
     Point pageTarget(Point velocity) const;
     void wheelPage(Point delta);
     void updateIndicators();
-    void showIndicators();
-    void hideIndicatorsLater();
 
     Size m_contentSize;
     EdgeInsets m_contentInset;
@@ -155,15 +142,12 @@ private:
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::weak_ptr<ScrollViewDelegate> m_delegate;
 
-    // Motion after lift-off, per axis: x(t) = target - (target - x0) e^(-t/tau)
-    // while decelerating; a critically damped spring towards an edge once past it.
+    // Motion after lift-off or for an animated scroll, per axis.
     Motion m_motion = Motion::None;
-    Axis m_x;
-    Axis m_y;
+    ScrollMotion m_x;
+    ScrollMotion m_y;
     std::unique_ptr<DisplayLink> m_link;
-    std::shared_ptr<View> m_verticalIndicator;
-    std::shared_ptr<View> m_horizontalIndicator;
-    int m_indicatorGeneration = 0;
+    ScrollIndicators m_indicators;
 };
 
 } // namespace ui

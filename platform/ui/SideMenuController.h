@@ -46,9 +46,6 @@ public:
     bool panGestureEnabled = true;
     bool panFromEdge = true;
     bool interactivePopGestureRecognizerEnabled = true;
-    // The holder's stack hides its bar while the container is on top.
-    bool hidesNavigationBar = false;
-    bool prefersNavigationBarHidden() const override { return hidesNavigationBar; }
 
     bool isMenuVisible() const { return m_visible; }
     void presentLeftMenuViewController();

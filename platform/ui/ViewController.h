@@ -89,10 +89,14 @@ public:
     NavigationController* navigationController() const;
     TabBarController* tabBarController() const;
     bool hidesBottomBarWhenPushed() const { return m_hidesBottomBarWhenPushed; }
-    // Whether a navigation stack hides its bar while this page is on top.
-    // The stack follows its top page after every push, pop and back swipe,
-    // whatever order the pages' appearance calls come in.
-    virtual bool prefersNavigationBarHidden() const { return false; }
+    // Whether a navigation stack hides its bar while this page is on top. The
+    // stack is the only one that sets its bar: it applies its top page's wish
+    // on every push, pop, back swipe (finished or called off) and change of
+    // its pages, whatever order the pages' appearance calls come in.
+    virtual bool prefersNavigationBarHidden() const { return m_prefersNavigationBarHidden; }
+    // Changes the wish and asks the page's stack to apply it; the bar changes
+    // only while the page is the one on top of that stack.
+    void setPrefersNavigationBarHidden(bool hidden);
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
 private:
@@ -119,6 +123,7 @@ private:
     std::shared_ptr<NavigationItem> m_navigationItem;
     std::shared_ptr<TabBarItem> m_tabBarItem;
     bool m_hidesBottomBarWhenPushed = false;
+    bool m_prefersNavigationBarHidden = false;
 };
 
 } // namespace ui

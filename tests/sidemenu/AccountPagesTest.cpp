@@ -131,8 +131,8 @@ TEST_F(AccountPagesTest, theBuiltInAgreementViewerShowsItsTextByType)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         auto root = std::make_shared<DUVOBaseVCtrl>();
+        root->setPrefersNavigationBarHidden(true);
         auto navigation = show(root);
-        navigation->setNavigationBarHidden(true);
         auto page = std::make_shared<RCProtocolViewController>();
         page->setType(c.type);
         navigation->pushViewController(page, true);
@@ -152,8 +152,11 @@ TEST_F(AccountPagesTest, theBuiltInAgreementViewerShowsItsTextByType)
         EXPECT_TRUE(page->supportsOrientation(InterfaceOrientation::PortraitUpsideDown));
         EXPECT_FALSE(page->supportsOrientation(InterfaceOrientation::LandscapeLeft));
         // A page over it hid the bar: back on screen, it shows the bar again.
-        navigation->pushViewController(std::make_shared<DUVOBaseVCtrl>(), false);
-        navigation->setNavigationBarHidden(true);
+        auto barless = std::make_shared<DUVOBaseVCtrl>();
+        barless->setPrefersNavigationBarHidden(true);
+        navigation->pushViewController(barless, false);
+        settle();
+        EXPECT_TRUE(navigation->isNavigationBarHidden());
         navigation->popViewController(true);
         settle();
         EXPECT_FALSE(navigation->isNavigationBarHidden()) << "shown again when it comes back";

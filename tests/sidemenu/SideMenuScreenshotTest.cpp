@@ -18,8 +18,8 @@ TEST_F(SideMenuScreenshotTest, theOpenMenuShowsHeaderShortcutsAndRows)
         auto content = std::make_shared<DUVOBaseVCtrl>();
         auto container = std::make_shared<ui::SideMenuController>(content, DUVOBaseNavCtrl::make(menu));
         container->setBackgroundImage(ui::Image::named("leftMenu-667h"));
+        container->setPrefersNavigationBarHidden(true);
         auto root = DUVOBaseNavCtrl::make(container);
-        root->setNavigationBarHidden(true);
         window->setRootViewController(root);
         settle();
         container->presentLeftMenuViewController();

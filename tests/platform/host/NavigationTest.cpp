@@ -112,21 +112,14 @@ TEST_F(NavigationTest, backSwipePopsAndAnAbandonedOneLeavesThePage)
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
-// A full-screen page that still shows the bar as it goes, as pages did when
-// each one set the bar itself: whatever it does, the bar is the top page's.
+// A full-screen page: the bar hides while it is on top.
 class FullScreenPage : public Page {
 public:
     using Page::Page;
     bool prefersNavigationBarHidden() const override { return true; }
-    void viewWillDisappear(bool animated) override
-    {
-        Page::viewWillDisappear(animated);
-        if (auto* navigation = navigationController())
-            navigation->setNavigationBarHidden(false);
-    }
 };
 
-TEST_F(NavigationTest, theBarFollowsTheTopPageWhateverThePagesDoAsTheyComeAndGo)
+TEST_F(NavigationTest, theBarFollowsTheTopPageThroughBackButtonSwipesAndPopToRoot)
 {
     auto barless = std::make_shared<FullScreenPage>("root", &log);
     nav->setViewControllers({ barless }, false);

@@ -212,6 +212,9 @@ namespace {
   } catch (e) {}
 })();)";
 
+    // What the app throws from inside the engine's signals stops there.
+    template <auto callback> constexpr auto guarded = &foundation::GuardedCallback<callback>::call;
+
 } // namespace
 
 struct WebKitEngine::Signals {
@@ -241,7 +244,11 @@ struct WebKitEngine::Signals {
         self->m_appNavigation = false;
         const char* current = webkit_web_view_get_uri(self->m_view);
         info.mainDocumentURL = info.mainFrame ? info.url : std::string(current ? current : "");
-        bool allow = self->client() ? self->client()->engineDecideNavigation(info) : true;
+        // A decision that throws refuses: the engine would otherwise go ahead.
+        bool allow = false;
+        foundation::RunLoop::runGuarded(
+            [&] { allow = !self->client() || self->client()->engineDecideNavigation(info); },
+            "navigation policy");
         if (allow)
             webkit_policy_decision_use(decision);
         else
@@ -450,21 +457,22 @@ WebKitEngine::WebKitEngine(WebProcess process)
     gtk_container_add(GTK_CONTAINER(m_offscreen), m_widget);
     fitSize();
     gtk_widget_show_all(m_offscreen);
-    g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(Signals::damaged), this);
+    g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(guarded<&Signals::damaged>), this);
 
     webkit_user_content_manager_register_script_message_handler_in_world(
         m_content, kContentDrawnMessage, kIsolatedWorld);
     g_signal_connect(m_content, (std::string("script-message-received::") + kContentDrawnMessage).c_str(),
-        G_CALLBACK(Signals::contentDrawn), this);
+        G_CALLBACK(guarded<&Signals::contentDrawn>), this);
     watchForContent();
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
-    g_signal_connect(m_view, "create", G_CALLBACK(Signals::create), this);
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
-    g_signal_connect(m_view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
-    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(Signals::tlsFailed), this);
-    g_signal_connect(m_view, "notify::title", G_CALLBACK(Signals::titleChanged), this);
-    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(Signals::progressChanged), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(guarded<&Signals::create>), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(guarded<&Signals::loadChanged>), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(guarded<&Signals::loadFailed>), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(guarded<&Signals::tlsFailed>), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(guarded<&Signals::titleChanged>), this);
+    g_signal_connect(
+        m_view, "notify::estimated-load-progress", G_CALLBACK(guarded<&Signals::progressChanged>), this);
 }
 
 WebKitEngine::~WebKitEngine()

@@ -43,7 +43,12 @@ public:
     void setClient(Client* client) { m_client = client; }
 
     virtual void loadRequest(const WebRequest& request) = 0;
+    // In the history the HTML string takes the place of the page shown.
     virtual void loadHTMLString(const std::string& html, const std::string& baseURL) = 0;
+    // An HTML page of the app's own, shown as a new page of the history after
+    // the one shown, so going back returns to that page as it was. Its
+    // address is `url`, of the scheme `kAppPageScheme`.
+    virtual void loadAppPage(const std::string& html, const std::string& url) = 0;
     virtual void reload() = 0;
     virtual void stopLoading() = 0;
     virtual bool canGoBack() const = 0;

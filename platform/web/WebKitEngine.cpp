@@ -148,7 +148,7 @@ namespace {
     // app's own files are 0600/0700 whatever the umask); the GL driver's
     // shader cache of its web processes goes under the engine's cache too.
     // A new home gets a new context; views keep the one they were made with.
-    WebKitWebContext* contextForHome()
+    WebKitWebContext* contextForHome(WebKitURISchemeRequestCallback serveAppPage)
     {
         static WebKitWebContext* context = nullptr;
         static unsigned long long contextHome = 0;
@@ -172,8 +172,20 @@ namespace {
             g_object_unref(context);
         context = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
+        // The app's own pages: only the view that loads one shows it, and no
+        // page of another scheme can frame or fetch them.
+        webkit_web_context_register_uri_scheme(context, kAppPageScheme, serveAppPage, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_display_isolated(
+            webkit_web_context_get_security_manager(context), kAppPageScheme);
         contextHome = generation;
         return context;
+    }
+
+    // Every engine by its view, for the app pages' scheme to find its page.
+    std::map<WebKitWebView*, WebKitEngine*>& enginesByView()
+    {
+        static auto* engines = new std::map<WebKitWebView*, WebKitEngine*>;
+        return *engines;
     }
 
     // The live views, oldest first. A new view is made related to the newest
@@ -423,6 +435,29 @@ struct WebKitEngine::Signals {
     }
 };
 
+void WebKitEngine::serveAppPage(WebKitURISchemeRequest* request, void*)
+{
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto engine = enginesByView().find(webkit_uri_scheme_request_get_web_view(request));
+    const std::string* page = nullptr;
+    if (engine != enginesByView().end() && uri) {
+        auto found = engine->second->m_appPages.find(uri);
+        if (found != engine->second->m_appPages.end())
+            page = &found->second;
+    }
+    if (!page) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    gchar* copy = g_strndup(page->data(), page->size());
+    GInputStream* stream
+        = g_memory_input_stream_new_from_data(copy, static_cast<gssize>(page->size()), g_free);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page->size()), "text/html");
+    g_object_unref(stream);
+}
+
 bool WebKitEngine::isAvailable()
 {
     static bool available = gtk_init_check(nullptr, nullptr);
@@ -434,7 +469,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
 {
     isAvailable();
     // Before anything of the engine starts, so all of it sees the home's folders.
-    WebKitWebContext* context = contextForHome();
+    WebKitWebContext* context = contextForHome(serveAppPage);
     m_content = webkit_user_content_manager_new();
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
@@ -450,6 +485,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
         m_content, "settings", m_settings, nullptr));
     if (shares)
         liveViews().push_back(m_view);
+    enginesByView()[m_view] = this;
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();
@@ -479,6 +515,7 @@ WebKitEngine::~WebKitEngine()
 {
     m_alive.reset();
     std::erase(liveViews(), m_view);
+    enginesByView().erase(m_view);
     g_cancellable_cancel(m_cancellable);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_offscreen, this);
@@ -516,6 +553,14 @@ void WebKitEngine::loadHTMLString(const std::string& html, const std::string& ba
 {
     appStartsNavigation();
     webkit_web_view_load_html(m_view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+}
+
+void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
+{
+    // A navigation of its own, unlike an HTML string: it adds a page to the history.
+    m_appPages[url] = html;
+    appStartsNavigation();
+    webkit_web_view_load_uri(m_view, url.c_str());
 }
 
 void WebKitEngine::reload()

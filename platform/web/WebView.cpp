@@ -60,6 +60,12 @@ namespace {
         return url.size() >= 5 && g_ascii_strncasecmp(url.c_str(), "file:", 5) == 0;
     }
 
+    bool isAppPageURL(const std::string& url)
+    {
+        const std::string prefix = std::string(kAppPageScheme) + ":";
+        return g_ascii_strncasecmp(url.c_str(), prefix.c_str(), prefix.size()) == 0;
+    }
+
 } // namespace
 
 void WebView::loadRequest(const WebRequest& request)
@@ -71,6 +77,14 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 {
     m_engine->loadHTMLString(html, baseURL);
 }
+std::string WebView::loadAppPage(const std::string& html)
+{
+    static unsigned long long pages = 0;
+    m_appPageURL = std::string(kAppPageScheme) + "://page/" + std::to_string(++pages);
+    m_engine->loadAppPage(html, m_appPageURL);
+    return m_appPageURL;
+}
+
 void WebView::reload() { m_engine->reload(); }
 void WebView::stopLoading() { m_engine->stopLoading(); }
 bool WebView::canGoBack() const { return m_engine->canGoBack(); }
@@ -284,6 +298,9 @@ bool WebView::engineDecideNavigation(const NavigationAction& action)
         if (!own)
             return false;
     }
+    // Only the app opens its own pages, and a page goes back to them.
+    if (isAppPageURL(action.url) && action.url != m_appPageURL && action.type != NavigationType::BackForward)
+        return false;
     auto keep = weakOf(*this).lock();
     bool allow = false;
     foundation::RunLoop::runGuarded(

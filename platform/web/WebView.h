@@ -65,7 +65,12 @@ public:
 
     void loadRequest(const WebRequest& request);
     void loadURL(const std::string& url) { loadRequest(WebRequest { url, {} }); }
+    // The HTML string takes the place of the page shown in the history.
     void loadHTMLString(const std::string& html, const std::string& baseURL);
+    // An HTML page of the app's own as a new page of the history after the
+    // one shown, so going back returns to that page as it was (the engine
+    // keeps it); answers the page's address (of `kAppPageScheme`).
+    std::string loadAppPage(const std::string& html);
     void reload();
     void stopLoading();
     bool canGoBack() const;
@@ -145,6 +150,7 @@ private:
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::string m_customUserAgent;
     std::string m_appFileURL; // the one file: address the app asked for
+    std::string m_appPageURL; // the app page it asked for last
     int m_width = 0;
     int m_height = 0;
     // The finger on the page: where it went down, where it was last, whether it scrolls.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -208,9 +209,53 @@ namespace {
     }
 
     // The page's first contentful paint (text, a picture, not the background
-    // alone) told to the app two frames later, once the frame that shows it
-    // has gone to the window; the engine itself says nothing of it.
+    // alone) told to the app two frames later; the engine itself says nothing
+    // of it. The frame reaches the view's picture on its own time.
     constexpr const char* kContentDrawnMessage = "readerContentDrawn";
+    // Two frames after a finished load, a page that has painted no content:
+    // its picture is all it will show.
+    constexpr const char* kNothingDrawnMessage = "readerNothingDrawn";
+    constexpr const char* kNothingDrawnScript = R"((function () {
+  requestAnimationFrame(function () { requestAnimationFrame(function () {
+    if (!performance.getEntriesByName('first-contentful-paint').length)
+      window.webkit.messageHandlers.readerNothingDrawn.postMessage(0);
+  }); });
+})();)";
+
+    // Whether a picture shows more than one flat colour: a page's background
+    // alone is one colour, content is not.
+    bool showsInk(cairo_surface_t* surface)
+    {
+        if (!surface)
+            return false;
+        cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
+        if (!image)
+            return false;
+        bool ink = false;
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS
+            && (cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32
+                || cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24)) {
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            const int width = cairo_image_surface_get_width(image);
+            const int height = cairo_image_surface_get_height(image);
+            const int stride = cairo_image_surface_get_stride(image);
+            const bool alpha = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
+            const std::uint32_t mask = alpha ? 0xffffffffu : 0x00ffffffu;
+            if (data && width > 0 && height > 0) {
+                const std::uint32_t first = *reinterpret_cast<const std::uint32_t*>(data) & mask;
+                for (int y = 0; y < height && !ink; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+                    for (int x = 0; x < width; ++x)
+                        if ((row[x] & mask) != first) {
+                            ink = true;
+                            break;
+                        }
+                }
+            }
+        }
+        cairo_surface_unmap_image(surface, image);
+        return ink;
+    }
     constexpr const char* kContentDrawnScript = R"((function () {
   function tell() {
     requestAnimationFrame(function () { requestAnimationFrame(function () {
@@ -277,6 +322,8 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_STARTED:
             self->m_awaitsFirstPaint = true;
             self->m_paintCounts = false;
+            self->m_pictureSinceCommit = false;
+            self->m_contentReported = false;
             self->m_drewContent = false;
             self->m_provisional = true;
             self->m_failedThisLoad = false;
@@ -295,7 +342,11 @@ struct WebKitEngine::Signals {
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
-            self->m_awaitsFirstPaint = false;
+            // A loaded page may not have drawn yet; the sign waits for its
+            // content, or to hear that it has none.
+            if (self->m_awaitsFirstPaint && !self->m_failedThisLoad)
+                webkit_web_view_evaluate_javascript(self->m_view, kNothingDrawnScript, -1, kIsolatedWorld,
+                    nullptr, self->m_cancellable, nullptr, nullptr);
             if (self->m_failedThisLoad) {
                 self->m_failedThisLoad = false;
                 break;
@@ -416,19 +467,34 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_drawn = true;
+        if (self->m_paintCounts)
+            self->m_pictureSinceCommit = true;
+        self->checkPictureForContent();
         if (self->client())
             self->client()->enginePictureChanged();
         return FALSE;
     }
 
     // The page painted content of its own (text, a picture), not only its
-    // background, and the frame with it has gone to the window.
+    // background. Its frame reaches the picture later, at times seconds
+    // later on a busy machine.
     static void contentDrawn(WebKitUserContentManager*, gpointer, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
-        if (!self->m_paintCounts || self->m_drewContent)
+        if (!self->m_paintCounts || self->m_contentReported)
             return;
-        self->m_drewContent = true;
+        self->m_contentReported = true;
+        self->checkPictureForContent();
+        if (self->client())
+            self->client()->enginePictureChanged();
+    }
+
+    // The page finished loading with no content to draw.
+    static void nothingDrawn(WebKitUserContentManager*, gpointer, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (!self->m_paintCounts || self->m_contentReported || !self->m_awaitsFirstPaint)
+            return;
         self->m_awaitsFirstPaint = false;
         if (self->client())
             self->client()->enginePictureChanged();
@@ -456,6 +522,18 @@ void WebKitEngine::serveAppPage(WebKitURISchemeRequest* request, void*)
         = g_memory_input_stream_new_from_data(copy, static_cast<gssize>(page->size()), g_free);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page->size()), "text/html");
     g_object_unref(stream);
+}
+
+// The content counts once the picture shows it: a frame of the page's own,
+// drawn since it committed, of more than its background's colour.
+void WebKitEngine::checkPictureForContent()
+{
+    if (!m_awaitsFirstPaint || !m_contentReported || !m_pictureSinceCommit || m_drewContent)
+        return;
+    if (!showsInk(gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(m_offscreen))))
+        return;
+    m_drewContent = true;
+    m_awaitsFirstPaint = false;
 }
 
 bool WebKitEngine::isAvailable()
@@ -499,6 +577,10 @@ WebKitEngine::WebKitEngine(WebProcess process)
         m_content, kContentDrawnMessage, kIsolatedWorld);
     g_signal_connect(m_content, (std::string("script-message-received::") + kContentDrawnMessage).c_str(),
         G_CALLBACK(guarded<&Signals::contentDrawn>), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        m_content, kNothingDrawnMessage, kIsolatedWorld);
+    g_signal_connect(m_content, (std::string("script-message-received::") + kNothingDrawnMessage).c_str(),
+        G_CALLBACK(guarded<&Signals::nothingDrawn>), this);
     watchForContent();
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -525,6 +607,8 @@ WebKitEngine::~WebKitEngine()
             m_content, name.c_str(), kIsolatedWorld);
     webkit_user_content_manager_unregister_script_message_handler_in_world(
         m_content, kContentDrawnMessage, kIsolatedWorld);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        m_content, kNothingDrawnMessage, kIsolatedWorld);
     webkit_web_view_stop_loading(m_view);
     if (GtkWidget* parent = gtk_widget_get_parent(m_widget))
         gtk_container_remove(GTK_CONTAINER(parent), m_widget);

@@ -67,6 +67,7 @@ private:
     static void serveAppPage(WebKitURISchemeRequest* request, void* data);
     void appStartsNavigation() { m_appNavigation = true; }
     void fitSize();
+    void checkPictureForContent();
     void watchForContent();
 
     GtkWidget* m_offscreen = nullptr;
@@ -88,7 +89,9 @@ private:
     bool m_documentComplete = false; // the last main-frame load finished, none started since
     bool m_awaitsFirstPaint = false; // a main-frame load started, nothing of it drawn, not ended
     bool m_paintCounts = false; // the load committed: content drawn now is its page's
-    bool m_drewContent = false; // the committed page painted content, not its background alone
+    bool m_pictureSinceCommit = false; // the picture was drawn since the load committed
+    bool m_contentReported = false; // the committed page painted content, not its background alone
+    bool m_drewContent = false; // and the picture shows it
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

@@ -101,11 +101,12 @@ public:
     // Whether the engine has drawn the page since this view was made.
     bool hasPicture() const { return m_engine->picture().surface != nullptr; }
     // The page of the last load has drawn content of its own (text, a
-    // picture), not only its background.
+    // picture), not only its background, and the view's picture shows it.
     bool hasDrawnContent() const { return m_engine->drewContent(); }
     // The loading sign over the page: a spinner on a dark square in the
-    // middle, shown from the start of a load until the page it loads has
-    // drawn content or the load ends.
+    // middle, shown from the start of a load until the view's picture shows
+    // the content of the page it loads (or the load fails, or the loaded
+    // page has no content to draw).
     bool showsLoadingSign() const { return m_loadingSign && !m_loadingSign->isHidden(); }
     std::shared_ptr<ui::View> loadingSign() const { return m_loadingSign; }
 

@@ -136,7 +136,7 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
     }
     if (action.url == support::kReloadAddress) {
         // On the failure page, reloading asks for the page it stands in for.
-        if (!m_failurePageBase.empty() && webView.url() == m_failurePageBase)
+        if (!m_failurePageBase.empty() && (m_onFailurePage || webView.url() == m_failurePageURL))
             webView.loadURL(m_failurePageBase);
         else
             webView.reload();
@@ -162,7 +162,11 @@ void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted()
 
 void WebPageFrame::webViewDidFinishLoad(web::WebView& webView)
 {
-    if (m_failurePageBase.empty() || webView.url() != m_failurePageBase)
+    const std::string url = webView.url();
+    m_onFailurePage = (m_failurePagePending && url == m_failurePageBase)
+        || (!m_failurePageURL.empty() && url == m_failurePageURL);
+    m_failurePagePending = false;
+    if (!m_onFailurePage)
         m_hadPage = true;
     finishLoadSteps(true);
 }
@@ -229,12 +233,20 @@ void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError
         }
     } else if (webView.estimatedProgress() < 0.3 || error.code == WebError::kCannotFindHost) {
         if (m_bookWebView) {
-            // The failed address stands as the page's address, so reloading asks for it again.
-            std::string base = error.failingURL.empty() ? m_bookWebView->mainFrameURL() : error.failingURL;
-            m_failurePageBase = base;
-            // A page shown before stays behind the failure page, so 返回 has somewhere to go.
-            m_bookWebView->loadHTMLString(
-                support::failurePageHTML(m_hadPage || m_bookWebView->canGoBack()), base);
+            // Reloading from the failure page asks for the failed address again.
+            m_failurePageBase = error.failingURL.empty() ? m_bookWebView->mainFrameURL() : error.failingURL;
+            if (m_onFailurePage) {
+                // A retry from the failure page failed: it stays, and 返回 still leads where it did.
+            } else if (m_hadPage || m_bookWebView->canGoBack()) {
+                // The failure page follows the page shown in the history, so 返回
+                // (going back) shows that page again as it was, with no request:
+                // an HTML string would take its place.
+                m_failurePageURL = m_bookWebView->loadAppPage(support::failurePageHTML(true));
+            } else {
+                // Nothing to go back to: the failure page stands at the failed address.
+                m_failurePagePending = true;
+                m_bookWebView->loadHTMLString(support::failurePageHTML(false), m_failurePageBase);
+            }
         }
     }
     m_progress.loadEnded();

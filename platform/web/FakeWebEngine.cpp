@@ -47,7 +47,20 @@ void FakeWebEngine::loadRequest(const WebRequest& request)
 void FakeWebEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
     m_html.push_back(html);
+    // It takes the place of the page shown, as the real engine's does.
+    if (!m_history.empty())
+        m_history.pop_back();
     navigate(baseURL.empty() ? "about:blank" : baseURL, NavigationType::Other, true);
+    m_htmlLoad = true;
+}
+
+void FakeWebEngine::loadAppPage(const std::string& html, const std::string& url)
+{
+    NavigationAction action { url, url, true, NavigationType::Other };
+    if (client() && !client()->engineDecideNavigation(action))
+        return;
+    m_appPages[url] = html;
+    navigate(url, NavigationType::Other, true);
     m_htmlLoad = true;
 }
 
@@ -90,6 +103,7 @@ void FakeWebEngine::navigate(const std::string& url, NavigationType, bool pushHi
     m_loaded.push_back(url);
     if (pushHistory)
         m_history.push_back(url);
+    m_pushed = pushHistory;
     m_url = url;
     m_loading = true;
     m_htmlLoad = false;
@@ -113,6 +127,9 @@ void FakeWebEngine::finish(unsigned generation)
     m_loading = false;
     auto failure = m_htmlLoad ? m_failures.end() : m_failures.find(m_url);
     if (failure != m_failures.end()) {
+        // A load that fails never stands in the history.
+        if (m_pushed && !m_history.empty())
+            m_history.pop_back();
         if (client())
             client()->engineDidFailLoad({ failure->second, "failed", m_url });
         return;

@@ -35,6 +35,8 @@ public:
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
     const std::vector<std::pair<std::string, ScriptWorld>>& userScripts() const { return m_userScripts; }
     const std::vector<std::string>& loadedHTML() const { return m_html; }
+    // The app pages loaded, by address.
+    const std::map<std::string, std::string>& appPages() const { return m_appPages; }
     // Input as the page received it, one line each: "move 10,20", "press
     // 10,20", "release 10,20", "scroll 10,20 by 0,-5", "key 97 down".
     const std::vector<std::string>& input() const { return m_input; }
@@ -43,6 +45,7 @@ public:
 
     void loadRequest(const WebRequest& request) override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    void loadAppPage(const std::string& html, const std::string& url) override;
     void reload() override;
     void stopLoading() override;
     bool canGoBack() const override { return m_history.size() > 1; }
@@ -76,6 +79,7 @@ private:
     std::vector<std::string> m_loaded;
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_html;
+    std::map<std::string, std::string> m_appPages;
     std::vector<std::pair<std::string, ScriptWorld>> m_userScripts;
     std::vector<std::string> m_history;
     std::vector<std::string> m_input;
@@ -86,6 +90,7 @@ private:
     std::string m_userAgent;
     double m_progress = 0;
     bool m_loading = false;
+    bool m_pushed = false; // the load under way added a page to the history
     bool m_htmlLoad = false; // an HTML string fetches nothing, so it cannot fail
     unsigned m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

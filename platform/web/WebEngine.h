@@ -43,7 +43,12 @@ public:
     void setClient(Client* client) { m_client = client; }
 
     virtual void loadRequest(const WebRequest& request) = 0;
+    // In the history the HTML string takes the place of the page shown.
     virtual void loadHTMLString(const std::string& html, const std::string& baseURL) = 0;
+    // An HTML page of the app's own, shown as a new page of the history after
+    // the one shown, so going back returns to that page as it was. Its
+    // address is `url`, of the scheme `kAppPageScheme`.
+    virtual void loadAppPage(const std::string& html, const std::string& url) = 0;
     virtual void reload() = 0;
     virtual void stopLoading() = 0;
     virtual bool canGoBack() const = 0;
@@ -56,11 +61,13 @@ public:
     // is "complete") without asking the page: from a main-frame load's finish
     // until the next load starts. An engine that cannot tell says no.
     virtual bool documentComplete() const { return false; }
-    // A main-frame load started and the engine has not drawn its page's
-    // content yet (nor has the load ended); fakes that draw nothing never wait.
+    // A main-frame load started and the picture does not show its page's
+    // content yet (nor has the load failed, nor its page turned out to have
+    // none); fakes that draw nothing never wait.
     virtual bool awaitsFirstPaint() const { return false; }
     // The page of the last main-frame load has drawn content of its own
-    // (text, a picture), not only its background; fakes never draw.
+    // (text, a picture), not only its background, and the picture shows it;
+    // fakes never draw.
     virtual bool drewContent() const { return false; }
 
     virtual void evaluateJavaScript(const std::string& script, ScriptResult done) = 0;

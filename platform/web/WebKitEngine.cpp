@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -148,7 +149,7 @@ namespace {
     // app's own files are 0600/0700 whatever the umask); the GL driver's
     // shader cache of its web processes goes under the engine's cache too.
     // A new home gets a new context; views keep the one they were made with.
-    WebKitWebContext* contextForHome()
+    WebKitWebContext* contextForHome(WebKitURISchemeRequestCallback serveAppPage)
     {
         static WebKitWebContext* context = nullptr;
         static unsigned long long contextHome = 0;
@@ -172,8 +173,20 @@ namespace {
             g_object_unref(context);
         context = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
+        // The app's own pages: only the view that loads one shows it, and no
+        // page of another scheme can frame or fetch them.
+        webkit_web_context_register_uri_scheme(context, kAppPageScheme, serveAppPage, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_display_isolated(
+            webkit_web_context_get_security_manager(context), kAppPageScheme);
         contextHome = generation;
         return context;
+    }
+
+    // Every engine by its view, for the app pages' scheme to find its page.
+    std::map<WebKitWebView*, WebKitEngine*>& enginesByView()
+    {
+        static auto* engines = new std::map<WebKitWebView*, WebKitEngine*>;
+        return *engines;
     }
 
     // The live views, oldest first. A new view is made related to the newest
@@ -196,9 +209,53 @@ namespace {
     }
 
     // The page's first contentful paint (text, a picture, not the background
-    // alone) told to the app two frames later, once the frame that shows it
-    // has gone to the window; the engine itself says nothing of it.
+    // alone) told to the app two frames later; the engine itself says nothing
+    // of it. The frame reaches the view's picture on its own time.
     constexpr const char* kContentDrawnMessage = "readerContentDrawn";
+    // Two frames after a finished load, a page that has painted no content:
+    // its picture is all it will show.
+    constexpr const char* kNothingDrawnMessage = "readerNothingDrawn";
+    constexpr const char* kNothingDrawnScript = R"((function () {
+  requestAnimationFrame(function () { requestAnimationFrame(function () {
+    if (!performance.getEntriesByName('first-contentful-paint').length)
+      window.webkit.messageHandlers.readerNothingDrawn.postMessage(0);
+  }); });
+})();)";
+
+    // Whether a picture shows more than one flat colour: a page's background
+    // alone is one colour, content is not.
+    bool showsInk(cairo_surface_t* surface)
+    {
+        if (!surface)
+            return false;
+        cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
+        if (!image)
+            return false;
+        bool ink = false;
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS
+            && (cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32
+                || cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24)) {
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            const int width = cairo_image_surface_get_width(image);
+            const int height = cairo_image_surface_get_height(image);
+            const int stride = cairo_image_surface_get_stride(image);
+            const bool alpha = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
+            const std::uint32_t mask = alpha ? 0xffffffffu : 0x00ffffffu;
+            if (data && width > 0 && height > 0) {
+                const std::uint32_t first = *reinterpret_cast<const std::uint32_t*>(data) & mask;
+                for (int y = 0; y < height && !ink; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+                    for (int x = 0; x < width; ++x)
+                        if ((row[x] & mask) != first) {
+                            ink = true;
+                            break;
+                        }
+                }
+            }
+        }
+        cairo_surface_unmap_image(surface, image);
+        return ink;
+    }
     constexpr const char* kContentDrawnScript = R"((function () {
   function tell() {
     requestAnimationFrame(function () { requestAnimationFrame(function () {
@@ -211,6 +268,9 @@ namespace {
     }).observe({ type: 'paint', buffered: true });
   } catch (e) {}
 })();)";
+
+    // What the app throws from inside the engine's signals stops there.
+    template <auto callback> constexpr auto guarded = &foundation::GuardedCallback<callback>::call;
 
 } // namespace
 
@@ -241,7 +301,11 @@ struct WebKitEngine::Signals {
         self->m_appNavigation = false;
         const char* current = webkit_web_view_get_uri(self->m_view);
         info.mainDocumentURL = info.mainFrame ? info.url : std::string(current ? current : "");
-        bool allow = self->client() ? self->client()->engineDecideNavigation(info) : true;
+        // A decision that throws refuses: the engine would otherwise go ahead.
+        bool allow = false;
+        foundation::RunLoop::runGuarded(
+            [&] { allow = !self->client() || self->client()->engineDecideNavigation(info); },
+            "navigation policy");
         if (allow)
             webkit_policy_decision_use(decision);
         else
@@ -258,6 +322,8 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_STARTED:
             self->m_awaitsFirstPaint = true;
             self->m_paintCounts = false;
+            self->m_pictureSinceCommit = false;
+            self->m_contentReported = false;
             self->m_drewContent = false;
             self->m_provisional = true;
             self->m_failedThisLoad = false;
@@ -276,7 +342,11 @@ struct WebKitEngine::Signals {
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
-            self->m_awaitsFirstPaint = false;
+            // A loaded page may not have drawn yet; the sign waits for its
+            // content, or to hear that it has none.
+            if (self->m_awaitsFirstPaint && !self->m_failedThisLoad)
+                webkit_web_view_evaluate_javascript(self->m_view, kNothingDrawnScript, -1, kIsolatedWorld,
+                    nullptr, self->m_cancellable, nullptr, nullptr);
             if (self->m_failedThisLoad) {
                 self->m_failedThisLoad = false;
                 break;
@@ -397,24 +467,74 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_drawn = true;
+        if (self->m_paintCounts)
+            self->m_pictureSinceCommit = true;
+        self->checkPictureForContent();
         if (self->client())
             self->client()->enginePictureChanged();
         return FALSE;
     }
 
     // The page painted content of its own (text, a picture), not only its
-    // background, and the frame with it has gone to the window.
+    // background. Its frame reaches the picture later, at times seconds
+    // later on a busy machine.
     static void contentDrawn(WebKitUserContentManager*, gpointer, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
-        if (!self->m_paintCounts || self->m_drewContent)
+        if (!self->m_paintCounts || self->m_contentReported)
             return;
-        self->m_drewContent = true;
+        self->m_contentReported = true;
+        self->checkPictureForContent();
+        if (self->client())
+            self->client()->enginePictureChanged();
+    }
+
+    // The page finished loading with no content to draw.
+    static void nothingDrawn(WebKitUserContentManager*, gpointer, gpointer data)
+    {
+        auto* self = static_cast<WebKitEngine*>(data);
+        if (!self->m_paintCounts || self->m_contentReported || !self->m_awaitsFirstPaint)
+            return;
         self->m_awaitsFirstPaint = false;
         if (self->client())
             self->client()->enginePictureChanged();
     }
 };
+
+void WebKitEngine::serveAppPage(WebKitURISchemeRequest* request, void*)
+{
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto engine = enginesByView().find(webkit_uri_scheme_request_get_web_view(request));
+    const std::string* page = nullptr;
+    if (engine != enginesByView().end() && uri) {
+        auto found = engine->second->m_appPages.find(uri);
+        if (found != engine->second->m_appPages.end())
+            page = &found->second;
+    }
+    if (!page) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    gchar* copy = g_strndup(page->data(), page->size());
+    GInputStream* stream
+        = g_memory_input_stream_new_from_data(copy, static_cast<gssize>(page->size()), g_free);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page->size()), "text/html");
+    g_object_unref(stream);
+}
+
+// The content counts once the picture shows it: a frame of the page's own,
+// drawn since it committed, of more than its background's colour.
+void WebKitEngine::checkPictureForContent()
+{
+    if (!m_awaitsFirstPaint || !m_contentReported || !m_pictureSinceCommit || m_drewContent)
+        return;
+    if (!showsInk(gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(m_offscreen))))
+        return;
+    m_drewContent = true;
+    m_awaitsFirstPaint = false;
+}
 
 bool WebKitEngine::isAvailable()
 {
@@ -427,7 +547,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
 {
     isAvailable();
     // Before anything of the engine starts, so all of it sees the home's folders.
-    WebKitWebContext* context = contextForHome();
+    WebKitWebContext* context = contextForHome(serveAppPage);
     m_content = webkit_user_content_manager_new();
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
@@ -443,6 +563,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
         m_content, "settings", m_settings, nullptr));
     if (shares)
         liveViews().push_back(m_view);
+    enginesByView()[m_view] = this;
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();
@@ -450,27 +571,33 @@ WebKitEngine::WebKitEngine(WebProcess process)
     gtk_container_add(GTK_CONTAINER(m_offscreen), m_widget);
     fitSize();
     gtk_widget_show_all(m_offscreen);
-    g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(Signals::damaged), this);
+    g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(guarded<&Signals::damaged>), this);
 
     webkit_user_content_manager_register_script_message_handler_in_world(
         m_content, kContentDrawnMessage, kIsolatedWorld);
     g_signal_connect(m_content, (std::string("script-message-received::") + kContentDrawnMessage).c_str(),
-        G_CALLBACK(Signals::contentDrawn), this);
+        G_CALLBACK(guarded<&Signals::contentDrawn>), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        m_content, kNothingDrawnMessage, kIsolatedWorld);
+    g_signal_connect(m_content, (std::string("script-message-received::") + kNothingDrawnMessage).c_str(),
+        G_CALLBACK(guarded<&Signals::nothingDrawn>), this);
     watchForContent();
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
-    g_signal_connect(m_view, "create", G_CALLBACK(Signals::create), this);
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
-    g_signal_connect(m_view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
-    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(Signals::tlsFailed), this);
-    g_signal_connect(m_view, "notify::title", G_CALLBACK(Signals::titleChanged), this);
-    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(Signals::progressChanged), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(guarded<&Signals::create>), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(guarded<&Signals::loadChanged>), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(guarded<&Signals::loadFailed>), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(guarded<&Signals::tlsFailed>), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(guarded<&Signals::titleChanged>), this);
+    g_signal_connect(
+        m_view, "notify::estimated-load-progress", G_CALLBACK(guarded<&Signals::progressChanged>), this);
 }
 
 WebKitEngine::~WebKitEngine()
 {
     m_alive.reset();
     std::erase(liveViews(), m_view);
+    enginesByView().erase(m_view);
     g_cancellable_cancel(m_cancellable);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_offscreen, this);
@@ -480,6 +607,8 @@ WebKitEngine::~WebKitEngine()
             m_content, name.c_str(), kIsolatedWorld);
     webkit_user_content_manager_unregister_script_message_handler_in_world(
         m_content, kContentDrawnMessage, kIsolatedWorld);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        m_content, kNothingDrawnMessage, kIsolatedWorld);
     webkit_web_view_stop_loading(m_view);
     if (GtkWidget* parent = gtk_widget_get_parent(m_widget))
         gtk_container_remove(GTK_CONTAINER(parent), m_widget);
@@ -508,6 +637,14 @@ void WebKitEngine::loadHTMLString(const std::string& html, const std::string& ba
 {
     appStartsNavigation();
     webkit_web_view_load_html(m_view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+}
+
+void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
+{
+    // A navigation of its own, unlike an HTML string: it adds a page to the history.
+    m_appPages[url] = html;
+    appStartsNavigation();
+    webkit_web_view_load_uri(m_view, url.c_str());
 }
 
 void WebKitEngine::reload()

@@ -18,6 +18,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitSettings WebKitSettings;
 typedef struct _GCancellable GCancellable;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace web {
 
@@ -34,6 +35,7 @@ public:
 
     void loadRequest(const WebRequest& request) override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    void loadAppPage(const std::string& html, const std::string& url) override;
     void reload() override;
     void stopLoading() override;
     bool canGoBack() const override;
@@ -61,8 +63,11 @@ public:
 
 private:
     struct Signals;
+    // Answers a request for one of the app's own pages with its HTML.
+    static void serveAppPage(WebKitURISchemeRequest* request, void* data);
     void appStartsNavigation() { m_appNavigation = true; }
     void fitSize();
+    void checkPictureForContent();
     void watchForContent();
 
     GtkWidget* m_offscreen = nullptr;
@@ -73,6 +78,7 @@ private:
     GCancellable* m_cancellable = nullptr;
     std::shared_ptr<bool> m_alive;
     std::map<std::string, MessageHandler> m_handlers;
+    std::map<std::string, std::string> m_appPages; // the app's own pages of this view, by address
     bool m_drawn = false; // the offscreen window has drawn the page at least once
     bool m_buttonDown = false;
     // What the engine knows of the main frame, to tell its navigations apart.
@@ -83,7 +89,9 @@ private:
     bool m_documentComplete = false; // the last main-frame load finished, none started since
     bool m_awaitsFirstPaint = false; // a main-frame load started, nothing of it drawn, not ended
     bool m_paintCounts = false; // the load committed: content drawn now is its page's
-    bool m_drewContent = false; // the committed page painted content, not its background alone
+    bool m_pictureSinceCommit = false; // the picture was drawn since the load committed
+    bool m_contentReported = false; // the committed page painted content, not its background alone
+    bool m_drewContent = false; // and the picture shows it
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

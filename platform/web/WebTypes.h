@@ -43,6 +43,10 @@ struct WebError {
     std::string failingURL;
 };
 
+// The scheme of the pages the app shows from its own HTML as pages of the
+// history (`WebView::loadAppPage`); nothing else may navigate to them.
+inline constexpr const char* kAppPageScheme = "reader-app-page";
+
 // Scheme, host and port of an address ("http://h:8/a" -> "http://h:8"), with
 // the scheme and host lower-cased and a default port left out; empty when the
 // address has no host.

@@ -1,5 +1,6 @@
 #include "platform/web/WebView.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CairoScale.h"
 #include "platform/web/WebKitEngine.h"
@@ -59,6 +60,12 @@ namespace {
         return url.size() >= 5 && g_ascii_strncasecmp(url.c_str(), "file:", 5) == 0;
     }
 
+    bool isAppPageURL(const std::string& url)
+    {
+        const std::string prefix = std::string(kAppPageScheme) + ":";
+        return g_ascii_strncasecmp(url.c_str(), prefix.c_str(), prefix.size()) == 0;
+    }
+
 } // namespace
 
 void WebView::loadRequest(const WebRequest& request)
@@ -70,6 +77,14 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 {
     m_engine->loadHTMLString(html, baseURL);
 }
+std::string WebView::loadAppPage(const std::string& html)
+{
+    static unsigned long long pages = 0;
+    m_appPageURL = std::string(kAppPageScheme) + "://page/" + std::to_string(++pages);
+    m_engine->loadAppPage(html, m_appPageURL);
+    return m_appPageURL;
+}
+
 void WebView::reload() { m_engine->reload(); }
 void WebView::stopLoading() { m_engine->stopLoading(); }
 bool WebView::canGoBack() const { return m_engine->canGoBack(); }
@@ -272,6 +287,9 @@ void WebView::updateFocus()
     m_engine->setFocused(focused);
 }
 
+// The delegate is the app's code, called from inside the engine's signals:
+// what it throws stops here. A navigation it could not decide is refused; a
+// load report it could not take is logged and dropped.
 bool WebView::engineDecideNavigation(const NavigationAction& action)
 {
     if (isFileURL(action.url)) {
@@ -280,10 +298,18 @@ bool WebView::engineDecideNavigation(const NavigationAction& action)
         if (!own)
             return false;
     }
+    // Only the app opens its own pages, and a page goes back to them.
+    if (isAppPageURL(action.url) && action.url != m_appPageURL && action.type != NavigationType::BackForward)
+        return false;
     auto keep = weakOf(*this).lock();
-    if (auto d = delegate())
-        return d->webViewShouldStartLoad(*this, action);
-    return true;
+    bool allow = false;
+    foundation::RunLoop::runGuarded(
+        [&] {
+            auto d = delegate();
+            allow = d ? d->webViewShouldStartLoad(*this, action) : true;
+        },
+        "web view's navigation decision");
+    return allow;
 }
 
 void WebView::engineDidStartLoad()
@@ -291,7 +317,7 @@ void WebView::engineDidStartLoad()
     auto keep = weakOf(*this).lock();
     updateLoadingSign();
     if (auto d = delegate())
-        d->webViewDidStartLoad(*this);
+        foundation::RunLoop::runGuarded([&] { d->webViewDidStartLoad(*this); }, "web view's load start");
 }
 
 void WebView::engineDidFinishLoad()
@@ -299,7 +325,7 @@ void WebView::engineDidFinishLoad()
     auto keep = weakOf(*this).lock();
     updateLoadingSign();
     if (auto d = delegate())
-        d->webViewDidFinishLoad(*this);
+        foundation::RunLoop::runGuarded([&] { d->webViewDidFinishLoad(*this); }, "web view's load finish");
 }
 
 void WebView::engineDidFailLoad(const WebError& error)
@@ -307,13 +333,14 @@ void WebView::engineDidFailLoad(const WebError& error)
     auto keep = weakOf(*this).lock();
     updateLoadingSign();
     if (auto d = delegate())
-        d->webViewDidFailLoad(*this, error);
+        foundation::RunLoop::runGuarded(
+            [&] { d->webViewDidFailLoad(*this, error); }, "web view's load failure");
 }
 
 void WebView::engineTitleChanged(const std::string& title)
 {
     auto keep = weakOf(*this).lock();
-    titleDidChange(title);
+    foundation::RunLoop::runGuarded([&] { titleDidChange(title); }, "web view's title change");
 }
 
 void WebView::titleDidChange(const std::string& title)
@@ -326,7 +353,8 @@ void WebView::engineProgressChanged(double progress)
 {
     auto keep = weakOf(*this).lock();
     if (auto d = delegate())
-        d->webViewProgressChanged(*this, progress);
+        foundation::RunLoop::runGuarded(
+            [&] { d->webViewProgressChanged(*this, progress); }, "web view's progress");
 }
 
 void WebView::enginePictureChanged()

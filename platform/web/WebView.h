@@ -65,7 +65,12 @@ public:
 
     void loadRequest(const WebRequest& request);
     void loadURL(const std::string& url) { loadRequest(WebRequest { url, {} }); }
+    // The HTML string takes the place of the page shown in the history.
     void loadHTMLString(const std::string& html, const std::string& baseURL);
+    // An HTML page of the app's own as a new page of the history after the
+    // one shown, so going back returns to that page as it was (the engine
+    // keeps it); answers the page's address (of `kAppPageScheme`).
+    std::string loadAppPage(const std::string& html);
     void reload();
     void stopLoading();
     bool canGoBack() const;
@@ -96,11 +101,12 @@ public:
     // Whether the engine has drawn the page since this view was made.
     bool hasPicture() const { return m_engine->picture().surface != nullptr; }
     // The page of the last load has drawn content of its own (text, a
-    // picture), not only its background.
+    // picture), not only its background, and the view's picture shows it.
     bool hasDrawnContent() const { return m_engine->drewContent(); }
     // The loading sign over the page: a spinner on a dark square in the
-    // middle, shown from the start of a load until the page it loads has
-    // drawn content or the load ends.
+    // middle, shown from the start of a load until the view's picture shows
+    // the content of the page it loads (or the load fails, or the loaded
+    // page has no content to draw).
     bool showsLoadingSign() const { return m_loadingSign && !m_loadingSign->isHidden(); }
     std::shared_ptr<ui::View> loadingSign() const { return m_loadingSign; }
 
@@ -145,6 +151,7 @@ private:
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::string m_customUserAgent;
     std::string m_appFileURL; // the one file: address the app asked for
+    std::string m_appPageURL; // the app page it asked for last
     int m_width = 0;
     int m_height = 0;
     // The finger on the page: where it went down, where it was last, whether it scrolls.

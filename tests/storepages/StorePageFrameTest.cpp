@@ -291,7 +291,8 @@ TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)
     }
     unsetenv("READER_CERTIFICATE_RETRY_HOST");
 
-    // After a page was shown, the failure page offers to go back to it.
+    // After a page was shown, the failure page follows it in the history and
+    // offers to go back to it; going back shows it again.
     auto detail = std::make_shared<DUVOBookDetailVCtrl>();
     detail->setLink(kPage);
     show(detail);
@@ -302,8 +303,15 @@ TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)
     EXPECT_TRUE(engine.pageNavigates({ failing, failing, true, web::NavigationType::LinkClicked }));
     settle();
     settle();
-    ASSERT_EQ(engine.loadedHTML().size(), 1u);
-    EXPECT_NE(engine.loadedHTML()[0].find("http://back/"), std::string::npos);
+    EXPECT_TRUE(engine.loadedHTML().empty());
+    ASSERT_EQ(engine.appPages().size(), 1u);
+    const auto& [failurePage, html] = *engine.appPages().begin();
+    EXPECT_EQ(detail->bookWebView()->url(), failurePage);
+    EXPECT_NE(html.find("http://back/"), std::string::npos);
+    EXPECT_FALSE(
+        engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
+    settle();
+    EXPECT_EQ(detail->bookWebView()->url(), kPage);
 }
 
 TEST_F(StorePageFrameTest, firstWebViewStoresTheEngineUserAgentAndEveryViewAddsTheAppsPart)

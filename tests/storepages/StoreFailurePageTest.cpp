@@ -1,0 +1,123 @@
+// The failure page on the real engine (under Xvfb) against the stand-in book
+// service: what its 返回 leads to after a page was shown, and that it is not
+// offered when nothing was.
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "shellui/DUVOBaseVCtrl.h"
+#include "storepages/StorePages.h"
+#include "tests/storepages/SignedInPagesFixture.h"
+
+#include <gtest/gtest.h>
+
+using bookservice::ScriptedReply;
+
+namespace {
+
+class StoreFailurePageTest : public SignedInPagesFixture {
+protected:
+    void TearDown() override
+    {
+        navigation.reset();
+        SignedInPagesFixture::TearDown();
+    }
+    template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
+    {
+        navigation = DUVOBaseNavCtrl::make(page);
+        window->setRootViewController(navigation);
+        ui::Application::shared().layoutIfNeeded();
+        return page;
+    }
+    // Runs a script in the page and answers its JSON result.
+    std::string evaluate(web::WebView& view, const std::string& script)
+    {
+        auto answer = std::make_shared<std::optional<std::string>>();
+        view.evaluateJavaScript(script, [answer](auto json, auto) { *answer = json.value_or("null"); });
+        waitFor([answer] { return answer->has_value(); });
+        return answer->value_or("");
+    }
+    // The failure page is shown, loaded, with or without its 返回.
+    bool showsFailurePage(web::WebView& view, bool offersBack)
+    {
+        if (!waitFor([&] { return view.title() == "加载失败" && !view.isLoading(); }))
+            return false;
+        return evaluate(view, "!!document.querySelector('a.back')") == (offersBack ? "true" : "false")
+            && evaluate(view, "!!document.querySelector('a.retry')") == "true";
+    }
+
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+// A store tab's page with a link and something the user did on it.
+constexpr const char* kTabPage
+    = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城首页</title></head>
+<body><a id=link href="/rank/finished">完本榜</a> <a id=reload href="http://reload/">刷新</a>
+<input id=field></body></html>)";
+
+// With the service stopped, a failed navigation from a shown page (a link, the
+// page's own reload, the app asking for the page again) shows the failure
+// page, whose 返回 brings back the page shown before as it was.
+TEST_F(StoreFailurePageTest, afterAShownPageTheFailurePagesBackLeadsToThatPage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(web::WebView&)> fail;
+    } cases[] = {
+        { "a link to a refused address",
+            [&](web::WebView& view) { view.evaluateJavaScript("document.getElementById('link').click()"); } },
+        { "the page's own reload",
+            [&](web::WebView& view) {
+                view.evaluateJavaScript("document.getElementById('reload').click()");
+            } },
+        { "the app asking for the page again", [&](web::WebView& view) { view.loadURL(view.url()); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().queueReply("preference.index", ScriptedReply::text(kTabPage));
+        auto tab = show(std::make_shared<RCBookStoreViewController>());
+        auto view = tab->bookWebView();
+        ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); }));
+        const std::string shown = view->url();
+        evaluate(*view, "document.getElementById('field').value = '山海'");
+        ASSERT_FALSE(view->canGoBack());
+        ASSERT_FALSE(tab->navigationItem().leftBarButtonItem()) << "a tab's first page has no back button";
+
+        const int port = service().port();
+        service().stop();
+        c.fail(*view);
+        ASSERT_TRUE(showsFailurePage(*view, true));
+        EXPECT_TRUE(waitFor([&] { return tab->progress() == 1.0f; })) << tab->progress();
+
+        evaluate(*view, "document.querySelector('a.back').click()");
+        ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); }))
+            << view->url();
+        EXPECT_EQ(view->url(), shown);
+        EXPECT_EQ(evaluate(*view, "document.getElementById('field').value"), "\"山海\"")
+            << "the page as it was, not asked for again";
+        EXPECT_FALSE(view->canGoBack());
+        EXPECT_TRUE(waitFor([&] { return !tab->navigationItem().leftBarButtonItem(); }));
+        ASSERT_EQ(service().start(port), port);
+        navigation.reset();
+        window->setRootViewController(nullptr);
+    }
+}
+
+// A page whose first load fails has nothing to go back to: its failure page
+// offers only to load again, and once the page loads there is still no way back.
+TEST_F(StoreFailurePageTest, aFirstLoadThatFailsOffersNoBackAndItsRetryLeavesNoWayBack)
+{
+    const int port = service().port();
+    service().stop();
+    auto tab = show(std::make_shared<RCBookStoreViewController>());
+    auto view = tab->bookWebView();
+    ASSERT_TRUE(showsFailurePage(*view, false));
+    EXPECT_FALSE(view->canGoBack());
+
+    ASSERT_EQ(service().start(port), port);
+    service().queueReply("preference.index", ScriptedReply::text(kTabPage));
+    evaluate(*view, "document.querySelector('a.retry').click()");
+    ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_FALSE(tab->navigationItem().leftBarButtonItem());
+}
+
+} // namespace

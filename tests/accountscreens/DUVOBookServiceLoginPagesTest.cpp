@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "shellui/PageHelpers.h"
 #include "tests/account/SessionFixture.h"
+#include "tests/accountscreens/AccountModuleState.h"
 #include "tests/support/EverythingLogged.h"
 #include "tests/support/ShownMessages.h"
 #include "tools/bookservice/LoginRoutes.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,7 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
+        m_moduleState.emplace();
         ui::Screen::main().setSize({ 375, 667 });
         ui::Screen::main().setScale(2);
         navigation = ui::NavigationController::make(root);
@@ -47,10 +50,10 @@ protected:
     }
     void TearDown() override
     {
-        services::QQOpenPlatform::setClient(false, false);
-        AccountPageLinks::shared() = {};
         navigation.reset();
         SessionFixture::TearDown();
+        if (m_moduleState)
+            m_moduleState->restore();
     }
 
     template <class Page> std::shared_ptr<Page> push(std::shared_ptr<Page> page)
@@ -131,6 +134,7 @@ protected:
     int announced = 0;
 
 private:
+    std::optional<AccountModuleState> m_moduleState;
     foundation::Observation m_observation;
     std::vector<bookservice::RecordedRequest> m_requests;
     bool m_shot = false;

@@ -32,11 +32,6 @@ protected:
         web::WebView::setEngineFactory(web::FakeWebEngine::factory());
         services::QQOpenPlatform::setAppId(QENUserCenterConfig::appTencentAppID());
     }
-    void TearDown() override
-    {
-        web::WebView::setEngineFactory(nullptr);
-        AccountScreenFixture::TearDown();
-    }
     web::FakeWebEngine& engine() { return *web::FakeWebEngine::made().back(); }
     // The authorisation page's form, sent as the page would send it; answers the redirect's target.
     std::string grant(const std::string& qq, const std::string& state)

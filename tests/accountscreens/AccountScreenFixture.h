@@ -10,6 +10,7 @@
 #include "account/QENUserCenterProtocol.h"
 #include "account/QENUserInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/Driving.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -65,6 +66,8 @@ protected:
     }
     void TearDown() override
     {
+        // Animations run on this test's clock, which goes with it.
+        EXPECT_TRUE(host::settle(host));
         navigation.reset();
         window.reset();
         ui::Application::shared().reset();

@@ -9,6 +9,7 @@
 #include "accountscreens/QENMarkupLabel.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/host/Driving.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/services/QQOpenPlatform.h"
 #include "platform/ui/NavigationController.h"
@@ -21,6 +22,7 @@
 #include "tools/bookservice/LoginRoutes.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
@@ -50,6 +52,8 @@ protected:
     }
     void TearDown() override
     {
+        // Animations run on this test's clock, which goes with it.
+        EXPECT_TRUE(host::settle(host));
         navigation.reset();
         SessionFixture::TearDown();
         if (m_moduleState)
@@ -349,16 +353,18 @@ TEST_F(DUVOBookServiceLoginPagesTest, chooserOffersQQOnlyWithAClientAndLogsInWit
     testsupport::ShownMessages shown;
     const std::string prefix = "tencent" + QENUserCenterConfig::appTencentAppID() + "://qzapp/mqzone/0?";
     const struct {
-        std::string reply; // what the QQ client sends back; empty: it cancels
+        std::function<void()> end; // how the QQ client's attempt ends
         const char* toast;
-    } endings[] = { { prefix + "#access_token=&expires_in=7776000", DUVOSelectLoginVCtrl::kNoOpenId },
-        { "", DUVOSelectLoginVCtrl::kCancelled } };
+    } endings[] = {
+        { [&] { services::QQOpenPlatform::handleOpenURL(prefix + "#access_token=&expires_in=7776000"); },
+            DUVOSelectLoginVCtrl::kNoOpenId },
+        { [&] { chooser->tencentDidNotLogin(true); }, DUVOSelectLoginVCtrl::kCancelled },
+        { [&] { chooser->tencentDidNotLogin(false); }, DUVOSelectLoginVCtrl::kFailed },
+        { [&] { chooser->tencentDidNotNetWork(); }, DUVOSelectLoginVCtrl::kNoNetwork },
+    };
     for (const auto& ending : endings) {
         host.tap(*chooser->loginQQBtn());
-        if (ending.reply.empty())
-            chooser->tencentDidNotLogin(true);
-        else
-            services::QQOpenPlatform::handleOpenURL(ending.reply);
+        ending.end();
         host.advance(0.1);
         ASSERT_FALSE(shown.texts().empty());
         EXPECT_EQ(shown.texts().back(), ending.toast);

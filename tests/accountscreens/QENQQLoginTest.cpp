@@ -179,6 +179,7 @@ TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
         auto huds = ui::ProgressHUD::allOn(*screen->view());
         ASSERT_EQ(huds.size(), 1u);
         EXPECT_EQ(huds.front()->labelText(), "QQ帐号验证失败");
+        EXPECT_FALSE(screen->qqIndicator()) << "the indicator's last text, then it goes";
         advance(seconds - 0.1);
         EXPECT_TRUE(huds.front()->isShowing());
         advance(0.2);
@@ -193,8 +194,6 @@ TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
 TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
 {
     auto& config = QENUserCenterConfig::sharedInstance();
-    const auto appId = config.tencentAppID;
-    const bool hide = config.hideQQloginIconWhenUninstalled;
     const struct {
         bool appId;
         bool installed;
@@ -210,9 +209,6 @@ TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
         EXPECT_EQ(!screen->tencentLoginButton()->isHidden(), c.shown);
         EXPECT_EQ(!screen->remindLabel()->isHidden(), c.shown);
     }
-    // The config is the process's: the QQ page of a later test needs the app id.
-    config.tencentAppID = appId;
-    config.hideQQloginIconWhenUninstalled = hide;
 }
 
 // The real engine: the stand-in's page is submitted, its redirect to the

@@ -164,8 +164,12 @@ TEST_F(QENSwipeLoginTest, smsTabRegistersANewNumber)
 
     type(*mobile->verificationCodeTextField(), accountService().lastCodeTo(kNewPhone));
     EXPECT_TRUE(mobile->submitButton()->enabled());
+    // The field changes while the registration is on its way: the reply uses what was sent.
+    accountService().holdReplies("/clientapi/phone/quickReg", true);
     host.tap(*mobile->submitButton()->button());
-    mobile->mobileTextField()->setText("13900000000"); // the reply uses what was sent
+    ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+    mobile->mobileTextField()->setText("13900000000");
+    accountService().holdReplies("/clientapi/phone/quickReg", false);
     ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
     EXPECT_EQ(QENUserInfo::sharedInstance().lastLoginAccount, kNewPhone);
 }

@@ -13,3 +13,9 @@ bool DisablePerseTextField::canPerformAction(EditAction action) const
     }
     return false;
 }
+
+void DisablePerseTextField::selectAll()
+{
+    if (canPerformAction(EditAction::SelectAll))
+        ui::TextField::selectAll();
+}

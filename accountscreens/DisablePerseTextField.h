@@ -12,4 +12,6 @@ public:
     // What the field's edit menu may offer: never paste or selection; cut and
     // copy when there is a selection, as any text field.
     virtual bool canPerformAction(EditAction action) const;
+    // The desktop's select-all key selects nothing here either.
+    void selectAll() override;
 };

@@ -2,6 +2,7 @@
 // on the headless host, against the stand-in account service over loopback,
 // with a delegate that records what the screens report. It also makes
 // accounts on the service the way a user would (code, then registration).
+// Every test leaves the module's process-wide state as it found it.
 #pragma once
 
 #include "account/DUVOApplication.h"
@@ -9,15 +10,18 @@
 #include "account/QENUserCenterProtocol.h"
 #include "account/QENUserInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/Driving.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "tests/accountscreens/AccountModuleState.h"
 #include "tests/support/AccountServiceFixture.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +51,11 @@ protected:
     void SetUp() override
     {
         AccountServiceFixture::SetUp();
+        DUVOApplication::sharedApplication(); // the app's configuration of the module
+        m_moduleState.emplace();
         ui::Application::shared().reset();
         ui::Screen::main().setSize({ 375, 667 });
         ui::Screen::main().setScale(2);
-        DUVOApplication::sharedApplication(); // the app's configuration of the module
         // The module's account record lives for the process: each test starts logged out.
         auto& info = QENUserInfo::sharedInstance();
         info.email = info.phone = info.username = info.cookie = info.passid = info.lastLoginAccount
@@ -61,10 +66,14 @@ protected:
     }
     void TearDown() override
     {
+        // Animations run on this test's clock, which goes with it.
+        EXPECT_TRUE(host::settle(host));
         navigation.reset();
         window.reset();
         ui::Application::shared().reset();
         AccountServiceFixture::TearDown();
+        if (m_moduleState)
+            m_moduleState->restore();
     }
 
     // `screen` as the root of the window's navigation stack, with the delegate.
@@ -149,4 +158,7 @@ protected:
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<RecordingDelegate> delegate;
+
+private:
+    std::optional<AccountModuleState> m_moduleState;
 };

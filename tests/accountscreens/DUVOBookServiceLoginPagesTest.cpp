@@ -9,19 +9,23 @@
 #include "accountscreens/QENMarkupLabel.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/host/Driving.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/services/QQOpenPlatform.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shellui/PageHelpers.h"
 #include "tests/account/SessionFixture.h"
+#include "tests/accountscreens/AccountModuleState.h"
 #include "tests/support/EverythingLogged.h"
 #include "tests/support/ShownMessages.h"
 #include "tools/bookservice/LoginRoutes.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -35,6 +39,7 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
+        m_moduleState.emplace();
         ui::Screen::main().setSize({ 375, 667 });
         ui::Screen::main().setScale(2);
         navigation = ui::NavigationController::make(root);
@@ -47,10 +52,12 @@ protected:
     }
     void TearDown() override
     {
-        services::QQOpenPlatform::setClient(false, false);
-        AccountPageLinks::shared() = {};
+        // Animations run on this test's clock, which goes with it.
+        EXPECT_TRUE(host::settle(host));
         navigation.reset();
         SessionFixture::TearDown();
+        if (m_moduleState)
+            m_moduleState->restore();
     }
 
     template <class Page> std::shared_ptr<Page> push(std::shared_ptr<Page> page)
@@ -131,6 +138,7 @@ protected:
     int announced = 0;
 
 private:
+    std::optional<AccountModuleState> m_moduleState;
     foundation::Observation m_observation;
     std::vector<bookservice::RecordedRequest> m_requests;
     bool m_shot = false;
@@ -345,16 +353,18 @@ TEST_F(DUVOBookServiceLoginPagesTest, chooserOffersQQOnlyWithAClientAndLogsInWit
     testsupport::ShownMessages shown;
     const std::string prefix = "tencent" + QENUserCenterConfig::appTencentAppID() + "://qzapp/mqzone/0?";
     const struct {
-        std::string reply; // what the QQ client sends back; empty: it cancels
+        std::function<void()> end; // how the QQ client's attempt ends
         const char* toast;
-    } endings[] = { { prefix + "#access_token=&expires_in=7776000", DUVOSelectLoginVCtrl::kNoOpenId },
-        { "", DUVOSelectLoginVCtrl::kCancelled } };
+    } endings[] = {
+        { [&] { services::QQOpenPlatform::handleOpenURL(prefix + "#access_token=&expires_in=7776000"); },
+            DUVOSelectLoginVCtrl::kNoOpenId },
+        { [&] { chooser->tencentDidNotLogin(true); }, DUVOSelectLoginVCtrl::kCancelled },
+        { [&] { chooser->tencentDidNotLogin(false); }, DUVOSelectLoginVCtrl::kFailed },
+        { [&] { chooser->tencentDidNotNetWork(); }, DUVOSelectLoginVCtrl::kNoNetwork },
+    };
     for (const auto& ending : endings) {
         host.tap(*chooser->loginQQBtn());
-        if (ending.reply.empty())
-            chooser->tencentDidNotLogin(true);
-        else
-            services::QQOpenPlatform::handleOpenURL(ending.reply);
+        ending.end();
         host.advance(0.1);
         ASSERT_FALSE(shown.texts().empty());
         EXPECT_EQ(shown.texts().back(), ending.toast);

@@ -15,19 +15,11 @@
 
 namespace {
 
-class PasswordScreenshotsTest : public AccountScreenFixture {
-protected:
-    void TearDown() override
-    {
-        auto& info = QENUserInfo::sharedInstance();
-        info.phone.reset(), info.email.reset();
-        AccountScreenFixture::TearDown();
-    }
-};
+class PasswordScreenshotsTest : public AccountScreenFixture { };
 
 // Every password and binding screen in a state worth looking at, saved for
 // review (READER_SCREENSHOT_DIR).
-TEST_F(PasswordScreenshotsTest, everyScreenIsDrawn)
+TEST_F(PasswordScreenshotsTest, everyScreenIsSavedForReview)
 {
     auto& info = QENUserInfo::sharedInstance();
     info.phone = std::string(kPhone);

@@ -19,12 +19,6 @@ namespace {
 
 class PasswordSecretsTest : public AccountScreenFixture {
 protected:
-    void TearDown() override
-    {
-        auto& info = QENUserInfo::sharedInstance();
-        info.cookie.reset(), info.phone.reset(), info.email.reset();
-        AccountScreenFixture::TearDown();
-    }
     // Every file of the app's home; the two session stores only on request.
     std::string homeFiles(bool withSessionStores)
     {

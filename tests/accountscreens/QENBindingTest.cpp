@@ -10,7 +10,6 @@
 #include "accountscreens/QENBondedViewController.h"
 #include "accountscreens/QENCheckMethodViewController.h"
 #include "accountscreens/QENEditPasswordViewController.h"
-#include "accountscreens/QENRecoverPasswordLink.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/host/Driving.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
@@ -41,14 +40,6 @@ protected:
         delegate = binding;
         DUVOApplication::sharedApplication().setUser(std::make_shared<User>());
         QENAccountEntries::connect();
-    }
-    void TearDown() override
-    {
-        QENRecoverPasswordLink::setMaker(nullptr);
-        AccountScreenLinks::shared() = {};
-        auto& info = QENUserInfo::sharedInstance();
-        info.cookie.reset(), info.phone.reset(), info.email.reset(), info.emailStatus = 0;
-        AccountScreenFixture::TearDown();
     }
     template <class Screen> std::shared_ptr<Screen> top()
     {

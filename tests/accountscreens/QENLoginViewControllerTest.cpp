@@ -133,8 +133,11 @@ TEST_F(QENLoginViewControllerTest, rememberedAccountIsTheOneTheLoginWasSentWith)
     makeAccount(kPhone, kPassword);
     open();
     fill(kPhone, kPassword);
+    accountService().holdReplies("/clientapi/login.php", true);
     tapLogin();
+    ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
     screen->userNameField()->setText("13900000000");
+    accountService().holdReplies("/clientapi/login.php", false);
     ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
     EXPECT_EQ(QENUserInfo::sharedInstance().lastLoginAccount, kPhone);
 }

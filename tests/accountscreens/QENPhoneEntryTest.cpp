@@ -1,10 +1,11 @@
 #include "account/QENUserCenterConfig.h"
+#include "accountscreens/QENAccountEntries.h"
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENCopyrightStatementViewController.h"
 #include "accountscreens/QENInputMobileNumberViewController.h"
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENMessageVerifyViewController.h"
-#include "accountscreens/QENRecoverPasswordLink.h"
+#include "accountscreens/QENRecoverPasswordHomeViewController.h"
 #include "platform/host/Driving.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 #include "tests/support/Exchanges.h"
@@ -103,33 +104,66 @@ TEST_F(QENPhoneEntryTest, agreementLinksOpenTheTexts)
 }
 
 // With another registration type the page asks first: a registered number
-// gets the sheet, whose "重新登录" goes back to the login screen in the stack.
+// gets the sheet "该手机号已被注册" ("重新登录", "找回密码", "取消"); "取消"
+// leaves the page as it is, "找回密码" pushes the recovery with the page as
+// its delegate, "重新登录" goes back to the login screen in the stack. An
+// unregistered number goes on to the code screen.
 TEST_F(QENPhoneEntryTest, registeredNumberGetsTheSheet)
 {
     QENUserCenterConfig::sharedInstance().registerType = 1;
-    makeAccount("13800138000", "plum cake 3");
+    QENAccountEntries::connect();
+    makeAccount(kPhone, "plum cake 3");
     auto login = show(std::make_shared<QENLoginViewController>());
     auto page = std::make_shared<QENInputMobileNumberViewController>();
     page->setDelegate(delegate);
     navigation->pushViewController(page, false);
     host.advance(0.5);
-    enter(*page, "13800138000");
-    ASSERT_TRUE(waitFor([&] { return host::topAlert(host) != nullptr; }));
-    host.advance(0.5);
-    auto sheet = host::topAlert(host);
+    auto sheetFor = [&](const std::string& number) -> std::shared_ptr<ui::AlertController> {
+        enter(*page, number);
+        if (!waitFor([&] { return host::topAlert(host) != nullptr; }))
+            return nullptr;
+        host.advance(0.5);
+        return host::topAlert(host);
+    };
+
+    auto sheet = sheetFor(kPhone);
+    ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->title(), "该手机号已被注册");
+    EXPECT_EQ(sheet->preferredStyle(), ui::AlertControllerStyle::ActionSheet);
+    std::vector<std::pair<std::string, ui::AlertActionStyle>> buttons;
+    for (const auto& action : sheet->actions())
+        buttons.emplace_back(action.title, action.style);
+    EXPECT_EQ(buttons,
+        (std::vector<std::pair<std::string, ui::AlertActionStyle>> {
+            { "重新登录", ui::AlertActionStyle::Default }, { "找回密码", ui::AlertActionStyle::Default },
+            { "取消", ui::AlertActionStyle::Cancel } }));
     screenshot("register-sheet.png");
+    ASSERT_TRUE(host::chooseAlertButton(host, "取消"));
+    host.advance(0.5);
+    EXPECT_EQ(host::topAlert(host), nullptr);
+    EXPECT_EQ(navigation->topViewController(), page);
+
+    ASSERT_TRUE(sheetFor(kPhone));
     ASSERT_TRUE(host::chooseAlertButton(host, "找回密码"));
     host.advance(0.5);
-    EXPECT_EQ(lastMessage(*page), QENRecoverPasswordLink::kNotBuiltMessage);
+    auto recovery
+        = std::dynamic_pointer_cast<QENRecoverPasswordHomeViewController>(navigation->topViewController());
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->delegate().lock(), std::static_pointer_cast<QENUserCenterProtocol>(page));
+    EXPECT_TRUE(messages(*page).empty());
+    navigation->popViewController(false);
+    host.advance(0.5);
 
-    page->loginAgain();
+    ASSERT_TRUE(sheetFor(kPhone));
+    ASSERT_TRUE(host::chooseAlertButton(host, "重新登录"));
     host.advance(0.5);
     EXPECT_EQ(navigation->topViewController(), login);
 
     auto fresh = show(std::make_shared<QENInputMobileNumberViewController>());
-    enter(*fresh, "13700137000");
+    enter(*fresh, kNewPhone);
     ASSERT_TRUE(waitFor([&] { return codeScreen() != nullptr; }));
+    EXPECT_EQ(codeScreen()->phoneNumber(), kNewPhone);
+    EXPECT_EQ(host::topAlert(host), nullptr);
 }
 
 } // namespace

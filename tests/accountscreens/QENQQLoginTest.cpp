@@ -32,11 +32,6 @@ protected:
         web::WebView::setEngineFactory(web::FakeWebEngine::factory());
         services::QQOpenPlatform::setAppId(QENUserCenterConfig::appTencentAppID());
     }
-    void TearDown() override
-    {
-        web::WebView::setEngineFactory(nullptr);
-        AccountScreenFixture::TearDown();
-    }
     web::FakeWebEngine& engine() { return *web::FakeWebEngine::made().back(); }
     // The authorisation page's form, sent as the page would send it; answers the redirect's target.
     std::string grant(const std::string& qq, const std::string& state)
@@ -184,6 +179,7 @@ TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
         auto huds = ui::ProgressHUD::allOn(*screen->view());
         ASSERT_EQ(huds.size(), 1u);
         EXPECT_EQ(huds.front()->labelText(), "QQ帐号验证失败");
+        EXPECT_FALSE(screen->qqIndicator()) << "the indicator's last text, then it goes";
         advance(seconds - 0.1);
         EXPECT_TRUE(huds.front()->isShowing());
         advance(0.2);
@@ -198,8 +194,6 @@ TEST_F(QENQQLoginTest, missingTokenEndsTheQQIndicator)
 TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
 {
     auto& config = QENUserCenterConfig::sharedInstance();
-    const auto appId = config.tencentAppID;
-    const bool hide = config.hideQQloginIconWhenUninstalled;
     const struct {
         bool appId;
         bool installed;
@@ -215,9 +209,6 @@ TEST_F(QENQQLoginTest, qqPartShowsOnlyWhenItCanWork)
         EXPECT_EQ(!screen->tencentLoginButton()->isHidden(), c.shown);
         EXPECT_EQ(!screen->remindLabel()->isHidden(), c.shown);
     }
-    // The config is the process's: the QQ page of a later test needs the app id.
-    config.tencentAppID = appId;
-    config.hideQQloginIconWhenUninstalled = hide;
 }
 
 // The real engine: the stand-in's page is submitted, its redirect to the

@@ -29,12 +29,6 @@ constexpr const char* kEmail = "reader.kim@example.com";
 
 class QENRecoverPasswordTest : public AccountScreenFixture {
 protected:
-    void TearDown() override
-    {
-        QENRecoverPasswordLink::setMaker(nullptr);
-        QENUserInfo::sharedInstance().lastLoginAccount.reset();
-        AccountScreenFixture::TearDown();
-    }
     template <class Screen> std::shared_ptr<Screen> top()
     {
         host.advance(0.5);

@@ -104,8 +104,13 @@ TEST_F(QENSetLoginPasswordViewControllerTest, registrationLogsTheNewAccountIn)
     screenshot("set-password.png");
     type(*screen->passwordField(), password);
     type(*screen->passwordAgainField(), password);
+    // The field changes while the registration is on its way: the reply
+    // uses what was sent, and empties the field once it lands.
+    accountService().holdReplies("/clientapi/reg/phone.php", true);
     host.tap(*screen->finishRegisterBtn()->button());
+    ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
     screen->passwordField()->setText("changed meanwhile");
+    accountService().holdReplies("/clientapi/reg/phone.php", false);
     ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
     ASSERT_EQ(delegate->registrations.size(), 1u);
     EXPECT_EQ(delegate->registrations.front(), std::make_pair(std::string(kNewPhone), password));

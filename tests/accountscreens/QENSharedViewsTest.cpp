@@ -1,17 +1,38 @@
 #include "account/DUVOApplication.h"
 #include "account/QENUserCenterConfig.h"
+#include "accountscreens/DisablePerseTextField.h"
 #include "accountscreens/QENBaseViewController.h"
 #include "accountscreens/QENButton.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "tests/accountscreens/AccountModuleState.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-class QENSharedViewsTest : public testsupport::TestHome { };
+class QENSharedViewsTest : public testsupport::TestHome {
+protected:
+    void SetUp() override
+    {
+        TestHome::SetUp();
+        m_moduleState.emplace();
+    }
+    void TearDown() override
+    {
+        ui::Application::shared().reset();
+        TestHome::TearDown();
+        if (m_moduleState)
+            m_moduleState->restore();
+    }
+
+private:
+    std::optional<AccountModuleState> m_moduleState;
+};
 
 // Style 0 a white bar with hairlines, 1 filled and inset, anything else plain.
 TEST_F(QENSharedViewsTest, buttonStylesShapeTheInnerButton)
@@ -91,7 +112,34 @@ TEST_F(QENSharedViewsTest, backPopsOrDismisses)
     pushed->back();
     advance(1);
     EXPECT_EQ(stack->viewControllers().size(), 2u);
-    ui::Application::shared().reset();
+}
+
+// The register page's field offers no paste and no selection: the desktop's
+// select-all key (Ctrl+A) selects nothing there, as it does in a plain field.
+TEST_F(QENSharedViewsTest, disablePerseFieldSelectsNothing)
+{
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    auto plain = ui::TextField::make({ 10, 100, 200, 30 });
+    auto field = std::make_shared<DisablePerseTextField>(ui::Rect { 10, 150, 200, 30 });
+    for (const auto& view : { plain, std::static_pointer_cast<ui::TextField>(field) }) {
+        window->addSubview(view);
+        ASSERT_TRUE(view->becomeFirstResponder());
+        ui::Application::shared().insertText("a1b2");
+        static_cast<ui::TextInput&>(*view).selectAll(); // what the desktop's key calls
+    }
+    EXPECT_EQ(plain->selectedRange(), (ui::TextRange { 0, 4 }));
+    EXPECT_EQ(field->text(), "a1b2");
+    EXPECT_EQ(field->selectedRange(), (ui::TextRange { 4, 0 }));
+
+    using Action = DisablePerseTextField::EditAction;
+    for (Action action : { Action::Paste, Action::Select, Action::SelectAll, Action::Cut, Action::Copy })
+        EXPECT_FALSE(field->canPerformAction(action)) << static_cast<int>(action);
+    field->setSelectedRange({ 1, 2 }); // only code selects here
+    EXPECT_TRUE(field->canPerformAction(Action::Copy));
+    EXPECT_TRUE(field->canPerformAction(Action::Cut));
+    EXPECT_FALSE(field->canPerformAction(Action::SelectAll));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "accountscreens/QENSwipeLoginViewController.h"
 #include "accountscreens/QENSwipeMobileLoginViewController.h"
 #include "accountscreens/QENSwipeOtherLoginViewController.h"
+#include "platform/host/Driving.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,10 @@ protected:
     std::shared_ptr<QENSwipeOtherLoginViewController> other;
 };
 
-// Two equal tabs on a 320-point view: the indicator under tab 0, and a drag
-// of the pages past the middle selects tab 1 once.
+// Two equal tabs on a 320-point view: the indicator under tab 0. A finger
+// dragging the pages moves the indicator with them and selects the tab whose
+// page shows more, the delegate hearing each change once, back and forth;
+// lifted, the pages settle on the selected tab. A tap on a tab goes back.
 TEST_F(QENSwipeLoginTest, slideSwitchFollowsTheDrag)
 {
     ui::Screen::main().setSize({ 320, 568 });
@@ -63,22 +67,47 @@ TEST_F(QENSwipeLoginTest, slideSwitchFollowsTheDrag)
     EXPECT_EQ(view->tabButton(0)->frame(), (ui::Rect { 0, 0, 160, 38 }));
     EXPECT_EQ(view->tabButton(1)->frame(), (ui::Rect { 160, 0, 160, 38 }));
     EXPECT_EQ(view->shadowImageView()->frame(), (ui::Rect { 15, 36, 130, 2 }));
+
+    // The pages move with the finger from where the drag is recognised.
+    const ui::Point start { 300, 200 };
+    ASSERT_TRUE(host.touchDown({ start.x + ui::PanGestureRecognizer::kMinimumMovement, start.y }));
+    host.advance(0.02);
+    host.touchMove(start);
     const struct {
-        double offset;
+        double pulled; // how far the finger has moved left
+        double offset; // the pages stop at the last one
         std::size_t selected;
         std::size_t heard;
-    } steps[] = { { 159, 0, 1 }, { 161, 1, 2 }, { 320.5, 1, 2 } };
-    view->scrollViewWillBeginDragging(*view->rootScrollView());
+        double indicatorX; // 15 + 160 x (offset / 320) while between pages
+    } steps[] = { { 80, 80, 0, 1, 55 }, { 159, 159, 0, 1, 94.5 }, { 161, 161, 1, 2, 95.5 },
+        { 250, 250, 1, 2, 140 }, { 330, 320, 1, 2, 140 }, { 140, 140, 0, 3, 85 }, { 200, 200, 1, 4, 115 } };
     for (const auto& step : steps) {
-        view->rootScrollView()->setContentOffset({ step.offset, 0 });
-        EXPECT_EQ(view->selectedTab(), step.selected) << step.offset;
-        EXPECT_EQ(tabs->selected.size(), step.heard) << step.offset;
+        SCOPED_TRACE(step.pulled);
+        host.advance(0.02);
+        host.touchMove({ start.x - step.pulled, start.y });
+        EXPECT_EQ(view->rootScrollView()->contentOffset().x, step.offset);
+        EXPECT_EQ(view->selectedTab(), step.selected);
+        EXPECT_TRUE(view->tabButton(step.selected)->isSelected());
+        EXPECT_FALSE(view->tabButton(1 - step.selected)->isSelected());
+        EXPECT_EQ(tabs->selected.size(), step.heard);
+        EXPECT_EQ(tabs->selected.back(), step.selected);
+        EXPECT_NEAR(view->shadowImageView()->frame().x(), step.indicatorX, 1e-6);
     }
-    EXPECT_NEAR(view->shadowImageView()->frame().x(), 15 + 160 * (161.0 / 320), 1e-6);
-    view->selectNameButton(*view->tabButton(0));
+    // Lifted, the pages settle on tab 1; the indicator stays where the last
+    // step between the pages put it (an offset on a page changes nothing).
+    host.touchUp({ start.x - 200, start.y });
+    ASSERT_TRUE(host::settle(host));
+    EXPECT_EQ(view->rootScrollView()->contentOffset().x, 320);
+    EXPECT_EQ(view->selectedTab(), 1u);
+    EXPECT_EQ(tabs->selected.size(), 4u);
+    EXPECT_NEAR(view->shadowImageView()->frame().x(), 175, 1);
+
+    ASSERT_TRUE(host.tap(*view->tabButton(0)));
+    ASSERT_TRUE(host::settle(host));
     EXPECT_EQ(view->selectedTab(), 0u);
     EXPECT_EQ(tabs->selected.back(), 0u);
     EXPECT_EQ(view->rootScrollView()->contentOffset().x, 0);
+    EXPECT_EQ(view->shadowImageView()->frame(), (ui::Rect { 15, 36, 130, 2 }));
 }
 
 // The container shows the SMS tab first; the account tab focuses its name
@@ -135,8 +164,12 @@ TEST_F(QENSwipeLoginTest, smsTabRegistersANewNumber)
 
     type(*mobile->verificationCodeTextField(), accountService().lastCodeTo(kNewPhone));
     EXPECT_TRUE(mobile->submitButton()->enabled());
+    // The field changes while the registration is on its way: the reply uses what was sent.
+    accountService().holdReplies("/clientapi/phone/quickReg", true);
     host.tap(*mobile->submitButton()->button());
-    mobile->mobileTextField()->setText("13900000000"); // the reply uses what was sent
+    ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+    mobile->mobileTextField()->setText("13900000000");
+    accountService().holdReplies("/clientapi/phone/quickReg", false);
     ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; }));
     EXPECT_EQ(QENUserInfo::sharedInstance().lastLoginAccount, kNewPhone);
 }

@@ -24,12 +24,6 @@ protected:
         DUVOApplication::sharedApplication().setUser(std::make_shared<User>());
         QENUserInfo::sharedInstance().cookie = "current";
     }
-    void TearDown() override
-    {
-        QENUserInfo::sharedInstance().cookie.reset();
-        DUVOApplication::sharedApplication().setUser(nullptr);
-        AccountScreenFixture::TearDown();
-    }
     // Waits until the service redirected one more request, then for the reply's handling.
     void awaitRedirect(std::size_t before)
     {

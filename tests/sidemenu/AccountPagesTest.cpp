@@ -1,16 +1,50 @@
+#include "platform/foundation/Settings.h"
+#include "platform/host/Driving.h"
 #include "platform/ui/AlertController.h"
+#include "shell/BuildNumber.h"
 #include "sidemenu/DUVOAboutVCtrl.h"
 #include "sidemenu/DUVOEditProfile.h"
 #include "sidemenu/EditNickNameVCtrl.h"
 #include "sidemenu/RCProtocolController.h"
 #include "sidemenu/RCProtocolViewController.h"
+#include "stats/RCSettings.h"
 #include "tests/sidemenu/SideMenuFixture.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <string_view>
 
 using foundation::Value;
 
 class AccountPagesTest : public SideMenuFixture { };
+
+// A setting given through the environment for one test, then as it was.
+class ScopedSetting {
+public:
+    ScopedSetting(std::string_view key, const char* value)
+        : m_name(foundation::Settings::environmentName(key))
+    {
+        if (const char* before = std::getenv(m_name.c_str()))
+            m_before = before;
+        setenv(m_name.c_str(), value, 1);
+    }
+    ~ScopedSetting()
+    {
+        if (m_before)
+            setenv(m_name.c_str(), m_before->c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_before;
+};
 
 TEST_F(AccountPagesTest, theProfileMasksThePhoneAndAQQUserHasNoPasswordRow)
 {
@@ -75,9 +109,12 @@ TEST_F(AccountPagesTest, aNicknameChangeReachesTheSessionUser)
     EXPECT_EQ(user->username, userName) << "the user name is the account's";
 }
 
+// A refusal: the alert "提示" says the change failed with the service's
+// message; its "确定" empties the field and puts the cursor back in it, and
+// the nickname stays as it was.
 TEST_F(AccountPagesTest, aRefusedNicknameSaysTheChangeFailed)
 {
-    signIn(true);
+    auto user = signIn(true);
     auto page = std::make_shared<EditNickNameVCtrl>();
     show(std::make_shared<DUVOBaseVCtrl>())->pushViewController(page, false);
     settle();
@@ -88,33 +125,58 @@ TEST_F(AccountPagesTest, aRefusedNicknameSaysTheChangeFailed)
     for (const Case& c :
         { Case { Value { { "status", 0 }, { "message", "昵称已存在" } }, "修改失败，昵称已存在" },
             Case { Value { { "status", 0 } }, "修改失败，请检查网络" } }) {
+        SCOPED_TRACE(c.shown);
         service().queueReply("login.modifyUserInfo", bookservice::ScriptedReply::json(c.reply));
         page->textFeild()->setText("新昵称");
-        page->downAction();
+        ASSERT_TRUE(host.tap(*page->downBtn()));
         std::shared_ptr<ui::AlertController> alert;
         ASSERT_TRUE(waitFor([&] {
             alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
             return alert != nullptr;
         }));
-        EXPECT_EQ(alert->message(), c.shown);
-        page->dismissViewController(false, nullptr);
         settle();
+        EXPECT_EQ(alert->title(), "提示");
+        EXPECT_EQ(alert->message(), c.shown);
+        ASSERT_TRUE(host::chooseAlertButton(host, "确定"));
+        settle();
+        EXPECT_FALSE(page->presentedViewController());
+        EXPECT_EQ(page->textFeild()->text(), "");
+        EXPECT_TRUE(page->textFeild()->isFirstResponder());
+        EXPECT_EQ(top(), page);
+        EXPECT_EQ(user->nickname, std::optional<std::string>("读者甲"));
     }
 }
 
+// The about page's four rows: the version line carries the short version
+// (not the build number), the others the deployment's contact lines. The
+// privacy statement shows its own title, whatever the opener set, and the
+// text of its resource file.
 TEST_F(AccountPagesTest, theAboutAndAgreementPagesShowTheirTexts)
 {
+    const ScopedSetting version(RCSettings::kAppVersion, "2.7.5");
+    const ScopedSetting build(BuildNumber::kSetting.key, "417");
+    const ScopedSetting site(DUVOAboutVCtrl::kSiteSetting.key, "https://books.example.org");
     auto about = std::make_shared<DUVOAboutVCtrl>();
     show(about);
     ASSERT_EQ(about->tableView()->numberOfRows(0), 4);
-    EXPECT_EQ(DUVOAboutVCtrl::lines().front().rfind("版本信息：V", 0), 0u);
+    const std::string expected[] = { "版本信息：V2.7.5", "官方网址：https://books.example.org",
+        std::string("官方邮箱：") + DUVOAboutVCtrl::kEmailSetting.defaultValue,
+        std::string("官方QQ群：") + DUVOAboutVCtrl::kQQGroupSetting.defaultValue };
+    for (int row = 0; row < 4; ++row) {
+        auto cell = about->tableView()->cellForRow({ 0, row });
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->textLabel()->text(), expected[row]);
+    }
     shoot("sidemenu_about");
     auto agreement = std::make_shared<RCProtocolController>();
     agreement->setType(RCProtocolController::PrivacyStatement);
     agreement->setTitle("别的标题");
     show(agreement);
     EXPECT_EQ(agreement->title(), "kavo隐私声明");
-    EXPECT_FALSE(agreement->textView()->text().empty());
+    std::ifstream file(testsupport::sourceDir() / "resources" / "kavo隐私声明.txt", std::ios::binary);
+    const std::string statement { std::istreambuf_iterator<char>(file), {} };
+    ASSERT_FALSE(statement.empty());
+    EXPECT_EQ(agreement->textView()->text(), statement);
     shoot("sidemenu_agreement");
 }
 

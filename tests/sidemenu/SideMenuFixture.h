@@ -4,6 +4,8 @@
 #pragma once
 
 #include "account/DUVOApplication.h"
+#include "account/session/AccountPageLinks.h"
+#include "account/session/AccountScreenLinks.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HeadlessHost.h"
@@ -26,6 +28,10 @@ protected:
     void SetUp() override
     {
         BookServiceFixture::SetUp();
+        // The process's links and login style, put back after the test.
+        m_pageLinks = AccountPageLinks::shared();
+        m_screenLinks = AccountScreenLinks::shared();
+        m_selectLoginStyle = DUVOApplication::sharedApplication().selectLoginStyle();
         testsupport::usePhoneScreen();
         RCCoreDataManager::defaultManager();
         SideMenuLinks::shared().reset();
@@ -41,6 +47,9 @@ protected:
         DUVOApplication::sharedApplication().setUser(nullptr);
         DUVOApplication::sharedApplication().setSyncRecentRead(false);
         net::Reachability::reset();
+        AccountPageLinks::shared() = m_pageLinks;
+        AccountScreenLinks::shared() = m_screenLinks;
+        DUVOApplication::sharedApplication().setSelectLoginStyle(m_selectLoginStyle);
         BookServiceFixture::TearDown();
     }
 
@@ -104,4 +113,9 @@ protected:
     host::HeadlessHost host;
     std::shared_ptr<ui::Window> window;
     testsupport::ShownMessages shown;
+
+private:
+    AccountPageLinks m_pageLinks;
+    AccountScreenLinks m_screenLinks;
+    int m_selectLoginStyle = 0;
 };

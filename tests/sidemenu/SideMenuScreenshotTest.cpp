@@ -36,6 +36,14 @@ TEST_F(SideMenuScreenshotTest, theOpenMenuShowsHeaderShortcutsAndRows)
         auto [r, g, b] = testsupport::rgbOf(shot->pixel(45 * 2, 60 * 2));
         EXPECT_GT(r + g + b, 500);
         EXPECT_EQ(menu->loginBtn()->isHidden(), registered);
+        // The shortcuts show whole on the screen.
+        for (const char* title : { "充值", "签到", "云书架", "WiFi传书", "我的" }) {
+            auto label = host.findByText(title);
+            ASSERT_TRUE(label) << title;
+            const ui::Rect onScreen = label->convertRectTo(label->bounds(), nullptr);
+            EXPECT_FALSE(onScreen.isEmpty()) << title;
+            EXPECT_EQ(onScreen.intersection(window->bounds()), onScreen) << title;
+        }
         window->setRootViewController(nullptr);
         settle();
     }

@@ -1,3 +1,4 @@
+#include "account/session/LoginModuleAction.h"
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/RCBookManager.h"
 #include "bookdata/RecordAccess.h"
@@ -282,6 +283,18 @@ TEST_F(SideMenuTest, rowsFollowTheLoginGateTheRemindFlagAndThePhoneReward)
     waitForStoreWriters();
     ASSERT_TRUE(DUVOLeftSideManager::queryMenuInfo("1"));
     EXPECT_EQ(DUVOLeftSideManager::queryMenuInfo("1")->remind, "0");
+    // A native row with a param waits for a login: nothing opens, the login is asked for.
+    settle();
+    const auto messagesBefore = shown.texts().size();
+    const auto pageBefore = top();
+    menu->onTapCellWithModel(menu->leftSideManager().currentCellInfos()[2]);
+    settle();
+    EXPECT_EQ(pages->size(), 2u);
+    EXPECT_EQ(shown.texts().size(), messagesBefore);
+    EXPECT_EQ(top(), pageBefore);
+    EXPECT_TRUE(LoginModuleAction::sharedAction().hasPendingLoginAction());
+    // The attempt is given up, as a new one without a block does.
+    LoginModuleAction::sharedAction().loginOrRegisterWithBaseViewController(nullptr, false, false, nullptr);
 
     // A page not built here says so.
     menu->rechargeAction(true);

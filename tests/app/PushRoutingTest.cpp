@@ -153,7 +153,10 @@ TEST_F(PushRoutingTest, messagesThatMustNotInterruptAreDropped)
     EXPECT_EQ(services::PushClient::shared().handledPayloads().size(), 5u);
 }
 
-TEST_F(PushRoutingTest, onlyTheBookServiceOwnPagesGetTheBridge)
+// Only the rule for which addresses are the book service's own: the pages the
+// messages open take the bridge's answers from the service's origins alone
+// (StoreWebPagesTest.pageOfAnotherOriginCallingEveryHandlerGetsNoAnswerAndChangesNothing).
+TEST_F(PushRoutingTest, onlyTheBookServiceOwnAddressesCountAsItsOwn)
 {
     struct Case {
         const char* url;

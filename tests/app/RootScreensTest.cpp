@@ -138,9 +138,12 @@ TEST_F(RootScreensTest, rotationLockTogglesAndFadesAfterTwoSeconds)
     // A second show restarts the two seconds; then it fades and takes itself apart.
     advance(1.5);
     ProgressHUD::show();
-    advance(1.5);
-    EXPECT_TRUE(hud->hud());
-    advance(0.7);
+    advance(1.999);
+    ASSERT_TRUE(hud->hud());
+    EXPECT_EQ(hud->hud()->alpha(), 1);
+    advance(0.001);
+    ASSERT_TRUE(hud->hud());
+    EXPECT_EQ(hud->hud()->alpha(), 0) << "fading from the two seconds on";
     settle(0.3);
     EXPECT_FALSE(hud->hud());
     EXPECT_EQ(hud->alpha(), 0);

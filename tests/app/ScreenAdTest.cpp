@@ -3,6 +3,9 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/web/FakeWebEngine.h"
+#include "storepages/StorePages.h"
 #include "tests/app/AppFixture.h"
 
 #include <fstream>
@@ -91,6 +94,11 @@ TEST_F(ScreenAdTest, savedAdShowsForItsTimeWithItsCountdownThenCloses)
 TEST_F(ScreenAdTest, skipClosesOnceAndTappingThePictureOpensItsLinkFirst)
 {
     saveAd(now() - 100, now() + 100, 0, 5, "http://127.0.0.1/activity");
+    // The advertisement's page on the fake engine, which keeps the addresses it was given.
+    web::WebView::setEngineFactory(web::FakeWebEngine::factory());
+    struct Restore {
+        ~Restore() { web::WebView::setEngineFactory(nullptr); }
+    } restore;
     // The refreshes fail, so the saved advertisement stays in force.
     for (int i = 0; i < 2; ++i)
         service().queueReply("version.screen", bookservice::ScriptedReply::json({ { "status", 0 } }));
@@ -103,7 +111,12 @@ TEST_F(ScreenAdTest, skipClosesOnceAndTappingThePictureOpensItsLinkFirst)
     EXPECT_EQ(events.events(), (std::vector<std::string> { "start_in", "start_out" }));
     EXPECT_FALSE(shownAd());
     auto presented = delegate->window()->rootViewController()->presentedViewController();
-    ASSERT_TRUE(presented); // the advertisement's page
+    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(presented);
+    ASSERT_TRUE(stack); // the advertisement's page, in a stack of its own
+    auto page = std::dynamic_pointer_cast<DUVOAdWebVCtrl>(stack->topViewController());
+    ASSERT_TRUE(page && page->bookWebView());
+    EXPECT_EQ(static_cast<web::FakeWebEngine&>(page->bookWebView()->engine()).loadedURLs(),
+        std::vector<std::string> { "http://127.0.0.1/activity" });
     presented->dismissViewController(false);
     settle();
 

@@ -37,7 +37,7 @@ TEST_F(DUVOMKNetworkAPIClientTest, theThirtySecondLimitIsAnIdleLimitOnTheClock)
     service().queueReply("login.autoRegister", ScriptedReply::stalled());
     auto reply = start(DUVORequest::autoRegister(), true);
     ASSERT_TRUE(waitFor([this] { return service().requestCount() == 1; }));
-    advance(DUVOMKNetworkAPIClient::kDefaultTimeoutSeconds - 1);
+    advance(29);
     foundation::RunLoop::drain();
     EXPECT_FALSE(*reply);
     advance(3);

@@ -9,6 +9,7 @@
 #include "platform/ui/AlertController.h"
 #include "readinghistory/RecentReadDataHelper.h"
 #include "readinghistory/RecentReadManager.h"
+#include "tests/support/Exchanges.h"
 #include "tests/support/TestHome.h"
 #include "tools/bookservice/BookService.h"
 
@@ -118,6 +119,19 @@ TEST_F(CloudPositionTest, offeredOnlyForANewerRecordOfAnotherChapter)
     DUVOApplication::sharedApplication().setUser(user);
     user->is_auto_register = 0;
     chapters().setBookType(BookType::OnlineNovel);
+
+    // On the screen: the service's record of the chapter being opened is asked
+    // for and not offered.
+    readElsewhere(0, 1700000200);
+    openNovel7(2, 0);
+    ASSERT_TRUE(testsupport::settleExchanges());
+    host::settle(host);
+    int asked = 0;
+    for (const auto& request : m_service->requests())
+        asked += request.c == "history" && request.a == "diff";
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(shown(), "c0:0");
 }
 
 TEST_F(CloudPositionTest, yesOpensTheChapterReadOnAnotherDevice)

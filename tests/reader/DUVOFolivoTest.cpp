@@ -392,6 +392,17 @@ TEST_F(DUVOFolivoTest, helpOverlayShowsOnceAndGoesAtTheFirstTap)
     screen->updateViewAfterTransitionFinished();
     EXPECT_NE(screen->view()->subviews().back(), overlay);
     EXPECT_FALSE(std::dynamic_pointer_cast<ui::ImageView>(screen->view()->subviews().back()));
+
+    // Opened again: no help, and the first tap shows the bars.
+    screen->goBack();
+    screen.reset();
+    openNovel7(2, 0);
+    for (const auto& subview : screen->view()->subviews()) {
+        auto image = std::dynamic_pointer_cast<ui::ImageView>(subview);
+        EXPECT_FALSE(image && image->image() == ui::Image::named(DUVOFolivo::kIntroduceImageName));
+    }
+    tap(kCentre);
+    EXPECT_TRUE(screen->showMenuState());
 }
 
 TEST_F(DUVOFolivoTest, chapterButtonsAndSliderOpenChapterStarts)

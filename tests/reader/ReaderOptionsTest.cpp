@@ -151,7 +151,10 @@ TEST_F(ReaderOptionsTest, brightnessSliderShowsTheLightLeftAndStoresTheDimming)
     EXPECT_DOUBLE_EQ(settings().readerSetting()->brightness(), 0.5);
 }
 
-TEST_F(ReaderOptionsTest, threeFontChangesReturnToThePassageOnScreenWhenThePanelOpened)
+// The panel's part: each tap stores the size and announces it; the observer
+// here lays out as the reading screen does. The screen's own return to the
+// passage: DUVOFolivoTest.threeFontSizeChangesKeepTheSameCharacterOnScreen.
+TEST_F(ReaderOptionsTest, threePlusTapsStoreAndAnnounceEachSizeAndItsLayoutKeepsThePassage)
 {
     ChapterSource source;
     source.text = chapterText();
@@ -259,6 +262,21 @@ TEST_F(ReaderOptionsTest, keepScreenOnSwitchesTheIdleTimerAndAutoPurchaseShowsWh
     waitForWriters();
     EXPECT_FALSE(autoBuy->isOn()) << "nothing was stored for a book without a VIP record";
     EXPECT_EQ(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID("7"), 0);
+
+    // A VIP book on the shelf with automatic purchase stored on shows it on;
+    // switched off, the page opened again shows it off.
+    RCBookInfoManager::createBookInfoWithParams(foundation::Value { { "id", 7 }, { "vip", 1 } });
+    waitForWriters();
+    RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId("7", true, nullptr);
+    waitForWriters();
+    page = openMoreSettings();
+    autoBuy = cellOf(2)->brightnessSwitch();
+    EXPECT_TRUE(autoBuy->isOn());
+    host.tap(*autoBuy);
+    waitForWriters();
+    EXPECT_EQ(RCBookInfoManager::getBookAutoPurchaseStatusWithBookID("7"), 0);
+    page = openMoreSettings();
+    EXPECT_FALSE(cellOf(2)->brightnessSwitch()->isOn());
 
     // A printed book leaves the third section empty.
     chapters().setBookType(ChapterManager::PrintedBook);

@@ -727,7 +727,8 @@ TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
 <input id=i style='display:block;height:40px;width:300px;margin-top:20px'>
 <div style='height:3000px'></div></body></html>)";
     view->loadHTMLString(page, "http://127.0.0.1:18999/");
-    ASSERT_TRUE(waitFor([&] { return !view->isLoading() && view->hasPicture(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !view->isLoading() && view->hasDrawnContent(); }, "the page's content drawn"));
     auto script = [&](const std::string& text) {
         std::optional<std::string> answer;
         view->evaluateJavaScript(text, [&](auto json, auto) { answer = json.value_or("error"); });

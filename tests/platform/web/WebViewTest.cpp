@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/Application.h"
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
 #include "tests/support/TestHome.h"
@@ -92,6 +93,9 @@ protected:
     void TearDown() override
     {
         unsetenv(foundation::Settings::environmentName(JavascriptBridge::kOriginsSetting).c_str());
+        // The key window holds the test's views: let go of them, so their web
+        // process ends before the home goes.
+        ui::Application::shared().reset();
         TestHome::TearDown();
     }
 };

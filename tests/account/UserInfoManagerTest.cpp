@@ -16,7 +16,7 @@ protected:
     {
         auto saved = std::make_shared<std::optional<bool>>();
         UserInfoManager::updateUser(user, [saved](bool ok) { *saved = ok; });
-        foundation::RunLoop::runUntil([saved] { return saved->has_value(); }, 5);
+        testsupport::waitFor([saved] { return saved->has_value(); });
         foundation::RunLoop::drain();
         return saved->value_or(false);
     }
@@ -66,7 +66,7 @@ TEST_F(UserInfoManagerTest, writesCopyAtTheCallAndNeverMakeTwoRows)
     auto saved = std::make_shared<bool>(false);
     UserInfoManager::updateUser(user, [saved](bool) { *saved = true; });
     user.passid = 999; // a change after the call belongs to no write
-    foundation::RunLoop::runUntil([saved] { return *saved; }, 5);
+    testsupport::waitFor([saved] { return *saved; });
     foundation::RunLoop::drain();
     EXPECT_EQ(rows(), 1u);
     EXPECT_EQ(UserInfoManager::userInfo()->passid, 21);

@@ -222,19 +222,17 @@ TEST_F(QENQQLoginTest, realEngineHandsOverTheGrantedToken)
     page->setDelegate(recorder);
     show(std::make_shared<QENBaseViewController>());
     navigation->pushViewController(page, false);
-    ASSERT_TRUE(waitFor(
-        [&] { return !page->webView()->isLoading() && page->webView()->title() == "QQ帐号授权"; }, 30));
+    ASSERT_TRUE(
+        waitFor([&] { return !page->webView()->isLoading() && page->webView()->title() == "QQ帐号授权"; }));
     // The page's blue bar, once the engine has drawn it under the navigation bar.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            host.advance(0.05);
-            auto shot = host.screenshot();
-            return shot && testsupport::rgbOf(shot->pixel(375, 160)) == std::make_tuple(0x1e, 0x8e, 0xe6);
-        },
-        30));
+    ASSERT_TRUE(waitFor([&] {
+        host.advance(0.05);
+        auto shot = host.screenshot();
+        return shot && testsupport::rgbOf(shot->pixel(375, 160)) == std::make_tuple(0x1e, 0x8e, 0xe6);
+    }));
     screenshot("qq-web-login.png");
     page->webView()->evaluateJavaScript("document.getElementById('grant').click()");
-    ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }));
     ASSERT_TRUE(recorder->tokens.front().has_value());
     EXPECT_EQ(recorder->tokens.front()->size(), 32u);
 }
@@ -247,13 +245,13 @@ TEST_F(QENQQLoginTest, realEngineRunsTheQQPageApartFromTheStorePages)
     const testsupport::StartedWebProcesses started;
     auto store = web::WebView::make({ 0, 0, 320, 480 });
     store->loadHTMLString("<html><head><title>store</title></head></html>", "http://127.0.0.1:18999/");
-    ASSERT_TRUE(waitFor([&] { return store->title() == "store" && !store->isLoading(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return store->title() == "store" && !store->isLoading(); }));
     ASSERT_EQ(started().size(), 1u);
     auto page = std::make_shared<QENQQLoginViewController>();
     show(std::make_shared<QENBaseViewController>());
     navigation->pushViewController(page, false);
-    ASSERT_TRUE(waitFor(
-        [&] { return !page->webView()->isLoading() && page->webView()->title() == "QQ帐号授权"; }, 30));
+    ASSERT_TRUE(
+        waitFor([&] { return !page->webView()->isLoading() && page->webView()->title() == "QQ帐号授权"; }));
     EXPECT_EQ(started().size(), 2u);
 }
 
@@ -302,12 +300,12 @@ TEST_F(QENQQLoginTest, realEngineTakesNoTokenFromAPageOfAnotherOrigin)
         page->setDelegate(recorder);
         show(std::make_shared<QENBaseViewController>());
         navigation->pushViewController(page, false);
-        ASSERT_TRUE(waitFor([&] { return page->webView()->title() == "QQ帐号授权"; }, 30));
+        ASSERT_TRUE(waitFor([&] { return page->webView()->title() == "QQ帐号授权"; }));
         page->webView()->evaluateJavaScript("location.href = '" + other.origin() + "/'");
-        ASSERT_TRUE(waitFor(
-            [&] { return page->webView()->title() == "other" && !page->webView()->isLoading(); }, 30));
+        ASSERT_TRUE(
+            waitFor([&] { return page->webView()->title() == "other" && !page->webView()->isLoading(); }));
         way.act(*page);
-        ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }));
         EXPECT_EQ(recorder->tokens.front(), std::nullopt);
     }
 }

@@ -6,8 +6,9 @@
 // No paint may fail (GTK's "drawing failure" warnings, the view layer's
 // own), and the app's X resources and memory stay flat.
 //
-// Four rounds (four books, eight tab switches) in the suite;
-// READER_SOAK_ROUNDS=<n> for a long run.
+// Four rounds (four books, eight tab switches) in the suite, the first a
+// warm-up that also visits every other tab; READER_SOAK_ROUNDS=<n> for a long
+// run. What the app holds may not grow a round after the warm-up.
 #include "platform/foundation/Log.h"
 #include "platform/ui/CollectionView.h"
 #include "reader/DUVOFolivo.h"
@@ -232,12 +233,10 @@ protected:
     }
     bool until(const std::function<bool()>& done)
     {
-        return waitFor(
-            [&] {
-                step(0.1);
-                return done();
-            },
-            kGuardSeconds);
+        return waitFor([&] {
+            step(0.1);
+            return done();
+        });
     }
     // The window paints the views as they are at the clock's time now.
     void paintNow()
@@ -249,7 +248,7 @@ protected:
                 window.pump();
                 return window.paintCount() > painted || !failedPaints.empty();
             },
-            kGuardSeconds));
+            "the window's paint"));
     }
     std::shared_ptr<DUVOBookshelfViewController> shelf() const
     {
@@ -276,7 +275,7 @@ protected:
         auto book = grid->cellForItem({ 0, 0 });
         ASSERT_TRUE(book) << "no book on the shelf";
         click(*book);
-        ASSERT_TRUE(waitFor([&] { return reader() != nullptr; }, kGuardSeconds));
+        ASSERT_TRUE(waitFor([&] { return reader() != nullptr; }, "the reader opened"));
         advance(BookAnimator::kDuration);
         ASSERT_TRUE(until([&] { return reader()->view()->alpha() >= 1; }));
         paintNow();
@@ -295,7 +294,8 @@ protected:
         auto key = ui::Application::shared().keyWindow();
         const std::size_t views = key->subviews().size();
         click(*reader()->topView()->backContrl());
-        ASSERT_TRUE(waitFor([&] { return key->subviews().size() > views; }, kGuardSeconds));
+        ASSERT_TRUE(
+            waitFor([&] { return key->subviews().size() > views; }, "the closing's pictures laid over"));
         // Half way (the cover turned in perspective); its last frame before
         // the end, at a different share of a 60th of a second each round
         // (the golden ratio's steps cover it evenly); the first, a
@@ -318,15 +318,19 @@ protected:
         }
         ASSERT_TRUE(failedPaints.empty()) << failedPaints.front();
 
-        const std::size_t other = 1 + std::size_t(number) % (tabs()->viewControllers().size() - 1);
+        visitTab(1 + std::size_t(number) % (tabs()->viewControllers().size() - 1), number < 3);
+    }
+    // A trip to another tab and back to the shelf.
+    void visitTab(std::size_t other, bool shot)
+    {
         clickTab(other);
-        ASSERT_TRUE(waitFor([&] { return tabs()->selectedIndex() == other; }, kGuardSeconds));
+        ASSERT_TRUE(waitForTab(other));
         advance(0.3);
         paintNow();
-        if (number < 3)
+        if (shot)
             shoot("soak_tab" + std::to_string(other));
         clickTab(0);
-        ASSERT_TRUE(waitFor([&] { return tabs()->selectedIndex() == 0; }, kGuardSeconds));
+        ASSERT_TRUE(waitForTab(0));
         advance(0.3);
         ASSERT_TRUE(until([&] { return onShelf(); }));
     }
@@ -375,6 +379,23 @@ protected:
         return s;
     }
 
+    // How much a count grows a round: the least-squares slope through the samples.
+    static double slope(const std::vector<Sample>& samples, const std::function<double(const Sample&)>& value)
+    {
+        const double n = double(samples.size());
+        double meanX = 0, meanY = 0;
+        for (const auto& s : samples) {
+            meanX += s.round / n;
+            meanY += value(s) / n;
+        }
+        double covariance = 0, variance = 0;
+        for (const auto& s : samples) {
+            covariance += (s.round - meanX) * (value(s) - meanY);
+            variance += (s.round - meanX) * (s.round - meanX);
+        }
+        return variance > 0 ? covariance / variance : 0;
+    }
+
     std::optional<StandardErrorCopy> standardError;
     std::vector<std::string> failedPaints;
     foundation::Observation viewLayerLog;
@@ -384,13 +405,16 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
 {
     const char* env = std::getenv("READER_SOAK_ROUNDS");
     const int rounds = std::max(4, env ? std::atoi(env) : 4);
-    // Caches fill in the first rounds, and each other tab makes its page
-    // on its first visit; growth is measured from here on.
-    const int otherTabs = int(tabs()->viewControllers().size()) - 1;
-    const int warm = std::min(rounds - 2, std::max(otherTabs - 1, std::min(6, rounds / 4)));
+    // Caches fill in the first rounds, and each other tab makes its page on
+    // its first visit, which the warm-up pays for; growth is measured from
+    // the sample after it on.
+    const int warm = std::max(1, std::min(6, rounds / 4));
     std::vector<Sample> samples;
     for (int number = 0; number < rounds; ++number) {
         round(number);
+        for (std::size_t other = 2; number == warm - 1 && other < tabs()->viewControllers().size(); ++other)
+            if (!HasFatalFailure())
+                visitTab(other, true);
         if (!HasFatalFailure())
             settle();
         if (HasFatalFailure())
@@ -420,18 +444,23 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
     // The figures, for the record.
     std::printf("round  pixmaps  pixmap-KB  windows  gcs  pictures  resident-KB  heap-MB\n");
     for (const auto& s : samples)
-        if (s.round < warm + 1 || s.round % 10 == 0 || s.round == rounds - 1)
+        if (s.round < warm + 3 || s.round % 10 == 0 || s.round == rounds - 1)
             progress(s);
 
-    // Flat: what the last round holds is no more than the most the first
-    // rounds held (the window's paint buffers come and go) and a little;
-    // a round that kept one thing more would show here as rounds of it.
+    // Flat: from the warm-up's end on, no count grows a round (one thing
+    // kept a round is a slope of one, whatever the number of rounds), and
+    // what the last round holds is no more than the most the warm-up held
+    // (the window's paint buffers come and go) and a little.
     const Sample& to = samples.back();
     ASSERT_TRUE(to.x.known) << "the X server answered no X-Resource query";
+    const std::vector<Sample> measured(samples.begin() + (warm - 1), samples.end());
+    for (const char* type : { "PIXMAP", "WINDOW", "GC", "PICTURE" })
+        EXPECT_LT(slope(measured, [&](const Sample& s) { return s.x.count(type); }), 0.5)
+            << type << " a round, after the warm-up";
     const unsigned long long window = 4ull * 375 * 667 * GetParam() * GetParam();
     unsigned long long mostBytes = 0;
     std::map<std::string, unsigned> most;
-    for (int k = 0; k <= warm; ++k) {
+    for (int k = 0; k < warm; ++k) {
         mostBytes = std::max(mostBytes, samples[std::size_t(k)].x.pixmapBytes);
         for (const auto& [type, count] : samples[std::size_t(k)].x.counts)
             most[type] = std::max(most[type], count);
@@ -440,7 +469,7 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
         EXPECT_LE(to.x.count(type), most[type] + 2) << type;
     EXPECT_LE(to.x.pixmapBytes, mostBytes + 2 * window) << "two window-sized bitmaps more at most";
     // One page's picture is 1 MB at scale 1 and 4 MB at scale 2.
-    const Sample& from = samples[std::size_t(warm)];
+    const Sample& from = samples[std::size_t(warm - 1)];
     EXPECT_LT(to.heapMb - from.heapMb, 24) << "live heap grew";
 #ifndef SOAK_LIVE_HEAP
     EXPECT_LT(to.residentKb - from.residentKb, 48 * 1024) << "resident size grew";

@@ -81,12 +81,10 @@ protected:
         auto open = [&] {
             return delegate->sideMenuViewController()->isMenuVisible() && menu() && menu()->isViewLoaded();
         };
-        waitFor(
-            [&] {
-                advance(0.05);
-                return open();
-            },
-            20);
+        waitFor([&] {
+            advance(0.05);
+            return open();
+        });
         ASSERT_TRUE(open()) << "visible " << delegate->sideMenuViewController()->isMenuVisible() << " stack "
                             << rootStack()->viewControllers().size() << " root is the stack "
                             << (delegate->window()->rootViewController() == rootStack());
@@ -124,9 +122,9 @@ TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeade
             advance(0.05);
             page = std::dynamic_pointer_cast<MineRechargeVCtrl>(rootStack()->topViewController());
             return page && page->bookWebView() && !page->bookWebView()->isLoading()
-                && page->bookWebView()->hasPicture();
+                && page->bookWebView()->hasDrawnContent();
         },
-        kRechargeGuardSeconds));
+        "the recharge page's content drawn", kRechargeGuardSeconds));
     settle(0.5);
     EXPECT_FALSE(rootStack()->isNavigationBarHidden()) << "the page has its title and back button";
 
@@ -172,9 +170,10 @@ TEST_F(RechargeWindowTest, aPackagePickedAndPaidByClicksIsCreditedInTheMenuHeade
         [&] {
             advance(0.05);
             return success->bookWebView() && !success->bookWebView()->isLoading()
-                && success->bookWebView()->hasPicture() && APNotificationCenter::visibleIndicators().empty();
+                && success->bookWebView()->hasDrawnContent()
+                && APNotificationCenter::visibleIndicators().empty();
         },
-        kRechargeGuardSeconds);
+        "the success page's content drawn, no indicator left", kRechargeGuardSeconds);
     settle(1);
     shoot("window-recharge-success.png");
 

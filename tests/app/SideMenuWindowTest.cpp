@@ -100,9 +100,9 @@ TEST_F(SideMenuWindowTest, theMenuOpensFromTheShelfLeadsToTheAboutPageAndBackAnd
     ASSERT_TRUE(waitFor(
         [&] {
             return web->progress() >= 1 && web->bookWebView() && !web->bookWebView()->isLoading()
-                && web->bookWebView()->hasPicture();
+                && web->bookWebView()->hasDrawnContent();
         },
-        kGuardSeconds));
+        "the side menu's web page's content drawn"));
     EXPECT_EQ(web->title(), "新人礼包");
     // The page's orange banner under the bar.
     EXPECT_TRUE(shoot("sidemenu_window_web_row.png", [](GdkPixbuf* shot) {

@@ -14,7 +14,7 @@ class StoreWindowTest : public WindowFixture { };
 // blue band at its top, then pale blue, and a text field.
 constexpr const char* kPlainPage
     = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城</title></head>
-<body style="margin:0;background:#e0f0ff"><div style="height:10px;background:#0000ff"></div>
+<body style="margin:0;background:#e0f0ff"><div style="height:10px;background:#0000ff;color:#0000ff;font-size:8px;text-align:right">.</div>
 <input id="field" style="margin:40px 20px;width:300px;height:40px;font-size:20px">
 <div style="height:2000px"></div></body></html>)";
 

@@ -1,7 +1,7 @@
 // Tests of the app in the real GTK window: an X server of the test's own,
 // real mouse clicks and keys (xdotool) and screenshots of that server's
 // screen. Waits are on the app's state or on what the screen shows, with a
-// generous bound only against a hang.
+// guard (Guards.h) only against a hang.
 #pragma once
 
 #include "app/RCBookViewController.h"
@@ -28,8 +28,6 @@
 #include <vector>
 
 namespace testsupport {
-
-constexpr double kGuardSeconds = 60; // only against a hang
 
 // An X server for this process alone, so no other test's window or pointer
 // meets these clicks. It starts before GTK opens the display and ends with
@@ -93,8 +91,8 @@ private:
 // waits on the X server for something that never comes (a synced pointer
 // move to a point the pointer cannot reach) is killed and the step fails
 // with the command named, instead of holding the test to CTest's limit.
-constexpr double kToolSeconds = 20;
-inline ::testing::AssertionResult run(std::vector<std::string> args, double seconds = kToolSeconds)
+constexpr double kToolSeconds = 30;
+inline ::testing::AssertionResult run(std::vector<std::string> args)
 {
     std::string command;
     for (const auto& a : args)
@@ -113,14 +111,15 @@ inline ::testing::AssertionResult run(std::vector<std::string> args, double seco
         return ::testing::AssertionFailure()
             << command << " did not start (" << why << "; bash scripts/setup installs xdotool)";
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = guardDeadline(kToolSeconds);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             g_spawn_close_pid(pid);
-            return ::testing::AssertionFailure() << command << " had not ended after " << seconds << " s";
+            return ::testing::AssertionFailure()
+                << command << " had not ended after " << guardSeconds(kToolSeconds) << " s";
         }
         usleep(2000);
     }
@@ -142,7 +141,7 @@ protected:
         ASSERT_TRUE(window.open("window test"));
         delegate = launch();
         ASSERT_TRUE(delegate);
-        ASSERT_TRUE(waitFor([&] { return window.paintCount() > 0; }, kGuardSeconds));
+        ASSERT_TRUE(waitFor([&] { return window.paintCount() > 0; }, "the window's first paint"));
     }
     void TearDown() override
     {
@@ -164,11 +163,12 @@ protected:
         return std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
             delegate->bookViewController()->bookStoreViewController());
     }
-    // A page's load has ended and the engine has drawn it.
+    // A page's load has ended and the engine has drawn its content (not
+    // only its background).
     static bool loaded(const std::shared_ptr<RCBookWebViewBaseViewController>& page)
     {
         return page && page->progress() >= 1 && page->bookWebView() && !page->bookWebView()->isLoading()
-            && page->bookWebView()->hasPicture();
+            && page->bookWebView()->hasDrawnContent();
     }
 
     // Where a point of the app is on the server's screen, in its pixels
@@ -214,16 +214,17 @@ protected:
     // Keys as typed on the keyboard, into whatever has the focus.
     void typeKeys(const std::string& text) { ASSERT_TRUE(run({ "xdotool", "type", "--delay", "0", text })); }
     void clickTab(std::size_t index) { click({ 375.0 / 8 * double(2 * index + 1), 667 - 25 }); }
-    bool waitForTab(std::size_t index)
+    ::testing::AssertionResult waitForTab(std::size_t index)
     {
-        return waitFor([&] { return tabs()->selectedIndex() == index; }, kGuardSeconds);
+        return waitFor(
+            [&] { return tabs()->selectedIndex() == index; }, "tab " + std::to_string(index) + " selected");
     }
     // Shows the store tab by a click and waits for its page.
     void showStore()
     {
         clickTab(1);
         ASSERT_TRUE(waitForTab(1));
-        ASSERT_TRUE(waitFor([&] { return loaded(storePage()); }, kGuardSeconds))
+        ASSERT_TRUE(waitFor([&] { return loaded(storePage()); }, "the store page's content drawn"))
             << (storePage() ? storePage()->progress() : -1);
     }
 
@@ -254,21 +255,19 @@ protected:
                     window.pump();
                     return window.paintCount() > painted;
                 },
-                kGuardSeconds));
+                "the window's repaint"));
         }
     }
     // Waits until a screenshot satisfies `looks`, repainting as it goes; keeps the last shot.
     bool screenShows(const std::function<bool(GdkPixbuf*)>& looks)
     {
-        return waitFor(
-            [&] {
-                ui::Application::shared().setNeedsDisplay();
-                if (last)
-                    g_object_unref(last);
-                last = grab();
-                return last && looks(last);
-            },
-            kGuardSeconds);
+        return waitFor([&] {
+            ui::Application::shared().setNeedsDisplay();
+            if (last)
+                g_object_unref(last);
+            last = grab();
+            return last && looks(last);
+        });
     }
     std::string describe(const std::vector<std::pair<int, int>>& points) const
     {
@@ -292,7 +291,7 @@ protected:
     {
         std::optional<std::string> answer;
         view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
-        waitFor([&] { return answer.has_value(); }, kGuardSeconds);
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, "the answer of " + script));
         return answer.value_or("");
     }
 
@@ -307,12 +306,10 @@ protected:
     // Waits for `done`, moving the clock as it goes, then lets what slides end.
     bool until(const std::function<bool()>& done)
     {
-        const bool happened = waitFor(
-            [&] {
-                step(0.2);
-                return done();
-            },
-            kGuardSeconds);
+        const bool happened = waitFor([&] {
+            step(0.2);
+            return done();
+        });
         step(1);
         return happened;
     }

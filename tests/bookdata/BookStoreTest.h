@@ -17,7 +17,7 @@ inline void waitForStoreWriters()
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
     RCCoreDataManager::defaultManager().writerQueue().async([done] { done->store(true); });
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return done->load(); }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return done->load(); }));
     foundation::RunLoop::drain();
 }
 

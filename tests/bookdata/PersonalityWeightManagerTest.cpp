@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         // An upload left waiting would hold back the next test's.
-        EXPECT_TRUE(waitFor([] { return !PersonalityWeightManager::defaultManager().isUploading(); }, 30));
+        EXPECT_TRUE(waitFor([] { return !PersonalityWeightManager::defaultManager().isUploading(); }));
         waitForWriters();
         BookServiceFixture::TearDown();
     }
@@ -235,7 +235,7 @@ TEST_F(PersonalityWeightManagerTest, scoresSetTheWeightsOnlyFromNumbers)
     auto& manager = PersonalityWeightManager::defaultManager();
     service().queueReply(kScoreRoute, ScriptedReply::json({ { "status", 1 }, { "data", { 2, 5 } } }));
     manager.refreshScore();
-    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }, 30));
+    ASSERT_TRUE(waitFor([&] { return manager.buyWeight() == 5; }));
     EXPECT_EQ(manager.readingWeight(), 2);
 
     manager.saveScore(Value::array({ 9 }));

@@ -141,7 +141,7 @@ TEST_F(RCCoreDataManagerTest, aSavedTemporaryContextReachesMainAtOnceAndTheFileT
         std::lock_guard lock(mutex);
         return savers;
     };
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return saved().size() == 3; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return saved().size() == 3; }));
     auto order = saved();
     EXPECT_EQ(order[0], child.get());
     std::sort(order.begin() + 1, order.end());

@@ -84,7 +84,7 @@ protected:
             view->evaluateJavaScript("(function(){var e=document.getElementById('" + id
                     + "');return e?e.textContent.trim():'';})()",
                 [answer](std::optional<std::string> json, auto) { *answer = json.value_or("null"); });
-            if (!foundation::RunLoop::runUntil([answer] { return answer->has_value(); }, 30))
+            if (!testsupport::waitFor([answer] { return answer->has_value(); }))
                 return false;
             auto value = foundation::Value::parse(**answer, nullptr, false);
             text = value.is_string() ? value.get<std::string>() : "";
@@ -95,7 +95,7 @@ protected:
     void shoot(const std::string& name, const std::shared_ptr<web::WebView>& webView = nullptr)
     {
         if (webView)
-            waitFor([&] { return webView->hasPicture(); });
+            EXPECT_TRUE(waitFor([&] { return webView->hasDrawnContent(); }, "the page's content drawn"));
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / name));

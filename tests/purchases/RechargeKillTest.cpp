@@ -143,7 +143,7 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
     // Start-up: the one observer, then the daily retry.
     RechargePaymentObserver::install();
     BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
-    ASSERT_TRUE(foundation::RunLoop::runUntil([] { return settled(); }, 60))
+    ASSERT_TRUE(testsupport::waitFor([] { return settled(); }))
         << "what an earlier launch left was not handled: busy " << RechargePaymentObserver::shared().isBusy()
         << ", run " << BatchUploadFailedRechargeOrderHelper::isRunning() << ", unfinished "
         << PaymentQueue::defaultQueue().transactions().size() << ", pending "
@@ -162,7 +162,7 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
     auto listener = std::make_shared<Heard>();
     RechargePaymentObserver::shared().addPayment(
         services::Product { "com.reader.coins.6", "600", "6" }, std::weak_ptr<RechargeListener>(listener));
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return listener->done && settled(); }, 60));
+    ASSERT_TRUE(testsupport::waitFor([&] { return listener->done && settled(); }));
     if (user->currency_total != -1) {
         EXPECT_EQ(user->currency_total, serviceBalance(state));
     }

@@ -46,24 +46,22 @@ protected:
     {
         auto text = std::make_shared<std::string>();
         auto asking = std::make_shared<bool>(false);
-        waitFor(
-            [&] {
-                if (!*asking) {
-                    *asking = true;
-                    view->evaluateJavaScript("(function(){var e=document.querySelector('.promo-title');"
-                                             "return e?e.textContent.trim():'';})()",
-                        [text, asking](std::optional<std::string> json, auto) {
-                            if (json) {
-                                auto value = foundation::Value::parse(*json, nullptr, false);
-                                *text = value.is_string() ? value.get<std::string>() : "";
-                            }
-                            *asking = false;
-                        });
-                }
-                settle(0.05);
-                return *text == expected;
-            },
-            20);
+        waitFor([&] {
+            if (!*asking) {
+                *asking = true;
+                view->evaluateJavaScript("(function(){var e=document.querySelector('.promo-title');"
+                                         "return e?e.textContent.trim():'';})()",
+                    [text, asking](std::optional<std::string> json, auto) {
+                        if (json) {
+                            auto value = foundation::Value::parse(*json, nullptr, false);
+                            *text = value.is_string() ? value.get<std::string>() : "";
+                        }
+                        *asking = false;
+                    });
+            }
+            settle(0.05);
+            return *text == expected;
+        });
         return *text;
     }
     void shoot(const std::string& name)

@@ -36,8 +36,6 @@ protected:
         setNight(false);
         ReaderSettingManager::shareUserDataManager().setReaderSetting(nullptr);
         closePages();
-        // Pages gone, their web process ends before the home it writes into.
-        EXPECT_TRUE(testsupport::waitForWebProcessesToEnd());
         ShopFixture::TearDown();
     }
     static void setNight(bool night)

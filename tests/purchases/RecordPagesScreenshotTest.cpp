@@ -36,24 +36,28 @@ protected:
     std::shared_ptr<ui::Image> shootWeb(const std::shared_ptr<RecordWebPage>& page, const std::string& name,
         double top, const std::function<void()>& reload, const std::string& heading)
     {
-        EXPECT_TRUE(waitFor([&] {
-            auto view = page->bookWebView();
-            return view && !view->isLoading() && view->estimatedProgress() >= 1 && view->hasPicture();
-        }));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                auto view = page->bookWebView();
+                return view && !view->isLoading() && view->estimatedProgress() >= 1
+                    && view->hasDrawnContent();
+            },
+            "the record page's content drawn"));
         reload();
-        EXPECT_TRUE(waitFor([&] {
-            auto view = page->bookWebView();
-            return view && !view->isLoading() && view->estimatedProgress() >= 1;
-        }));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                auto view = page->bookWebView();
+                return view && !view->isLoading() && view->estimatedProgress() >= 1
+                    && view->hasDrawnContent();
+            },
+            "the reloaded record page's content drawn"));
         EXPECT_EQ(textOf(page->bookWebView(), "month", heading), heading);
         std::shared_ptr<ui::Image> shot;
-        waitFor(
-            [&] {
-                ui::Application::shared().layoutIfNeeded();
-                shot = host.screenshot();
-                return ink(*shot, top) > 500;
-            },
-            5);
+        waitFor([&] {
+            ui::Application::shared().layoutIfNeeded();
+            shot = host.screenshot();
+            return ink(*shot, top) > 500;
+        });
         shoot(name, page->bookWebView());
         return shot;
     }

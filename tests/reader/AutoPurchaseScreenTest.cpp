@@ -51,7 +51,7 @@ protected:
         bool stored = false;
         ReadingDownloadManager::shareReaderContentManager().downloadBookCatalog(
             kBook, [&](const foundation::Value&) { stored = true; }, nullptr, false);
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return stored; }, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return stored; }));
     }
     bool pageShowsText() const
     {
@@ -96,8 +96,8 @@ TEST_F(AutoPurchaseScreenTest, boughtChapterIsShownWhenItsTextArrives)
         // The turn asks for the next chapter; its download (the purchase
         // included) ends before the turn does.
         host.tap(kTopRight);
-        ASSERT_TRUE(foundation::RunLoop::runUntil(
-            [&] { return RCBookManager::defaultManager().isExistBookTextWithBookID(kBook, forSale); }, 10));
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return RCBookManager::defaultManager().isExistBookTextWithBookID(kBook, forSale); }));
         foundation::RunLoop::drain();
         advance(0.6);
         waitForLayout();

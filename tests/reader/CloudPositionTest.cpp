@@ -56,19 +56,17 @@ protected:
         bool done = false;
         RecentReadManager::uploadRecentReadHistory(
             "7-" + chapterId(chapter) + "-" + std::to_string(seconds), [&](bool ok) { done = ok; });
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return done; }, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return done; }));
     }
     // Opens book "7" at `chapter` and waits for the offer.
     std::shared_ptr<ui::AlertController> openAndWaitForTheOffer(int chapter)
     {
         openNovel7(2, chapter);
         std::shared_ptr<ui::AlertController> alert;
-        foundation::RunLoop::runUntil(
-            [&] {
-                alert = std::dynamic_pointer_cast<ui::AlertController>(screen->presentedViewController());
-                return alert != nullptr;
-            },
-            10);
+        testsupport::waitFor([&] {
+            alert = std::dynamic_pointer_cast<ui::AlertController>(screen->presentedViewController());
+            return alert != nullptr;
+        });
         host::settle(host);
         return alert;
     }

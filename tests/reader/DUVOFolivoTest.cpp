@@ -580,7 +580,7 @@ TEST_F(DUVOFolivoTest, percentReadIsExactOnceTheWholeFileIsScanned)
     openScreen(2);
     ASSERT_TRUE(page());
     EXPECT_EQ(shown(), "0:0");
-    foundation::RunLoop::runUntil([&] { return scanned; }, 60);
+    testsupport::waitFor([&] { return scanned; });
     ASSERT_TRUE(scanned);
     auto& book = chapters();
     const float length = static_cast<float>(book.txtContentLenght());
@@ -618,7 +618,7 @@ TEST_F(DUVOFolivoTest, pageFromAnEncodingTheFileTurnsOutNotToBeInIsReadAgain)
     chapters().setBookEnterType(ChapterManager::Bookshelf);
     chapters().setTxtBookName("mixed.txt");
     openScreen(2);
-    foundation::RunLoop::runUntil([&] { return scanned; }, 120);
+    testsupport::waitFor([&] { return scanned; }, 120);
     ASSERT_TRUE(scanned);
     waitForLayout();
     ASSERT_TRUE(page());

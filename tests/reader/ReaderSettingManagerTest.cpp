@@ -186,12 +186,12 @@ TEST_F(ReaderSettingManagerTest, settingsSaveBlockedTheMainThreadWhileTheStoreWa
             writing = true;
         },
         [&queued](bool saved) { queued = saved ? 1 : 0; });
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return writing.load(); }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return writing.load(); }));
     auto rows = stack.managedObjectContext()->fetch(store::FetchRequest(ReaderSetting::kEntityName));
     EXPECT_TRUE(rows && rows->size() == 1);
     EXPECT_EQ(queued.load(), -1) << "nothing is written while the lock is held";
     other->release();
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return queued.load() != -1; }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return queued.load() != -1; }));
     EXPECT_EQ(queued.load(), 1) << "the waiting write went through once the lock was let go";
 }
 
@@ -209,7 +209,7 @@ TEST_F(ReaderSettingManagerTest, aWriteThatCannotGetTheLockInItsTimeFails)
                 row->setValue("title", "不等");
         },
         [&result](bool saved) { result = saved ? 1 : 0; });
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return result.load() != -1; }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return result.load() != -1; }));
     EXPECT_EQ(result.load(), 0);
 
     store::Error error;

@@ -155,7 +155,7 @@ TEST_F(ReadingScreenDownloadsTest, leavingThroughTheAddToShelfAlertRecordedNoHis
         EXPECT_EQ(record->url_id, "607");
         bool cleared = false;
         RecentReadManager::deleteRecentReadRecord([&](bool) { cleared = true; });
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return cleared; }, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return cleared; }));
         screen.reset();
     }
 }

@@ -130,7 +130,7 @@ protected:
     // Real time: a large text file under a busy machine may take minutes.
     void waitForLayout(double seconds = 60)
     {
-        foundation::RunLoop::runUntil([&] { return !screen || !screen->isLayingOut(); }, seconds);
+        testsupport::waitFor([&] { return !screen || !screen->isLayingOut(); }, seconds);
         foundation::RunLoop::drain();
     }
     std::shared_ptr<DUVOReaderVCtrl> page() const { return screen->currentReaderPage(); }

@@ -86,7 +86,7 @@ protected:
         bool stored = false;
         downloads().downloadBookCatalog(
             bookId, [&](const foundation::Value&) { stored = true; }, nullptr, false);
-        EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return stored; }, 10));
+        EXPECT_TRUE(testsupport::waitFor([&] { return stored; }));
         auto all = RCChapterInfoManager::getAllChapterInfosByBookID(bookId);
         if (static_cast<int>(all.size()) <= index)
             return nullptr;

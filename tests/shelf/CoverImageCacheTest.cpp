@@ -26,7 +26,7 @@ TEST_F(CoverImageCacheTest, coverIsFetchedKeptOnDiskAndBrokenOnesKeepThePlacehol
         std::optional<bool> result;
         cache.setImage(view, c.url, placeholder, [&](bool ok) { result = ok; });
         EXPECT_EQ(view->image(), placeholder);
-        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 10));
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
         EXPECT_EQ(*result, c.arrives);
         EXPECT_EQ(view->image() != placeholder, c.arrives);
         EXPECT_EQ(cache.imageFromDiskCache(c.url) != nullptr, c.arrives);
@@ -52,7 +52,7 @@ TEST_F(CoverImageCacheTest, aFreshLoadKeepsNothingOnDiskAndANewerLoadWins)
     cache.setFreshImage(view, base + "novels/.png", placeholder, [&](bool) { olderCalled = true; });
     cache.setFreshImage(view, base + "novels/10001.png", placeholder, [&](bool ok) { result = ok; });
     EXPECT_EQ(view->image(), placeholder);
-    ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     EXPECT_NE(view->image(), placeholder);
     EXPECT_FALSE(olderCalled);

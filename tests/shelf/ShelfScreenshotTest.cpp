@@ -29,24 +29,21 @@ protected:
     // Waits (in real time) until every visible cover that has an address has arrived.
     void waitForCovers()
     {
-        waitFor(
-            [&] {
-                host.advance(0);
-                shelf->view()->window()->layoutIfNeeded();
-                shelf->shelfView()->collectionView()->layoutIfNeeded();
-                if (shelf->shelfView()->collectionView()->visibleCells().empty())
+        waitFor([&] {
+            host.advance(0);
+            shelf->view()->window()->layoutIfNeeded();
+            shelf->shelfView()->collectionView()->layoutIfNeeded();
+            if (shelf->shelfView()->collectionView()->visibleCells().empty())
+                return false;
+            for (auto& cell : shelf->shelfView()->collectionView()->visibleCells()) {
+                auto shelfCell = std::dynamic_pointer_cast<BookShelfCell>(cell);
+                if (shelfCell && shelfCell->type == BookShelfCell::Book
+                    && !shelfCell->titleLable()->isHidden() && shelfCell->titleLable()->text() != "山海拾遗"
+                    && shelfCell->titleLable()->text() != "旅途随笔")
                     return false;
-                for (auto& cell : shelf->shelfView()->collectionView()->visibleCells()) {
-                    auto shelfCell = std::dynamic_pointer_cast<BookShelfCell>(cell);
-                    if (shelfCell && shelfCell->type == BookShelfCell::Book
-                        && !shelfCell->titleLable()->isHidden()
-                        && shelfCell->titleLable()->text() != "山海拾遗"
-                        && shelfCell->titleLable()->text() != "旅途随笔")
-                        return false;
-                }
-                return true;
-            },
-            10);
+            }
+            return true;
+        });
         settle();
     }
     static std::string percentEscaped(const std::string& text)

@@ -28,13 +28,11 @@ protected:
     }
     bool waitForPointsOutcomes(int count)
     {
-        return foundation::RunLoop::runUntil(
-            [&] {
-                return linesStartingWith("QuilloSDK_积分response success!")
-                    + linesStartingWith("QuilloSDK_积分服务器 response error!")
-                    >= count;
-            },
-            10.0);
+        return testsupport::waitFor([&] {
+            return linesStartingWith("QuilloSDK_积分response success!")
+                + linesStartingWith("QuilloSDK_积分服务器 response error!")
+                >= count;
+        });
     }
     // Launches and waits for the first main report's answer.
     void launchAndReport()

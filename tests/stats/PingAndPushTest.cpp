@@ -17,7 +17,7 @@ protected:
     std::string pingTarget()
     {
         UmengManager::sharedManager().initUmengTrack();
-        EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return service.requestCount() >= 1; }, 10.0));
+        EXPECT_TRUE(testsupport::waitFor([&] { return service.requestCount() >= 1; }));
         auto requests = service.requests();
         return requests.empty() ? "" : requests.back().target;
     }

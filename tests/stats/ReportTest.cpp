@@ -35,7 +35,7 @@ protected:
     }
     bool waitForReportOutcomes(int count)
     {
-        return foundation::RunLoop::runUntil([&] { return reportOutcomes() >= count; }, 10.0);
+        return testsupport::waitFor([&] { return reportOutcomes() >= count; });
     }
     static Value launches() { return RCCommon::getArrayForFilename(RCCommon::kLaunchFileName); }
     static Value terminates() { return RCCommon::getArrayForFilename(RCCommon::kTerminateFileName); }

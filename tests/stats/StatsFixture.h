@@ -98,7 +98,7 @@ protected:
     // has been written `count` times in all.
     bool waitForLine(const std::string& prefix, int count = 1)
     {
-        return foundation::RunLoop::runUntil([&] { return linesStartingWith(prefix) >= count; }, 10.0);
+        return testsupport::waitFor([&] { return linesStartingWith(prefix) >= count; });
     }
     int linesStartingWith(const std::string& prefix)
     {
@@ -118,7 +118,7 @@ protected:
     }
     bool waitForPosts(std::size_t count)
     {
-        return foundation::RunLoop::runUntil([&] { return service.posts().size() >= count; }, 10.0);
+        return testsupport::waitFor([&] { return service.posts().size() >= count; });
     }
     // The report of the n-th data post (from 0).
     foundation::Value report(std::size_t index)

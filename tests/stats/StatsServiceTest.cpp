@@ -19,7 +19,7 @@ protected:
     {
         std::optional<net::HttpResponse> answer;
         client.start(std::move(request), [&](net::HttpResponse response) { answer = std::move(response); });
-        EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return answer.has_value(); }, 10.0));
+        EXPECT_TRUE(testsupport::waitFor([&] { return answer.has_value(); }));
         return answer.value_or(net::HttpResponse {});
     }
     net::HttpClient client;

@@ -43,8 +43,6 @@ protected:
         DUVOApplication::sharedApplication().setUser(nullptr);
         Commons::setAdvertisingIdentifierProvider(nullptr);
         net::Reachability::reset();
-        // Pages gone, their web process ends before the home it writes into.
-        EXPECT_TRUE(testsupport::waitForWebProcessesToEnd());
         BookServiceFixture::TearDown();
     }
 

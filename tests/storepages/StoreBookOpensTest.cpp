@@ -148,7 +148,7 @@ TEST_F(StoreBookOpensTest, bookNotOnTheShelfHungOnTheSpinnerAndLeftNoHistory)
             && page->textContent().find(u"海风吹过码头") != std::u16string::npos
             && page->activityView()->isHidden();
     };
-    ASSERT_TRUE(waitFor(firstChapterShown, 10));
+    ASSERT_TRUE(waitFor(firstChapterShown));
     EXPECT_LE(foundation::RunLoop::now() - tapped, 1.0);
     EXPECT_EQ(requestsFor("book", "getChapter"), 1);
     int firstChapterAsked = 0; // the next chapters may be fetched ahead meanwhile

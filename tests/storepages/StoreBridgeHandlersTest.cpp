@@ -207,7 +207,7 @@ TEST_F(StoreBridgeHandlersTest, shareFillsTheSheetAndOnlyAFailureSaysSo)
                 { { "link", "http://store.example/shuku/63001.html" }, { "title", "盐田与远帆" },
                     { "content", "盐田边长大的姑娘出海寻找灯塔。" }, { "image", "" },
                     { "showid", "4,1" } } } });
-        ASSERT_TRUE(foundation::RunLoop::runUntil([] { return services::ShareService::shared().sheet(); }));
+        ASSERT_TRUE(testsupport::waitFor([] { return services::ShareService::shared().sheet(); }));
         auto* sheet = services::ShareService::shared().sheet();
         EXPECT_EQ(sheet->platforms, (std::vector { SharePlatform::QQ, SharePlatform::WechatSession }));
         EXPECT_EQ(sheet->text, "盐田边长大的姑娘出海寻找灯塔。");

@@ -60,7 +60,7 @@ protected:
     services::ShareSheet* share(const Value& data, bool listMissingApps = true)
     {
         StoreShare::shareAction(data, listMissingApps, m_page);
-        EXPECT_TRUE(foundation::RunLoop::runUntil([] { return services::ShareService::shared().sheet(); }));
+        EXPECT_TRUE(testsupport::waitFor([] { return services::ShareService::shared().sheet(); }));
         return services::ShareService::shared().sheet();
     }
     static Value pageData(const std::string& image, const std::string& showid = "1,2,3,4,5")

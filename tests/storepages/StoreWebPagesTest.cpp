@@ -48,7 +48,7 @@ protected:
     }
     void saveShot(const std::string& name, const std::shared_ptr<web::WebView>& webView)
     {
-        waitFor([&] { return webView->hasPicture(); });
+        EXPECT_TRUE(waitFor([&] { return webView->hasDrawnContent(); }, "the page's content drawn"));
         ui::Application::shared().layoutIfNeeded();
         auto shot = host.screenshot();
         EXPECT_TRUE(shot->writePng(home() / name));
@@ -94,7 +94,7 @@ TEST_F(StoreWebPagesTest, storeTabShowsThePageTitleAndTheBridgeAnswersTheLoginIn
         auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
         webView->evaluateJavaScript(
             "document.getElementById('who').textContent", [answer](auto json, auto) { *answer = json; });
-        if (!foundation::RunLoop::runUntil([answer] { return answer->has_value(); }, 30))
+        if (!testsupport::waitFor([answer] { return answer->has_value(); }))
             return false;
         who = **answer;
         return who && !who->empty() && *who != "\"\"";

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetworkThread.h"
+#include "tests/support/Guards.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ inline bool settleExchanges()
 {
     auto idle = std::make_shared<bool>(false);
     net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
-    bool reached = foundation::RunLoop::runUntil([idle] { return *idle; }, 30);
+    bool reached = waitFor([idle] { return *idle; });
     foundation::RunLoop::drain();
     return reached;
 }

@@ -1,6 +1,7 @@
 #include "tests/support/HeadlessChromium.h"
 
 #include "platform/foundation/Crypto.h"
+#include "tests/support/Guards.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,18 +17,12 @@
 
 using foundation::Value;
 
-namespace {
-
-// Only keeps a broken browser from hanging the test run.
-constexpr int kGuardMilliseconds = 60000;
-
-} // namespace
-
 HeadlessChromium::~HeadlessChromium()
 {
     if (m_pid > 0) {
         call("Browser.close");
-        for (int i = 0; i < 100; ++i) {
+        // A browser that does not close in time is killed.
+        for (const auto end = testsupport::guardDeadline(5); std::chrono::steady_clock::now() < end;) {
             if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
                 m_pid = -1;
                 break;
@@ -113,7 +108,8 @@ bool HeadlessChromium::launch(const std::filesystem::path& profile, const std::f
 
 std::optional<Value> HeadlessChromium::readMessage()
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMilliseconds);
+    // The guard only keeps a broken browser from hanging the test run.
+    const auto end = testsupport::guardDeadline();
     while (true) {
         auto nul = m_buffer.find('\0');
         if (nul != std::string::npos) {

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/WebProcesses.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -37,15 +39,23 @@ void TestHome::TearDown()
     foundation::RunLoop::cancelAllTimers();
     foundation::RunLoop::useSystemClock();
     m_clock.reset();
+}
+
+TestHome::~TestHome()
+{
+    // The fixture's members are gone, and with them the web views of the
+    // test (a host's window holds its pages past TearDown): the engine's web
+    // processes, which write their shader cache into the home, end first.
+    // A view kept alive elsewhere keeps its process; that is only told.
+    if (m_dir && !runningWebProcesses().empty()) {
+        const auto ended = waitForWebProcessesToEnd();
+        if (!ended)
+            std::fprintf(stderr, "a web view outlived the test: %s\n", ended.message());
+    }
     m_dir.reset();
 }
 
 void TestHome::advance(double seconds) { foundation::RunLoop::advance(seconds); }
-
-bool TestHome::waitFor(const std::function<bool()>& done, double seconds)
-{
-    return foundation::RunLoop::runUntil(done, seconds);
-}
 
 void TestHome::keepForReview(const std::filesystem::path& file)
 {

@@ -3,10 +3,12 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/Guards.h"
 
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@ namespace {
 // and refuses connections while it does; under load, a suite of short programs
 // meets that moment. One connection held for the program's life keeps the
 // server from resetting under its windows, and the first connection waits out
-// a reset already under way (a server that never answers costs five seconds).
+// a reset already under way (a server that never answers costs a short guard).
 Display* heldDisplay = nullptr;
 
 void holdDisplay()
@@ -24,7 +26,8 @@ void holdDisplay()
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
         return;
-    for (int attempt = 0; attempt < 100 && !heldDisplay; ++attempt) {
+    for (const auto end = testsupport::guardDeadline(5);
+         !heldDisplay && std::chrono::steady_clock::now() < end;) {
         heldDisplay = XOpenDisplay(nullptr);
         if (!heldDisplay)
             usleep(50'000);

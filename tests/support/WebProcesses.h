@@ -1,10 +1,10 @@
 #pragma once
 
 // The web engine's processes of this program: which still run, and a wait
-// for their exits. A test of web pages that ends while the engine's web
-// process still runs leaves it writing into the next test's deleted home.
+// for their exits. A web process that outlives its test writes (its shader
+// cache) into a deleted home: TestHome waits for them before deleting it.
 
-#include "platform/foundation/RunLoop.h"
+#include "tests/support/Guards.h"
 
 #include <filesystem>
 #include <fstream>
@@ -98,10 +98,10 @@ private:
 
 // Once the test has let go of every web view: spins the run loop until the
 // engine has ended each web process it ran for them.
-inline bool waitForWebProcessesToEnd(double seconds = 30)
+inline ::testing::AssertionResult waitForWebProcessesToEnd()
 {
     auto exits = std::make_shared<ProcessExits>(runningWebProcesses());
-    return foundation::RunLoop::runUntil([exits] { return exits->allExited(); }, seconds);
+    return waitFor([exits] { return exits->allExited(); }, "the web processes' exits");
 }
 
 } // namespace testsupport

@@ -49,7 +49,7 @@ TEST_F(BrowserUploadTest, chromiumUploadsTwoTextFilesThroughThePageForm)
     ASSERT_TRUE(browser.waitForEvent("Page.loadEventFired", *session));
     EXPECT_EQ(browser.evaluate(*session, "document.title"), "WiFi传书");
     // Loading the page tells the app a browser arrived.
-    ASSERT_TRUE(foundation::RunLoop::runUntil(
+    ASSERT_TRUE(testsupport::waitFor(
         [&] { return page->fileStateNumber()->text() == DUVOWifiTransferVCtrl::kBrowserConnected; }));
 
     auto document = browser.call("DOM.getDocument", { { "depth", 0 } }, *session);

@@ -53,7 +53,7 @@ TEST_F(DUVOWiFiHTTPConnectionTest, anUploadBecomesAShelfBookAndItsDuplicateIsRef
     EXPECT_EQ(shelf(), (std::map<std::string, int> { { "第一本.txt", 1 } }));
 
     EXPECT_EQ(rawhttp::status(upload({ { "第一本.txt", "另一份" } })), 200);
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->alertView() != nullptr; }));
     foundation::RunLoop::drain();
     EXPECT_EQ(page->failNum(), 0); // counted only once the alert is dismissed
     ASSERT_TRUE(host.findByText(DUVOWifiTransferVCtrl::kDuplicateMessage));
@@ -85,7 +85,7 @@ TEST_F(DUVOWiFiHTTPConnectionTest, aLinkOrFolderInTheUploadFolderIsNeverFollowed
     openPage();
     for (const char* name : { "folder.txt", "link.txt" }) {
         upload({ { name, "overwrite" } });
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; })) << name;
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->alertView() != nullptr; })) << name;
         ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
     }
     ASSERT_TRUE(waitForCounts(0, 2));
@@ -197,8 +197,7 @@ TEST_F(DUVOWiFiHTTPConnectionTest, aChunkedUploadPastTheRequestLimitGets413AndIt
     rawhttp::Socket socket(port());
     socket.send(rawhttp::chunkedPost("/?action=addBook", "multipart/form-data; boundary=c1"));
     socket.send(rawhttp::chunk(body.substr(0, 3000)));
-    ASSERT_TRUE(foundation::RunLoop::runUntil(
-        [&] { return std::filesystem::exists(wifiFolder() / "chunked.txt"); }, 20));
+    ASSERT_TRUE(testsupport::waitFor([&] { return std::filesystem::exists(wifiFolder() / "chunked.txt"); }));
     // Passing the limit ends the file while the body is still coming.
     socket.send(rawhttp::chunk(body.substr(3000, 1500)));
     ASSERT_TRUE(waitForCounts(0, 1));

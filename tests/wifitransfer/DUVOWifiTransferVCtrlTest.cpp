@@ -26,7 +26,7 @@ TEST_F(DUVOWifiTransferVCtrlTest, theRunningPageShowsTheAddressItListensOn)
     EXPECT_EQ(page->fileState()->text(), "");
     EXPECT_FALSE(page->linkBgImgV()->isHidden());
     // Loopback is no Wi-Fi.
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return !page->wifiNameLabel()->text().empty(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->wifiNameLabel()->text().empty(); }));
     EXPECT_EQ(page->wifiNameLabel()->text(), "已连接有线网络");
 
     auto shot = screenshot("wifi-transfer-page.png");
@@ -59,7 +59,7 @@ TEST_F(DUVOWifiTransferVCtrlTest, theNameLineSaysWhichNetworkThePageIsOn)
             asked = interfaceName;
             return link;
         });
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return !page->wifiNameLabel()->text().empty(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !page->wifiNameLabel()->text().empty(); }));
         EXPECT_EQ(page->wifiNameLabel()->text(), c.text);
         EXPECT_EQ(asked, "lo"); // the interface the server listens on
         window->setRootViewController(nullptr);

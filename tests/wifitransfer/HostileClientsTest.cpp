@@ -22,7 +22,7 @@ protected:
         rawhttp::Socket socket(port());
         socket.send(request.substr(0, request.size() - body.size() + keep));
         // Wait until the server has opened the file, so the cut lands inside it.
-        ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return fs::exists(wifiFolder() / name); }, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return fs::exists(wifiFolder() / name); }));
     }
 
     // Every regular file under the home that is not the store's or the app's own.
@@ -76,7 +76,7 @@ TEST_F(HostileClientsTest, theServerHoldsUpAgainstBrokenAndHostileClients)
         { "duplicate",
             [&] {
                 upload({ { "/etc/x", "again" } });
-                ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return page->alertView() != nullptr; }));
+                ASSERT_TRUE(testsupport::waitFor([&] { return page->alertView() != nullptr; }));
                 ASSERT_TRUE(host.tapText(DUVOWifiTransferVCtrl::kDuplicateButton));
             },
             0, 1, { { "x", "text of ../x" } }, nullptr },

@@ -65,7 +65,7 @@ protected:
     void loadPageInBrowser()
     {
         EXPECT_EQ(rawhttp::status(rawhttp::reply(port(), rawhttp::get("/"))), 200);
-        EXPECT_TRUE(foundation::RunLoop::runUntil(
+        EXPECT_TRUE(testsupport::waitFor(
             [&] { return page->fileStateNumber()->text() == DUVOWifiTransferVCtrl::kBrowserConnected; }));
     }
 
@@ -79,8 +79,8 @@ protected:
 
     bool waitForCounts(int success, int fail)
     {
-        bool reached = foundation::RunLoop::runUntil(
-            [&] { return page->successNum() == success && page->failNum() == fail; }, 20);
+        bool reached
+            = testsupport::waitFor([&] { return page->successNum() == success && page->failNum() == fail; });
         foundation::RunLoop::drain();
         return reached && page->successNum() == success && page->failNum() == fail;
     }

@@ -27,7 +27,7 @@ TEST_F(RunLoopTest, jobPostedFromWorkerRunsOnMainThread)
             done = true;
         });
     });
-    ASSERT_TRUE(RunLoop::runUntil([&] { return done.load(); }));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return done.load(); }, testsupport::guardSeconds()));
     EXPECT_TRUE(ranOnMain);
 }
 
@@ -40,7 +40,7 @@ TEST_F(RunLoopTest, mainQueueKeepsPostingOrderAcrossThreads)
             Queue::main().async([&order, i] { order.push_back(i); });
     });
     worker.join();
-    ASSERT_TRUE(RunLoop::runUntil([&] { return order.size() == count; }));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return order.size() == count; }, testsupport::guardSeconds()));
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(order[i], i);
 }
@@ -85,7 +85,7 @@ TEST_F(RunLoopTest, delayedJobOnWorkerQueueRunsThere)
         done = true;
     });
     advance(3.0);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return done.load(); }));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return done.load(); }, testsupport::guardSeconds()));
     EXPECT_TRUE(onSerial);
 }
 
@@ -136,7 +136,7 @@ TEST_F(RunLoopTest, systemClockTimerFiresInRealTime)
     RunLoop::useSystemClock();
     bool fired = false;
     auto timer = Timer::scheduled(0.02, false, [&](Timer&) { fired = true; });
-    EXPECT_TRUE(RunLoop::runUntil([&] { return fired; }, 2.0));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return fired; }, testsupport::guardSeconds()));
 }
 
 TEST_F(RunLoopTest, aJobThatThrowsIsLoggedAndTheJobsBehindItRun)

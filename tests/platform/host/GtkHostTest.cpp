@@ -30,7 +30,7 @@ TEST_F(GtkHostTest, opensPaintsAndClosesTheWindow)
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
     EXPECT_TRUE(gtk.isOpen());
-    EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 10));
+    EXPECT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
     gtk.close();
     EXPECT_FALSE(gtk.isOpen());
 }
@@ -69,11 +69,11 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
         gdk_display_sync(gdk_display_get_default());
         gtk.pump();
     };
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
     ui::View::animate(10, [&] { box->setFrame({ 300, 600, 50, 50 }); });
     const int first = gtk.paintCount();
     advance(0.1);
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > first; }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > first; }));
     ASSERT_TRUE(ui::Animator::shared().hasRunningAnimations());
     settled();
     // Enough turns of the loop for many of the window's frame ticks, in a
@@ -94,7 +94,7 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
 
     const int before = gtk.paintCount();
     advance(0.1);
-    EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > before; }, 30))
+    EXPECT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > before; }))
         << "no paint after the clock moved";
     gtk.close();
 }
@@ -124,7 +124,7 @@ TEST_F(GtkHostTest, aTouchHandlerThatThrowsIsLoggedAndTheNextPressIsATouch)
     window->makeKeyAndVisible();
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
     GtkWidget* area = gtk_bin_get_child(GTK_BIN(gtk.widget()));
     auto send = [&](GdkEventType type) {
         GdkEvent* event = gdk_event_new(type);
@@ -156,7 +156,7 @@ TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
     window->makeKeyAndVisible();
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 30));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
     // Breaks the drawing area's context before the host draws with it.
     struct Breaking {
         GtkWidget* area;
@@ -176,7 +176,7 @@ TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
         &breaking, nullptr);
     const int painted = gtk.paintCount();
     gtk_widget_queue_draw(breaking.area); // as when the server asks for the window again
-    EXPECT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > painted; }, 10))
+    EXPECT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > painted; }))
         << "failed draws left: " << breaking.draws;
     EXPECT_EQ(breaking.draws, 0);
     g_signal_remove_emission_hook(draw, hook);
@@ -194,7 +194,7 @@ TEST_F(GtkHostTest, theWheelScrollsTheListUnderThePointer)
     window->makeKeyAndVisible();
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return gtk.paintCount() > 0; }, 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
     auto wheel = [&](double x, double y, GdkScrollDirection direction) {
         GdkEvent* event = gdk_event_new(GDK_SCROLL);
         GtkWidget* area = gtk_bin_get_child(GTK_BIN(gtk.widget()));

@@ -418,7 +418,7 @@ TEST(PaymentQueueChild, buysOnTheSharedHome)
     foundation::AppHome::setRoot(home);
     ASSERT_TRUE(PaymentQueue::defaultQueue().transactions().empty());
     std::ofstream(std::filesystem::path(home) / kChildReady) << "";
-    ASSERT_TRUE(foundation::RunLoop::runUntil([&] { return std::filesystem::exists(start); }, 60));
+    ASSERT_TRUE(testsupport::waitFor([&] { return std::filesystem::exists(start); }));
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(buy().transactionState, TransactionState::Purchased);
 }
@@ -454,7 +454,7 @@ TEST_F(PaymentQueueTest, twoProcessesBuyingOnOneHomeLoseNothing)
     pid_t pid = startChild(home(), kParentDone, kChildPurchases);
     ASSERT_GT(pid, 0);
     // Both queues have read the empty file before either buys.
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home() / kChildReady); }, 60));
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home() / kChildReady); }));
     std::vector<PaymentTransaction> mine;
     for (int i = 0; i < kChildPurchases; ++i)
         mine.push_back(buy());
@@ -474,7 +474,7 @@ TEST_F(PaymentQueueTest, twoProcessesBuyingAtTheSameTimeLoseNothing)
 {
     pid_t pid = startChild(home(), kBothGo, kPurchasesAtOnce);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home() / kChildReady); }, 60));
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(home() / kChildReady); }));
     // Both buy from here on, each reading and writing the one file.
     std::ofstream(home() / kBothGo) << "";
     std::vector<PaymentTransaction> mine;

@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/Application.h"
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
 #include "tests/support/TestHome.h"
@@ -92,6 +93,9 @@ protected:
     void TearDown() override
     {
         unsetenv(foundation::Settings::environmentName(JavascriptBridge::kOriginsSetting).c_str());
+        // The key window holds the test's views: let go of them, so their web
+        // process ends before the home goes.
+        ui::Application::shared().reset();
         TestHome::TearDown();
     }
 };
@@ -727,7 +731,8 @@ TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
 <input id=i style='display:block;height:40px;width:300px;margin-top:20px'>
 <div style='height:3000px'></div></body></html>)";
     view->loadHTMLString(page, "http://127.0.0.1:18999/");
-    ASSERT_TRUE(waitFor([&] { return !view->isLoading() && view->hasPicture(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !view->isLoading() && view->hasDrawnContent(); }, "the page's content drawn"));
     auto script = [&](const std::string& text) {
         std::optional<std::string> answer;
         view->evaluateJavaScript(text, [&](auto json, auto) { answer = json.value_or("error"); });

@@ -1,0 +1,34 @@
+// The real-time bounds of the tests (guards). A guard only ends a test that
+// would otherwise hang; it never decides a result, and a check's own bound is
+// not a guard. Every guard comes from here, multiplied by TEST_TIME_SCALE (a
+// whole number >= 1, default 1), which a slow or busy machine raises.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// How long an awaited event may take at scale 1 before the test counts as
+// hung: generous, as the slowest sanitized step on a loaded machine is long.
+constexpr double kGuardSeconds = 60;
+
+// TEST_TIME_SCALE, read once; a value that is not a whole number >= 1 ends
+// the program with a message rather than running with a guard nobody chose.
+int timeScale();
+// A guard of `seconds` at scale 1, scaled.
+double guardSeconds(double seconds = kGuardSeconds);
+std::chrono::steady_clock::time_point guardDeadline(double seconds = kGuardSeconds);
+
+// Spins the run loop until `done` answers true, for work that finishes on
+// other threads (HTTP, the store's writer, web pages, a process's exit).
+// Answers whether `done` did before the guard ran out.
+bool waitFor(const std::function<bool()>& done, double seconds = kGuardSeconds);
+// The same for an awaited event by name: an expired guard fails naming it.
+::testing::AssertionResult waitFor(
+    const std::function<bool()>& done, const std::string& event, double seconds = kGuardSeconds);
+
+} // namespace testsupport

@@ -18,8 +18,8 @@ using namespace testsupport;
 
 namespace {
 
-constexpr const char* kNewPhone = "13700137041";
-constexpr const char* kRegisterPath = "/clientapi/phone/quickReg";
+constexpr const char* kSignInPhone = "13700137041";
+constexpr const char* kSignInRegisterPath = "/clientapi/phone/quickReg";
 
 class AbandonedSignInWindowTest : public ScaledWindowFixture {
 protected:
@@ -80,16 +80,16 @@ TEST_P(AbandonedSignInWindowTest, aRegistrationClosedBeforeItsReplyLogsInButOpen
     std::shared_ptr<QENInputMobileNumberViewController> phone;
     ASSERT_TRUE(until([&] { return (phone = top<QENInputMobileNumberViewController>()) != nullptr; }));
     click(*phone->mobileField());
-    typeKeys(kNewPhone);
+    typeKeys(kSignInPhone);
     click(*phone->finishButton()->button());
     std::shared_ptr<QENCheckIdentifyingCodeViewController> code;
     ASSERT_TRUE(until([&] {
         code = top<QENCheckIdentifyingCodeViewController>();
         return code && code->timeCount() > 0;
     }));
-    account().holdReplies(kRegisterPath, true);
+    account().holdReplies(kSignInRegisterPath, true);
     click(*code->verifyTextField());
-    typeKeys(account().lastCodeTo(kNewPhone));
+    typeKeys(account().lastCodeTo(kSignInPhone));
     click(*code->nextStepBtn()->button());
     // The clock stands while the request is out: it would time out.
     ASSERT_TRUE(waitFor([&] { return account().heldReplies() == 1; }, kGuardSeconds));
@@ -111,7 +111,7 @@ TEST_P(AbandonedSignInWindowTest, aRegistrationClosedBeforeItsReplyLogsInButOpen
     ASSERT_FALSE(loginModule()) << "the back buttons left the login module open";
     phone.reset(), login.reset(), module.reset();
 
-    account().holdReplies(kRegisterPath, false);
+    account().holdReplies(kSignInRegisterPath, false);
     ASSERT_TRUE(waitFor([&] { return account().heldReplies() == 0; }, kGuardSeconds));
     ASSERT_TRUE(settleExchanges());
     EXPECT_TRUE(until([&] { return !accountlist::isAnonymous(); })) << "the late registration was dropped";

@@ -2,6 +2,7 @@
 // profile's stack to the profile; one the user left before its reply keeps
 // the number all the same, but pops nothing the user went on to (here a
 // second binding screen the user opened meanwhile).
+#include "account/DUVOApplication.h"
 #include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
 #include "account/session/AccountScreenLinks.h"
@@ -101,6 +102,8 @@ TEST_F(ProfileBindingLeftTest, bindingLeftBeforeItsReplyKeepsTheNumberButPopsNot
         SCOPED_TRACE(round.name);
         auto user = signIn(true);
         user->phone.reset();
+        ASSERT_TRUE(
+            DUVOApplication::sharedApplication().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
         logInWithoutPhone(round.passId);
         profile = std::make_shared<DUVOEditProfile>();
         auto navigation = show(profile);

@@ -74,6 +74,13 @@ public:
     {
         if (!m_bound)
             return;
+        // Closed by the user before the reply: the page keeps the phone and
+        // opens nothing.
+        auto shown = m_navigation.lock();
+        if (!shown || !shown->presentingViewController()) {
+            m_bound(result, nullptr);
+            return;
+        }
         m_bound(result, [navigation = m_navigation] {
             if (auto shown = navigation.lock())
                 shown->dismissViewController(true);

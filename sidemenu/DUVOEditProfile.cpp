@@ -198,6 +198,39 @@ std::shared_ptr<ui::TableViewCell> DUVOEditProfile::cellForRow(ui::TableView& ta
     return cell;
 }
 
+class DUVOEditProfile::PhoneBinding : public QENUserCenterProtocol {
+public:
+    explicit PhoneBinding(const std::shared_ptr<DUVOEditProfile>& profile)
+        : m_profile(profile)
+    {
+    }
+    // Its first screen is still in the profile's stack.
+    bool shown() const
+    {
+        auto profile = m_profile.lock();
+        auto page = opened.lock();
+        return profile && page && page->navigationController()
+            && page->navigationController() == profile->navigationController();
+    }
+    void bondSucceedWithResult(const std::string& result) override
+    {
+        if (auto profile = m_profile.lock())
+            profile->bondSucceeded(result, shown());
+    }
+    bool respondsToBondSucceed() const override { return true; }
+    void resetPassword(const std::string& password) override
+    {
+        if (auto profile = m_profile.lock())
+            profile->resetPassword(password);
+    }
+    bool respondsToResetPassword() const override { return true; }
+
+    std::weak_ptr<ui::ViewController> opened;
+
+private:
+    std::weak_ptr<DUVOEditProfile> m_profile;
+};
+
 void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath)
 {
     table.deselectRow(indexPath, true);
@@ -222,12 +255,15 @@ void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath
             const bool bound = user && user->phone && !user->phone->empty();
             auto& links = SideMenuLinks::shared();
             auto& make = bound ? links.makeBondedPhone : links.makeBondPhone;
-            auto screen = make ? make(delegate) : nullptr;
+            auto binding = std::make_shared<PhoneBinding>(page);
+            auto screen = make ? make(binding) : nullptr;
             if (!screen) {
                 SideMenuLinks::notBuilt("手机绑定");
                 return;
             }
-            page->m_bondViewController = screen;
+            binding->opened = screen;
+            std::erase_if(page->m_bindings, [](const auto& b) { return b->opened.expired(); });
+            page->m_bindings.push_back(binding);
             if (auto* nav = page->navigationController())
                 nav->pushViewController(screen, true);
         });
@@ -349,16 +385,20 @@ void DUVOEditProfile::finishHud(const std::string& text)
 
 void DUVOEditProfile::bondSucceedWithResult(const std::string& result)
 {
+    bondSucceeded(result, !m_bindings.empty() && m_bindings.back()->shown());
+}
+
+void DUVOEditProfile::bondSucceeded(const std::string& result, bool shown)
+{
     auto user = profileUser();
     if (result.empty() || !user)
         return;
     user->phone = result;
     DUVOApplication::sharedApplication().persistentUser();
-    if (m_bondViewController) {
-        if (auto* nav = m_bondViewController->navigationController())
-            nav->popToRootViewController(true);
-        m_bondViewController.reset();
-    }
+    // A binding the user left keeps the number but closes no stack under
+    // whatever the user went on to.
+    if (auto* nav = shown ? navigationController() : nullptr)
+        nav->popToRootViewController(true);
     if (m_tableView)
         m_tableView->reloadData();
     QENUserInfo::sharedInstance().phone = result;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DUVOEditProfile : public DUVOVCtrl,
                         public ui::TableViewDataSource,
@@ -72,9 +73,15 @@ private:
     void openPhotoSheet();
     void openWithLogin(std::function<void()> open);
     void finishHud(const std::string& text);
+    // A bound phone is kept; only a binding still on screen closes its stack.
+    void bondSucceeded(const std::string& result, bool shown);
+
+    // One per binding opened, its delegate: tells a late reply of a binding
+    // the user left from the one on screen.
+    class PhoneBinding;
 
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::Image> m_headImage;
     std::shared_ptr<ui::ProgressHUD> m_progressHUD;
-    std::shared_ptr<ui::ViewController> m_bondViewController;
+    std::vector<std::shared_ptr<PhoneBinding>> m_bindings;
 };

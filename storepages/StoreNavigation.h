@@ -12,7 +12,8 @@
 
 struct StoreNavigation {
     // Presents the phone binding screen in a navigation of its own over the
-    // window's root; `bound` gets the bound phone, and `dismiss` closes the screen.
+    // window's root; `bound` gets the bound phone, and `dismiss` closes the
+    // screen (empty when the user closed it before the reply).
     std::function<void(ui::ViewController& page,
         std::function<void(const std::string& phone, std::function<void()> dismiss)> bound)>
         bindPhone;

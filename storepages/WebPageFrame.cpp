@@ -324,8 +324,11 @@ void WebPageFrame::bondSucceedWithResult(const std::string& phone, const std::fu
         user->phone = phone;
     QENUserInfo::sharedInstance().phone = phone;
     DUVOApplication::sharedApplication().persistentUser();
-    if (dismiss)
-        dismiss();
+    // No dismiss: the user closed the binding before its reply, so the page
+    // loads nothing over where the user went on to.
+    if (!dismiss)
+        return;
+    dismiss();
     if (m_bookWebView && !m_bindingURLString.empty())
         m_bookWebView->loadRequest(loadWebURL(m_bindingURLString));
 }

@@ -1,0 +1,141 @@
+// The profile's phone binding: a binding that succeeds on screen pops the
+// profile's stack to the profile; one the user left before its reply keeps
+// the number all the same, but pops nothing the user went on to (here a
+// second binding screen the user opened meanwhile).
+#include "account/DUVOApplication.h"
+#include "account/QENUserCenterNetwork.h"
+#include "account/QENUserInfo.h"
+#include "account/session/AccountScreenLinks.h"
+#include "accountscreens/QENAccountEntries.h"
+#include "accountscreens/QENBondViewController.h"
+#include "platform/host/Driving.h"
+#include "sidemenu/DUVOEditProfile.h"
+#include "tests/sidemenu/SideMenuFixture.h"
+#include "tests/support/AccountServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+using foundation::Value;
+
+namespace {
+
+constexpr const char* kProfileBindPath = "/clientapi/phone/bind.php";
+
+class ProfileBindingLeftTest : public SideMenuFixture {
+protected:
+    void SetUp() override
+    {
+        SideMenuFixture::SetUp();
+        ASSERT_TRUE(m_accounts.start());
+        QENAccountEntries::connect();
+        SideMenuLinks::shared().makeBondPhone = [](std::weak_ptr<QENUserCenterProtocol> delegate) {
+            return AccountScreenLinks::shared().bindPhone(std::move(delegate));
+        };
+    }
+    void TearDown() override
+    {
+        profile.reset();
+        AccountScreenLinks::shared() = {};
+        auto& info = QENUserInfo::sharedInstance();
+        info.cookie.reset(), info.phone.reset(), info.email.reset();
+        m_accounts.stop();
+        foundation::RunLoop::drain();
+        SideMenuFixture::TearDown();
+    }
+    accountservice::AccountService& accounts() { return m_accounts.service(); }
+
+    void logInWithoutPhone(const std::string& passId)
+    {
+        bool done = false;
+        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
+            passId, "access-2",
+            [&](const Value& reply) {
+                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
+                done = true;
+            },
+            nullptr);
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        QENUserInfo::sharedInstance().phone.reset();
+    }
+    // The profile's phone row opens a binding screen.
+    std::shared_ptr<QENBondViewController> openBinding()
+    {
+        profile->didSelectRow(*profile->tableView(), { 0, 2 });
+        settle();
+        auto bond = std::dynamic_pointer_cast<QENBondViewController>(top());
+        EXPECT_TRUE(bond) << "the phone row opened no binding screen";
+        return bond;
+    }
+    // The number and its code typed, the bind sent and its reply held at the stand-in.
+    void bindHeld(QENBondViewController& bond, const std::string& phone)
+    {
+        bond.verificationModeTextField()->setText(phone);
+        const auto sent = accounts().outbox().size();
+        host.tap(*bond.getVerificationCodeButton());
+        ASSERT_TRUE(waitFor([&] { return accounts().outbox().size() > sent; }));
+        settle();
+        bond.verificationCodeTextField()->setText(accounts().lastCodeTo(phone));
+        bond.verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
+        accounts().holdReplies(kProfileBindPath, true);
+        host.tap(*bond.submitButton()->button());
+        ASSERT_TRUE(waitFor([&] { return accounts().heldReplies() == 1; }));
+    }
+
+    std::shared_ptr<DUVOEditProfile> profile;
+
+private:
+    testsupport::AccountStandIn m_accounts;
+};
+
+TEST_F(ProfileBindingLeftTest, bindingLeftBeforeItsReplyKeepsTheNumberButPopsNothing)
+{
+    const struct {
+        const char* name;
+        bool leave;
+        const char* passId;
+        const char* phone;
+    } rounds[] = {
+        { "on screen", false, "5181", "13700137021" },
+        { "left, then opened again", true, "5182", "13700137022" },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        auto user = signIn(true);
+        user->phone.reset();
+        ASSERT_TRUE(
+            DUVOApplication::sharedApplication().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
+        logInWithoutPhone(round.passId);
+        profile = std::make_shared<DUVOEditProfile>();
+        auto navigation = show(profile);
+        std::shared_ptr<QENBondViewController> again;
+        {
+            auto bond = openBinding();
+            ASSERT_TRUE(bond);
+            bindHeld(*bond, round.phone);
+            if (round.leave) {
+                ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
+                ASSERT_TRUE(host::settle(host));
+                ASSERT_EQ(top(), profile);
+                again = openBinding();
+                ASSERT_TRUE(again);
+            }
+        }
+        accounts().holdReplies(kProfileBindPath, false);
+        ASSERT_TRUE(waitFor([&] { return user->phone == round.phone; })) << "the number is kept";
+        settle();
+        EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
+        if (round.leave) {
+            EXPECT_EQ(top(), again) << "the late reply popped the binding the user opened again";
+            EXPECT_EQ(navigation->viewControllers().size(), 2u);
+        } else {
+            EXPECT_EQ(top(), profile) << "the binding screen gives way to the profile";
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        }
+        again.reset();
+        profile.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
+} // namespace

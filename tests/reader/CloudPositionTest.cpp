@@ -143,6 +143,7 @@ struct LocalRecordCase {
     long long localSeconds;
     bool offered;
 };
+void PrintTo(const LocalRecordCase& c, std::ostream* out) { *out << c.name; }
 
 class CloudPositionOnScreenTest : public CloudPositionTest,
                                   public ::testing::WithParamInterface<LocalRecordCase> { };

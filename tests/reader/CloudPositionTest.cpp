@@ -132,6 +132,48 @@ TEST_F(CloudPositionTest, offeredOnlyForANewerRecordOfAnotherChapter)
     EXPECT_EQ(shown(), "c0:0");
 }
 
+// The same rule on the screen, with this device's record of the book in the
+// store and the other device's on the service: only a newer record of another
+// chapter is offered.
+struct LocalRecordCase {
+    const char* name;
+    int localChapter;
+    long long localSeconds;
+    bool offered;
+};
+void PrintTo(const LocalRecordCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudPositionOnScreenTest : public CloudPositionTest,
+                                  public ::testing::WithParamInterface<LocalRecordCase> { };
+
+TEST_P(CloudPositionOnScreenTest, offeredOnlyForANewerRecordOfAnotherChapter)
+{
+    const LocalRecordCase& c = GetParam();
+    storeNovel(4, 30);
+    RecentReadDataHelper::insertRecentReadRecordWithBookID(
+        "7", chapterId(c.localChapter), "607", "渡口", false, c.localSeconds);
+    waitForWriters();
+    readElsewhere(2, 1700000200);
+    openNovel7(2, 1);
+    ASSERT_TRUE(testsupport::settleExchanges());
+    host::settle(host);
+    int asked = 0;
+    for (const auto& request : m_service->requests())
+        asked += request.c == "history" && request.a == "diff";
+    EXPECT_EQ(asked, 1);
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(screen->presentedViewController());
+    EXPECT_EQ(alert != nullptr, c.offered);
+    if (alert)
+        EXPECT_EQ(alert->message(), "您在其他终端已阅读本书至: 第3章");
+    EXPECT_EQ(shown(), "c1:0");
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalRecords, CloudPositionOnScreenTest,
+    ::testing::Values(LocalRecordCase { "olderAnotherChapter", 1, 1700000100, true },
+        LocalRecordCase { "olderTheSameChapter", 2, 1700000100, false },
+        LocalRecordCase { "asNew", 1, 1700000200, false }, LocalRecordCase { "newer", 1, 1700000300, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CloudPositionTest, yesOpensTheChapterReadOnAnotherDevice)
 {
     storeNovel(4, 30);

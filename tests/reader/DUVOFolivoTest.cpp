@@ -184,17 +184,25 @@ TEST_F(DUVOFolivoTest, wheelTurnsPagesInEveryStyle)
 
 TEST_F(DUVOFolivoTest, theBooksEndsShowATheirToastForOneSecond)
 {
+    // Shown by the turn that was refused, on screen until just before a
+    // second has passed and gone at the second.
+    auto shownForOneSecond = [&](const char* toast) {
+        EXPECT_TRUE(visible(toast)) << "when the turn is refused";
+        advance(0.999);
+        EXPECT_TRUE(visible(toast)) << "just before a second";
+        advance(0.001);
+        EXPECT_FALSE(visible(toast)) << "at a second";
+    };
     storeNovel(2, 10);
     for (int style : { 0, 1 }) {
+        SCOPED_TRACE("pagemode " + std::to_string(style));
         RCChapterInfoManager::updateReadingTimeByBookId("7", "c0", 0);
         waitForWriters();
         openNovel7(style, 0);
         ASSERT_EQ(shown(), "c0:0");
+        ASSERT_FALSE(visible(DUVOFolivo::kFirstPageToast));
         host.tap(kBottomLeft);
-        advance(0.9);
-        EXPECT_TRUE(visible(DUVOFolivo::kFirstPageToast));
-        advance(0.2);
-        EXPECT_FALSE(visible(DUVOFolivo::kFirstPageToast));
+        shownForOneSecond(DUVOFolivo::kFirstPageToast);
         EXPECT_EQ(shown(), "c0:0");
         // The page host's own gesture at the start gives the toast too.
         host.drag({ 30, 400 }, { 300, 400 }, 8, 0.2);
@@ -202,14 +210,17 @@ TEST_F(DUVOFolivoTest, theBooksEndsShowATheirToastForOneSecond)
         EXPECT_EQ(shown(), "c0:0");
         for (int i = 0; i < 20 && page()->currentChapterId() != "c1"; ++i)
             tap(kTopRight);
-        for (int i = 0; i < 20 && !visible(DUVOFolivo::kLastPageToast); ++i) {
+        // Turns on until one is refused at the last page.
+        std::string last;
+        for (int i = 0; i < 40; ++i) {
+            last = shown();
             host.tap(kTopRight);
-            advance(0.5);
+            if (visible(DUVOFolivo::kLastPageToast))
+                break;
+            advance(0.6); // the turn ends
         }
-        EXPECT_TRUE(visible(DUVOFolivo::kLastPageToast));
-        const std::string last = shown();
-        advance(1.1);
-        EXPECT_FALSE(visible(DUVOFolivo::kLastPageToast));
+        ASSERT_TRUE(visible(DUVOFolivo::kLastPageToast));
+        shownForOneSecond(DUVOFolivo::kLastPageToast);
         EXPECT_EQ(shown(), last);
         screen->goBack();
         screen.reset();

@@ -239,19 +239,30 @@ TEST_F(ReadingDownloadManagerTest, chapterRequestsThatEndedWithoutACallbackEndIn
     }
 }
 
+// The second call asks for nothing and stores nothing; it is only told it
+// failed, so its caller stops waiting. The first delivers its catalogue once.
 TEST_F(ReadingDownloadManagerTest, secondCatalogueDownloadWhileOneRunsIsIgnored)
 {
     ChapterManager::shareChapterManager().setBookType(BookType::OnlineNovel);
-    service().queueReply("book.getChapter", ScriptedReply::json(Value { { "status", 1 } }).after(0.3));
-    int answered = 0;
-    downloads().downloadBookCatalog(
-        kNovel, [&](const Value&) { ++answered; }, nullptr, false);
+    struct Calls {
+        int stored = 0;
+        int failed = 0;
+    } first, second;
+    auto download = [&](Calls& calls) {
+        downloads().downloadBookCatalog(
+            kNovel, [&calls](const Value& catalogue) { calls.stored += !catalogue.empty(); },
+            [&calls](const std::string&, const Value&) { ++calls.failed; }, false);
+    };
+    download(first);
     EXPECT_TRUE(downloads().isDownload());
-    downloads().downloadBookCatalog(
-        kNovel, [&](const Value&) { ++answered; }, nullptr, false);
+    download(second);
     ASSERT_TRUE(waitFor([&] { return !downloads().isDownload(); }));
     foundation::RunLoop::drain();
     EXPECT_EQ(requestsOf("book", "getChapter").size(), 1u);
+    EXPECT_EQ(first.stored, 1);
+    EXPECT_EQ(first.failed, 0);
+    EXPECT_EQ(second.stored, 0);
+    EXPECT_EQ(second.failed, 1);
 }
 
 // A book left before its catalogue arrived kept every other book's catalogue

@@ -9,6 +9,7 @@
 #include "stats/RCDefaultsKeys.h"
 #include "stats/RCEncryption.h"
 #include "stats/RCNetWork.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +244,10 @@ TEST_F(ReportTest, aRefusedSessionSendsNoReport)
     start();
     launch();
     ASSERT_TRUE(waitForLine("QuilloSDK_获取session失败，服务器内部原因！"));
+    // A report sent on the refusal would still be on its way when the line is written.
+    ASSERT_TRUE(testsupport::settleExchanges());
     EXPECT_EQ(service.posts().size(), 0u);
+    EXPECT_EQ(reportOutcomes(), 0);
     // The cookies of a refused session are kept all the same.
     EXPECT_EQ(UserDefaults::standard().stringForKey(RCDefaultsKeys::kSessionSid)->size(), 16u);
     EXPECT_EQ(launches().size(), 1u);

@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
 
+#include <array>
 #include <cstdlib>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -22,15 +23,38 @@ protected:
     }
 };
 
+// What the X server shows of the window after its first paint is the view
+// tree: the window's colour, and a box of another colour where it stands.
 TEST_F(GtkHostTest, opensPaintsAndClosesTheWindow)
 {
     auto window = std::make_shared<ui::Window>();
     window->setBackgroundColor(ui::Color::rgb(38, 38, 38));
+    auto box = std::make_shared<ui::View>(ui::Rect { 100, 200, 50, 50 });
+    box->setBackgroundColor(ui::Color::rgb(200, 40, 40));
+    window->addSubview(box);
     window->makeKeyAndVisible();
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
     EXPECT_TRUE(gtk.isOpen());
-    EXPECT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gtk.paintCount() > 0; }));
+    gtk.pump();
+    gdk_display_sync(gdk_display_get_default());
+    GdkWindow* area = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(gtk.widget())));
+    auto pixel = [&](int x, int y) {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(area, x, y, 1, 1);
+        std::array<int, 3> rgb { -1, -1, -1 };
+        if (shot) {
+            const guchar* p = gdk_pixbuf_get_pixels(shot);
+            rgb = { p[0], p[1], p[2] };
+            g_object_unref(shot);
+        }
+        return rgb;
+    };
+    using Rgb = std::array<int, 3>;
+    EXPECT_EQ(pixel(10, 10), (Rgb { 38, 38, 38 }));
+    EXPECT_EQ(pixel(125, 225), (Rgb { 200, 40, 40 }));
+    EXPECT_EQ(pixel(155, 225), (Rgb { 38, 38, 38 })) << "right of the box";
+    EXPECT_EQ(pixel(370, 660), (Rgb { 38, 38, 38 })) << "the screen's far corner";
     gtk.close();
     EXPECT_FALSE(gtk.isOpen());
 }

@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace services {
 
@@ -466,11 +467,11 @@ void PaymentQueue::addTransactionObserver(const std::shared_ptr<PaymentTransacti
     foundation::Queue::main().async([weak, waiting] {
         // Only what is still unfinished when the delivery runs.
         std::vector<PaymentTransaction> still;
-        auto current = defaultQueue().transactions();
+        std::unordered_set<std::string> current;
+        for (const auto& transaction : defaultQueue().transactions())
+            current.insert(transaction.transactionIdentifier);
         for (const auto& transaction : waiting) {
-            if (std::any_of(current.begin(), current.end(), [&](const PaymentTransaction& t) {
-                    return t.transactionIdentifier == transaction.transactionIdentifier;
-                }))
+            if (current.count(transaction.transactionIdentifier))
                 still.push_back(transaction);
         }
         if (auto observer = weak.lock(); observer && !still.empty())

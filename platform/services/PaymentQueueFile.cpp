@@ -2,8 +2,9 @@
 
 #include "platform/foundation/ValueReading.h"
 
-#include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace services {
 
@@ -138,18 +139,16 @@ namespace {
         PaymentQueueFile::Contents contents;
         // A whole document must be the queue's own: an object with a list.
         contents.damaged = !whole || salvage.strays || !salvage.objectDocument || !salvage.hasList;
+        // A set of the ids seen, so a queue of any size is read in linear time.
+        std::unordered_set<std::string> seen;
         for (const auto& entry : salvage.entries) {
             auto transaction = fromValue(entry);
             if (!transaction) {
                 contents.damaged = true;
                 continue;
             }
-            const bool known = std::any_of(
-                contents.purchased.begin(), contents.purchased.end(), [&](const PaymentTransaction& t) {
-                    return t.transactionIdentifier == transaction->transactionIdentifier;
-                });
-            if (!known)
-                contents.purchased.push_back(*transaction);
+            if (seen.insert(transaction->transactionIdentifier).second)
+                contents.purchased.push_back(std::move(*transaction));
         }
         return contents;
     }

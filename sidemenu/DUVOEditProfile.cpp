@@ -14,6 +14,7 @@
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
 #include "sidemenu/EditNickNameVCtrl.h"
+#include "sidemenu/PhoneBinding.h"
 #include "sidemenu/RemoteImage.h"
 #include "sidemenu/SideMenuLinks.h"
 #include "stats/CountedEvent.h"
@@ -198,39 +199,6 @@ std::shared_ptr<ui::TableViewCell> DUVOEditProfile::cellForRow(ui::TableView& ta
     return cell;
 }
 
-class DUVOEditProfile::PhoneBinding : public QENUserCenterProtocol {
-public:
-    explicit PhoneBinding(const std::shared_ptr<DUVOEditProfile>& profile)
-        : m_profile(profile)
-    {
-    }
-    // Its first screen is still in the profile's stack.
-    bool shown() const
-    {
-        auto profile = m_profile.lock();
-        auto page = opened.lock();
-        return profile && page && page->navigationController()
-            && page->navigationController() == profile->navigationController();
-    }
-    void bondSucceedWithResult(const std::string& result) override
-    {
-        if (auto profile = m_profile.lock())
-            profile->bondSucceeded(result, shown());
-    }
-    bool respondsToBondSucceed() const override { return true; }
-    void resetPassword(const std::string& password) override
-    {
-        if (auto profile = m_profile.lock())
-            profile->resetPassword(password);
-    }
-    bool respondsToResetPassword() const override { return true; }
-
-    std::weak_ptr<ui::ViewController> opened;
-
-private:
-    std::weak_ptr<DUVOEditProfile> m_profile;
-};
-
 void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath)
 {
     table.deselectRow(indexPath, true);
@@ -255,15 +223,23 @@ void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath
             const bool bound = user && user->phone && !user->phone->empty();
             auto& links = SideMenuLinks::shared();
             auto& make = bound ? links.makeBondedPhone : links.makeBondPhone;
-            auto binding = std::make_shared<PhoneBinding>(page);
+            std::weak_ptr<DUVOEditProfile> owner = page;
+            auto binding = std::make_shared<PhoneBinding>(
+                [owner](const std::string& result, ui::NavigationController* stack) {
+                    if (auto profile = owner.lock())
+                        profile->bondSucceeded(result, profile->inOwnStack(stack));
+                },
+                [owner](const std::string& password) {
+                    if (auto profile = owner.lock())
+                        profile->resetPassword(password);
+                });
             auto screen = make ? make(binding) : nullptr;
             if (!screen) {
                 SideMenuLinks::notBuilt("手机绑定");
                 return;
             }
             binding->opened = screen;
-            std::erase_if(page->m_bindings, [](const auto& b) { return b->opened.expired(); });
-            page->m_bindings.push_back(binding);
+            PhoneBinding::keep(page->m_bindings, binding);
             if (auto* nav = page->navigationController())
                 nav->pushViewController(screen, true);
         });
@@ -385,7 +361,12 @@ void DUVOEditProfile::finishHud(const std::string& text)
 
 void DUVOEditProfile::bondSucceedWithResult(const std::string& result)
 {
-    bondSucceeded(result, !m_bindings.empty() && m_bindings.back()->shown());
+    bondSucceeded(result, !m_bindings.empty() && inOwnStack(m_bindings.back()->stack()));
+}
+
+bool DUVOEditProfile::inOwnStack(ui::NavigationController* stack) const
+{
+    return stack && stack == navigationController();
 }
 
 void DUVOEditProfile::bondSucceeded(const std::string& result, bool shown)

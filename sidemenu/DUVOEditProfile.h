@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class PhoneBinding;
+
 class DUVOEditProfile : public DUVOVCtrl,
                         public ui::TableViewDataSource,
                         public ui::TableViewDelegate,
@@ -76,9 +78,8 @@ private:
     // A bound phone is kept; only a binding still on screen closes its stack.
     void bondSucceeded(const std::string& result, bool shown);
 
-    // One per binding opened, its delegate: tells a late reply of a binding
-    // the user left from the one on screen.
-    class PhoneBinding;
+    // A binding's screen is shown while it is in the profile's stack.
+    bool inOwnStack(ui::NavigationController* stack) const;
 
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::Image> m_headImage;

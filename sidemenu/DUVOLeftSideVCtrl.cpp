@@ -13,6 +13,7 @@
 #include "shellui/WeakCall.h"
 #include "sidemenu/DUVOLeftSideCell.h"
 #include "sidemenu/MarkupText.h"
+#include "sidemenu/PhoneBinding.h"
 #include "sidemenu/RemoteImage.h"
 #include "sidemenu/SideMenuLinks.h"
 #include "sidemenu/SideMenuPages.h"
@@ -496,19 +497,28 @@ void DUVOLeftSideVCtrl::bindingPhoneNumber()
         return;
     }
     auto& make = SideMenuLinks::shared().makeBondPhone;
-    auto self = std::static_pointer_cast<DUVOLeftSideVCtrl>(shared_from_this());
-    auto page = make
-        ? make(std::shared_ptr<QENUserCenterProtocol>(self, static_cast<QENUserCenterProtocol*>(this)))
-        : nullptr;
+    auto weak = weakSelf();
+    auto binding
+        = std::make_shared<PhoneBinding>([weak](const std::string& result, ui::NavigationController* stack) {
+              if (auto self = weak.lock())
+                  self->bondSucceeded(result, stack);
+          });
+    auto page = make ? make(binding) : nullptr;
     if (!page) {
         SideMenuLinks::notBuilt("手机绑定");
         return;
     }
-    m_bondPhoneVCtroller = page;
+    binding->opened = page;
+    PhoneBinding::keep(m_bindings, binding);
     pushVCtrl(page, true);
 }
 
 void DUVOLeftSideVCtrl::bondSucceedWithResult(const std::string& result)
+{
+    bondSucceeded(result, m_bindings.empty() ? nullptr : m_bindings.back()->stack());
+}
+
+void DUVOLeftSideVCtrl::bondSucceeded(const std::string& result, ui::NavigationController* stack)
 {
     auto user = currentUser();
     if (result.empty() || !user)
@@ -517,12 +527,11 @@ void DUVOLeftSideVCtrl::bondSucceedWithResult(const std::string& result)
     QENUserInfo::sharedInstance().phone = result;
     DUVOApplication::sharedApplication().persistentUser();
     // A binding the user left before its reply keeps the number, but the menu
-    // opens nothing over whatever the user went on to.
-    auto page = std::exchange(m_bondPhoneVCtroller, {}).lock();
-    auto* nav = page ? page->navigationController() : nullptr;
-    if (!nav)
+    // opens nothing over whatever the user went on to (a binding opened again
+    // included).
+    if (!stack)
         return;
-    nav->popViewController(true);
+    stack->popViewController(true);
     if (user->phone && !user->phone->empty())
         pushVCtrl(SideMenuLinks::open(SideMenuLinks::shared().makeBindingPhoneReward, "绑定手机"), true);
 }

@@ -17,6 +17,10 @@
 #include "sidemenu/DUVOLeftSideManager.h"
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class PhoneBinding;
 
 class DUVOLeftSideVCtrl : public DUVOBaseVCtrl,
                           public ui::TableViewDataSource,
@@ -96,6 +100,9 @@ private:
     // The header follows every change of the user record, shown or not.
     void observeUser();
     std::weak_ptr<DUVOLeftSideVCtrl> weakSelf();
+    // The number is kept; only a binding still in a stack closes its screen
+    // and opens the reward page.
+    void bondSucceeded(const std::string& result, ui::NavigationController* stack);
 
     std::shared_ptr<DUVOLeftSideManager> m_manager;
     std::shared_ptr<ui::TableView> m_tableView;
@@ -111,7 +118,9 @@ private:
     std::shared_ptr<ui::ImageView> m_vipIcon;
     std::shared_ptr<ui::Label> m_vipDescription;
     std::shared_ptr<ui::Button> m_buyVip;
-    std::weak_ptr<ui::ViewController> m_bondPhoneVCtroller; // its stack owns it
+    // One per binding screen opened: a late reply knows whether its own
+    // screen is still shown.
+    std::vector<std::shared_ptr<PhoneBinding>> m_bindings;
     foundation::Observation m_userObservation;
     double m_tableTop = 250;
     bool m_requestedMenu = false;

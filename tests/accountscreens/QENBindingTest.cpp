@@ -13,6 +13,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/host/Driving.h"
 #include "tests/accountscreens/AccountScreenFixture.h"
+#include "tests/support/BindingSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +76,7 @@ protected:
     // A passwordless account (made by the book-service upgrade), logged in.
     void logInWithoutPassword(const std::string& passId = "5151")
     {
-        bool done = false;
-        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
-            passId, "access-2",
-            [&](const Value& reply) {
-                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
-                done = true;
-            },
-            nullptr);
-        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_TRUE(testsupport::logInWithoutPhone(passId));
         refreshInfo();
     }
     // Taps the get-code button and answers the code that reached `to`.
@@ -182,12 +175,7 @@ TEST_F(QENBindingTest, phoneBindingLeftBeforeItsReplyStillKeepsTheNumber)
             ASSERT_TRUE(bond);
             navigation->pushViewController(bond, false);
             host.advance(0.5);
-            type(*bond->verificationModeTextField(), round.phone);
-            type(*bond->verificationCodeTextField(),
-                codeSentTo(*bond->getVerificationCodeButton(), round.phone));
-            accountService().holdReplies("/clientapi/phone/bind.php", true);
-            host.tap(*bond->submitButton()->button());
-            ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+            ASSERT_TRUE(testsupport::bindHeld(host, accountService(), *bond, round.phone));
             if (round.swipe)
                 host::edgeSwipe(host, 300, 300);
             else
@@ -195,7 +183,7 @@ TEST_F(QENBindingTest, phoneBindingLeftBeforeItsReplyStillKeepsTheNumber)
             ASSERT_TRUE(host::settle(host));
             ASSERT_EQ(navigation->topViewController(), below);
         }
-        accountService().holdReplies("/clientapi/phone/bind.php", false);
+        accountService().holdReplies(testsupport::kPhoneBindPath, false);
         ASSERT_TRUE(waitFor([&] { return !binding->bonds.empty(); })) << "the delegate hears the binding";
         EXPECT_EQ(binding->bonds, (std::vector<std::string> { round.phone }));
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);

@@ -3,13 +3,10 @@
 // login module by its back button. The late reply still logs the account in,
 // but the abandoned 签到 opens no page over the menu, and the menu still
 // takes a click. In the real GTK window at scale 1 and 2.
-#include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENInputMobileNumberViewController.h"
 #include "accountscreens/QENLoginViewController.h"
-#include "platform/ui/SideMenuController.h"
 #include "sidemenu/AccountList.h"
-#include "tests/app/WindowFixture.h"
-#include "tests/support/AccountServiceFixture.h"
+#include "tests/app/AccountWindowFixture.h"
 #include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
@@ -21,52 +18,20 @@ namespace {
 constexpr const char* kSignInPhone = "13700137041";
 constexpr const char* kSignInRegisterPath = "/clientapi/phone/quickReg";
 
-class AbandonedSignInWindowTest : public ScaledWindowFixture {
+class AbandonedSignInWindowTest : public AccountWindowFixture<ScaledWindowFixture> {
 protected:
     void SetUp() override
     {
-        m_account = std::make_unique<testsupport::AccountStandIn>();
-        ASSERT_TRUE(m_account->start());
-        ScaledWindowFixture::SetUp();
+        AccountWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_TRUE(until([&] { return topOfRoot() == delegate->sideMenuViewController(); }));
     }
-    void TearDown() override
-    {
-        ScaledWindowFixture::TearDown();
-        if (m_account)
-            m_account->stop();
-    }
-    accountservice::AccountService& account() { return m_account->service(); }
-
-    static std::shared_ptr<ui::View> backButton(const std::shared_ptr<ui::ViewController>& page)
-    {
-        for (const auto& item : page->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                return item->customView();
-        return nullptr;
-    }
-    std::shared_ptr<ui::NavigationController> loginModule() const
-    {
-        return std::dynamic_pointer_cast<ui::NavigationController>(
-            delegate->window()->rootViewController()->presentedViewController());
-    }
-
-private:
-    std::unique_ptr<testsupport::AccountStandIn> m_account;
 };
 
 TEST_P(AbandonedSignInWindowTest, aRegistrationClosedBeforeItsReplyLogsInButOpensNoSignInPage)
 {
-    auto shelf = delegate->bookViewController()->bookshelfViewController();
-    std::shared_ptr<ui::View> menuButton;
-    for (const auto& item : shelf->navigationItem().leftBarButtonItems())
-        if (item->customView())
-            menuButton = item->customView();
-    ASSERT_TRUE(menuButton);
-    click(*menuButton);
-    ASSERT_TRUE(until([&] { return delegate->sideMenuViewController()->isMenuVisible(); }));
+    openSideMenu();
     ASSERT_TRUE(accountlist::isAnonymous());
     const auto rootPages = delegate->rootNavigationController()->viewControllers().size();
 
@@ -79,21 +44,9 @@ TEST_P(AbandonedSignInWindowTest, aRegistrationClosedBeforeItsReplyLogsInButOpen
     click(*login->registerButton());
     std::shared_ptr<QENInputMobileNumberViewController> phone;
     ASSERT_TRUE(until([&] { return (phone = top<QENInputMobileNumberViewController>()) != nullptr; }));
-    click(*phone->mobileField());
-    typeKeys(kSignInPhone);
-    click(*phone->finishButton()->button());
-    std::shared_ptr<QENCheckIdentifyingCodeViewController> code;
-    ASSERT_TRUE(until([&] {
-        code = top<QENCheckIdentifyingCodeViewController>();
-        return code && code->timeCount() > 0;
-    }));
-    account().holdReplies(kSignInRegisterPath, true);
-    click(*code->verifyTextField());
-    typeKeys(account().lastCodeTo(kSignInPhone));
-    click(*code->nextStepBtn()->button());
-    // The clock stands while the request is out: it would time out.
-    ASSERT_TRUE(waitFor([&] { return account().heldReplies() == 1; }, kGuardSeconds));
-    auto module = loginModule();
+    auto code = sendCodeHeld(*phone, kSignInPhone, { kSignInRegisterPath });
+    ASSERT_TRUE(code);
+    auto module = loginStack();
     ASSERT_TRUE(module && module->topViewController() == code);
     code.reset();
 
@@ -101,14 +54,14 @@ TEST_P(AbandonedSignInWindowTest, aRegistrationClosedBeforeItsReplyLogsInButOpen
     // then the back buttons close the module.
     drag({ 2, 300 }, { 320, 300 });
     ASSERT_TRUE(until([&] { return module->topViewController() == phone; }));
-    for (int i = 0; i < 3 && loginModule(); ++i) {
+    for (int i = 0; i < 3 && loginStack(); ++i) {
         auto back = backButton(module->topViewController());
         ASSERT_TRUE(back);
         auto shown = module->topViewController();
         click(*back);
-        ASSERT_TRUE(until([&] { return !loginModule() || module->topViewController() != shown; }));
+        ASSERT_TRUE(until([&] { return !loginStack() || module->topViewController() != shown; }));
     }
-    ASSERT_FALSE(loginModule()) << "the back buttons left the login module open";
+    ASSERT_FALSE(loginStack()) << "the back buttons left the login module open";
     phone.reset(), login.reset(), module.reset();
 
     account().holdReplies(kSignInRegisterPath, false);
@@ -117,12 +70,10 @@ TEST_P(AbandonedSignInWindowTest, aRegistrationClosedBeforeItsReplyLogsInButOpen
     EXPECT_TRUE(until([&] { return !accountlist::isAnonymous(); })) << "the late registration was dropped";
     EXPECT_EQ(topOfRoot(), delegate->sideMenuViewController()) << "a 签到 page was pushed";
     EXPECT_EQ(delegate->rootNavigationController()->viewControllers().size(), rootPages);
-    EXPECT_FALSE(loginModule());
+    EXPECT_FALSE(loginStack());
 
     // The menu below takes a click: one on the shelf beside it closes it.
-    click({ 360, 333 });
-    EXPECT_TRUE(until([&] { return !delegate->sideMenuViewController()->isMenuVisible(); }))
-        << "the menu took no click";
+    closeSideMenu();
 }
 
 INSTANTIATE_TEST_SUITE_P(AtScale, AbandonedSignInWindowTest, ::testing::Values(1, 2), scaleName);

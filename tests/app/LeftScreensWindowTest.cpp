@@ -4,7 +4,6 @@
 // away while its reply is held at the account stand-in. Afterwards the app is
 // whole: no empty bar at the top, no indicator, the tab bar in place and
 // answering clicks.
-#include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENLoginViewController.h"
 #include "accountscreens/QENMessageVerifyViewController.h"
 #include "platform/ui/AlertController.h"
@@ -17,8 +16,7 @@
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "storepages/StorePages.h"
-#include "tests/app/WindowFixture.h"
-#include "tests/support/AccountServiceFixture.h"
+#include "tests/app/AccountWindowFixture.h"
 #include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +29,11 @@ constexpr const char* kPhone = "13700137011";
 // A known number logs in, a new one is registered on the spot.
 constexpr const char* kLoginPaths[] = { "/clientapi/phone/login", "/clientapi/phone/quickReg" };
 
-class LeftScreensWindowTest : public ScaledWindowFixture {
+class LeftScreensWindowTest : public AccountWindowFixture<ScaledWindowFixture> {
 protected:
     void SetUp() override
     {
-        m_account = std::make_unique<testsupport::AccountStandIn>();
-        ASSERT_TRUE(m_account->start());
-        ScaledWindowFixture::SetUp();
+        AccountWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         // The reader's first-use guide would take the first tap.
@@ -51,20 +47,9 @@ protected:
     {
         if (shelfAtStart)
             g_object_unref(shelfAtStart);
-        ScaledWindowFixture::TearDown();
-        if (m_account)
-            m_account->stop();
+        AccountWindowFixture::TearDown();
     }
-    accountservice::AccountService& account() { return m_account->service(); }
 
-    // The back button at the left of the bar of the page on show.
-    static std::shared_ptr<ui::View> backButton(const std::shared_ptr<ui::ViewController>& page)
-    {
-        for (const auto& item : page->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                return item->customView();
-        return nullptr;
-    }
     // Where a page's element is, in the window's points, brought into view first.
     ui::Point elementCenter(
         const std::shared_ptr<RCBookWebViewBaseViewController>& page, const std::string& css)
@@ -86,24 +71,6 @@ protected:
             return page && loaded(page);
         });
         return page;
-    }
-
-    void openSideMenu()
-    {
-        auto shelf = delegate->bookViewController()->bookshelfViewController();
-        std::shared_ptr<ui::View> button;
-        for (const auto& item : shelf->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                button = item->customView();
-        ASSERT_TRUE(button);
-        click(*button);
-        ASSERT_TRUE(until([&] { return delegate->sideMenuViewController()->isMenuVisible(); }));
-    }
-    // Closes the open menu by a click on the shrunk shelf beside it.
-    void closeSideMenu()
-    {
-        click({ 360, 333 });
-        ASSERT_TRUE(until([&] { return !delegate->sideMenuViewController()->isMenuVisible(); }));
     }
 
     // The shelf is on screen as at the start: the root stack's bar hidden, no
@@ -142,9 +109,6 @@ protected:
     }
 
     GdkPixbuf* shelfAtStart = nullptr;
-
-private:
-    std::unique_ptr<testsupport::AccountStandIn> m_account;
 };
 
 // Side menu, 新人礼包, a book's page, 阅读, a tap on the page, then the
@@ -208,26 +172,11 @@ TEST_P(LeftScreensWindowTest, theSmsCodeLoginSwipedAwayWhileItsReplyIsHeldLeaves
     click(*login->messageLoginButton());
     std::shared_ptr<QENMessageVerifyViewController> phone;
     ASSERT_TRUE(until([&] { return (phone = top<QENMessageVerifyViewController>()) != nullptr; }));
-    click(*phone->mobileField());
-    typeKeys(kPhone);
-    click(*phone->finishButton()->button());
-    std::shared_ptr<QENCheckIdentifyingCodeViewController> code;
-    ASSERT_TRUE(until([&] {
-        code = top<QENCheckIdentifyingCodeViewController>();
-        return code && code->timeCount() > 0;
-    }));
-    for (auto path : kLoginPaths)
-        account().holdReplies(path, true);
-    click(*code->verifyTextField());
-    typeKeys(account().lastCodeTo(kPhone));
-    click(*code->nextStepBtn()->button());
-    // The clock stands while the request is out: it would time out.
-    ASSERT_TRUE(waitFor([&] { return account().heldReplies() == 1; }, kGuardSeconds));
+    auto code = sendCodeHeld(*phone, kPhone, { kLoginPaths[0], kLoginPaths[1] });
+    ASSERT_TRUE(code);
     step(0.5);
     ASSERT_TRUE(host.findByText(LoadingIndicator::kLoadingText)) << "the login shows no indicator";
-    // The login screens are presented in a stack of their own.
-    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
-        delegate->window()->rootViewController()->presentedViewController());
+    auto stack = loginStack();
     ASSERT_TRUE(stack && stack->topViewController() == code);
     std::weak_ptr<QENCheckIdentifyingCodeViewController> gone = code;
     code.reset();
@@ -248,8 +197,7 @@ TEST_P(LeftScreensWindowTest, theSmsCodeLoginSwipedAwayWhileItsReplyIsHeldLeaves
     auto back = backButton(phone);
     ASSERT_TRUE(back);
     click(*back);
-    ASSERT_TRUE(until([&] { return !delegate->window()->rootViewController()->presentedViewController(); }))
-        << "the back button left the login open";
+    ASSERT_TRUE(until([&] { return !loginStack(); })) << "the back button left the login open";
 
     // The login the service made still lands: the account is logged in.
     for (auto path : kLoginPaths)

@@ -17,8 +17,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SideMenuController.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
-#include "tests/app/WindowFixture.h"
-#include "tests/support/AccountServiceFixture.h"
+#include "tests/app/AccountWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +28,8 @@ namespace {
 constexpr const char* kWindowPhone = "13700137000";
 constexpr const char* kWindowPassword = "window pass 5";
 
-class LoginWindowTest : public WindowFixture {
+class LoginWindowTest : public AccountWindowFixture<WindowFixture> {
 protected:
-    void SetUp() override
-    {
-        m_account = std::make_unique<testsupport::AccountStandIn>();
-        ASSERT_TRUE(m_account->start());
-        WindowFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        WindowFixture::TearDown();
-        m_account->stop();
-    }
-
-    accountservice::AccountService& account() { return m_account->service(); }
-
     // An account with a password, registered by SMS code as a user would.
     void makeAccount(const std::string& phone, const std::string& password)
     {
@@ -173,9 +158,6 @@ protected:
         EXPECT_NE(menu->nameLabel()->text(), "游客");
         EXPECT_TRUE(menu->loginBtn()->isHidden());
     }
-
-private:
-    std::unique_ptr<testsupport::AccountStandIn> m_account;
 };
 
 // The tabbed login, as a caller of the account module opens it from the side

@@ -1,7 +1,6 @@
 // A store page's phone binding closed by the user before its reply: the
 // phone is kept all the same, but the page is handed no way to close the
 // screen, so it reloads nothing; a binding on screen is closed by the page.
-#include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENBondViewController.h"
 #include "app/RCBookViewController.h"
@@ -12,14 +11,11 @@
 #include "storepages/StoreNavigation.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/AccountServiceFixture.h"
+#include "tests/support/BindingSteps.h"
 
 #include <gtest/gtest.h>
 
-using foundation::Value;
-
 namespace {
-
-constexpr const char* kStoreBindPath = "/clientapi/phone/bind.php";
 
 class StoreBindingLeftTest : public testsupport::AppFixture {
 protected:
@@ -30,26 +26,11 @@ protected:
     }
     void TearDown() override
     {
-        auto& info = QENUserInfo::sharedInstance();
-        info.cookie.reset(), info.phone.reset(), info.email.reset();
+        testsupport::forgetAccountInfo();
         AppFixture::TearDown();
         m_accounts.stop();
     }
     accountservice::AccountService& accounts() { return m_accounts.service(); }
-
-    void logInWithoutPhone(const std::string& passId)
-    {
-        bool done = false;
-        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
-            passId, "access-2",
-            [&](const Value& reply) {
-                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
-                done = true;
-            },
-            nullptr);
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        QENUserInfo::sharedInstance().phone.reset();
-    }
 
 private:
     testsupport::AccountStandIn m_accounts;
@@ -73,7 +54,7 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
-        logInWithoutPhone(round.passId);
+        ASSERT_TRUE(testsupport::logInWithoutPhone(round.passId));
         int told = 0;
         std::function<void()> close;
         StoreNavigation::shared().bindPhone(
@@ -86,23 +67,14 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
         {
             auto bond = std::dynamic_pointer_cast<QENBondViewController>(root());
             ASSERT_TRUE(bond);
-            bond->verificationModeTextField()->setText(round.phone);
-            const auto sent = accounts().outbox().size();
-            host.tap(*bond->getVerificationCodeButton());
-            ASSERT_TRUE(waitFor([&] { return accounts().outbox().size() > sent; }));
-            settle();
-            bond->verificationCodeTextField()->setText(accounts().lastCodeTo(round.phone));
-            bond->verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
-            accounts().holdReplies(kStoreBindPath, true);
-            host.tap(*bond->submitButton()->button());
-            ASSERT_TRUE(waitFor([&] { return accounts().heldReplies() == 1; }));
+            ASSERT_TRUE(testsupport::bindHeld(host, accounts(), *bond, round.phone));
             if (round.leave) {
                 ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
                 settle();
                 ASSERT_EQ(root(), page) << "the back button left the binding open";
             }
         }
-        accounts().holdReplies(kStoreBindPath, false);
+        accounts().holdReplies(testsupport::kPhoneBindPath, false);
         ASSERT_TRUE(waitFor([&] { return told == 1; })) << "the page heard no phone";
         settle();
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);

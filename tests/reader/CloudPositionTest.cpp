@@ -70,6 +70,18 @@ protected:
         host::settle(host);
         return alert;
     }
+    // Opens book "7" at `chapter` and lets the service's answers land;
+    // answers how often the service's record was asked for.
+    int openAndCountRecordRequests(int pageMode, int chapter)
+    {
+        openNovel7(pageMode, chapter);
+        EXPECT_TRUE(testsupport::settleExchanges());
+        host::settle(host);
+        int asked = 0;
+        for (const auto& request : m_service->requests())
+            asked += request.c == "history" && request.a == "diff";
+        return asked;
+    }
 
     std::unique_ptr<bookservice::BookService> m_service;
 };
@@ -121,13 +133,7 @@ TEST_F(CloudPositionTest, offeredOnlyForANewerRecordOfAnotherChapter)
     // On the screen: the service's record of the chapter being opened is asked
     // for and not offered.
     readElsewhere(0, 1700000200);
-    openNovel7(2, 0);
-    ASSERT_TRUE(testsupport::settleExchanges());
-    host::settle(host);
-    int asked = 0;
-    for (const auto& request : m_service->requests())
-        asked += request.c == "history" && request.a == "diff";
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(openAndCountRecordRequests(2, 0), 1);
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(shown(), "c0:0");
 }
@@ -154,13 +160,7 @@ TEST_P(CloudPositionOnScreenTest, offeredOnlyForANewerRecordOfAnotherChapter)
         "7", chapterId(c.localChapter), "607", "渡口", false, c.localSeconds);
     waitForWriters();
     readElsewhere(2, 1700000200);
-    openNovel7(2, 1);
-    ASSERT_TRUE(testsupport::settleExchanges());
-    host::settle(host);
-    int asked = 0;
-    for (const auto& request : m_service->requests())
-        asked += request.c == "history" && request.a == "diff";
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(openAndCountRecordRequests(2, 1), 1);
     auto alert = std::dynamic_pointer_cast<ui::AlertController>(screen->presentedViewController());
     EXPECT_EQ(alert != nullptr, c.offered);
     if (alert)

@@ -2,7 +2,6 @@
 // binding screen and opens the reward page; one the user left before its
 // reply keeps the number all the same, but opens nothing over what the user
 // went on to.
-#include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
 #include "account/session/AccountScreenLinks.h"
 #include "accountscreens/QENAccountEntries.h"
@@ -11,14 +10,11 @@
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "tests/sidemenu/SideMenuFixture.h"
 #include "tests/support/AccountServiceFixture.h"
+#include "tests/support/BindingSteps.h"
 
 #include <gtest/gtest.h>
 
-using foundation::Value;
-
 namespace {
-
-constexpr const char* kBindPath = "/clientapi/phone/bind.php";
 
 class BindingRewardTest : public SideMenuFixture {
 protected:
@@ -40,48 +36,22 @@ protected:
     {
         menu.reset();
         AccountScreenLinks::shared() = {};
-        auto& info = QENUserInfo::sharedInstance();
-        info.cookie.reset(), info.phone.reset(), info.email.reset();
+        testsupport::forgetAccountInfo();
         m_accounts.stop();
         foundation::RunLoop::drain();
         SideMenuFixture::TearDown();
     }
     accountservice::AccountService& accounts() { return m_accounts.service(); }
 
-    // An account-service login without a phone (the book service's upgrade), as the menu's user.
-    void logInWithoutPhone(const std::string& passId)
-    {
-        bool done = false;
-        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
-            passId, "access-2",
-            [&](const Value& reply) {
-                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
-                done = true;
-            },
-            nullptr);
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        QENUserInfo::sharedInstance().phone.reset();
-    }
-    // The side menu's binding screen with the number and its code typed, the
-    // bind sent and its reply held at the stand-in.
+    // The side menu's binding screen, its bind sent and the reply held at the stand-in.
     std::shared_ptr<QENBondViewController> bindHeld(const std::string& phone)
     {
         menu->bindingPhoneNumber();
         settle();
         auto bond = std::dynamic_pointer_cast<QENBondViewController>(top());
         EXPECT_TRUE(bond);
-        if (!bond)
+        if (!bond || !testsupport::bindHeld(host, accounts(), *bond, phone))
             return nullptr;
-        bond->verificationModeTextField()->setText(phone);
-        const auto sent = accounts().outbox().size();
-        host.tap(*bond->getVerificationCodeButton());
-        EXPECT_TRUE(waitFor([&] { return accounts().outbox().size() > sent; }));
-        settle();
-        bond->verificationCodeTextField()->setText(accounts().lastCodeTo(phone));
-        bond->verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
-        accounts().holdReplies(kBindPath, true);
-        host.tap(*bond->submitButton()->button());
-        EXPECT_TRUE(waitFor([&] { return accounts().heldReplies() == 1; }));
         return bond;
     }
 
@@ -107,7 +77,7 @@ TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewar
         SCOPED_TRACE(round.name);
         auto user = signIn(true);
         user->phone.reset();
-        logInWithoutPhone(round.passId);
+        ASSERT_TRUE(testsupport::logInWithoutPhone(round.passId));
         menu = std::make_shared<DUVOLeftSideVCtrl>();
         auto navigation = show(menu);
         rewardPages = 0;
@@ -122,7 +92,7 @@ TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewar
                 ASSERT_EQ(top(), menu);
             }
         }
-        accounts().holdReplies(kBindPath, false);
+        accounts().holdReplies(testsupport::kPhoneBindPath, false);
         ASSERT_TRUE(waitFor([&] { return user->phone == round.phone; })) << "the number is kept";
         settle();
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);

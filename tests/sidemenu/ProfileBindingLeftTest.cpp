@@ -3,7 +3,6 @@
 // the number all the same, but pops nothing the user went on to (here a
 // second binding screen the user opened meanwhile).
 #include "account/DUVOApplication.h"
-#include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
 #include "account/session/AccountScreenLinks.h"
 #include "accountscreens/QENAccountEntries.h"
@@ -12,14 +11,11 @@
 #include "sidemenu/DUVOEditProfile.h"
 #include "tests/sidemenu/SideMenuFixture.h"
 #include "tests/support/AccountServiceFixture.h"
+#include "tests/support/BindingSteps.h"
 
 #include <gtest/gtest.h>
 
-using foundation::Value;
-
 namespace {
-
-constexpr const char* kProfileBindPath = "/clientapi/phone/bind.php";
 
 class ProfileBindingLeftTest : public SideMenuFixture {
 protected:
@@ -36,27 +32,13 @@ protected:
     {
         profile.reset();
         AccountScreenLinks::shared() = {};
-        auto& info = QENUserInfo::sharedInstance();
-        info.cookie.reset(), info.phone.reset(), info.email.reset();
+        testsupport::forgetAccountInfo();
         m_accounts.stop();
         foundation::RunLoop::drain();
         SideMenuFixture::TearDown();
     }
     accountservice::AccountService& accounts() { return m_accounts.service(); }
 
-    void logInWithoutPhone(const std::string& passId)
-    {
-        bool done = false;
-        QENUserCenterNetwork::upgradeAuthorizeWithPassID(
-            passId, "access-2",
-            [&](const Value& reply) {
-                QENUserInfo::sharedInstance().cookie = reply["data"]["I"].get<std::string>();
-                done = true;
-            },
-            nullptr);
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        QENUserInfo::sharedInstance().phone.reset();
-    }
     // The profile's phone row opens a binding screen.
     std::shared_ptr<QENBondViewController> openBinding()
     {
@@ -66,21 +48,6 @@ protected:
         EXPECT_TRUE(bond) << "the phone row opened no binding screen";
         return bond;
     }
-    // The number and its code typed, the bind sent and its reply held at the stand-in.
-    void bindHeld(QENBondViewController& bond, const std::string& phone)
-    {
-        bond.verificationModeTextField()->setText(phone);
-        const auto sent = accounts().outbox().size();
-        host.tap(*bond.getVerificationCodeButton());
-        ASSERT_TRUE(waitFor([&] { return accounts().outbox().size() > sent; }));
-        settle();
-        bond.verificationCodeTextField()->setText(accounts().lastCodeTo(phone));
-        bond.verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
-        accounts().holdReplies(kProfileBindPath, true);
-        host.tap(*bond.submitButton()->button());
-        ASSERT_TRUE(waitFor([&] { return accounts().heldReplies() == 1; }));
-    }
-
     std::shared_ptr<DUVOEditProfile> profile;
 
 private:
@@ -104,14 +71,14 @@ TEST_F(ProfileBindingLeftTest, bindingLeftBeforeItsReplyKeepsTheNumberButPopsNot
         user->phone.reset();
         ASSERT_TRUE(
             DUVOApplication::sharedApplication().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
-        logInWithoutPhone(round.passId);
+        ASSERT_TRUE(testsupport::logInWithoutPhone(round.passId));
         profile = std::make_shared<DUVOEditProfile>();
         auto navigation = show(profile);
         std::shared_ptr<QENBondViewController> again;
         {
             auto bond = openBinding();
             ASSERT_TRUE(bond);
-            bindHeld(*bond, round.phone);
+            ASSERT_TRUE(testsupport::bindHeld(host, accounts(), *bond, round.phone));
             if (round.leave) {
                 ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
                 ASSERT_TRUE(host::settle(host));
@@ -120,7 +87,7 @@ TEST_F(ProfileBindingLeftTest, bindingLeftBeforeItsReplyKeepsTheNumberButPopsNot
                 ASSERT_TRUE(again);
             }
         }
-        accounts().holdReplies(kProfileBindPath, false);
+        accounts().holdReplies(testsupport::kPhoneBindPath, false);
         ASSERT_TRUE(waitFor([&] { return user->phone == round.phone; })) << "the number is kept";
         settle();
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);

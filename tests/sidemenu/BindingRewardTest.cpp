@@ -112,4 +112,54 @@ TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewar
     }
 }
 
+// Left with its reply outstanding and opened again: the late reply of the
+// first binding keeps the number but leaves the screen opened since alone;
+// that screen's own reply closes it and opens the reward page as usual.
+TEST_F(BindingRewardTest, lateReplyOfALeftBindingLeavesTheReopenedOneOnTop)
+{
+    // Once a number is bound the screen binds anew.
+    constexpr const char* kRebindPath = "/clientapi/phone/edit.php";
+    const std::string first = "13700137031";
+    const std::string second = "13700137032";
+    auto user = signIn(true);
+    user->phone.reset();
+    ASSERT_TRUE(testsupport::logInWithoutPhone("5191"));
+    menu = std::make_shared<DUVOLeftSideVCtrl>();
+    auto navigation = show(menu);
+    std::weak_ptr<QENBondViewController> left;
+    {
+        auto bond = bindHeld(first);
+        ASSERT_TRUE(bond);
+        left = bond;
+        ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
+        ASSERT_TRUE(host::settle(host));
+        ASSERT_EQ(top(), menu);
+    }
+    menu->bindingPhoneNumber();
+    settle();
+    auto again = std::dynamic_pointer_cast<QENBondViewController>(top());
+    ASSERT_TRUE(again) << "the binding row opened no binding screen";
+
+    accounts().holdReplies(testsupport::kPhoneBindPath, false);
+    ASSERT_TRUE(waitFor([&] { return user->phone == first; })) << "the number is kept";
+    settle();
+    EXPECT_EQ(QENUserInfo::sharedInstance().phone, first);
+    EXPECT_EQ(top(), again) << "the late reply closed the binding opened again";
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(rewardPages, 0) << "no reward page for a binding the user left";
+    EXPECT_TRUE(left.expired()) << "the menu keeps no binding screen the user left";
+
+    accounts().queueReply(kRebindPath, { 200, R"({"code":200,"msg":"绑定成功","data":null})" });
+    again->verificationModeTextField()->setText(second);
+    again->verificationCodeTextField()->setText("123456");
+    again->verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
+    host.tap(*again->submitButton()->button());
+    ASSERT_TRUE(waitFor([&] { return user->phone == second; }));
+    settle();
+    EXPECT_EQ(rewardPages, 1) << "the binding on screen gives way to the reward page";
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(std::dynamic_pointer_cast<QENBondViewController>(top()));
+    EXPECT_NE(top(), menu);
+}
+
 } // namespace

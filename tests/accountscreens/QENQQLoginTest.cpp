@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -42,6 +43,17 @@ protected:
                 { "redirect_uri", QENQQLoginViewController::redirectAddress() }, { "state", state },
                 { "qq", qq } });
         return result && result->status == 302 ? result->get_header_value("Location") : std::string();
+    }
+    // A page that has ended its flow leaves the stack and, with the test's
+    // reference dropped, is freed: its web view and web process go with it.
+    void expectFreed(std::shared_ptr<QENQQLoginViewController>& held)
+    {
+        const std::weak_ptr<QENQQLoginViewController> page = std::exchange(held, nullptr);
+        foundation::RunLoop::drain();
+        ASSERT_TRUE(host::settle(host));
+        foundation::RunLoop::drain();
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        EXPECT_TRUE(page.expired()) << "the page the flow left is freed";
     }
 };
 
@@ -235,6 +247,7 @@ TEST_F(QENQQLoginTest, realEngineHandsOverTheGrantedToken)
     ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }));
     ASSERT_TRUE(recorder->tokens.front().has_value());
     EXPECT_EQ(recorder->tokens.front()->size(), 32u);
+    expectFreed(page);
 }
 
 // The real engine: the QQ page runs in a web process of its own, not in the
@@ -307,6 +320,7 @@ TEST_F(QENQQLoginTest, realEngineTakesNoTokenFromAPageOfAnotherOrigin)
         way.act(*page);
         ASSERT_TRUE(waitFor([&] { return !recorder->tokens.empty(); }));
         EXPECT_EQ(recorder->tokens.front(), std::nullopt);
+        expectFreed(page);
     }
 }
 

@@ -46,8 +46,11 @@ TestHome::~TestHome()
     // The fixture's members are gone, and with them the web views of the
     // test (a host's window holds its pages past TearDown): the engine's web
     // processes, which write their shader cache into the home, end first.
-    // A view kept alive elsewhere keeps its process; that is only told.
-    if (m_dir && !runningWebProcesses().empty()) {
+    // A view kept alive elsewhere keeps its process; that is only told. The
+    // engine's processes write into the home they were started for: where
+    // the test moved the app to a home of its own (the monkey's stage), they
+    // never write into this one, and nothing here waits for them.
+    if (m_dir && foundation::AppHome::root() == m_dir->path() && !runningWebProcesses().empty()) {
         const auto ended = waitForWebProcessesToEnd();
         if (!ended)
             std::fprintf(stderr, "a web view outlived the test: %s\n", ended.message());

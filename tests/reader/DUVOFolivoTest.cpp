@@ -182,7 +182,7 @@ TEST_F(DUVOFolivoTest, wheelTurnsPagesInEveryStyle)
     }
 }
 
-TEST_F(DUVOFolivoTest, theBooksEndsShowATheirToastForOneSecond)
+TEST_F(DUVOFolivoTest, theBooksEndsShowTheirToastForOneSecond)
 {
     // Shown by the turn that was refused, on screen until just before a
     // second has passed and gone at the second.

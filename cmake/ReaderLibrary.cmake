@@ -31,8 +31,9 @@ endfunction()
 
 # reader_test(NAME [TIMEOUT SECONDS] [COST SECONDS] [DEPS ...]): one GoogleTest
 # executable made of every .cpp in the calling folder, registered with CTest;
-# each test's limit is 300 s unless TIMEOUT says otherwise, and COST tells a
-# fresh clone's CTest to start them early.
+# each test's limit is 300 s unless TIMEOUT says otherwise (times
+# TEST_TIME_SCALE, cmake/TestTimeScale.cmake), and COST tells a fresh clone's
+# CTest to start them early.
 function(reader_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;COST" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -52,6 +53,29 @@ function(reader_test name)
   target_link_options(${name} PRIVATE -no-pie)
   # Test files share their headers: compiled eight to a unit, they are parsed once.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES COST ${ARG_COST})
+  # The program's tests are listed when CTest runs, so their limit is set then.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_limits.cmake
+    "include([==[${PROJECT_SOURCE_DIR}/cmake/TestTimeScale.cmake]==])\n"
+    "reader_limit(${ARG_TIMEOUT} \${${name}_TESTS})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_limits.cmake)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_SOURCE_DIR}/tests/TestCosts.cmake)
+endfunction()
+
+# reader_add_test(NAME SECONDS COMMAND...): a test that is not a GoogleTest,
+# added when CTest runs (as reader_test's are) so that its limit of SECONDS is
+# stretched by TEST_TIME_SCALE too; COMMAND may name targets by
+# generator expressions.
+function(reader_add_test name seconds)
+  set(command "")
+  foreach(arg IN LISTS ARGN)
+    string(APPEND command " [==[${arg}]==]")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_test.cmake)
+  string(CONCAT content
+    "include([==[${PROJECT_SOURCE_DIR}/cmake/TestTimeScale.cmake]==])\n"
+    "add_test([==[${name}]==]${command})\n"
+    "reader_limit(${seconds} [==[${name}]==])\n")
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -3,6 +3,7 @@
 # costliest tests first, so a run on few cores does not end on one long test.
 # Names of tests that another program holds are ignored; a parameterised
 # test's name carries its parameter as CTest lists it (ctest -N).
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/TestTimeScale.cmake)
 foreach(entry IN ITEMS
     "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed3  # GetParam() = 3=30"
     "Seeds/RootScreensMonkeyTest.theMonkeyFindsNoFaultInTheIntroAndTheTabs/seed11  # GetParam() = 11=30"
@@ -34,7 +35,8 @@ endforeach()
 foreach(style 0 1 2)
   foreach(part RANGE 7)
     set_tests_properties("EveryStyle/DUVOFolivoMonkeyTest.monkeyRunsOnTheReadingScreen/(${style}, ${part})"
-      PROPERTIES COST 15 TIMEOUT 600)
+      PROPERTIES COST 15)
+    reader_limit(600 "EveryStyle/DUVOFolivoMonkeyTest.monkeyRunsOnTheReadingScreen/(${style}, ${part})")
   endforeach()
 endforeach()
 foreach(run "order0  # GetParam() = order 0" "order1  # GetParam() = order 1" "order2  # GetParam() = order 2"
@@ -68,5 +70,5 @@ foreach(name
     "StoreWindowTest.withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs"
     "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable"
     "DUVOFolivoTest.pageStartingInsideAMixedDirectionParagraphDrawsTheLinesPaginated")
-  set_tests_properties("${name}" PROPERTIES TIMEOUT 600)
+  reader_limit(600 "${name}")
 endforeach()

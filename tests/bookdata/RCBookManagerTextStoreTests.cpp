@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "tests/bookdata/BookStoreTest.h"
+#include "tests/support/Guards.h"
 
 #include <minizip/zip.h>
 
@@ -70,8 +71,8 @@ protected:
     RCBookManager& manager = RCBookManager::defaultManager();
     DUVOWorkingFolderManager& folders = DUVOWorkingFolderManager::defaultManager();
 
-    // Waits for the answer however long the unpack takes; the answer lands in
-    // shared state, never in this frame.
+    // The answer lands in shared state, never in this frame, so a guard that
+    // runs out leaves nothing to write into a returned frame.
     std::optional<bool> unpack(const std::string& bookId)
     {
         struct Answer {
@@ -83,7 +84,7 @@ protected:
             answer->ok = ok;
             answer->onMain = foundation::RunLoop::isMainThread();
         });
-        while (!foundation::RunLoop::runUntil([&] { return answer->ok.has_value(); }, 60)) { }
+        EXPECT_TRUE(testsupport::waitFor([&] { return answer->ok.has_value(); }, "the unpack's answer"));
         EXPECT_TRUE(answer->onMain);
         return answer->ok;
     }

@@ -253,38 +253,62 @@ private:
     bool m_closed = false;
 };
 
+// A loopback server whose replies the test paces: "/paced" sends `stepBytes`
+// bytes each time `gate` opens and ends once it closes; "/silent" sends
+// nothing until `silence` closes. Both close before the server stops, also
+// on the way out of a failed test.
+class PacedServer {
+public:
+    explicit PacedServer(std::size_t stepBytes)
+        : m_local(routes(stepBytes, gate, silence))
+    {
+    }
+    ~PacedServer()
+    {
+        gate->close();
+        silence->close();
+    }
+    std::string url(const std::string& path) const { return m_local.url(path); }
+
+    const std::shared_ptr<ByteGate> gate = std::make_shared<ByteGate>();
+    const std::shared_ptr<ByteGate> silence = std::make_shared<ByteGate>();
+
+private:
+    static std::unique_ptr<httplib::Server> routes(
+        std::size_t stepBytes, std::shared_ptr<ByteGate> gate, std::shared_ptr<ByteGate> silence)
+    {
+        auto server = std::make_unique<httplib::Server>();
+        server->Get("/silent", [silence](const httplib::Request&, httplib::Response& response) {
+            silence->next();
+            response.set_content("late", "text/plain");
+        });
+        server->Get("/paced", [gate, stepBytes](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "text/plain", [gate, stepBytes](size_t, httplib::DataSink& sink) {
+                    if (!gate->next()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::string step(stepBytes, 'x');
+                    return sink.write(step.data(), step.size());
+                });
+        });
+        return server;
+    }
+
+    LocalServer m_local;
+};
+
 // The idle limit counts time without a byte, on the run loop's clock: a reply
 // that keeps trickling outlives it many times over, and a silent one ends at it.
 TEST_F(HttpClientTest, idleLimitCutsOffSilenceNotASlowReply)
 {
-    auto gate = std::make_shared<ByteGate>();
-    auto silence = std::make_shared<ByteGate>();
-    auto server = std::make_unique<httplib::Server>();
-    server->Get("/silent", [silence](const httplib::Request&, httplib::Response& response) {
-        silence->next();
-        response.set_content("late", "text/plain");
-    });
-    server->Get("/trickle", [gate](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/plain", [gate](size_t, httplib::DataSink& sink) {
-            if (gate->next())
-                return sink.write("x", 1);
-            sink.done();
-            return true;
-        });
-    });
-    LocalServer local(std::move(server));
-    struct Closer {
-        std::shared_ptr<ByteGate> gate, silence;
-        ~Closer()
-        {
-            gate->close();
-            silence->close();
-        }
-    } closer { gate, silence };
+    PacedServer local(1);
+    auto& gate = local.gate;
 
     net::HttpClient client;
     net::HttpRequest request;
-    request.url = local.url("/trickle");
+    request.url = local.url("/paced");
     request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 10;
     request.lowSpeedSeconds = 0; // a byte a step is far under curl's floor in real time
@@ -380,25 +404,12 @@ TEST_F(HttpClientTest, aReplyPastItsCapEndsWithTheErrorAndNoBody)
 // which the run loop's clock measures; the idle limit never fires on the way.
 TEST_F(HttpClientTest, aTricklingReplyEndsAtTheWholeLimit)
 {
-    auto gate = std::make_shared<ByteGate>();
-    auto server = std::make_unique<httplib::Server>();
-    server->Get("/trickle", [gate](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/json", [gate](size_t, httplib::DataSink& sink) {
-            if (gate->next())
-                return sink.write(" ", 1);
-            sink.done();
-            return true;
-        });
-    });
-    LocalServer local(std::move(server));
-    struct Closer {
-        std::shared_ptr<ByteGate> gate;
-        ~Closer() { gate->close(); }
-    } closer { gate };
+    PacedServer local(1);
+    auto& gate = local.gate;
 
     net::HttpClient client;
     net::HttpRequest request;
-    request.url = local.url("/trickle");
+    request.url = local.url("/paced");
     request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 30;
     request.lowSpeedSeconds = 0; // a byte a step is far under curl's floor in real time
@@ -426,27 +437,12 @@ TEST_F(HttpClientTest, aLargeCatalogueOnASlowLinkCompletes)
 {
     constexpr int kSteps = 43;
     constexpr std::size_t kStepBytes = 10 << 10;
-    auto gate = std::make_shared<ByteGate>();
-    auto server = std::make_unique<httplib::Server>();
-    server->Get("/catalogue", [gate](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/json", [gate](size_t, httplib::DataSink& sink) {
-            if (!gate->next()) {
-                sink.done();
-                return true;
-            }
-            const std::string step(kStepBytes, ' ');
-            return sink.write(step.data(), step.size());
-        });
-    });
-    LocalServer local(std::move(server));
-    struct Closer {
-        std::shared_ptr<ByteGate> gate;
-        ~Closer() { gate->close(); }
-    } closer { gate };
+    PacedServer local(kStepBytes);
+    auto& gate = local.gate;
 
     net::HttpClient client;
     net::HttpRequest request;
-    request.url = local.url("/catalogue");
+    request.url = local.url("/paced");
     // As the book service's clients ask: no fixed real-time limit, a minute's idle limit.
     request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 60;
@@ -470,17 +466,7 @@ TEST_F(HttpClientTest, aLargeCatalogueOnASlowLinkCompletes)
 // whole limit or idle watch to end it (here shrunk to a second).
 TEST_F(HttpClientTest, aStalledReplyEndsWhenItMovesUnderTheFloor)
 {
-    auto silence = std::make_shared<ByteGate>();
-    auto server = std::make_unique<httplib::Server>();
-    server->Get("/silent", [silence](const httplib::Request&, httplib::Response& response) {
-        silence->next();
-        response.set_content("late", "text/plain");
-    });
-    LocalServer local(std::move(server));
-    struct Closer {
-        std::shared_ptr<ByteGate> silence;
-        ~Closer() { silence->close(); }
-    } closer { silence };
+    PacedServer local(1);
 
     net::HttpClient client;
     net::HttpRequest request;

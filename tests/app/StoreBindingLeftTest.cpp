@@ -43,12 +43,7 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
     auto root = [&] { return PageHelpers::findBestViewController(delegate->window()->rootViewController()); };
     auto page = root();
     ASSERT_TRUE(page);
-    const struct {
-        const char* name;
-        bool leave;
-        const char* passId;
-        const char* phone;
-    } rounds[] = {
+    const testsupport::BindingRound rounds[] = {
         { "on screen", false, "5191", "13700137031" },
         { "closed", true, "5192", "13700137032" },
     };

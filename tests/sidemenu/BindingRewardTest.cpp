@@ -3,45 +3,26 @@
 // reply keeps the number all the same, but opens nothing over what the user
 // went on to.
 #include "account/QENUserInfo.h"
-#include "account/session/AccountScreenLinks.h"
-#include "accountscreens/QENAccountEntries.h"
 #include "accountscreens/QENBondViewController.h"
 #include "platform/host/Driving.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
-#include "tests/sidemenu/SideMenuFixture.h"
-#include "tests/support/AccountServiceFixture.h"
-#include "tests/support/BindingSteps.h"
+#include "tests/sidemenu/SideMenuBindingFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class BindingRewardTest : public SideMenuFixture {
+class BindingRewardTest : public SideMenuBindingFixture {
 protected:
     void SetUp() override
     {
-        SideMenuFixture::SetUp();
-        ASSERT_TRUE(m_accounts.start());
-        QENAccountEntries::connect();
-        auto& links = SideMenuLinks::shared();
-        links.makeBondPhone = [](std::weak_ptr<QENUserCenterProtocol> delegate) {
-            return AccountScreenLinks::shared().bindPhone(std::move(delegate));
-        };
-        links.makeBindingPhoneReward = [this] {
+        SideMenuBindingFixture::SetUp();
+        SideMenuLinks::shared().makeBindingPhoneReward = [this] {
             ++rewardPages;
             return std::make_shared<DUVOBaseVCtrl>();
         };
     }
-    void TearDown() override
-    {
-        menu.reset();
-        AccountScreenLinks::shared() = {};
-        testsupport::forgetAccountInfo();
-        m_accounts.stop();
-        foundation::RunLoop::drain();
-        SideMenuFixture::TearDown();
-    }
-    accountservice::AccountService& accounts() { return m_accounts.service(); }
+    void releasePages() override { menu.reset(); }
 
     // The side menu's binding screen, its bind sent and the reply held at the stand-in.
     std::shared_ptr<QENBondViewController> bindHeld(const std::string& phone)
@@ -57,19 +38,11 @@ protected:
 
     std::shared_ptr<DUVOLeftSideVCtrl> menu;
     int rewardPages = 0;
-
-private:
-    testsupport::AccountStandIn m_accounts;
 };
 
 TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewardPage)
 {
-    const struct {
-        const char* name;
-        bool leave;
-        const char* passId;
-        const char* phone;
-    } rounds[] = {
+    const testsupport::BindingRound rounds[] = {
         { "on screen", false, "5171", "13700137011" },
         { "left", true, "5172", "13700137012" },
     };

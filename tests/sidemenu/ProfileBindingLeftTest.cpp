@@ -4,40 +4,18 @@
 // second binding screen the user opened meanwhile).
 #include "account/DUVOApplication.h"
 #include "account/QENUserInfo.h"
-#include "account/session/AccountScreenLinks.h"
-#include "accountscreens/QENAccountEntries.h"
 #include "accountscreens/QENBondViewController.h"
 #include "platform/host/Driving.h"
 #include "sidemenu/DUVOEditProfile.h"
-#include "tests/sidemenu/SideMenuFixture.h"
-#include "tests/support/AccountServiceFixture.h"
-#include "tests/support/BindingSteps.h"
+#include "tests/sidemenu/SideMenuBindingFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ProfileBindingLeftTest : public SideMenuFixture {
+class ProfileBindingLeftTest : public SideMenuBindingFixture {
 protected:
-    void SetUp() override
-    {
-        SideMenuFixture::SetUp();
-        ASSERT_TRUE(m_accounts.start());
-        QENAccountEntries::connect();
-        SideMenuLinks::shared().makeBondPhone = [](std::weak_ptr<QENUserCenterProtocol> delegate) {
-            return AccountScreenLinks::shared().bindPhone(std::move(delegate));
-        };
-    }
-    void TearDown() override
-    {
-        profile.reset();
-        AccountScreenLinks::shared() = {};
-        testsupport::forgetAccountInfo();
-        m_accounts.stop();
-        foundation::RunLoop::drain();
-        SideMenuFixture::TearDown();
-    }
-    accountservice::AccountService& accounts() { return m_accounts.service(); }
+    void releasePages() override { profile.reset(); }
 
     // The profile's phone row opens a binding screen.
     std::shared_ptr<QENBondViewController> openBinding()
@@ -49,19 +27,11 @@ protected:
         return bond;
     }
     std::shared_ptr<DUVOEditProfile> profile;
-
-private:
-    testsupport::AccountStandIn m_accounts;
 };
 
 TEST_F(ProfileBindingLeftTest, bindingLeftBeforeItsReplyKeepsTheNumberButPopsNothing)
 {
-    const struct {
-        const char* name;
-        bool leave;
-        const char* passId;
-        const char* phone;
-    } rounds[] = {
+    const testsupport::BindingRound rounds[] = {
         { "on screen", false, "5181", "13700137021" },
         { "left, then opened again", true, "5182", "13700137022" },
     };

@@ -19,6 +19,15 @@ namespace testsupport {
 
 constexpr const char* kPhoneBindPath = "/clientapi/phone/bind.php";
 
+// One round of a binding test: the binding seen through on screen, or left
+// before its reply, by an account of its own.
+struct BindingRound {
+    const char* name;
+    bool leave;
+    const char* passId;
+    const char* phone;
+};
+
 // An account-service login without a phone (the book service's upgrade): its
 // cookie in QENUserInfo, no phone there.
 inline ::testing::AssertionResult logInWithoutPhone(const std::string& passId)

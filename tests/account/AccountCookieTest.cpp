@@ -44,14 +44,7 @@ TEST_F(AccountCookieTest, aRenewalNamingAnUnsendableCookieKeepsTheCurrentOne)
 {
     for (const char* hostile : kHostileReplies) {
         SCOPED_TRACE(hostile);
-        auto user = std::make_shared<User>();
-        user->passid = 900001;
-        user->cookie = "current";
-        session().setUser(user);
-        ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
-        books().clearRequests();
-        accountService().clearRequests();
-        accountService().queueReply("/clientapi/authorize.php", { 200, hostile });
+        ASSERT_NO_FATAL_FAILURE(renewalWillBeAnswered(hostile));
         session().loginWithBlock([](bool) {});
         ASSERT_TRUE(waitFor([this] { return accountService().requests().size() >= 1; }));
         ASSERT_TRUE(settleExchanges());

@@ -256,14 +256,7 @@ TEST_F(DUVOApplicationLoginTest, renewalWithoutATextCookieKeepsTheCurrentOne)
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
-        auto user = std::make_shared<User>();
-        user->passid = 900001;
-        user->cookie = "current";
-        session().setUser(user);
-        ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
-        books().clearRequests();
-        accountService().clearRequests();
-        accountService().queueReply("/clientapi/authorize.php", { 200, reply });
+        ASSERT_NO_FATAL_FAILURE(renewalWillBeAnswered(reply));
         auto calls = login();
         ASSERT_TRUE(waitFor([this] { return accountService().requests().size() >= 1; }));
         ASSERT_TRUE(testsupport::settleExchanges());

@@ -115,6 +115,20 @@ protected:
 
     static bool settleExchanges() { return testsupport::settleExchanges(); }
 
+    // An account login holding the cookie "current" whose next renewal the
+    // account service answers with `reply`; both services' request logs emptied.
+    void renewalWillBeAnswered(const char* reply)
+    {
+        auto user = std::make_shared<User>();
+        user->passid = 900001;
+        user->cookie = "current";
+        session().setUser(user);
+        ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAccount));
+        books().clearRequests();
+        accountService().clearRequests();
+        accountService().queueReply("/clientapi/authorize.php", { 200, reply });
+    }
+
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::Window> window;
     int quits = 0;

@@ -30,7 +30,6 @@ protected:
     {
         if (navigation)
             navigation->setViewControllers({}, false);
-        navigation.reset();
         SignedInPagesFixture::TearDown();
     }
 
@@ -104,6 +103,4 @@ protected:
             EXPECT_TRUE(shot->writePng(std::filesystem::path(dir) / name));
         }
     }
-
-    std::shared_ptr<ui::NavigationController> navigation;
 };

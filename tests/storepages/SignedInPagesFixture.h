@@ -9,8 +9,10 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "shell/Commons.h"
+#include "shellui/DUVOBaseVCtrl.h"
 #include "tests/platform/ui/UiTest.h"
 #include "tests/support/BookServiceFixture.h"
 #include "tests/support/WebProcesses.h"
@@ -38,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        navigation.reset();
         window.reset();
         ui::Application::shared().reset();
         DUVOApplication::sharedApplication().setUser(nullptr);
@@ -46,7 +49,17 @@ protected:
         BookServiceFixture::TearDown();
     }
 
+    // A page in a navigation controller at the window's root.
+    template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
+    {
+        navigation = DUVOBaseNavCtrl::make(page);
+        window->setRootViewController(navigation);
+        ui::Application::shared().layoutIfNeeded();
+        return page;
+    }
+
     host::HeadlessHost host;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<User> user;
+    std::shared_ptr<ui::NavigationController> navigation;
 };

@@ -15,18 +15,6 @@ namespace {
 
 class StoreFailurePageTest : public SignedInPagesFixture {
 protected:
-    void TearDown() override
-    {
-        navigation.reset();
-        SignedInPagesFixture::TearDown();
-    }
-    template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
-    {
-        navigation = DUVOBaseNavCtrl::make(page);
-        window->setRootViewController(navigation);
-        ui::Application::shared().layoutIfNeeded();
-        return page;
-    }
     // Runs a script in the page and answers its JSON result.
     std::string evaluate(web::WebView& view, const std::string& script)
     {
@@ -43,8 +31,6 @@ protected:
         return evaluate(view, "!!document.querySelector('a.back')") == (offersBack ? "true" : "false")
             && evaluate(view, "!!document.querySelector('a.retry')") == "true";
     }
-
-    std::shared_ptr<ui::NavigationController> navigation;
 };
 
 // A store tab's page with a link and something the user did on it.

@@ -33,19 +33,6 @@ namespace {
 
 class StoreWebPagesTest : public SignedInPagesFixture {
 protected:
-    void TearDown() override
-    {
-        navigation.reset();
-        SignedInPagesFixture::TearDown();
-    }
-    // A page in a navigation controller at the window's root.
-    template <class Page> std::shared_ptr<Page> show(std::shared_ptr<Page> page)
-    {
-        navigation = DUVOBaseNavCtrl::make(page);
-        window->setRootViewController(navigation);
-        ui::Application::shared().layoutIfNeeded();
-        return page;
-    }
     void saveShot(const std::string& name, const std::shared_ptr<web::WebView>& webView)
     {
         EXPECT_TRUE(waitFor([&] { return webView->hasDrawnContent(); }, "the page's content drawn"));
@@ -63,8 +50,6 @@ protected:
     {
         return const_cast<StoreWebPagesTest*>(this)->BookServiceFixture::service();
     }
-
-    std::shared_ptr<ui::NavigationController> navigation;
 };
 
 constexpr const char* kStoreHome = R"(<!DOCTYPE html><html><head><meta charset="utf-8">

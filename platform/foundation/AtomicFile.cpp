@@ -86,12 +86,14 @@ std::size_t AtomicFile::removeLeftovers(const std::filesystem::path& path)
 AtomicFile::Lock::Lock(const std::filesystem::path& file, Mode mode)
 {
     const std::filesystem::path path = file.string() + ".lock";
-    if (mode == Mode::Write && !PrivateFiles::makeFolders(path.parent_path()))
+    if (mode != Mode::Remove && !PrivateFiles::makeFolders(path.parent_path()))
         return;
     m_fd = PrivateFiles::createFile(path);
     if (m_fd < 0)
         m_fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    const int operation = mode == Mode::Write ? LOCK_SH : LOCK_EX | LOCK_NB;
+    const int operation = mode == Mode::Write ? LOCK_SH
+        : mode == Mode::Exclusive             ? LOCK_EX
+                                              : LOCK_EX | LOCK_NB;
     while (m_fd >= 0 && ::flock(m_fd, operation) != 0) {
         if (errno != EINTR) {
             ::close(m_fd);

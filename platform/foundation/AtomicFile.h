@@ -33,12 +33,15 @@ public:
     // defaults, the keychain): flock on "<file>.lock" beside it. Each write
     // holds it shared (writers never meet: each has its own temporary file);
     // removing leftovers holds it exclusive, so a write in flight in another
-    // process is never taken for a killed one.
+    // process is never taken for a killed one. A file that each process
+    // reads, changes and writes back (the payment queue) takes it exclusive
+    // for the whole change, so no process writes over another's.
     class Lock {
     public:
-        // Write makes the folder and waits for the lock. Remove never waits:
-        // while another process writes, the leftovers wait for a later load.
-        enum class Mode { Write, Remove };
+        // Write and Exclusive make the folder and wait for the lock. Remove
+        // never waits: while another process writes, the leftovers wait for a
+        // later load.
+        enum class Mode { Write, Remove, Exclusive };
         Lock(const std::filesystem::path& file, Mode mode);
         ~Lock();
         Lock(const Lock&) = delete;

@@ -19,7 +19,6 @@
 #include <istream>
 #include <random>
 #include <streambuf>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -74,34 +73,8 @@ namespace {
     std::filesystem::path queueFolder() { return foundation::AppHome::library() / PaymentQueue::kFolderName; }
     std::filesystem::path queueFile() { return queueFolder() / PaymentQueue::kFileName; }
 
-    // An exclusive lock on the queue's lock file while it lives: queues of
-    // two processes on one home take turns reading and writing the file.
-    class FileLock {
-    public:
-        explicit FileLock(const std::filesystem::path& path)
-        {
-            m_fd = foundation::PrivateFiles::createFile(path);
-            if (m_fd < 0)
-                m_fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-            while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-                if (errno != EINTR) {
-                    ::close(m_fd);
-                    m_fd = -1;
-                }
-            }
-        }
-        ~FileLock()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-        FileLock(const FileLock&) = delete;
-        FileLock& operator=(const FileLock&) = delete;
-        explicit operator bool() const { return m_fd >= 0; }
-
-    private:
-        int m_fd = -1;
-    };
+    // Queues of two processes on one home take turns reading and writing the file.
+    using QueueLock = foundation::AtomicFile::Lock;
 
     // Hands the JSON reader a file's bytes as they are read, and tells a read
     // error from the file's end.
@@ -203,9 +176,9 @@ void PaymentQueue::loadIfHomeChanged()
     std::error_code ignored;
     if (!std::filesystem::exists(std::filesystem::symlink_status(queueFolder(), ignored)))
         return; // nothing bought in this home yet
-    FileLock lock(queueFolder() / kLockName);
+    QueueLock lock(queueFile(), QueueLock::Mode::Exclusive);
     // Under the lock no other queue is half-way through a write.
-    if (lock) {
+    if (lock.held()) {
         if (auto left = foundation::AtomicFile::removeLeftovers(queueFile()))
             foundation::Log::warning(
                 "PaymentQueue: removed " + std::to_string(left) + " unfinished writes of an earlier run");
@@ -214,7 +187,7 @@ void PaymentQueue::loadIfHomeChanged()
     m_unfinished = reading.purchased;
     if (reading.problem == FileReport::Problem::None)
         return;
-    if (!lock) {
+    if (!lock.held()) {
         m_fileReport = FileReport { reading.problem, {}, reading.purchased.size() };
         foundation::Log::error(std::string("PaymentQueue: the queue file ") + problemName(reading.problem)
             + " and its lock cannot be made; it is not moved aside and nothing is written over it");
@@ -292,8 +265,8 @@ bool PaymentQueue::commit(const PaymentTransaction* added, const std::string& re
         foundation::Log::error("PaymentQueue: the queue folder cannot be made");
         return false;
     }
-    FileLock lock(queueFolder() / kLockName);
-    if (!lock) {
+    QueueLock lock(queueFile(), QueueLock::Mode::Exclusive);
+    if (!lock.held()) {
         foundation::Log::error("PaymentQueue: the queue file cannot be locked");
         return false;
     }

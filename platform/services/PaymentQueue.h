@@ -83,7 +83,6 @@ public:
     static constexpr double kDeferredTimeoutSeconds = 300;
     static constexpr const char* kFolderName = "StoreKit";
     static constexpr const char* kFileName = "queue.json";
-    static constexpr const char* kLockName = "queue.lock";
 
     // What the last reading of the file found. A file that could not be read,
     // or not read whole, is moved to setAsideAt ("queue-damaged-<UTC time>.json"

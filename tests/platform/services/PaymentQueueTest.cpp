@@ -284,7 +284,7 @@ TEST_F(PaymentQueueTest, damagedQueueFileWhoseLockCannotBeMadeIsReportedAndLeftA
     // Cut after the first entry; a folder where the lock file goes.
     const std::string damaged = text.substr(0, text.find('}') + 1) + ",{\"id\":";
     std::ofstream(queueFile(), std::ios::trunc) << damaged;
-    const auto lockFile = queueFile().parent_path() / PaymentQueue::kLockName;
+    const std::filesystem::path lockFile = queueFile().string() + ".lock";
     std::filesystem::remove(lockFile);
     std::filesystem::create_directory(lockFile);
     relaunch();

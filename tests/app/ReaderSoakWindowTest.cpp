@@ -278,6 +278,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return reader() != nullptr; }, "the reader opened"));
         advance(BookAnimator::kDuration);
         ASSERT_TRUE(until([&] { return reader()->view()->alpha() >= 1; }));
+        // A text book is laid out off the main thread, and till then the
+        // reader takes no tap: a busy machine can make that outlast the opening.
+        ASSERT_TRUE(waitFor(
+            [&] { return !reader()->isLayingOut() && reader()->currentReaderPage(); }, "the book laid out"));
         paintNow();
         if (shots)
             shoot("soak_reader");

@@ -42,12 +42,15 @@ namespace {
                 RunLoop::removeTimer(watch->timer);
                 return;
             }
+            // Each limit is a moment (start + limit), compared with the clock
+            // itself: the difference of two large readings can fall a hair
+            // short of the limit at the very tick that reaches it.
             const double now = RunLoop::now();
-            bool timedOut = total > 0 && now - watch->startedAt >= total;
+            bool timedOut = total > 0 && now >= watch->startedAt + total;
             if (const auto moved = transfer->bytesMoved(); moved != watch->seen) {
                 watch->seen = moved;
                 watch->lastProgressAt = now;
-            } else if (idle > 0 && now - watch->lastProgressAt >= idle) {
+            } else if (idle > 0 && now >= watch->lastProgressAt + idle) {
                 timedOut = true;
             }
             if (timedOut) {

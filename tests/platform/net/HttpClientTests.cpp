@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -406,6 +407,10 @@ TEST_F(HttpClientTest, aTricklingReplyEndsAtTheWholeLimit)
 {
     PacedServer local(1);
     auto& gate = local.gate;
+    // The clock starts where the limit's end crosses a power of two, with the
+    // start's last bit set: the end is rounded, as the clock's own readings
+    // are when they reach it (the run loop's clock starts at the machine's).
+    m_clock->set(1500 + std::ldexp(1.0, -42));
 
     net::HttpClient client;
     net::HttpRequest request;

@@ -1,5 +1,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/DisplayLink.h"
 #include "platform/ui/Screen.h"
 #include "shelf/ShelfLinks.h"
 #include "tests/platform/ui/UiTest.h"
@@ -60,7 +61,7 @@ protected:
         const double start = foundation::RunLoop::now();
         host.tap(firstBook());
         if (shoot) {
-            advance(0.15);
+            advance(0.155);
             expectOpening(cover, start);
             save("shelf-opening-015");
             advance(0.15);
@@ -98,6 +99,14 @@ protected:
     static double progress(double start)
     {
         return ui::ease(ui::AnimationCurve::EaseInOut, (foundation::RunLoop::now() - start) / kDuration);
+    }
+    // The same at the display's last frame: the cover turns frame by frame. The
+    // moments sampled fall between frames, so which frame was last is certain.
+    static double progressAtLastFrame(double start)
+    {
+        constexpr double frame = ui::DisplayLink::kFrameInterval;
+        const double last = std::floor((foundation::RunLoop::now() - start) / frame) * frame;
+        return ui::ease(ui::AnimationCurve::EaseInOut, last / kDuration);
     }
     static ui::Rect between(const ui::Rect& from, const ui::Rect& to, double f)
     {
@@ -152,7 +161,7 @@ protected:
         expectBar(*bar, 3, 0.6);
         expectFrame(*cover, between(from, kWholeScreen, f), "cover");
         expectFrame(*page, between(from, kWholeScreen, f), "page");
-        expectTurn(*cover, M_PI / 2 * f);
+        expectTurn(*cover, M_PI / 2 * progressAtLastFrame(start));
     }
     // The reading screen's picture shrinks to the slot's top-left corner while
     // the cover shuts into the slot.
@@ -166,7 +175,7 @@ protected:
         expectBar(*bar, 0.5, 0.5);
         expectFrame(*page, between(kWholeScreen, { kFirstSlot.x(), kFirstSlot.y(), 0, 0 }, f), "page");
         expectFrame(*cover, between(kWholeScreen, kFirstSlot, f), "cover");
-        expectTurn(*cover, M_PI / 2 * (1 - f));
+        expectTurn(*cover, M_PI / 2 * (1 - progressAtLastFrame(start)));
         EXPECT_DOUBLE_EQ(screen->view()->alpha(), 0) << "the reading screen is its picture meanwhile";
     }
 };
@@ -191,7 +200,7 @@ TEST_F(MainRoadTest, openReadThreePagesGoBackAndReopenAtTheSamePage)
 
     const double closing = foundation::RunLoop::now();
     screen->goBack();
-    advance(0.2);
+    advance(0.205);
     expectClosing(closing);
     save("shelf-closing-020");
     advance(0.5);

@@ -375,6 +375,8 @@ std::shared_ptr<ui::Image> DUVOBookshelfViewController::imageWithView(ui::View& 
 void DUVOBookshelfViewController::readBookAtIndexPath(ui::IndexPath indexPath)
 {
     m_currentBookIndexPath = indexPath;
+    const auto row = static_cast<std::size_t>(indexPath.row);
+    m_currentBook = indexPath.row >= 0 && row < bookCount() ? std::optional<Value>(bookAt(row)) : std::nullopt;
     if (auto window = ui::Application::shared().keyWindow())
         m_navigationBarSnapShot = imageWithView(*window);
     auto& make = ShelfLinks::shared().makeReader;
@@ -418,12 +420,9 @@ void DUVOBookshelfViewController::didShowViewController(
         return;
     }
     auto& isReader = ShelfLinks::shared().isReader;
-    if (!isReader || !isReader(shown) || !m_currentBookIndexPath)
+    if (!isReader || !isReader(shown) || !m_currentBook)
         return;
-    auto index = static_cast<std::size_t>(m_currentBookIndexPath->row);
-    if (index >= bookCount())
-        return;
-    Value book = bookAt(index);
+    const Value book = *m_currentBook;
     auto text = [&book](const char* key) -> std::optional<std::string> {
         auto it = book.find(key);
         if (it == book.end() || it->is_null())

@@ -14,6 +14,7 @@
 #include "shelf/BookShelfView.h"
 #include "shelf/DUVOBookshelfViewController.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/bookdata/BookStoreTest.h"
 #include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,16 @@ protected:
     // The book put on the shelf as the store's 加入书架 does, then opened by a click on its cover.
     void openLongBook()
     {
+        // The launch's shelf sync stores the service's books, each a reload
+        // that can put another book where the long one was looked up: the
+        // book is looked up once the shelf has no write left to show.
+        ASSERT_TRUE(waitFor(
+            [] {
+                return foundation::UserDefaults::standard().integerForKey(
+                           DUVOBookshelfViewController::kIsLoadbooksSuccessedKey)
+                    == 1;
+            },
+            "the shelf's sync"));
         bool stored = false, failed = false;
         ReadingDownloadManager::shareReaderContentManager().getBookInfo(
             kLongBook, true, static_cast<unsigned>(BookType::OnlineNovel),
@@ -67,6 +78,7 @@ protected:
             [&](const std::string&, const foundation::Value&) { failed = true; });
         ASSERT_TRUE(waitFor([&] { return stored || failed; }, kGuardSeconds));
         ASSERT_TRUE(stored);
+        waitForStoreWriters();
         std::optional<int> item;
         ASSERT_TRUE(until([&] {
             const auto& books = shelf()->booksArray();

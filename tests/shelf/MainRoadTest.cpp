@@ -213,3 +213,24 @@ TEST_F(MainRoadTest, openReadThreePagesGoBackAndReopenAtTheSamePage)
     openFirstBook(false);
     EXPECT_EQ(shown(), reached);
 }
+
+// A reload while the opening runs (the launch's shelf sync adds a newer book,
+// which then stands first) does not change which book opens: the one tapped.
+TEST_F(MainRoadTest, aReloadDuringTheOpeningStillOpensTheTappedBook)
+{
+    storeNovel(3, 40);
+    openShelf();
+    host.tap(firstBook());
+    advance(0.155);
+    RCBookInfoManager::createBookInfoWithParams({ { "id", "8" }, { "title", "夜渡" } });
+    waitForWriters();
+    ASSERT_EQ(shelf->booksArray().size(), 2u);
+    ASSERT_EQ(shelf->booksArray()[0].value("bookId", std::string()), "8") << "the new book stands first";
+    advance(0.5);
+    host::settle(host);
+    screen = std::dynamic_pointer_cast<DUVOFolivo>(nav->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(chapters().bookId(), std::optional<std::string>("7"));
+    waitForLayout();
+    EXPECT_EQ(shown(), "c0:0");
+}

@@ -376,7 +376,8 @@ void DUVOBookshelfViewController::readBookAtIndexPath(ui::IndexPath indexPath)
 {
     m_currentBookIndexPath = indexPath;
     const auto row = static_cast<std::size_t>(indexPath.row);
-    m_currentBook = indexPath.row >= 0 && row < bookCount() ? std::optional<Value>(bookAt(row)) : std::nullopt;
+    m_currentBook
+        = indexPath.row >= 0 && row < bookCount() ? std::optional<Value>(bookAt(row)) : std::nullopt;
     if (auto window = ui::Application::shared().keyWindow())
         m_navigationBarSnapShot = imageWithView(*window);
     auto& make = ShelfLinks::shared().makeReader;

@@ -2,6 +2,7 @@
 // from a tap on a link, every frame the window shows has the sign or the new
 // page's content, never a page that looks blank in between.
 #include "tests/app/WindowFixture.h"
+#include "tests/support/HeldRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,20 @@ constexpr const char* kNextPage
 
 // The engine tells of the page's first content before the window can show
 // it, and a page can finish loading before it first draws: the sign stays
-// until the frame that carries the content.
+// until the frame that carries the content. The new page's answer is held
+// till a frame has shown the sign: on a busy machine the window may paint no
+// frame between the tap and a quick answer.
 TEST_P(LoadingSignWindowTest, fromTheTapEveryFrameShowsTheSignOrThePagesContent)
 {
+    auto answer = std::make_shared<HeldRoute>("/next.html");
+    struct Opener {
+        std::shared_ptr<HeldRoute> held;
+        ~Opener() { held->open(); }
+    } opener { answer };
+    auto next = bookservice::ScriptedReply::text(kNextPage);
+    next.hold = [answer] { answer->waitHere(); };
     service().queueReply("preference.index", bookservice::ScriptedReply::text(kFirstPage));
-    service().queueReply("/next.html", bookservice::ScriptedReply::text(kNextPage));
+    service().queueReply("/next.html", next);
     showStore();
     auto webView = storePage()->bookWebView();
     const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
@@ -70,6 +80,8 @@ TEST_P(LoadingSignWindowTest, fromTheTapEveryFrameShowsTheSignOrThePagesContent)
         frames.push_back(std::string(sign ? "sign" : "") + (sign && content ? "+" : "")
             + (content ? "content" : "") + (!sign && !content ? "blank" : ""));
         signSeen = signSeen || sign;
+        if (signSeen)
+            answer->open();
         blank = blank || (signSeen && !sign && !content);
         alone += content && !sign ? 1 : 0;
     }

@@ -1,6 +1,7 @@
 // HeldRoute holds the book stand-in's answers of one route on the service's
 // thread until opened, so a test can look at the app while that reply is on
-// its way. The fixture opens it before the service stops.
+// its way; a scripted reply is held by calling `waitHere` from its hold. The
+// fixture opens it before the service stops.
 #pragma once
 
 #include "tools/bookservice/BookService.h"
@@ -31,6 +32,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_arrived;
     }
+    // Marks the answer arrived and waits, on the service's thread, till opened.
+    void waitHere()
+    {
+        std::unique_lock lock(m_mutex);
+        m_arrived = true;
+        m_changed.wait(lock, [this] { return m_open; });
+    }
     void open()
     {
         std::lock_guard lock(m_mutex);
@@ -43,9 +51,7 @@ private:
     {
         if (route != m_route || answered)
             return;
-        std::unique_lock lock(m_mutex);
-        m_arrived = true;
-        m_changed.wait(lock, [this] { return m_open; });
+        waitHere();
     }
 
     const std::string m_route;

@@ -148,6 +148,8 @@ struct BookService::Impl : standin::ServiceState {
             response.set_content(answer.body, answer.contentType.c_str());
             return;
         }
+        if (reply->hold)
+            reply->hold();
         if (reply->delaySeconds > 0) {
             std::unique_lock lock(mutex);
             changed.wait_for(

@@ -1,11 +1,13 @@
 #pragma once
 
 // ScriptedReply is one answer a test queues for a route: a status and body,
-// a body cut short (the connection closes before the announced length), or a
-// delay before answering. Each queued reply is used once, in order.
+// a body cut short (the connection closes before the announced length), a
+// delay before answering, or a hold a test lets go. Each queued reply is used
+// once, in order.
 
 #include "platform/foundation/Value.h"
 
+#include <functional>
 #include <string>
 
 namespace bookservice {
@@ -18,6 +20,9 @@ struct ScriptedReply {
     std::string contentType = "application/json";
     Kind kind = Kind::Complete;
     double delaySeconds = 0;
+    // Runs on the service's thread before the answer is sent: a test holds the
+    // answer there until it lets it go.
+    std::function<void()> hold;
 
     static constexpr double kForever = 24 * 3600;
 

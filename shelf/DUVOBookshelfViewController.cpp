@@ -374,7 +374,6 @@ std::shared_ptr<ui::Image> DUVOBookshelfViewController::imageWithView(ui::View& 
 
 void DUVOBookshelfViewController::readBookAtIndexPath(ui::IndexPath indexPath)
 {
-    m_currentBookIndexPath = indexPath;
     const auto row = static_cast<std::size_t>(indexPath.row);
     m_currentBook
         = indexPath.row >= 0 && row < bookCount() ? std::optional<Value>(bookAt(row)) : std::nullopt;

@@ -131,7 +131,6 @@ private:
     std::shared_ptr<ui::BarButtonItem> m_rightBarButtonItem;
     std::shared_ptr<ui::Button> m_personalButton;
     std::shared_ptr<ui::Image> m_navigationBarSnapShot;
-    std::optional<ui::IndexPath> m_currentBookIndexPath;
     // The book tapped, taken at the tap: a reload while the opening runs
     // (a sync reply's new book) can move another book to its place.
     std::optional<foundation::Value> m_currentBook;

@@ -120,11 +120,11 @@ protected:
     }
     // A finger from the left edge held halfway across, then let go there
     // (the page stays) or carried on (the page goes).
-    // The held swipe made the page below appear, and the phone reward asks
-    // again as it appears: its indicator must be gone before the next finger.
     void holdSwipe() { host::edgeSwipe(host, 300, 150, 0.3, false); }
     void letGoShort()
     {
+        // The held swipe made the page below appear, and the phone reward asks
+        // again as it appears: its indicator must be gone before the next finger.
         host.advance(0.3);
         host.touchUp({ 150, 300 });
         settleAnswered();

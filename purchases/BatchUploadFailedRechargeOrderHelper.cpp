@@ -24,6 +24,8 @@ struct Run {
     bool marksDay = false;
     // An order was stored after the orders were listed: this run saw not all.
     bool missedAnOrder = false;
+    // Orders of another account wait for a launch of that account.
+    bool othersPending = false;
 };
 
 std::unique_ptr<Run>& current()
@@ -47,8 +49,9 @@ void handleWithCompletionBlock()
         return;
     const bool hadOrders = run->allRequestNumber > 0;
     const bool all = !hadOrders || run->successNumber == run->allRequestNumber;
-    // A run that left orders waiting, or did not see them all, lets the next launch try again.
-    if (run->marksDay && all && !run->missedAnOrder)
+    // A run that left orders waiting, did not see them all, or saw another
+    // account's waiting, lets the next launch try again.
+    if (run->marksDay && all && !run->missedAnOrder && !run->othersPending)
         markDay();
     for (const auto& completion : run->completions) {
         if (completion)
@@ -121,5 +124,6 @@ void BatchUploadFailedRechargeOrderHelper::batchUploadFailedRechargeOrderProgres
             run->allFailedOrders.push_back(std::move(order));
     }
     run->allRequestNumber = static_cast<long>(run->allFailedOrders.size());
+    run->othersPending = RechargeOrderHelper::othersArePending();
     foundation::Queue::main().async(uploadNext);
 }

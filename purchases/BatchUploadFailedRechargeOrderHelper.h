@@ -20,7 +20,8 @@ public:
 
     // Starts a run unless a run that settled everything completed less than
     // 24 hours ago; that completion is what stores the date, unless an order
-    // was stored after the run had listed its orders.
+    // was stored after the run had listed its orders or orders of another
+    // account wait (its next launch must send them).
     void uploadFailedRechargeOrderEveryDay();
     // A paid order is being stored, or has just been: the next daily entry
     // runs whatever the date of the last run, and a run under way, which

@@ -9,10 +9,20 @@
 
 namespace {
 
-std::string currentPassid()
+// `done` on the main queue.
+std::function<void(bool)> onMain(std::function<void(bool saved)> done)
 {
-    auto user = DUVOApplication::sharedApplication().user();
-    return std::to_string(user ? user->passid : 0);
+    return [done = std::move(done)](bool saved) {
+        if (done)
+            foundation::Queue::main().async([done, saved] { done(saved); });
+    };
+}
+
+store::FetchRequest orderOfPair(
+    const std::string& productIdentifier, const std::string& transactionIdentifier)
+{
+    return records::request(Model::kRechargeOrder, "productIdentifier = %@ and transationIdentifier = %@",
+        { productIdentifier, transactionIdentifier });
 }
 
 RechargeOrder orderOf(const store::Object& record)
@@ -38,41 +48,72 @@ void RechargeOrderHelper::saveOrderWithTranscationIdentifier(const std::string& 
     const std::string& productIdentifier, const std::string& recipt, bool success,
     std::function<void(bool saved)> done)
 {
-    auto finish = [done](bool saved) {
-        if (done)
-            foundation::Queue::main().async([done, saved] { done(saved); });
-    };
+    if (!success) {
+        storeOrder(RechargeOrder { productIdentifier, transactionIdentifier, recipt, currentBuyer() },
+            std::move(done));
+        return;
+    }
+    auto finish = onMain(std::move(done));
     if (transactionIdentifier.empty()) {
         finish(false);
         return;
     }
-    const std::string passid = currentPassid();
     records::write(
         [=](store::Context& context) {
-            auto fetch = records::request(Model::kRechargeOrder,
-                "productIdentifier = %@ and transationIdentifier = %@",
-                { productIdentifier, transactionIdentifier });
-            if (success) {
-                records::deleteAll(context, fetch);
-                return;
-            }
-            auto record = records::first<store::Object>(context, fetch);
-            if (!record)
-                record = context.insertObject(Model::kRechargeOrder);
-            if (!record)
-                return;
-            record->setValue(RechargeOrder::kRecipt, recipt);
-            record->setValue(RechargeOrder::kProductIdentifier, productIdentifier);
-            record->setValue(RechargeOrder::kTransationIdentifier, transactionIdentifier);
-            record->setValue(RechargeOrder::kSuccess, false);
-            record->setValue(RechargeOrder::kOther1, passid);
+            records::deleteAll(context, orderOfPair(productIdentifier, transactionIdentifier));
         },
         finish);
 }
 
+void RechargeOrderHelper::storeOrder(const RechargeOrder& order, std::function<void(bool saved)> done)
+{
+    auto finish = onMain(std::move(done));
+    if (order.transationIdentifier.empty()) {
+        finish(false);
+        return;
+    }
+    records::write(
+        [order](store::Context& context) {
+            auto record = records::first<store::Object>(
+                context, orderOfPair(order.productIdentifier, order.transationIdentifier));
+            if (!record)
+                record = context.insertObject(Model::kRechargeOrder);
+            if (!record)
+                return;
+            record->setValue(RechargeOrder::kRecipt, order.recipt);
+            record->setValue(RechargeOrder::kProductIdentifier, order.productIdentifier);
+            record->setValue(RechargeOrder::kTransationIdentifier, order.transationIdentifier);
+            record->setValue(RechargeOrder::kSuccess, false);
+            record->setValue(RechargeOrder::kOther1, order.other1);
+        },
+        finish);
+}
+
+std::string RechargeOrderHelper::currentBuyer()
+{
+    auto user = DUVOApplication::sharedApplication().user();
+    return std::to_string(user ? user->passid : 0);
+}
+
+std::string RechargeOrderHelper::buyerOf(const std::string& applicationUsername)
+{
+    // Read like any id from outside; "0" or anything that is no pass id names nobody.
+    const auto passid = foundation::integerOfText(applicationUsername, foundation::IntegerText::Whole);
+    return passid && *passid > 0 ? std::to_string(*passid) : currentBuyer();
+}
+
+bool RechargeOrderHelper::othersArePending()
+{
+    const std::string current = currentBuyer();
+    for (const auto& order : allPendingOrders())
+        if (order.other1 != current)
+            return true;
+    return false;
+}
+
 std::vector<RechargeOrder> RechargeOrderHelper::allFailedRechargeOrder()
 {
-    return pending("success = %@ and other1 = %@", { false, currentPassid() });
+    return pending("success = %@ and other1 = %@", { false, currentBuyer() });
 }
 
 std::vector<RechargeOrder> RechargeOrderHelper::allPendingOrders()

@@ -37,6 +37,17 @@ public:
     static void saveOrderWithTranscationIdentifier(const std::string& transactionIdentifier,
         const std::string& productIdentifier, const std::string& recipt, bool success,
         std::function<void(bool saved)> done = nullptr);
+    // Stores (or replaces) the pending order for its buyer, `order.other1`.
+    static void storeOrder(const RechargeOrder& order, std::function<void(bool saved)> done);
+    // Who a paid transaction is filed under: the account it names (its
+    // `applicationUsername`, a pass id), else the current user. A payment
+    // made for one account and delivered while another one (or nobody) is
+    // signed in stays that account's, so only its own retry runs send it.
+    static std::string buyerOf(const std::string& applicationUsername);
+    // The current user's pass id as orders carry it.
+    static std::string currentBuyer();
+    // Whether pending orders of an account other than the current one wait.
+    static bool othersArePending();
     // The current user's pending orders, from the main context; main thread.
     static std::vector<RechargeOrder> allFailedRechargeOrder();
     // Every pending order, of any user; main thread.

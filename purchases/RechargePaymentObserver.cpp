@@ -92,7 +92,9 @@ void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
         finished(id, [](RechargeListener& listener) { listener.rechargeNotStored(); });
         return;
     }
-    RechargeOrder order { transaction.productIdentifier, id, foundation::Crypto::base64Encode(receipt), "" };
+    // Filed under the account that paid, whoever is signed in now.
+    RechargeOrder order { transaction.productIdentifier, id, foundation::Crypto::base64Encode(receipt),
+        RechargeOrderHelper::buyerOf(transaction.applicationUsername) };
     // A new pending order makes the next launch's retry run, whatever the date
     // of the last one: the mark goes before the order is stored (a crash in
     // between leaves no mark) and again once it is (a run that listed its
@@ -100,28 +102,33 @@ void RechargePaymentObserver::purchased(const PaymentTransaction& transaction)
     BatchUploadFailedRechargeOrderHelper::orderPending();
     // The order is in the file before the transaction leaves the queue: a
     // crash in between delivers the transaction again, never loses it.
-    RechargeOrderHelper::saveOrderWithTranscationIdentifier(
-        id, order.productIdentifier, order.recipt, false, [order, transaction](bool saved) {
-            if (saved)
-                BatchUploadFailedRechargeOrderHelper::orderPending();
-            auto& self = shared();
-            if (!saved) {
-                foundation::Log::error(
-                    "Recharge: a paid order could not be stored; it stays in the payment queue");
-                self.finished(transaction.transactionIdentifier,
-                    [](RechargeListener& listener) { listener.rechargeNotStored(); });
-                return;
-            }
-            // Not finished: it stays in the queue and comes again at the next
-            // launch; the stored order and its upload go on, credited once.
-            if (!PaymentQueue::defaultQueue().finishTransaction(transaction))
-                foundation::Log::error("Recharge: a paid transaction could not be finished; it stays queued");
-            self.send(order);
-        });
+    RechargeOrderHelper::storeOrder(order, [order, transaction](bool saved) {
+        if (saved)
+            BatchUploadFailedRechargeOrderHelper::orderPending();
+        auto& self = shared();
+        if (!saved) {
+            foundation::Log::error(
+                "Recharge: a paid order could not be stored; it stays in the payment queue");
+            self.finished(transaction.transactionIdentifier,
+                [](RechargeListener& listener) { listener.rechargeNotStored(); });
+            return;
+        }
+        // Not finished: it stays in the queue and comes again at the next
+        // launch; the stored order and its upload go on, credited once.
+        if (!PaymentQueue::defaultQueue().finishTransaction(transaction))
+            foundation::Log::error("Recharge: a paid transaction could not be finished; it stays queued");
+        self.send(order);
+    });
 }
 
 void RechargePaymentObserver::send(const RechargeOrder& order)
 {
+    // Another account's payment (the app was signed out or switched since):
+    // it waits for a retry run of its buyer, the only one that sends it.
+    if (order.other1 != RechargeOrderHelper::currentBuyer()) {
+        finished(order.transationIdentifier, [](RechargeListener&) {});
+        return;
+    }
     if (!Commons::isNetworkReachabilityShowNoMessage()) {
         finished(
             order.transationIdentifier, [](RechargeListener& listener) { listener.rechargeNotReachable(); });
@@ -132,8 +139,7 @@ void RechargePaymentObserver::send(const RechargeOrder& order)
         if (!response->error() && response->retCode() == 0 && response->errorCode() == kResubmitCode
             && self.m_submitIndex < kMaxResubmissions) {
             ++self.m_submitIndex;
-            RechargeOrderHelper::saveOrderWithTranscationIdentifier(order.transationIdentifier,
-                order.productIdentifier, order.recipt, false, [order](bool) { shared().send(order); });
+            RechargeOrderHelper::storeOrder(order, [order](bool) { shared().send(order); });
             return;
         }
         if (RechargeOrderHelper::confirmedBalance(*response))

@@ -1,9 +1,10 @@
 // RechargePaymentObserver is the app's one observer of the payment queue,
 // registered at start-up, so a transaction a crash left unfinished is
 // handled at the next launch and no two pages handle one transaction. A paid
-// transaction becomes a stored pending order first; only once that order is
-// in the file is the transaction finished, and then its receipt goes to the
-// book service (RechargeUploader). Code 55 sends the receipt again, up to
+// transaction becomes a stored pending order of the account that paid first;
+// only once that order is in the file is the transaction finished, and then
+// its receipt goes to the book service (RechargeUploader) if that account is
+// signed in (else its own next launch sends it). Code 55 sends the receipt again, up to
 // five times until a recharge is confirmed. The page that asked for a
 // payment hears how it ended (RechargeListener, held weakly); transactions of
 // an earlier run end silently. The payment's indicator is the observer's, so

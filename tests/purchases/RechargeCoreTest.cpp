@@ -2,6 +2,7 @@
 // transaction becomes a stored order, is finished, uploaded, credited once
 // by the service, and the order leaves the store only on a final answer.
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ValueReading.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeUploader.h"
 #include "tests/purchases/RechargeFixture.h"
@@ -149,6 +150,52 @@ TEST_F(RechargeCoreTest, transactionLeftUnfinishedIsHandledWhenTheObserverRegist
     EXPECT_EQ(ledger().begin()->second, 3000);
     EXPECT_EQ(unfinished(), 0u);
     EXPECT_TRUE(pendingOrders().empty());
+}
+
+TEST_F(RechargeCoreTest, paymentBackAtALaunchOfAnotherAccountIsCreditedOnlyToItsBuyerAtItsNextLaunch)
+{
+    // A's purchase left in the queue: the app died before its order was stored.
+    PaymentQueue::defaultQueue().removeTransactionObserver(&RechargePaymentObserver::shared());
+    PaymentQueue::defaultQueue().addPayment(product(kCoins30), std::to_string(kPassId));
+    foundation::RunLoop::drain();
+    ASSERT_EQ(unfinished(), 1u);
+    const long long before = serviceBalance();
+    auto userOf = [](std::int64_t passid) {
+        auto user = std::make_shared<User>();
+        user->passid = passid;
+        return user;
+    };
+    // Each launch: the home read afresh, the one observer, the daily retry.
+    auto launch = [&](std::shared_ptr<User> user) {
+        DUVOApplication::sharedApplication().setUser(std::move(user));
+        foundation::AppHome::setRoot(home());
+        RechargePaymentObserver::install();
+        BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
+        EXPECT_TRUE(waitFor([&] {
+            return unfinished() == 0 && !RechargePaymentObserver::shared().isBusy()
+                && !BatchUploadFailedRechargeOrderHelper::isRunning();
+        }));
+        EXPECT_TRUE(testsupport::settleExchanges());
+    };
+
+    for (auto other : { std::shared_ptr<User>(), userOf(8) }) {
+        SCOPED_TRACE(other ? "signed in as another account" : "signed out");
+        launch(other);
+        EXPECT_EQ(uploads(), 0u) << "another account's order is never sent";
+        auto orders = pendingOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].other1, "7");
+        EXPECT_TRUE(ledger().empty());
+    }
+
+    launch(userOf(kPassId));
+    ASSERT_EQ(ledger().size(), 1u);
+    EXPECT_EQ(ledger().begin()->second, 3000);
+    EXPECT_EQ(serviceBalance(), before + 3000);
+    EXPECT_TRUE(pendingOrders().empty());
+    EXPECT_FALSE(serviceState()["users"].contains("8"));
+    for (const auto& request : requestsOf("payment", "initPaymentCheck"))
+        EXPECT_EQ(foundation::ValueReading::integerValue(request.param["passid"]), kPassId);
 }
 
 TEST_F(RechargeCoreTest, transactionDeliveredAgainWithoutAReceiptStaysUnfinishedUntilOneCanBeSigned)

@@ -2,19 +2,52 @@
 // Opens the app's window and runs until it is closed. With --tour it walks
 // through the launch page, the intro and the tabs, saving a screenshot of
 // each into DIR, and quits. Without a display it says so and exits with 3.
+// On a home another process has open, it asks that one to bring its window
+// forward, says so and exits with 4, having written nothing into the home.
 #include "app/AppDelegate.h"
 #include "app/AppTour.h"
+#include "app/SingleInstance.h"
 #include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/host/GtkHost.h"
 #include "platform/ui/Application.h"
 #include "shellui/NoNetworkToast.h"
 
+#include <gtk/gtk.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+
+namespace {
+
+// Brings the window forward for a second start. With that start's launcher
+// id the desktop lets it take the focus as a window the user just opened;
+// without one, a desktop that refuses marks it as wanting attention.
+void raiseWindow(host::GtkHost& window, const std::string& startupId)
+{
+    if (!window.isOpen())
+        return;
+    auto* gtkWindow = GTK_WINDOW(window.widget());
+    guint32 time = GDK_CURRENT_TIME;
+    if (!startupId.empty()) {
+        gtk_window_set_startup_id(gtkWindow, startupId.c_str());
+        if (const auto at = startupId.rfind("_TIME"); at != std::string::npos) {
+            const auto stamp = foundation::integerOfText(
+                std::string_view(startupId).substr(at + 5), foundation::IntegerText::Whole);
+            if (auto checked = stamp ? foundation::checkedInteger<guint32>(*stamp) : std::nullopt)
+                time = *checked;
+        }
+    }
+    gtk_window_present_with_time(gtkWindow, time);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +65,16 @@ int main(int argc, char** argv)
         }
     }
     foundation::RunLoop::initialize();
-    foundation::AppHome::configure(argc, argv);
+    // One app per home, decided before anything is written into it.
+    const std::filesystem::path home = foundation::AppHome::chosenRoot(argc, argv);
+    SingleInstance instance(home);
+    if (instance.claim() == SingleInstance::Claim::Taken) {
+        const bool asked = SingleInstance::askToRaise(home, SingleInstance::launcherStartupId());
+        std::fprintf(stderr, "reader: the app is already open on the home %s%s\n", home.c_str(),
+            asked ? "; its window was asked to come forward" : "");
+        return 4;
+    }
+    foundation::AppHome::setRoot(home);
 
     host::GtkHost window;
     if (!window.open("Reader")) {
@@ -40,6 +82,7 @@ int main(int argc, char** argv)
             stderr, "reader: no display to open the window on (set DISPLAY, or run under xvfb-run)\n");
         return 3;
     }
+    instance.listen([&window](const std::string& startupId) { raiseWindow(window, startupId); });
     NoNetworkToast::install();
     AppDelegate::initialize();
     auto delegate = AppDelegate::shared();

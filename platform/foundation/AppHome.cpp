@@ -37,7 +37,7 @@ std::filesystem::path AppHome::defaultRoot()
     return std::filesystem::temp_directory_path() / "reader-app";
 }
 
-void AppHome::configure(int argc, char** argv)
+std::filesystem::path AppHome::chosenRoot(int argc, char** argv)
 {
     std::filesystem::path chosen;
     for (int i = 1; i < argc; ++i) {
@@ -53,7 +53,7 @@ void AppHome::configure(int argc, char** argv)
     }
     if (chosen.empty())
         chosen = defaultRoot();
-    setRoot(chosen);
+    return chosen;
 }
 
 void AppHome::setRoot(const std::filesystem::path& root)

@@ -13,9 +13,10 @@ class AppHome {
 public:
     static constexpr const char* kHomeEnvironment = "READER_HOME";
 
-    // Picks the home from "--home DIR" (or "--home=DIR"), else READER_HOME,
-    // else a folder under the user's data directory, and creates it.
-    static void configure(int argc, char** argv);
+    // The home the command line picks: "--home DIR" (or "--home=DIR"), else
+    // READER_HOME, else a folder under the user's data directory. Nothing is
+    // made yet (setRoot does), so the app can first see whether it is open.
+    static std::filesystem::path chosenRoot(int argc, char** argv);
     // Makes `root` the home, creating it (and any missing folder above it),
     // Documents/ and Library/ as 0700 where they are missing. A home that
     // cannot be made is logged; the app then finds no files and writes none.

@@ -86,7 +86,7 @@ std::size_t AtomicFile::removeLeftovers(const std::filesystem::path& path)
 AtomicFile::Lock::Lock(const std::filesystem::path& file, Mode mode)
 {
     const std::filesystem::path path = file.string() + ".lock";
-    if (mode != Mode::Remove && !PrivateFiles::makeFolders(path.parent_path()))
+    if (mode != Mode::Try && !PrivateFiles::makeFolders(path.parent_path()))
         return;
     m_fd = PrivateFiles::createFile(path);
     if (m_fd < 0)
@@ -96,6 +96,7 @@ AtomicFile::Lock::Lock(const std::filesystem::path& file, Mode mode)
                                               : LOCK_EX | LOCK_NB;
     while (m_fd >= 0 && ::flock(m_fd, operation) != 0) {
         if (errno != EINTR) {
+            m_heldElsewhere = errno == EWOULDBLOCK;
             ::close(m_fd);
             m_fd = -1;
         }
@@ -116,7 +117,7 @@ bool AtomicFile::writeLocked(const std::filesystem::path& path, std::string_view
 
 std::size_t AtomicFile::removeLeftoversLocked(const std::filesystem::path& path)
 {
-    Lock lock(path, Lock::Mode::Remove);
+    Lock lock(path, Lock::Mode::Try);
     return lock.held() ? removeLeftovers(path) : 0;
 }
 

@@ -38,18 +38,21 @@ public:
     // for the whole change, so no process writes over another's.
     class Lock {
     public:
-        // Write and Exclusive make the folder and wait for the lock. Remove
-        // never waits: while another process writes, the leftovers wait for a
-        // later load.
-        enum class Mode { Write, Remove, Exclusive };
+        // Write and Exclusive make the folder and wait for the lock. Try takes
+        // it exclusive and never waits (removing leftovers: while another
+        // process writes, they wait for a later load); it makes no folder.
+        enum class Mode { Write, Try, Exclusive };
         Lock(const std::filesystem::path& file, Mode mode);
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
         bool held() const { return m_fd >= 0; }
+        // Try found the lock held by another process (not an error).
+        bool heldElsewhere() const { return m_heldElsewhere; }
 
     private:
         int m_fd = -1;
+        bool m_heldElsewhere = false;
     };
     // Writes under the file's Lock; false when the lock cannot be had.
     [[nodiscard]] static bool writeLocked(const std::filesystem::path& path, std::string_view bytes);

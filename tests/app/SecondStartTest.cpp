@@ -1,0 +1,244 @@
+// The app program started twice on one home, as a double click on the
+// launcher does: the second start exits at once, writes nothing into the
+// home (even while the first is stopped dead) and tells the user; the first
+// one's window comes forward. A first start that is killed leaves the home
+// free for the next. The app's services point at a closed port.
+#include "bookdata/BookServiceSettings.h"
+#include "platform/foundation/Settings.h"
+#include "tests/support/Guards.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kAlreadyOpenStatus = 4;
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Everything the home holds: each entry's type, mode, times and contents.
+std::map<std::string, std::string> homeState(const std::filesystem::path& home)
+{
+    std::map<std::string, std::string> state;
+    std::vector<std::filesystem::path> entries { home };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        entries.push_back(entry.path());
+    for (const auto& path : entries) {
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        std::string described = std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " "
+            + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " "
+            + std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+        if (S_ISREG(info.st_mode))
+            described += " " + fileText(path);
+        state[std::filesystem::relative(path, home).string()] = described;
+    }
+    return state;
+}
+
+// The app program in a process group of its own (with whatever it starts),
+// its output in a file.
+struct App {
+    pid_t pid = -1;
+    std::filesystem::path output;
+    int status = 0;
+    bool ended = false;
+
+    bool hasEnded()
+    {
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        return ended;
+    }
+    void stop()
+    {
+        if (pid <= 0 || ended)
+            return;
+        ::kill(-pid, SIGKILL);
+        EXPECT_TRUE(testsupport::waitFor([&] { return hasEnded(); }, "the app ended"));
+    }
+};
+
+App startApp(const std::filesystem::path& home, const std::filesystem::path& output)
+{
+    App app;
+    app.output = output;
+    const std::string closed = "http://127.0.0.1:1/";
+    std::vector<std::string> variables;
+    for (const char* key : { BookServiceSettings::kBaseURL.key, "account_service_base_url",
+             "stats_service_base_url", "analytics_ping_base_url" })
+        variables.push_back(foundation::Settings::environmentName(key) + "=" + closed);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    for (auto& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string program = READER_APP_PROGRAM;
+    std::string homeArgument = home.string();
+    std::string homeOption = "--home";
+    char* arguments[] = { program.data(), homeOption.data(), homeArgument.data(), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&app.pid, program.c_str(), &actions, &attributes, arguments, environment.data()) != 0)
+        app.pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return app;
+}
+
+// The X server's top-level windows, bottom to top, and the app's among them.
+class Screen {
+public:
+    Screen()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const char name[] = "_NET_WM_PID";
+        auto* atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        if (atom)
+            m_pidAtom = atom->atom;
+        free(atom);
+    }
+    ~Screen()
+    {
+        if (m_cover)
+            xcb_destroy_window(m_connection, m_cover);
+        xcb_disconnect(m_connection);
+    }
+    bool connected() const { return m_root != 0 && m_pidAtom != 0; }
+
+    std::vector<xcb_window_t> stacking()
+    {
+        std::vector<xcb_window_t> windows;
+        auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (!tree)
+            return windows;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows.assign(children, children + xcb_query_tree_children_length(tree));
+        free(tree);
+        return windows;
+    }
+    // The shown top-level window of the process `pid`, or 0.
+    xcb_window_t windowOf(pid_t pid)
+    {
+        for (xcb_window_t window : stacking()) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            if (!shown)
+                continue;
+            auto* property = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool owned = property && xcb_get_property_value_length(property) == 4
+                && *static_cast<const std::uint32_t*>(xcb_get_property_value(property))
+                    == static_cast<std::uint32_t>(pid);
+            free(property);
+            if (owned)
+                return window;
+        }
+        return 0;
+    }
+    bool above(xcb_window_t upper, xcb_window_t lower)
+    {
+        auto windows = stacking();
+        auto up = std::find(windows.begin(), windows.end(), upper);
+        auto low = std::find(windows.begin(), windows.end(), lower);
+        return up != windows.end() && low != windows.end() && up > low;
+    }
+    // A window of the test's own over the whole screen, shown on top.
+    xcb_window_t cover()
+    {
+        m_cover = xcb_generate_id(m_connection);
+        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_cover, m_root, 0, 0, screen->width_in_pixels,
+            screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_cover);
+        xcb_flush(m_connection);
+        return m_cover;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_pidAtom = 0;
+    xcb_window_t m_cover = 0;
+};
+
+TEST(SecondStartTest, secondStartOnAnOpenHomeExitsWritingNothingAndRaisesTheOpenWindow)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.connected()) << "needs the X server (xvfb-run)";
+    testsupport::TempDir folder;
+    const auto home = folder.path() / "home";
+
+    App first = startApp(home, folder.path() / "first.log");
+    ASSERT_GT(first.pid, 0);
+    xcb_window_t window = 0;
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return (window = screen.windowOf(first.pid)) != 0 || first.hasEnded(); },
+            "the first start's window"));
+    ASSERT_NE(window, 0u) << fileText(first.output);
+    const xcb_window_t cover = screen.cover();
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.above(cover, window); }, "the cover on top"));
+
+    // Stopped dead, the first can neither write nor answer: the second
+    // start neither waits for it nor writes anything.
+    ASSERT_EQ(::kill(-first.pid, SIGSTOP), 0);
+    const auto before = homeState(home);
+    App second = startApp(home, folder.path() / "second.log");
+    ASSERT_GT(second.pid, 0);
+    EXPECT_TRUE(testsupport::waitFor([&] { return second.hasEnded(); }, "the second start's exit"));
+    second.stop();
+    EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == kAlreadyOpenStatus)
+        << "status " << second.status << ": " << fileText(second.output);
+    EXPECT_NE(fileText(second.output).find("already open"), std::string::npos) << fileText(second.output);
+    EXPECT_EQ(homeState(home), before);
+
+    ASSERT_EQ(::kill(-first.pid, SIGCONT), 0);
+    EXPECT_TRUE(testsupport::waitFor([&] { return screen.above(window, cover); }, "the open window raised"));
+    EXPECT_FALSE(first.hasEnded());
+
+    // Killed, the first leaves the home to the next start.
+    first.stop();
+    App next = startApp(home, folder.path() / "next.log");
+    ASSERT_GT(next.pid, 0);
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return screen.windowOf(next.pid) != 0 || next.hasEnded(); }, "the next start's window"));
+    EXPECT_FALSE(next.hasEnded()) << fileText(next.output);
+    next.stop();
+}
+
+} // namespace

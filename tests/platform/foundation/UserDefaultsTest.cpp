@@ -1,25 +1,31 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileKeychain.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "tests/platform/foundation/ChildProcess.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 using foundation::AppHome;
 using foundation::Date;
@@ -100,49 +106,159 @@ std::vector<std::filesystem::path> sharedFilesHolding(const char* value)
     return { UserDefaults::standard().path(), foundation::FileKeychain::path() };
 }
 
-// Another process's write of each file, half-way: its lock held, its
-// temporary file written beside the file and not yet renamed.
-struct WriteInFlight {
-    std::unique_ptr<foundation::AtomicFile::Lock> lock;
-    std::filesystem::path file;
-    std::string temporary;
-};
-
-WriteInFlight beginWrite(const std::filesystem::path& file, const std::string& bytes)
+// What a write killed before its rename leaves: its temporary file beside
+// the file.
+std::string killedWrite(const std::filesystem::path& file, const std::string& bytes)
 {
-    WriteInFlight write;
-    write.file = file;
-    write.lock
-        = std::make_unique<foundation::AtomicFile::Lock>(file, foundation::AtomicFile::Lock::Mode::Write);
-    EXPECT_TRUE(write.lock->held());
-    write.temporary = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(write.temporary.data());
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
-    return write;
+    return temporary;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
+// A write in flight in a child process: the child writes "new" through the
+// defaults or the keychain and is held just before the write's rename (its
+// lock taken, its temporary file complete) until the parent lets it go.
+class HeldWriter {
+public:
+    HeldWriter(const std::filesystem::path& home, const char* file)
+    {
+        int report[2];
+        int resume[2];
+        if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(resume, O_CLOEXEC) != 0)
+            return;
+        m_report = report[0];
+        m_resume = resume[1];
+        std::vector<std::string> variables { std::string(kWriterHome) + "=" + home.string(),
+            std::string(kWriterFile) + "=" + file };
+        std::vector<char*> environment;
+        for (char** entry = environ; *entry; ++entry)
+            environment.push_back(*entry);
+        for (auto& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        std::string program = "/proc/self/exe";
+        std::string filter = "--gtest_filter=UserDefaultsHeldWriter.*";
+        char* arguments[] = { program.data(), filter.data(), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report[1], kReportFd);
+        posix_spawn_file_actions_adddup2(&actions, resume[0], kResumeFd);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(report[1]);
+        ::close(resume[0]);
+    }
+    ~HeldWriter()
+    {
+        letGo();
+        if (m_pid > 0 && !m_ended)
+            ::waitpid(m_pid, nullptr, 0);
+        if (m_report >= 0)
+            ::close(m_report);
+    }
+    HeldWriter(const HeldWriter&) = delete;
+    HeldWriter& operator=(const HeldWriter&) = delete;
+
+    // Waits until the write is held (false: the child ended or never started).
+    bool held()
+    {
+        if (m_pid <= 0)
+            return false;
+        pollfd ready { m_report, POLLIN, 0 };
+        char byte = 0;
+        return ::poll(&ready, 1, static_cast<int>(testsupport::guardSeconds() * 1000)) == 1
+            && ::read(m_report, &byte, 1) == 1;
+    }
+    // Lets the write land and answers whether the child passed.
+    bool finish()
+    {
+        letGo();
+        int status = -1;
+        m_ended = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid;
+        return m_ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static constexpr const char* kWriterHome = "READER_TEST_WRITER_HOME";
+    static constexpr const char* kWriterFile = "READER_TEST_WRITER_FILE";
+    static constexpr int kReportFd = 200;
+    static constexpr int kResumeFd = 201;
+
+private:
+    void letGo()
+    {
+        if (m_resume >= 0)
+            ::close(m_resume); // the held rename reads its end
+        m_resume = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_report = -1;
+    int m_resume = -1;
+    bool m_ended = false;
+};
+
+// The one rename a HeldWriter child holds: the file it writes.
+std::string& heldRenameTarget()
 {
-    text.replace(text.find(from), from.size(), to);
-    return text;
+    static std::string target;
+    return target;
 }
 
-// A second process starting on the home while a write is under way leaves
-// the write's temporary file alone, so the write still lands.
+} // namespace
+
+// Every rename of this program comes here (AtomicFile's among them); only the
+// one a held writer names waits, and only in that child.
+extern "C" int rename(const char* from, const char* to) __THROW
+{
+    auto& target = heldRenameTarget();
+    if (!target.empty() && target == to) {
+        target.clear();
+        char byte = 'h';
+        if (::write(HeldWriter::kReportFd, &byte, 1) == 1) {
+            while (::read(HeldWriter::kResumeFd, &byte, 1) < 0 && errno == EINTR) { }
+        }
+    }
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+namespace {
+
+TEST(UserDefaultsHeldWriter, writesNewWhenLetGo)
+{
+    const char* home = std::getenv(HeldWriter::kWriterHome);
+    const char* file = std::getenv(HeldWriter::kWriterFile);
+    if (!home || !file)
+        GTEST_SKIP() << "runs only as a HeldWriter child";
+    AppHome::setRoot(home);
+    if (std::string(file) == "keychain") {
+        heldRenameTarget() = foundation::FileKeychain::path().string();
+        EXPECT_TRUE(Keychain::set("token", "new"));
+    } else {
+        UserDefaults::standard().stringForKey("name"); // loaded before the write that is held
+        heldRenameTarget() = UserDefaults::standard().path().string();
+        UserDefaults::standard().setString("name", "new");
+    }
+    EXPECT_TRUE(heldRenameTarget().empty()) << "the write was not held";
+}
+
+// A second process starting on the home while real writes of the defaults
+// and the keychain are under way in other processes leaves their temporary
+// files alone, so the writes still land.
 TEST_F(UserDefaultsTest, aWriteInFlightSurvivesAnotherProcessStarting)
 {
-    std::vector<WriteInFlight> writes;
-    for (const auto& file : sharedFilesHolding("old"))
-        writes.push_back(beginWrite(file, replaced(*foundation::AtomicFile::read(file), "old", "new")));
+    sharedFilesHolding("old");
+    HeldWriter defaults(home(), "defaults");
+    HeldWriter keychain(home(), "keychain");
+    ASSERT_TRUE(defaults.held());
+    ASSERT_TRUE(keychain.held());
     EXPECT_TRUE(
         testsupport::runTestInChildProcess("UserDefaultsStartingProcess.*", kStartingHome, home().string()));
-    for (auto& write : writes) {
-        EXPECT_EQ(::rename(write.temporary.c_str(), write.file.c_str()), 0)
-            << write.file << ": " << std::strerror(errno);
-        write.lock.reset();
-    }
+    EXPECT_TRUE(defaults.finish());
+    EXPECT_TRUE(keychain.finish());
     AppHome::setRoot(home());
     EXPECT_EQ(UserDefaults::standard().stringForKey("name"), "new");
     EXPECT_EQ(Keychain::get("token"), "new");
@@ -164,7 +280,7 @@ TEST_F(UserDefaultsTest, whatAKilledWriteLeftIsRemovedAtTheNextStart)
 {
     std::vector<std::string> leftovers;
     for (const auto& file : sharedFilesHolding("old")) {
-        leftovers.push_back(beginWrite(file, "half").temporary);
+        leftovers.push_back(killedWrite(file, "half"));
         ASSERT_TRUE(std::filesystem::exists(leftovers.back()));
     }
     AppHome::setRoot(home());

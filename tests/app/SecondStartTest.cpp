@@ -5,6 +5,7 @@
 // free for the next. The app's services point at a closed port.
 #include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/Settings.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/Guards.h"
 #include "tests/support/TestHome.h"
 
@@ -23,8 +24,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -89,12 +88,7 @@ App startApp(const std::filesystem::path& home, const std::filesystem::path& out
     for (const char* key : { BookServiceSettings::kBaseURL.key, "account_service_base_url",
              "stats_service_base_url", "analytics_ping_base_url" })
         variables.push_back(foundation::Settings::environmentName(key) + "=" + closed);
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    for (auto& variable : variables)
-        environment.push_back(variable.data());
-    environment.push_back(nullptr);
+    testsupport::ChildEnvironment environment(std::move(variables));
     std::string program = READER_APP_PROGRAM;
     std::string homeArgument = home.string();
     std::string homeOption = "--home";
@@ -108,7 +102,7 @@ App startApp(const std::filesystem::path& home, const std::filesystem::path& out
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawn(&app.pid, program.c_str(), &actions, &attributes, arguments, environment.data()) != 0)
+    if (posix_spawn(&app.pid, program.c_str(), &actions, &attributes, arguments, environment.get()) != 0)
         app.pid = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

@@ -21,6 +21,7 @@
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeOrderHelper.h"
 #include "purchases/RechargePaymentObserver.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/TestHome.h"
 #include "tools/bookservice/BookService.h"
 #include "tools/standin/CountingServer.h"
@@ -39,8 +40,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using services::PaymentQueue;
 using services::PaymentTransaction;
@@ -211,17 +210,12 @@ protected:
                 + R"(={"*":"purchased"})" };
         if (expectSettled)
             variables.push_back(std::string(kSettledVariable) + "=1");
-        std::vector<char*> environment;
-        for (char** entry = environ; *entry; ++entry)
-            environment.push_back(*entry);
-        for (auto& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
+        testsupport::ChildEnvironment environment(std::move(variables));
         std::string program = "/proc/self/exe";
         std::string filter = "--gtest_filter=RechargeKillChild.launchesRecoversAndPays";
         char* arguments[] = { program.data(), filter.data(), nullptr };
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environment.data()) != 0)
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environment.get()) != 0)
             return -1;
         m_running = pid;
         int status = 0;

@@ -5,6 +5,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "tests/platform/foundation/ChildProcess.h"
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/Guards.h"
 #include "tests/support/TestHome.h"
 
@@ -24,8 +25,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using foundation::AppHome;
 using foundation::Date;
@@ -131,14 +130,8 @@ public:
             return;
         m_report = report[0];
         m_resume = resume[1];
-        std::vector<std::string> variables { std::string(kWriterHome) + "=" + home.string(),
-            std::string(kWriterFile) + "=" + file };
-        std::vector<char*> environment;
-        for (char** entry = environ; *entry; ++entry)
-            environment.push_back(*entry);
-        for (auto& variable : variables)
-            environment.push_back(variable.data());
-        environment.push_back(nullptr);
+        testsupport::ChildEnvironment environment(
+            { std::string(kWriterHome) + "=" + home.string(), std::string(kWriterFile) + "=" + file });
         std::string program = "/proc/self/exe";
         std::string filter = "--gtest_filter=UserDefaultsHeldWriter.*";
         char* arguments[] = { program.data(), filter.data(), nullptr };
@@ -146,7 +139,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, report[1], kReportFd);
         posix_spawn_file_actions_adddup2(&actions, resume[0], kResumeFd);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.get()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(report[1]);

@@ -7,36 +7,69 @@
 
 namespace foundation {
 
+namespace {
+
+    // A decimal number at the start of a text, after blanks when asked.
+    struct DecimalScan {
+        std::size_t end = 0; // after the last digit
+        bool digits = false;
+        bool inRange = true; // the number fits the 64-bit range
+        std::int64_t value = 0; // the number, or the end of the range it passed
+    };
+
+    DecimalScan scanDecimal(std::string_view text, bool skipBlanks)
+    {
+        DecimalScan scan;
+        std::size_t i = 0;
+        if (skipBlanks) {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+        }
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negative = text[i++] == '-';
+        const std::size_t firstDigit = i;
+        // Counted in unsigned magnitude so that the lowest value reads too.
+        constexpr std::uint64_t limit = std::uint64_t { std::numeric_limits<std::int64_t>::max() } + 1;
+        std::uint64_t magnitude = 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+            if (scan.inRange && magnitude > (limit - digit) / 10)
+                scan.inRange = false;
+            if (scan.inRange)
+                magnitude = magnitude * 10 + digit;
+        }
+        scan.end = i;
+        scan.digits = i != firstDigit;
+        if (!negative && magnitude == limit)
+            scan.inRange = false;
+        if (!scan.inRange)
+            scan.value = negative ? std::numeric_limits<std::int64_t>::min()
+                                  : std::numeric_limits<std::int64_t>::max();
+        else if (negative)
+            scan.value = magnitude == limit ? std::numeric_limits<std::int64_t>::min()
+                                            : -static_cast<std::int64_t>(magnitude);
+        else
+            scan.value = static_cast<std::int64_t>(magnitude);
+        return scan;
+    }
+
+} // namespace
+
 std::optional<std::int64_t> integerOfText(std::string_view text, IntegerText rule)
 {
     if (rule == IntegerText::Refused)
         return std::nullopt;
-    std::size_t i = 0;
-    if (rule == IntegerText::Leading) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const std::size_t firstDigit = i;
-    // Counted in unsigned magnitude so that the lowest value reads too.
-    constexpr std::uint64_t limit = std::uint64_t { std::numeric_limits<std::int64_t>::max() } + 1;
-    std::uint64_t magnitude = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-        if (magnitude > (limit - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
-    if (i == firstDigit || (rule == IntegerText::Whole && i != text.size()))
+    const DecimalScan scan = scanDecimal(text, rule == IntegerText::Leading);
+    if (!scan.digits || !scan.inRange || (rule == IntegerText::Whole && scan.end != text.size()))
         return std::nullopt;
-    if (negative)
-        return magnitude == limit ? std::numeric_limits<std::int64_t>::min()
-                                  : -static_cast<std::int64_t>(magnitude);
-    if (magnitude == limit)
-        return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
+    return scan.value;
+}
+
+std::int64_t leadingInteger(std::string_view text)
+{
+    const DecimalScan scan = scanDecimal(text, true);
+    return scan.digits ? scan.value : 0;
 }
 
 std::optional<std::int64_t> exactAmount(const Value& value)

@@ -24,6 +24,13 @@ enum class IntegerText {
 // The decimal number of a text as `rule` reads it, when it is in the 64-bit range.
 std::optional<std::int64_t> integerOfText(std::string_view text, IntegerText rule);
 
+// The integer value of a text that is only shown and compared (a price on a
+// sheet): its leading decimal digits after optional blanks and an optional
+// sign, the rest ignored; 0 when there are none. A number beyond the 64-bit
+// range gives the end of the range it passed. Never for what is stored or
+// sent: those take exactInteger.
+std::int64_t leadingInteger(std::string_view text);
+
 // The one reader of amounts, balances, codes and counts from outside: a JSON
 // integer in T's range, a JSON float that is a whole number in range, or a
 // text read by `rule` whose number is in range. A fraction, a value out of

@@ -100,3 +100,35 @@ TEST(CheckedIntegerTest, exactIntegerTakesWholeNumbersInRangeAndRefusesTheRest)
     EXPECT_EQ(exactInteger<std::int32_t>(Value("-2147483649"), IntegerText::Whole), I32());
     EXPECT_EQ(exactInteger<std::uint32_t>(Value("-1"), IntegerText::Whole), std::optional<std::uint32_t>());
 }
+
+TEST(CheckedIntegerTest, leadingIntegerReadsTheDigitsATextStartsWithAndStopsAtTheEndsOfTheRange)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        { "999", 999 },
+        { "999abc", 999 },
+        { "  \t42 coins", 42 },
+        { "+7", 7 },
+        { "-12.9", -12 },
+        { "1e20", 1 },
+        { "abc", 0 },
+        { "", 0 },
+        { "-", 0 },
+        { "- 5", 0 },
+        { "x12", 0 },
+        { "9223372036854775807", max },
+        { "9223372036854775808", max },
+        { "99999999999999999999abc", max },
+        { "-9223372036854775808", min },
+        { "-99999999999999999999", min },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(foundation::leadingInteger(c.text), c.value);
+    }
+}

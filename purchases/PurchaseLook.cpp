@@ -33,10 +33,10 @@ std::optional<std::string> shownText(const Value* value)
 
 std::optional<std::string> amount(const Value* value)
 {
-    if (!value || value->is_null())
-        return std::nullopt;
-    const auto whole = foundation::exactAmount(*value);
-    return whole ? std::optional<std::string>(std::to_string(*whole)) : std::nullopt;
+    // A fraction or a number beyond the 64-bit range shows as it came too.
+    if (value && value->is_number())
+        return shownText(value).value_or(value->dump());
+    return shownText(value);
 }
 
 std::string amountText(const Value* value, const std::string& missing)
@@ -46,16 +46,10 @@ std::string amountText(const Value* value, const std::string& missing)
 
 std::string amountForKey(const Value& object, const char* key, const std::string& missing)
 {
-    // The checked reader logs a member it refuses.
-    const auto whole = foundation::exactAmountForKey(object, key);
-    return whole ? std::to_string(*whole) : missing;
+    return amountText(foundation::ValueReading::member(object, key), missing);
 }
 
-std::int64_t amountValue(const std::string& text)
-{
-    const auto whole = foundation::integerOfText(text, foundation::IntegerText::Whole);
-    return whole && *whole >= 0 ? *whole : 0;
-}
+std::int64_t amountValue(const std::string& text) { return foundation::leadingInteger(text); }
 
 std::int64_t integerValue(const std::string& text)
 {

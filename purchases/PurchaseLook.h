@@ -39,16 +39,16 @@ ui::Color cancelColor();
 // title, a chapter count): texts as they are, whole numbers in decimal;
 // nothing for a missing value, and for a fraction or a number out of range.
 std::optional<std::string> shownText(const foundation::Value* value);
-// A price or balance: the decimal of its whole amount as the one checked
-// reader takes it (foundation::exactAmount); nothing for a missing value and
-// for anything that reader refuses ("999abc", 1.5, -1, a number out of range,
-// a boolean), which the sheet then shows and compares as a missing amount.
+// A price or balance as "%@" shows it: shownText, and a fraction or a number
+// beyond the 64-bit range as its JSON text; nothing for a missing value. It
+// is only shown and compared: what is stored comes from the checked readers.
 std::optional<std::string> amount(const foundation::Value* value);
 // amount(), with `missing` for nothing.
 std::string amountText(const foundation::Value* value, const std::string& missing = "");
 // The member of an object as amountText reads it; null counts as missing.
 std::string amountForKey(const foundation::Value& object, const char* key, const std::string& missing = "");
-// The number of an amount as amount() wrote it; 0 for a missing one.
+// What an amount compares as: its leading decimal digits
+// (foundation::leadingInteger), 0 for none, the range's end beyond it.
 std::int64_t amountValue(const std::string& text);
 // Leading decimal digits after optional blanks and sign; 0 when there are
 // none or their number is out of the 64-bit range. For flags only.

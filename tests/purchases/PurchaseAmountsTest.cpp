@@ -3,35 +3,40 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using foundation::Value;
 
 namespace {
 
-TEST(PurchaseAmountsTest, amountsOutOfRangeOrWithAFractionAreNoAmount)
+// A price or balance shows as "%@" shows it and counts by its leading digits.
+TEST(PurchaseAmountsTest, amountsShowAsSentAndCountByTheirLeadingDigits)
 {
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     struct Case {
         const char* name;
         Value value;
         std::optional<std::string> shown;
+        std::int64_t counted;
     };
     const Case cases[] = {
-        { "integer", Value::parse("45"), "45" },
-        { "whole float", Value::parse("45.0"), "45" },
-        { "fraction", Value::parse("12.5"), std::nullopt },
-        { "large float", Value::parse("1e20"), std::nullopt },
-        { "large negative float", Value::parse("-1e20"), std::nullopt },
-        { "beyond 64 bits", Value::parse("18446744073709551615"), std::nullopt },
-        { "highest", Value::parse("9223372036854775807"), "9223372036854775807" },
-        { "whole text", Value("45"), "45" },
-        { "text of a fraction", Value("12.5"), std::nullopt },
-        { "text with a tail", Value("45abc"), std::nullopt },
-        { "negative", Value::parse("-1"), std::nullopt },
-        { "boolean", Value(true), std::nullopt },
+        { "integer", Value::parse("45"), "45", 45 },
+        { "whole float", Value::parse("45.0"), "45", 45 },
+        { "fraction", Value::parse("12.5"), "12.5", 12 },
+        { "large float", Value::parse("1e20"), "1e+20", 1 },
+        { "beyond 64 bits", Value::parse("18446744073709551615"), "18446744073709551615", max },
+        { "highest", Value::parse("9223372036854775807"), "9223372036854775807", max },
+        { "whole text", Value("45"), "45", 45 },
+        { "text with a tail", Value("45abc"), "45abc", 45 },
+        { "negative", Value::parse("-1"), "-1", -1 },
+        { "boolean", Value(true), "1", 1 },
+        { "null", Value(), std::nullopt, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(purchaselook::amount(&c.value), c.shown);
         EXPECT_EQ(purchaselook::amountText(&c.value, "(null)"), c.shown.value_or("(null)"));
+        EXPECT_EQ(purchaselook::amountValue(purchaselook::amountText(&c.value)), c.counted);
         const BatchMsg msg
             = BatchMsg::initMsgWithParams(Value { { "currency", c.value }, { "vipCurrency", c.value } });
         EXPECT_EQ(msg.currency, c.shown);

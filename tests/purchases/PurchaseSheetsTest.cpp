@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using foundation::Value;
 
@@ -43,7 +44,7 @@ TEST(PurchaseLookTest, amountLinesColourPricesAndChooseBuyOrRecharge)
         { "vip price is compared", "10", "8", "9", "确认购买" },
         { "vip price short", "10", "8", "7", "余额不足,前去充值" },
         { "missing amounts buy", "", "", "", "确认购买" },
-        { "a text that is no amount counts as none", " 12abc", "", "11", "确认购买" },
+        { "a text counts by its leading digits", " 12abc", "", "11", "余额不足,前去充值" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,27 +258,29 @@ TEST_F(PurchaseSheetsTest, printedBookSheetReadsPriceFlagsAndBalance)
     }
 }
 
-// Every sheet reads a price and a balance as whole amounts: a value the
-// checked reader refuses shows and compares as a missing amount, never as the
-// number it starts with.
-TEST_F(PurchaseSheetsTest, sheetsReadPricesAndBalancesAsWholeAmountsOnly)
+// Every sheet shows a price and a balance as they were sent and compares
+// them by their leading digits: "999abc" is shown whole and counts as 999.
+TEST_F(PurchaseSheetsTest, sheetsShowAmountsAsSentAndCompareTheirLeadingDigits)
 {
     struct Case {
         const char* name;
         Value amount; // null: the key is left out
         const char* shown;
+        std::int64_t counted;
     };
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     const Case cases[] = {
-        { "text", "999", "999" },
-        { "number", 999, "999" },
-        { "text with a tail", "999abc", "" },
-        { "fraction", 1.5, "" },
-        { "negative", -1, "" },
-        { "negative text", "-1", "" },
-        { "beyond 64 bits", "99999999999999999999", "" },
-        { "large float", Value::parse("1e20"), "" },
-        { "boolean", true, "" },
-        { "missing", nullptr, "" },
+        { "text", "999", "999", 999 },
+        { "number", 999, "999", 999 },
+        { "text with a tail", "999abc", "999abc", 999 },
+        { "fraction", 1.5, "1.5", 1 },
+        { "negative", -1, "-1", -1 },
+        { "negative text", "-1", "-1", -1 },
+        { "beyond 64 bits", "99999999999999999999", "99999999999999999999", max },
+        { "large float", Value::parse("1e20"), "1e+20", 1 },
+        { "boolean", true, "1", 1 },
+        { "text without digits", "abc", "abc", 0 },
+        { "missing", nullptr, "", 0 },
     };
     auto with = [](Value object, const char* key, const Value& amount) {
         if (!amount.is_null())
@@ -288,10 +291,9 @@ TEST_F(PurchaseSheetsTest, sheetsReadPricesAndBalancesAsWholeAmountsOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string shown = c.shown;
-        // A price of 999 is more than the balance of 100; a missing one is 0 and buys.
-        const char* priceTitle = shown.empty() ? "确认购买" : "余额不足,前去充值";
-        // A balance of 999 pays 5; a missing one is 0 and must recharge.
-        const char* balanceTitle = shown.empty() ? "余额不足,前去充值" : "确认购买";
+        // Against a balance of 100, and as the balance for a price of 5.
+        const char* priceTitle = c.counted > 100 ? "余额不足,前去充值" : "确认购买";
+        const char* balanceTitle = c.counted < 5 ? "余额不足,前去充值" : "确认购买";
 
         auto chapter
             = as<PurchaseVCtrl>(sheets().makePurchaseSheet(with({ { "currency", 100 } }, "price", c.amount)));
@@ -313,7 +315,7 @@ TEST_F(PurchaseSheetsTest, sheetsReadPricesAndBalancesAsWholeAmountsOnly)
         auto batch = as<BatchPurchaseVCtrl>(sheets().makeBatchPurchaseSheet(
             { { "status", 1 }, { "data", with(with(batchData, "money", 100), "currency", c.amount) } }));
         // The batch sheet shows a missing amount as the missing value.
-        const std::string batchShown = shown.empty() ? "(null)" : shown;
+        const std::string batchShown = c.amount.is_null() ? "(null)" : shown;
         EXPECT_EQ(batch->payMoneyLable()->text(), "应付金额：" + batchShown + " 阅读币");
         EXPECT_EQ(title(*batch->purchaseButton()), priceTitle);
         batch = as<BatchPurchaseVCtrl>(sheets().makeBatchPurchaseSheet(

@@ -227,20 +227,15 @@ void RecentReadManager::getListWithPage(long page, ListHandler handler)
     }
     std::weak_ptr<std::vector<RecentReadModel>> weakList = m_recentReadList;
     DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::getRecentReadRecordWithPage(page),
-        [weakList, page, handler](std::shared_ptr<DUVOResponse> response) {
+        [weakList, handler](std::shared_ptr<DUVOResponse> response) {
             auto list = weakList.lock();
             if (!list)
                 return; // the page went away
             if (!response || response->retCode() == -1) {
-                // Only the first page stands in with the local history; a later
-                // page that fails keeps what is shown.
-                if (page <= 1) {
-                    appendLocalHistory(*list);
-                    if (handler)
-                        handler(true, 0, true);
-                } else if (handler) {
-                    handler(false, 0, false);
-                }
+                // The whole local history stands in, after the rows shown.
+                appendLocalHistory(*list);
+                if (handler)
+                    handler(true, 0, false);
                 return;
             }
             const foundation::Value* reply = response->objectData();
@@ -260,12 +255,10 @@ void RecentReadManager::getListWithPage(long page, ListHandler handler)
                 return;
             }
             list->insert(list->end(), rows.begin(), rows.end());
-            // The page count is a number or none: a text ("3" too) counts as
-            // absent, and so does a number that is no whole amount (1e20, 3.5).
+            // The page count is a number's whole part (3.5 is 3); a text ("3"
+            // too), a boolean or a number beyond the range counts as absent.
             const foundation::Value* total = foundation::ValueReading::member(*reply, "totalPage");
-            const long pages = total && total->is_number()
-                ? static_cast<long>(foundation::exactAmountForKey(*reply, "totalPage").value_or(0))
-                : 0;
+            const long pages = total ? foundation::checkedInteger<long>(*total).value_or(0) : 0;
             if (handler)
                 handler(true, pages, false);
         });

@@ -111,32 +111,54 @@ TEST_F(RecentReadTest, anEmptyHistoryShowsTheTipAndTheLocalHistoryComesAtOnce)
     EXPECT_FALSE(page->footer());
 }
 
-// A failed later page keeps the rows shown and adds no local history after them.
-TEST_F(RecentReadTest, aLaterPageThatFailsKeepsTheRowsShown)
+// A page the service does not answer, the first or a later one, lists the
+// whole local history after the rows shown and reports it as a server page
+// without a count.
+TEST_F(RecentReadTest, aTransportFailureListsTheWholeLocalHistoryAfterTheRowsShown)
 {
     RecentReadManager::storeRecentReadRecordWithBookID("1", "c1", "601", "本地书", 100);
+    RecentReadManager::storeRecentReadRecordWithBookID("2", "c1", "602", "本地新书", 200);
     waitForStoreWriters();
     uploadHistory(25);
-    openPage();
-    ASSERT_EQ(rows(), 20);
-    service().queueReply("history.download", bookservice::ScriptedReply::truncated("{\"status\":1"));
-    pullMore();
-    EXPECT_EQ(rows(), 20);
-    for (const auto& row : page->recentReadManager().recentReadList())
-        EXPECT_NE(row.bookName, std::optional<std::string>("本地书"));
+    RecentReadManager manager;
+    auto load = [&](long page, bool answered) {
+        if (!answered)
+            service().queueReply("history.download", bookservice::ScriptedReply::truncated("{\"status\":1"));
+        std::optional<std::tuple<bool, long, bool>> answer;
+        manager.getListWithPage(page, [&](bool success, long count, bool fromLocal) {
+            answer = std::make_tuple(success, count, fromLocal);
+        });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+        return answer.value_or(std::make_tuple(false, -1L, true));
+    };
+    auto names = [&](std::size_t from) {
+        std::vector<std::string> shown;
+        for (std::size_t i = from; i < manager.recentReadList().size(); ++i)
+            shown.push_back(manager.recentReadList()[i].bookName.value_or(""));
+        return shown;
+    };
+    const std::vector<std::string> local { "本地新书", "本地书" };
+
+    EXPECT_EQ(load(1, false), std::make_tuple(true, 0L, false)) << "page 1";
+    EXPECT_EQ(names(0), local);
+    manager.clearRecentReadList();
+    EXPECT_EQ(load(1, true), std::make_tuple(true, 2L, false));
+    ASSERT_EQ(manager.recentReadList().size(), 20u);
+    EXPECT_EQ(load(2, false), std::make_tuple(true, 0L, false)) << "a later page";
+    EXPECT_EQ(names(20), local) << "after the rows shown";
 }
 
-// The page count counts only when sent as a number, and a whole one: 1e20 was
-// cast from a double (undefined, it stopped the sanitized build), 3.5 read as
-// 3; a text, even "3", counts as absent.
-TEST_F(RecentReadTest, thePageCountCountsOnlyAsAWholeNumber)
+// The page count is a number's whole part; a text, even "3", a boolean, null
+// and a number beyond the range (1e20 cast from a double was undefined and
+// stopped the sanitized build) count as absent.
+TEST_F(RecentReadTest, thePageCountIsTheWholePartOfANumber)
 {
     struct Case {
         const char* totalPage; // the member as sent; nullptr: not sent
         long pages;
     };
-    const Case cases[] = { { "3", 3 }, { "0", 0 }, { "3.0", 3 }, { R"("3")", 0 }, { R"("3abc")", 0 },
-        { nullptr, 0 }, { "null", 0 }, { "true", 0 }, { "[3]", 0 }, { "1e20", 0 }, { "3.5", 0 }, { "-2", 0 },
+    const Case cases[] = { { "3", 3 }, { "0", 0 }, { "3.0", 3 }, { "3.5", 3 }, { "-2", -2 }, { R"("3")", 0 },
+        { R"("3abc")", 0 }, { nullptr, 0 }, { "null", 0 }, { "true", 0 }, { "[3]", 0 }, { "1e20", 0 },
         { "9223372036854775808", 0 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.totalPage ? c.totalPage : "not sent");

@@ -144,7 +144,6 @@ void LoginModuleAction::loginFinishSucess(bool success, bool autoBack)
     }
     if (action)
         action(true);
-    m_syncFlag = 0;
     syncAccount();
 }
 
@@ -198,35 +197,18 @@ void LoginModuleAction::syncAccount()
 
 void LoginModuleAction::syncResponse(const DUVOResponse& response)
 {
+    // A failed or refused sync says nothing and is not tried again: the
+    // login stays, and the next start syncs the account.
+    if (response.retCode() != 1)
+        return;
     auto& application = DUVOApplication::sharedApplication();
     // The book service's identity that the keychain did not keep would leave
     // the requests on the earlier one: that is no finished login.
-    if (response.retCode() == 1 && application.saveDataWithResponse(response)) {
-        m_syncFlag = 0;
-        application.setFDUserInfo();
-        foundation::NotificationCenter::defaultCenter().post(kLoginSuccessNotification);
+    if (!application.saveDataWithResponse(response)) {
+        AccountSession::showAlert(kIdentityNotKept,
+            { { kCancel, nullptr }, { AccountSession::kRetry, [this] { syncAccount(); } } });
         return;
     }
-    if (response.retCode() == 1) {
-        AccountSession::showAlert(kIdentityNotKept, { { kCancel, nullptr }, { AccountSession::kRetry, [this] {
-                                                                                 m_syncFlag = 0;
-                                                                                 syncAccount();
-                                                                             } } });
-        return;
-    }
-    // A failed request is tried again quietly a few times, as the restore does;
-    // then the person is told and may try again.
-    if (response.retCode() != 0 && m_syncFlag < DUVOApplication::kMaxRetries) {
-        ++m_syncFlag;
-        syncAccount();
-        return;
-    }
-    std::string reason = AccountSession::kCheckNetwork;
-    if (auto message = response.descText(); message && !message->empty())
-        reason = *message;
-    AccountSession::showAlert(
-        AccountSession::kNetworkFailure + reason, { { kCancel, nullptr }, { AccountSession::kRetry, [this] {
-                                                                               m_syncFlag = 0;
-                                                                               syncAccount();
-                                                                           } } });
+    application.setFDUserInfo();
+    foundation::NotificationCenter::defaultCenter().post(kLoginSuccessNotification);
 }

@@ -3,10 +3,11 @@
 // module's report, copies the account into the session (login style 2),
 // closes the screen, runs the caller's block, and has the book service sync
 // the account by its cookie. Only when that sync succeeds does it post
-// "kLoginSuccessNotification". A failed sync shows a message and is tried
-// again, as the start-up restore does. An attempt whose module the user
-// closed is dropped with its block and screen: a login that lands later is
-// still adopted, but runs no block and closes or opens nothing. Main thread only.
+// "kLoginSuccessNotification". A failed sync says nothing and is not tried
+// again (the next start syncs); an identity the keychain did not keep is
+// said, with "重试". An attempt whose module the user closed is dropped with
+// its block and screen: a login that lands later is still adopted, but runs
+// no block and closes or opens nothing. Main thread only.
 #pragma once
 
 #include "account/QENUserCenterProtocol.h"
@@ -71,5 +72,4 @@ private:
     std::shared_ptr<ui::ViewController> m_selectLoginVCtrl;
     // The page's stack owns it; a page gone from its stack is no page to return to.
     std::weak_ptr<ui::ViewController> m_baseViewController;
-    int m_syncFlag = 0;
 };

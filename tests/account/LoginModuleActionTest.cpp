@@ -8,6 +8,7 @@
 #include "platform/services/PushClient.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/account/SessionFixture.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -130,24 +131,36 @@ TEST_F(LoginModuleActionTest, failedReportAndReplacedAttemptChangeNothing)
     ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
 }
 
-// The decided form of a failed sync after a login: quiet retries, then a
-// message with "重试", which syncs again and then announces the login.
-TEST_F(LoginModuleActionTest, failedSyncAfterLoginIsShownAndRetried)
+// A failed or refused sync after a login says nothing and is not tried
+// again; the login stays, unannounced, for the next start to sync.
+TEST_F(LoginModuleActionTest, aFailedSyncAfterLoginSaysNothingAndIsNotRetried)
 {
-    for (int i = 0; i < 11; ++i)
-        books().queueReply("login.syncUserInfo", ScriptedReply::statusCode(502));
-    moduleLoggedIn("uid=44&m=100&t=e");
-    bridge().loginFinished(Value { { "code", 200 } });
-    ASSERT_TRUE(waitFor([this] { return shownAlert() != nullptr; }));
-    EXPECT_EQ(requestsTo("login.syncUserInfo"), 11u);
-    EXPECT_EQ(shownAlert()->message(), "网络故障，请检查网络");
-    EXPECT_EQ(buttonTitles(*shownAlert()), (std::vector<std::string> { "取消", "重试" }));
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleAccount);
-
-    choose("重试");
-    ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
-    EXPECT_EQ(session().user()->passid, 44);
+    struct Round {
+        const char* name;
+        ScriptedReply reply;
+        const char* cookie;
+    };
+    const Round rounds[] = {
+        { "no answer", ScriptedReply::statusCode(502), "uid=44&m=100&t=e" },
+        { "refused", ScriptedReply::json(Value { { "status", 0 }, { "message", "登录已失效" } }),
+            "uid=46&m=100&t=g" },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const auto before = requestsTo("login.syncUserInfo");
+        books().queueReply("login.syncUserInfo", round.reply);
+        moduleLoggedIn(round.cookie);
+        bridge().loginFinished(Value { { "code", 200 } });
+        ASSERT_TRUE(waitFor([&] { return requestsTo("login.syncUserInfo") > before; }));
+        ASSERT_TRUE(testsupport::settleExchanges());
+        advance(60);
+        ASSERT_TRUE(testsupport::settleExchanges());
+        EXPECT_EQ(requestsTo("login.syncUserInfo"), before + 1) << "tried again";
+        EXPECT_FALSE(shownAlert()) << shownAlert()->message();
+        EXPECT_TRUE(events.empty()) << "announced";
+        EXPECT_EQ(session().userLoginStyle(), DUVOApplication::LoginStyleAccount);
+        EXPECT_EQ(session().user()->cookie, round.cookie);
+    }
 }
 
 // The keychain did not keep the book service's identity and the login was

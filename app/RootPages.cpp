@@ -74,8 +74,8 @@ public:
     {
         if (!m_bound)
             return;
-        // Closed by the user before the reply: the page keeps the phone and
-        // opens nothing.
+        // Closed by the user before the reply: nothing to close, the page
+        // hears the phone all the same.
         auto shown = m_navigation.lock();
         if (!shown || !shown->presentingViewController()) {
             m_bound(result, nullptr);

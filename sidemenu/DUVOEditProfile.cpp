@@ -215,7 +215,7 @@ void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath
             nav->pushViewController(std::make_shared<EditNickNameVCtrl>(), true);
     } else if (indexPath.section == 0 && indexPath.row == 2) {
         stats::countEvent("my_changephone");
-        openWithLogin([weak, delegate] {
+        openWithLogin([weak] {
             auto page = std::dynamic_pointer_cast<DUVOEditProfile>(weak.lock());
             if (!page)
                 return;
@@ -225,9 +225,9 @@ void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath
             auto& make = bound ? links.makeBondedPhone : links.makeBondPhone;
             std::weak_ptr<DUVOEditProfile> owner = page;
             auto binding = std::make_shared<PhoneBinding>(
-                [owner](const std::string& result, ui::NavigationController* stack) {
+                [owner](const std::string& result, const std::shared_ptr<ui::ViewController>& screen) {
                     if (auto profile = owner.lock())
-                        profile->bondSucceeded(result, profile->inOwnStack(stack));
+                        profile->bondSucceeded(result, profile->inOwnStack(screen.get()));
                 },
                 [owner](const std::string& password) {
                     if (auto profile = owner.lock())
@@ -359,13 +359,9 @@ void DUVOEditProfile::finishHud(const std::string& text)
     hud->hide(true, 0.5);
 }
 
-void DUVOEditProfile::bondSucceedWithResult(const std::string& result)
+bool DUVOEditProfile::inOwnStack(const ui::ViewController* screen) const
 {
-    bondSucceeded(result, !m_bindings.empty() && inOwnStack(m_bindings.back()->stack()));
-}
-
-bool DUVOEditProfile::inOwnStack(ui::NavigationController* stack) const
-{
+    auto* stack = screen ? screen->navigationController() : nullptr;
     return stack && stack == navigationController();
 }
 

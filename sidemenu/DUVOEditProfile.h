@@ -60,8 +60,6 @@ public:
     // The upload's answer: "上传成功" for code 200, else the reply's "msg".
     void uploadAnswered(const foundation::Value& reply);
 
-    void bondSucceedWithResult(const std::string& result) override;
-    bool respondsToBondSucceed() const override { return true; }
     void resetPassword(const std::string& password) override;
     bool respondsToResetPassword() const override { return true; }
 
@@ -79,7 +77,7 @@ private:
     void bondSucceeded(const std::string& result, bool shown);
 
     // A binding's screen is shown while it is in the profile's stack.
-    bool inOwnStack(ui::NavigationController* stack) const;
+    bool inOwnStack(const ui::ViewController* screen) const;
 
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::Image> m_headImage;

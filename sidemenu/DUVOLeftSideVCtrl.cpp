@@ -20,6 +20,7 @@
 #include "sidemenu/VipStatusBlock.h"
 #include "stats/CountedEvent.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -497,12 +498,7 @@ void DUVOLeftSideVCtrl::bindingPhoneNumber()
         return;
     }
     auto& make = SideMenuLinks::shared().makeBondPhone;
-    auto weak = weakSelf();
-    auto binding
-        = std::make_shared<PhoneBinding>([weak](const std::string& result, ui::NavigationController* stack) {
-              if (auto self = weak.lock())
-                  self->bondSucceeded(result, stack);
-          });
+    auto binding = std::make_shared<PhoneBinding>(weakCall(weakSelf(), &DUVOLeftSideVCtrl::bondSucceeded));
     auto page = make ? make(binding) : nullptr;
     if (!page) {
         SideMenuLinks::notBuilt("手机绑定");
@@ -513,12 +509,8 @@ void DUVOLeftSideVCtrl::bindingPhoneNumber()
     pushVCtrl(page, true);
 }
 
-void DUVOLeftSideVCtrl::bondSucceedWithResult(const std::string& result)
-{
-    bondSucceeded(result, m_bindings.empty() ? nullptr : m_bindings.back()->stack());
-}
-
-void DUVOLeftSideVCtrl::bondSucceeded(const std::string& result, ui::NavigationController* stack)
+void DUVOLeftSideVCtrl::bondSucceeded(
+    const std::string& result, const std::shared_ptr<ui::ViewController>& screen)
 {
     auto user = currentUser();
     if (result.empty() || !user)
@@ -526,12 +518,15 @@ void DUVOLeftSideVCtrl::bondSucceeded(const std::string& result, ui::NavigationC
     user->phone = result;
     QENUserInfo::sharedInstance().phone = result;
     DUVOApplication::sharedApplication().persistentUser();
-    // A binding the user left before its reply keeps the number, but the menu
-    // opens nothing over whatever the user went on to (a binding opened again
-    // included).
-    if (!stack)
-        return;
-    stack->popViewController(true);
+    // The binding's screen gives way, with whatever went over it since; a
+    // screen the user left is in no stack. The reward page opens on the
+    // menu's own stack either way.
+    if (auto* stack = screen ? screen->navigationController() : nullptr) {
+        const auto& pages = stack->viewControllers();
+        auto at = std::find(pages.begin(), pages.end(), screen);
+        if (at != pages.begin() && at != pages.end())
+            stack->popToViewController((at - 1)->get(), true);
+    }
     if (user->phone && !user->phone->empty())
         pushVCtrl(SideMenuLinks::open(SideMenuLinks::shared().makeBindingPhoneReward, "绑定手机"), true);
 }

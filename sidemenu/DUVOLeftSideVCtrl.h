@@ -8,7 +8,6 @@
 // on every appearance and the book service once per launch.
 #pragma once
 
-#include "account/QENUserCenterProtocol.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
@@ -22,10 +21,7 @@
 
 class PhoneBinding;
 
-class DUVOLeftSideVCtrl : public DUVOBaseVCtrl,
-                          public ui::TableViewDataSource,
-                          public ui::TableViewDelegate,
-                          public QENUserCenterProtocol {
+class DUVOLeftSideVCtrl : public DUVOBaseVCtrl, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kAvatarPlaceholder = "sidebar_mine_pho";
     static constexpr const char* kBalanceMarkup = "余额：<icon>%ld</icon> 阅读币";
@@ -66,8 +62,6 @@ public:
     void editProfile();
     void gotoNoviceAward(bool animated);
     void loadSuccessWebView();
-    void bondSucceedWithResult(const std::string& result) override;
-    bool respondsToBondSucceed() const override { return true; }
 
     // Onto the window's root navigation controller (the page's own stack without one).
     void pushVCtrl(const std::shared_ptr<ui::ViewController>& page, bool animated);
@@ -100,9 +94,9 @@ private:
     // The header follows every change of the user record, shown or not.
     void observeUser();
     std::weak_ptr<DUVOLeftSideVCtrl> weakSelf();
-    // The number is kept; only a binding still in a stack closes its screen
-    // and opens the reward page.
-    void bondSucceeded(const std::string& result, ui::NavigationController* stack);
+    // A binding's answer, the user still on its screen or not: the number is
+    // kept, the screen (`screen`, null once left) closes, the reward page opens.
+    void bondSucceeded(const std::string& result, const std::shared_ptr<ui::ViewController>& screen);
 
     std::shared_ptr<DUVOLeftSideManager> m_manager;
     std::shared_ptr<ui::TableView> m_tableView;
@@ -119,7 +113,7 @@ private:
     std::shared_ptr<ui::Label> m_vipDescription;
     std::shared_ptr<ui::Button> m_buyVip;
     // One per binding screen opened: a late reply knows whether its own
-    // screen is still shown.
+    // screen is still in a stack.
     std::vector<std::shared_ptr<PhoneBinding>> m_bindings;
     foundation::Observation m_userObservation;
     double m_tableTop = 250;

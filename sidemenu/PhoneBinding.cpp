@@ -15,16 +15,13 @@ void PhoneBinding::keep(
     bindings.push_back(std::move(binding));
 }
 
-ui::NavigationController* PhoneBinding::stack() const
-{
-    auto page = opened.lock();
-    return page ? page->navigationController() : nullptr;
-}
-
 void PhoneBinding::bondSucceedWithResult(const std::string& result)
 {
+    auto screen = opened.lock();
+    if (screen && !screen->navigationController())
+        screen.reset();
     if (m_bonded)
-        m_bonded(result, stack());
+        m_bonded(result, screen);
 }
 
 void PhoneBinding::resetPassword(const std::string& password)

@@ -1,6 +1,6 @@
 // PhoneBinding is the delegate of one binding screen a page opened. It knows
 // that screen, so the page tells a late reply of a binding the user left from
-// the reply of the one on screen. It reports to its owner through the calls
+// the reply of the one still shown. It reports to its owner through the calls
 // it is given, which hold the owner weakly.
 #pragma once
 
@@ -14,9 +14,10 @@
 
 class PhoneBinding : public QENUserCenterProtocol {
 public:
-    // The bound number and the stack the binding's screen is still in (null
-    // once the user left it).
-    using Bonded = std::function<void(const std::string& result, ui::NavigationController* stack)>;
+    // The bound number and the binding's screen while it is still in a stack
+    // (null once the user left it).
+    using Bonded
+        = std::function<void(const std::string& result, const std::shared_ptr<ui::ViewController>& screen)>;
     using PasswordReset = std::function<void(const std::string& password)>;
 
     explicit PhoneBinding(Bonded bonded, PasswordReset passwordReset = nullptr);
@@ -25,8 +26,6 @@ public:
     // whose screens are gone (a screen lives until its replies ran).
     static void keep(
         std::vector<std::shared_ptr<PhoneBinding>>& bindings, std::shared_ptr<PhoneBinding> binding);
-
-    ui::NavigationController* stack() const;
 
     void bondSucceedWithResult(const std::string& result) override;
     bool respondsToBondSucceed() const override { return true; }

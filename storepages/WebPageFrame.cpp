@@ -324,11 +324,10 @@ void WebPageFrame::bondSucceedWithResult(const std::string& phone, const std::fu
         user->phone = phone;
     QENUserInfo::sharedInstance().phone = phone;
     DUVOApplication::sharedApplication().persistentUser();
-    // No dismiss: the user closed the binding before its reply, so the page
-    // loads nothing over where the user went on to.
-    if (!dismiss)
-        return;
-    dismiss();
+    // No dismiss: the user closed the binding before its reply. The page
+    // shows the bound state all the same.
+    if (dismiss)
+        dismiss();
     if (m_bookWebView && !m_bindingURLString.empty())
         m_bookWebView->loadRequest(loadWebURL(m_bindingURLString));
 }

@@ -1,13 +1,18 @@
 // A store page's phone binding closed by the user before its reply: the
-// phone is kept all the same, but the page is handed no way to close the
-// screen, so it reloads nothing; a binding on screen is closed by the page.
+// phone is kept all the same and the page shows the bound state (it loads its
+// binding address), with no screen left to close; a binding on screen is
+// closed by the page.
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENBondViewController.h"
 #include "app/RCBookViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FakeWebEngine.h"
+#include "platform/web/JavascriptBridge.h"
 #include "shellui/PageHelpers.h"
+#include "storepages/RCBookWebViewBaseViewController.h"
 #include "storepages/StoreNavigation.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/AccountServiceFixture.h"
@@ -23,11 +28,13 @@ protected:
     {
         ASSERT_TRUE(m_accounts.start());
         AppFixture::SetUp();
+        web::WebView::setEngineFactory(web::FakeWebEngine::factory());
     }
     void TearDown() override
     {
         testsupport::forgetAccountInfo();
         AppFixture::TearDown();
+        web::WebView::setEngineFactory(nullptr);
         m_accounts.stop();
     }
     accountservice::AccountService& accounts() { return m_accounts.service(); }
@@ -81,6 +88,61 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
             settle();
         }
         EXPECT_EQ(root(), page);
+    }
+}
+
+// The store tab's "jumpToPhoneBind", bound through the real binding screen:
+// the page loads the address it was given once the phone is bound, whether
+// the user waited on the binding screen or closed it before the reply.
+TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindingAddress)
+{
+    constexpr const char* kBindingPath = "/store/activity/bound";
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
+    auto delegate = launch();
+    auto root = [&] { return PageHelpers::findBestViewController(delegate->window()->rootViewController()); };
+    ASSERT_TRUE(host.tap({ 375.0 / 8 * 3, 667 - 25 })); // the store tab
+    settle();
+    auto store = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
+        delegate->bookViewController()->bookStoreViewController());
+    ASSERT_TRUE(store && store->bookWebView());
+    auto& engine = static_cast<web::FakeWebEngine&>(store->bookWebView()->engine());
+    const auto page = root(); // what shows the store tab
+    const testsupport::BindingRound rounds[] = {
+        { "on screen", false, "5193", "13700137033" },
+        { "closed", true, "5194", "13700137034" },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        ASSERT_TRUE(testsupport::logInWithoutPhone(round.passId));
+        const foundation::Value message { { "handler", "jumpToPhoneBind" },
+            { "data", { { "type", 0 }, { "url", kBindingPath } } } };
+        engine.postMessage(
+            web::JavascriptBridge::kChannel, message.dump(), [](std::optional<std::string>) {});
+        settle();
+        auto ask = top<ui::AlertController>();
+        ASSERT_TRUE(ask);
+        ASSERT_TRUE(ask->chooseAction("去绑定"));
+        settle();
+        const auto loaded = engine.loadedURLs().size();
+        {
+            auto bond = std::dynamic_pointer_cast<QENBondViewController>(root());
+            ASSERT_TRUE(bond);
+            ASSERT_TRUE(testsupport::bindHeld(host, accounts(), *bond, round.phone));
+            if (round.leave) {
+                ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
+                settle();
+                ASSERT_EQ(root(), page) << "the back button left the binding open";
+            }
+        }
+        accounts().holdReplies(testsupport::kPhoneBindPath, false);
+        ASSERT_TRUE(waitFor([&] { return engine.loadedURLs().size() > loaded; }))
+            << "the page loaded nothing";
+        settle();
+        EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
+        EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, round.phone);
+        EXPECT_NE(engine.loadedURLs().back().find(kBindingPath), std::string::npos)
+            << engine.loadedURLs().back();
+        EXPECT_EQ(root(), page) << "the binding screen closed";
     }
 }
 

@@ -1,7 +1,6 @@
-// The side menu's phone binding: a binding that succeeds on screen closes the
-// binding screen and opens the reward page; one the user left before its
-// reply keeps the number all the same, but opens nothing over what the user
-// went on to.
+// The side menu's phone binding: a binding that succeeds keeps the number
+// and opens the reward page on the menu's stack, whether the user waited on
+// its screen (which then closes) or left it before the reply.
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENBondViewController.h"
 #include "platform/host/Driving.h"
@@ -40,7 +39,7 @@ protected:
     int rewardPages = 0;
 };
 
-TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewardPage)
+TEST_F(BindingRewardTest, aBindingLeftBeforeItsReplyStillOpensTheRewardPage)
 {
     const testsupport::BindingRound rounds[] = {
         { "on screen", false, "5171", "13700137011" },
@@ -54,11 +53,11 @@ TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewar
         menu = std::make_shared<DUVOLeftSideVCtrl>();
         auto navigation = show(menu);
         rewardPages = 0;
-        std::weak_ptr<QENBondViewController> left;
+        std::weak_ptr<QENBondViewController> bound;
         {
             auto bond = bindHeld(round.phone);
             ASSERT_TRUE(bond);
-            left = bond;
+            bound = bond;
             if (round.leave) {
                 ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
                 ASSERT_TRUE(host::settle(host));
@@ -69,16 +68,11 @@ TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewar
         ASSERT_TRUE(waitFor([&] { return user->phone == round.phone; })) << "the number is kept";
         settle();
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
-        if (round.leave) {
-            EXPECT_EQ(rewardPages, 0) << "no reward page over the menu";
-            EXPECT_EQ(top(), menu);
-            EXPECT_EQ(navigation->viewControllers().size(), 1u);
-            EXPECT_TRUE(left.expired()) << "the menu keeps no binding screen the user left";
-        } else {
-            EXPECT_EQ(rewardPages, 1) << "the binding screen gives way to the reward page";
-            EXPECT_EQ(navigation->viewControllers().size(), 2u);
-            EXPECT_FALSE(std::dynamic_pointer_cast<QENBondViewController>(top()));
-        }
+        EXPECT_EQ(rewardPages, 1) << "the reward page opens";
+        EXPECT_EQ(navigation->viewControllers().size(), 2u);
+        EXPECT_NE(top(), menu);
+        EXPECT_FALSE(std::dynamic_pointer_cast<QENBondViewController>(top()));
+        EXPECT_TRUE(bound.expired()) << "the menu keeps no binding screen";
         menu.reset();
         window->setRootViewController(nullptr);
         settle();
@@ -86,9 +80,10 @@ TEST_F(BindingRewardTest, bindingLeftBeforeItsReplyKeepsTheNumberButOpensNoRewar
 }
 
 // Left with its reply outstanding and opened again: the late reply of the
-// first binding keeps the number but leaves the screen opened since alone;
-// that screen's own reply closes it and opens the reward page as usual.
-TEST_F(BindingRewardTest, lateReplyOfALeftBindingLeavesTheReopenedOneOnTop)
+// first binding opens the reward page over the screen opened since, which
+// stays; that screen's own reply closes it, with the reward page over it,
+// and opens the reward page once more.
+TEST_F(BindingRewardTest, lateReplyOfALeftBindingOpensTheRewardPageAndLeavesTheReopenedOne)
 {
     // Once a number is bound the screen binds anew.
     constexpr const char* kRebindPath = "/clientapi/phone/edit.php";
@@ -117,19 +112,21 @@ TEST_F(BindingRewardTest, lateReplyOfALeftBindingLeavesTheReopenedOneOnTop)
     ASSERT_TRUE(waitFor([&] { return user->phone == first; })) << "the number is kept";
     settle();
     EXPECT_EQ(QENUserInfo::sharedInstance().phone, first);
-    EXPECT_EQ(top(), again) << "the late reply closed the binding opened again";
-    EXPECT_EQ(navigation->viewControllers().size(), 2u);
-    EXPECT_EQ(rewardPages, 0) << "no reward page for a binding the user left";
+    EXPECT_EQ(rewardPages, 1) << "the late reply opens the reward page";
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(navigation->viewControllers()[1], again) << "the binding opened again stays";
     EXPECT_TRUE(left.expired()) << "the menu keeps no binding screen the user left";
 
+    // The binding opened again succeeds under that reward page (its send was
+    // under way): it closes with the page over it, and the reward page opens.
     accounts().queueReply(kRebindPath, { 200, R"({"code":200,"msg":"绑定成功","data":null})" });
     again->verificationModeTextField()->setText(second);
     again->verificationCodeTextField()->setText("123456");
     again->verificationCodeTextField()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
-    host.tap(*again->submitButton()->button());
+    again->submitButton()->button()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return user->phone == second; }));
     settle();
-    EXPECT_EQ(rewardPages, 1) << "the binding on screen gives way to the reward page";
+    EXPECT_EQ(rewardPages, 2) << "the binding in the stack gives way to the reward page";
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_FALSE(std::dynamic_pointer_cast<QENBondViewController>(top()));
     EXPECT_NE(top(), menu);

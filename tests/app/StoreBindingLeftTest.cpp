@@ -38,6 +38,24 @@ protected:
         m_accounts.stop();
     }
     accountservice::AccountService& accounts() { return m_accounts.service(); }
+    // What the window shows on top.
+    static std::shared_ptr<ui::ViewController> shown()
+    {
+        return PageHelpers::findBestViewController(AppDelegate::shared()->window()->rootViewController());
+    }
+    // On the binding screen shown: the bind sent with its reply held and, for
+    // a round that leaves, the screen closed by its back button, back to `page`.
+    void bindHeld(const testsupport::BindingRound& round, const std::shared_ptr<ui::ViewController>& page)
+    {
+        auto bond = std::dynamic_pointer_cast<QENBondViewController>(shown());
+        ASSERT_TRUE(bond);
+        ASSERT_TRUE(testsupport::bindHeld(host, accounts(), *bond, round.phone));
+        if (round.leave) {
+            ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
+            settle();
+            ASSERT_EQ(shown(), page) << "the back button left the binding open";
+        }
+    }
 
 private:
     testsupport::AccountStandIn m_accounts;
@@ -46,9 +64,8 @@ private:
 TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThePageNoClose)
 {
     foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
-    auto delegate = launch();
-    auto root = [&] { return PageHelpers::findBestViewController(delegate->window()->rootViewController()); };
-    auto page = root();
+    launch();
+    auto page = shown();
     ASSERT_TRUE(page);
     const testsupport::BindingRound rounds[] = {
         { "on screen", false, "5191", "13700137031" },
@@ -66,16 +83,7 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
                 close = std::move(dismiss);
             });
         settle();
-        {
-            auto bond = std::dynamic_pointer_cast<QENBondViewController>(root());
-            ASSERT_TRUE(bond);
-            ASSERT_TRUE(testsupport::bindHeld(host, accounts(), *bond, round.phone));
-            if (round.leave) {
-                ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
-                settle();
-                ASSERT_EQ(root(), page) << "the back button left the binding open";
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
         ASSERT_TRUE(waitFor([&] { return told == 1; })) << "the page heard no phone";
         settle();
@@ -87,7 +95,7 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
             close();
             settle();
         }
-        EXPECT_EQ(root(), page);
+        EXPECT_EQ(shown(), page);
     }
 }
 
@@ -99,14 +107,13 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
     constexpr const char* kBindingPath = "/store/activity/bound";
     foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
     auto delegate = launch();
-    auto root = [&] { return PageHelpers::findBestViewController(delegate->window()->rootViewController()); };
     ASSERT_TRUE(host.tap({ 375.0 / 8 * 3, 667 - 25 })); // the store tab
     settle();
     auto store = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
         delegate->bookViewController()->bookStoreViewController());
     ASSERT_TRUE(store && store->bookWebView());
     auto& engine = static_cast<web::FakeWebEngine&>(store->bookWebView()->engine());
-    const auto page = root(); // what shows the store tab
+    const auto page = shown(); // what shows the store tab
     const testsupport::BindingRound rounds[] = {
         { "on screen", false, "5193", "13700137033" },
         { "closed", true, "5194", "13700137034" },
@@ -124,16 +131,7 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
         ASSERT_TRUE(ask->chooseAction("去绑定"));
         settle();
         const auto loaded = engine.loadedURLs().size();
-        {
-            auto bond = std::dynamic_pointer_cast<QENBondViewController>(root());
-            ASSERT_TRUE(bond);
-            ASSERT_TRUE(testsupport::bindHeld(host, accounts(), *bond, round.phone));
-            if (round.leave) {
-                ASSERT_TRUE(host.tap(*bond->navigationItem().leftBarButtonItem()->customView()));
-                settle();
-                ASSERT_EQ(root(), page) << "the back button left the binding open";
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
         ASSERT_TRUE(waitFor([&] { return engine.loadedURLs().size() > loaded; }))
             << "the page loaded nothing";
@@ -142,7 +140,7 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
         EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, round.phone);
         EXPECT_NE(engine.loadedURLs().back().find(kBindingPath), std::string::npos)
             << engine.loadedURLs().back();
-        EXPECT_EQ(root(), page) << "the binding screen closed";
+        EXPECT_EQ(shown(), page) << "the binding screen closed";
     }
 }
 

@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr const char* kAlreadyOpenMessage = "阅读器已经打开，请使用已打开的窗口";
+
 // Brings the window forward for a second start. With that start's launcher
 // id the desktop lets it take the focus as a window the user just opened;
 // without one, a desktop that refuses marks it as wanting attention.
@@ -45,6 +47,21 @@ void raiseWindow(host::GtkHost& window, const std::string& startupId)
         }
     }
     gtk_window_present_with_time(gtkWindow, time);
+}
+
+// The open app took no request to come forward (it cannot be reached), so
+// the user who started this one is told in a window, where there is a display.
+void tellAlreadyOpen(const std::filesystem::path& home)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return;
+    GtkWidget* dialog = gtk_message_dialog_new(
+        nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", kAlreadyOpenMessage);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", home.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Reader");
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
 }
 
 } // namespace
@@ -72,6 +89,8 @@ int main(int argc, char** argv)
         const bool asked = SingleInstance::askToRaise(home, SingleInstance::launcherStartupId());
         std::fprintf(stderr, "reader: the app is already open on the home %s%s\n", home.c_str(),
             asked ? "; its window was asked to come forward" : "");
+        if (!asked)
+            tellAlreadyOpen(home);
         return 4;
     }
     foundation::AppHome::setRoot(home);

@@ -1,9 +1,11 @@
 // The app program started twice on one home, as a double click on the
 // launcher does: the second start exits at once, writes nothing into the
 // home (even while the first is stopped dead) and tells the user; the first
-// one's window comes forward. A first start that is killed leaves the home
+// one's window comes forward, or, when the open app cannot be asked, the
+// second start says so in a window of its own. A first start that is killed leaves the home
 // free for the next. The app's services point at a closed port.
 #include "bookdata/BookServiceSettings.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Settings.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/Guards.h"
@@ -118,12 +120,7 @@ public:
         if (xcb_connection_has_error(m_connection))
             return;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        const char name[] = "_NET_WM_PID";
-        auto* atom = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        if (atom)
-            m_pidAtom = atom->atom;
-        free(atom);
+        m_pidAtom = atom("_NET_WM_PID");
     }
     ~Screen()
     {
@@ -172,6 +169,20 @@ public:
         auto low = std::find(windows.begin(), windows.end(), lower);
         return up != windows.end() && low != windows.end() && up > low;
     }
+    // Asks the window's client to close it, as a window manager's close button does.
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(
+            m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
     // A window of the test's own over the whole screen, shown on top.
     xcb_window_t cover()
     {
@@ -185,6 +196,15 @@ public:
     }
 
 private:
+    xcb_atom_t atom(const std::string& name)
+    {
+        auto* reply = xcb_intern_atom_reply(m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : 0;
+        free(reply);
+        return value;
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
     xcb_atom_t m_pidAtom = 0;
@@ -233,6 +253,33 @@ TEST(SecondStartTest, secondStartOnAnOpenHomeExitsWritingNothingAndRaisesTheOpen
         [&] { return screen.windowOf(next.pid) != 0 || next.hasEnded(); }, "the next start's window"));
     EXPECT_FALSE(next.hasEnded()) << fileText(next.output);
     next.stop();
+}
+
+TEST(SecondStartTest, secondStartOnAHomeWhoseAppTakesNoRequestTellsTheUserInAWindow)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.connected()) << "needs the X server (xvfb-run)";
+    testsupport::TempDir folder;
+    const auto home = folder.path() / "home";
+    std::filesystem::create_directories(home / "Library");
+    // The home held open by a process that cannot be asked to come forward.
+    foundation::AtomicFile::Lock held(home / "Library" / "reader", foundation::AtomicFile::Lock::Mode::Try);
+    ASSERT_TRUE(held.held());
+    const auto before = homeState(home);
+
+    App second = startApp(home, folder.path() / "second.log");
+    ASSERT_GT(second.pid, 0);
+    xcb_window_t message = 0;
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return (message = screen.windowOf(second.pid)) != 0 || second.hasEnded(); },
+        "the second start's message"));
+    ASSERT_NE(message, 0u) << "no message shown: " << fileText(second.output);
+    screen.askToClose(message);
+    EXPECT_TRUE(testsupport::waitFor([&] { return second.hasEnded(); }, "the second start's exit"));
+    second.stop();
+    EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == kAlreadyOpenStatus)
+        << "status " << second.status << ": " << fileText(second.output);
+    EXPECT_EQ(homeState(home), before);
 }
 
 } // namespace

@@ -166,7 +166,7 @@ void AppUpdateHandler::checkForNewVersion(SucceedBlock success, FailedBlock fail
         base.pop_back();
     request.url = base + kPath;
     request.body = requestParams();
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.idleTimeoutSeconds = kTimeoutSeconds;
     request.setHeader("Cache-Control", "no-cache");
     auto client = std::make_shared<net::HttpClient>();
     auto generation = m_generation;

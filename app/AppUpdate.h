@@ -29,6 +29,7 @@ public:
     static constexpr const char* kIgnoredVersionKey = "kAppUpdateIgnoredVersionKey";
     static constexpr const char* kLastRemindDateKey = "kAppUpdateLastRemindDateKey";
     static constexpr const char* kPath = "/ios.php";
+    // How long the check may go without a byte either way.
     static constexpr double kTimeoutSeconds = 60;
 
     using FailedBlock = std::function<void(const std::optional<AppUpdateError>&)>;

@@ -108,7 +108,6 @@ void DUVONetworkAPIClient::send(net::HttpClient& client, const DUVORequest::Poin
     http.url = absoluteURL(request->path());
     // A request's time limit is how long it may go without progress; the
     // whole exchange and its reply keep the network layer's own limits.
-    http.timeoutSeconds = 0;
     http.idleTimeoutSeconds = idleTimeoutSeconds;
     http.setHeader("User-Agent", request->userAgent());
     http.setHeader("Accept", "application/json, text/json, text/javascript, text/html");
@@ -157,7 +156,6 @@ void DUVONetworkAPIClient::startDownloadRequest(
         return;
     }
     net::HttpRequest http = request->request();
-    http.timeoutSeconds = 0;
     http.idleTimeoutSeconds = kDownloadIdleTimeoutSeconds;
     http.totalTimeoutSeconds = kDownloadTotalTimeoutSeconds;
     http.downloadTarget = request->targetDownloadPath();

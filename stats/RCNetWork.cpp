@@ -25,7 +25,7 @@ net::HttpClient& session()
 
 void start(net::HttpRequest request, RCNetWork::Success success, RCNetWork::Fail fail)
 {
-    request.timeoutSeconds = RCNetWork::kTimeoutSeconds;
+    request.idleTimeoutSeconds = RCNetWork::kTimeoutSeconds;
     session().start(std::move(request),
         [success = std::move(success), fail = std::move(fail)](net::HttpResponse response) {
             if (response.error) {

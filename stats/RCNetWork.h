@@ -1,8 +1,8 @@
 // RCNetWork is the statistics client's transport: a GET or a form POST of a
 // request model on the client's own HTTP session (its cookies kept between
-// requests, as the platform's shared session keeps them), 20 seconds at most,
-// with the reply parsed as JSON or kept as text. The HTTP status is not
-// examined. Completions arrive on the main thread.
+// requests, as the platform's shared session keeps them), given up after 20
+// seconds without a byte either way, with the reply parsed as JSON or kept as
+// text. The HTTP status is not examined. Completions arrive on the main thread.
 #pragma once
 
 #include "platform/foundation/Value.h"

@@ -7,11 +7,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace net {
 
 namespace {
+
+    std::string seconds(double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
 
     // Times an exchange out once no byte has moved either way for its idle
     // limit, or once it has run for its whole limit, both on the run loop's
@@ -46,16 +55,18 @@ namespace {
             // itself: the difference of two large readings can fall a hair
             // short of the limit at the very tick that reaches it.
             const double now = RunLoop::now();
-            bool timedOut = total > 0 && now >= watch->startedAt + total;
+            std::string limit;
+            if (total > 0 && now >= watch->startedAt + total)
+                limit = "whole limit: " + seconds(total) + " s";
             if (const auto moved = transfer->bytesMoved(); moved != watch->seen) {
                 watch->seen = moved;
                 watch->lastProgressAt = now;
-            } else if (idle > 0 && now >= watch->lastProgressAt + idle) {
-                timedOut = true;
+            } else if (limit.empty() && idle > 0 && now >= watch->lastProgressAt + idle) {
+                limit = "idle: nothing moved for " + seconds(idle) + " s";
             }
-            if (timedOut) {
+            if (!limit.empty()) {
                 RunLoop::removeTimer(watch->timer);
-                NetworkThread::shared().timeOut(transfer);
+                NetworkThread::shared().timeOut(transfer, std::move(limit));
             }
         });
     }

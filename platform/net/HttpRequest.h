@@ -23,14 +23,15 @@ struct HttpRequest {
     // reply is JSON of a few hundred kilobytes at most (a long novel's
     // catalogue about 430 KB); an exchange that moves under 512 bytes a
     // second for a minute has stalled, and one that keeps moving has fifteen
-    // minutes, enough for that catalogue at the floor's rate.
+    // minutes, enough for that catalogue at the floor's rate. Nothing else
+    // ends it: a time of the caller's own is an idle limit.
     static constexpr std::uint64_t kDefaultMaxBodyBytes = 16ull << 20;
     static constexpr long kDefaultLowSpeedBytesPerSecond = 512;
     static constexpr long kDefaultLowSpeedSeconds = 60;
     static constexpr double kDefaultTotalTimeoutSeconds = 15 * 60;
 
     // Whole-exchange limit in real time, kept by curl; 0 means none.
-    double timeoutSeconds = 60;
+    double timeoutSeconds = 0;
     // Gives up when no byte moves either way for this long on the run loop's
     // clock (so tests drive it with the manual clock); 0 means never.
     double idleTimeoutSeconds = 0;

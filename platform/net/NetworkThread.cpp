@@ -273,22 +273,24 @@ NetworkThread::~NetworkThread()
 
 void NetworkThread::start(std::shared_ptr<Transfer> transfer)
 {
-    enqueue({ Command::Kind::Start, std::move(transfer), nullptr });
+    enqueue({ Command::Kind::Start, std::move(transfer), nullptr, {} });
 }
 
 void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
 {
-    enqueue({ Command::Kind::Cancel, std::move(transfer), nullptr });
+    enqueue({ Command::Kind::End, std::move(transfer), nullptr,
+        HttpError { kHttpErrorDomain, kErrorCancelled, "cancelled" } });
 }
 
-void NetworkThread::timeOut(std::shared_ptr<Transfer> transfer)
+void NetworkThread::timeOut(std::shared_ptr<Transfer> transfer, std::string limit)
 {
-    enqueue({ Command::Kind::TimeOut, std::move(transfer), nullptr });
+    enqueue({ Command::Kind::End, std::move(transfer), nullptr,
+        HttpError { kHttpErrorDomain, kErrorTimedOut, std::move(limit) } });
 }
 
 void NetworkThread::whenIdle(std::function<void()> done)
 {
-    enqueue({ Command::Kind::WhenIdle, nullptr, std::move(done) });
+    enqueue({ Command::Kind::WhenIdle, nullptr, std::move(done), {} });
 }
 
 void NetworkThread::enqueue(Command command)
@@ -317,10 +319,7 @@ void NetworkThread::run()
                 m_idleWaiters.push_back(std::move(command.whenIdle));
             } else if (m_active.count(command.transfer)) {
                 curl_multi_remove_handle(m_multi, command.transfer->easy);
-                if (command.kind == Command::Kind::Cancel)
-                    finish(command.transfer, CURLE_OK, true);
-                else
-                    finish(command.transfer, CURLE_OPERATION_TIMEDOUT, false);
+                finish(command.transfer, CURLE_OK, std::move(command.why));
             }
         }
         int running = 0;
@@ -336,7 +335,7 @@ void NetworkThread::run()
             for (const auto& transfer : m_active) {
                 if (transfer.get() == raw) {
                     if (result != CURLE_OK || !followRedirect(*transfer))
-                        finish(transfer, result, false);
+                        finish(transfer, result);
                     break;
                 }
             }
@@ -418,7 +417,7 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
 
     m_active.insert(transfer);
     if (!request.downloadTarget.empty() && !openTemporaryFile(*transfer)) {
-        finish(transfer, CURLE_WRITE_ERROR, false);
+        finish(transfer, CURLE_WRITE_ERROR);
         return;
     }
     curl_multi_add_handle(m_multi, easy);
@@ -483,7 +482,8 @@ bool NetworkThread::followRedirect(Transfer& transfer)
     return true;
 }
 
-void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, bool cancelled)
+void NetworkThread::finish(
+    std::shared_ptr<Transfer> transfer, int curlCode, std::optional<HttpError> endedHere)
 {
     HttpResponse& response = transfer->response;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
@@ -491,8 +491,8 @@ void NetworkThread::finish(std::shared_ptr<Transfer> transfer, int curlCode, boo
     if (curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl)
         response.url = effectiveUrl;
 
-    if (cancelled) {
-        response.error = HttpError { kHttpErrorDomain, kErrorCancelled, "cancelled" };
+    if (endedHere) {
+        response.error = std::move(endedHere);
     } else if (transfer->failure) {
         response.error = transfer->failure;
         // Nothing of a refused redirect reaches the caller but the failure.

@@ -195,6 +195,32 @@ TEST_F(AppUpdateTest, downloadAddressOpensOnlyWhenHttps)
     }
 }
 
+// The check's 60 s are a time without progress, on the run loop's clock: a
+// service that takes the request and says nothing ends the check there.
+TEST_F(AppUpdateTest, aSilentServiceEndsTheCheckAfterItsTimeWithoutProgress)
+{
+    service().queueReply("/ios.php", bookservice::ScriptedReply::stalled());
+    std::optional<AppUpdateError> failure;
+    AppUpdate::checkUpdate([&](const std::optional<AppUpdateError>& error) { failure = error; });
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& r : service().requests())
+                if (r.path == "/ios.php")
+                    return true;
+            return false;
+        },
+        "the check at the service"));
+    advance(AppUpdateHandler::kTimeoutSeconds - 1);
+    foundation::RunLoop::drain();
+    EXPECT_TRUE(handler().checkingForNewVersion());
+    // The request's own bytes count as progress once, a second after it started at most.
+    advance(2);
+    ASSERT_TRUE(waitFor([&] { return !handler().checkingForNewVersion(); }, "the check's end"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, net::kErrorTimedOut);
+    EXPECT_EQ(failure->description, "idle: nothing moved for 60 s");
+}
+
 TEST_F(AppUpdateTest, checkWhileOneRunsSendsNothingMore)
 {
     service().queueReply("/ios.php", bookservice::ScriptedReply::json(update("1.3.1")).after(0.3));

@@ -9,6 +9,7 @@
 #include "stats/RCDefaultsKeys.h"
 #include "stats/RCEncryption.h"
 #include "stats/RCNetWork.h"
+#include "stats/RCRequestModels.h"
 #include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,26 @@ TEST(ReportEncoding, dataTravelsEscapedTwice)
     EXPECT_EQ(data, "ab%2Bc%2Fd%3D%3D");
     EXPECT_EQ(RCNetWork::formBody({ { "sign", "0f" }, { "project", "reader_ios" }, { "data", data } }),
         "data=ab%252Bc%252Fd%253D%253D&project=reader_ios&sign=0f");
+}
+
+// The transport's 20 s are a time without progress, on the run loop's clock:
+// a service that takes the request and says nothing fails it there.
+TEST_F(ReportTest, aSilentServiceFailsTheExchangeAfterItsTimeWithoutProgress)
+{
+    service.queueReply("session", Reply::code(111).hold());
+    std::optional<net::HttpError> failure;
+    RCNetWork::NetWorkWithGetRequestModel(
+        RCRequestSessionModel(), nullptr, [&](const net::HttpError& error) { failure = error; });
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return service.requestCount() >= 1; }, "the request at the service"));
+    advance(RCNetWork::kTimeoutSeconds - 1);
+    foundation::RunLoop::drain();
+    EXPECT_FALSE(failure);
+    // The request's own bytes count as progress once, a second after it started at most.
+    advance(2);
+    ASSERT_TRUE(testsupport::waitFor([&] { return failure.has_value(); }, "the failure"));
+    EXPECT_EQ(failure->code, net::kErrorTimedOut);
+    EXPECT_EQ(failure->description, "idle: nothing moved for 20 s");
 }
 
 TEST_F(ReportTest, aCodeSentAsTextCountsAsSuccess)

@@ -255,13 +255,13 @@ private:
 };
 
 // A loopback server whose replies the test paces: "/paced" sends `stepBytes`
-// bytes each time `gate` opens and ends once it closes; "/silent" sends
-// nothing until `silence` closes. Both close before the server stops, also
-// on the way out of a failed test.
+// bytes each time `gate` opens and ends once it closes; "/silent" counts the
+// request in `heard` and sends nothing until `silence` closes. Both close
+// before the server stops, also on the way out of a failed test.
 class PacedServer {
 public:
     explicit PacedServer(std::size_t stepBytes)
-        : m_local(routes(stepBytes, gate, silence))
+        : m_local(routes(stepBytes, gate, silence, heard))
     {
     }
     ~PacedServer()
@@ -273,13 +273,15 @@ public:
 
     const std::shared_ptr<ByteGate> gate = std::make_shared<ByteGate>();
     const std::shared_ptr<ByteGate> silence = std::make_shared<ByteGate>();
+    const std::shared_ptr<std::atomic<int>> heard = std::make_shared<std::atomic<int>>(0);
 
 private:
-    static std::unique_ptr<httplib::Server> routes(
-        std::size_t stepBytes, std::shared_ptr<ByteGate> gate, std::shared_ptr<ByteGate> silence)
+    static std::unique_ptr<httplib::Server> routes(std::size_t stepBytes, std::shared_ptr<ByteGate> gate,
+        std::shared_ptr<ByteGate> silence, std::shared_ptr<std::atomic<int>> heard)
     {
         auto server = std::make_unique<httplib::Server>();
-        server->Get("/silent", [silence](const httplib::Request&, httplib::Response& response) {
+        server->Get("/silent", [silence, heard](const httplib::Request&, httplib::Response& response) {
+            ++*heard;
             silence->next();
             response.set_content("late", "text/plain");
         });
@@ -310,7 +312,6 @@ TEST_F(HttpClientTest, idleLimitCutsOffSilenceNotASlowReply)
     net::HttpClient client;
     net::HttpRequest request;
     request.url = local.url("/paced");
-    request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 10;
     request.lowSpeedSeconds = 0; // a byte a step is far under curl's floor in real time
     auto slow = std::make_shared<std::optional<net::HttpResponse>>();
@@ -415,7 +416,6 @@ TEST_F(HttpClientTest, aTricklingReplyEndsAtTheWholeLimit)
     net::HttpClient client;
     net::HttpRequest request;
     request.url = local.url("/paced");
-    request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = 30;
     request.lowSpeedSeconds = 0; // a byte a step is far under curl's floor in real time
     auto reply = std::make_shared<std::optional<net::HttpResponse>>();
@@ -433,6 +433,78 @@ TEST_F(HttpClientTest, aTricklingReplyEndsAtTheWholeLimit)
     ASSERT_TRUE(waitFor([reply] { return reply->has_value(); }));
     ASSERT_TRUE((*reply)->error);
     EXPECT_EQ((*reply)->error->code, net::kErrorTimedOut);
+    EXPECT_EQ((*reply)->error->description, "whole limit: 900 s");
+}
+
+// The limits on the run loop's clock end an exchange in their own name. Curl's
+// floor is on, as for every request, and has not fired: the exchange did not
+// stall.
+TEST_F(HttpClientTest, anExchangeEndedByItsWholeOrIdleLimitIsNotReportedAsStalled)
+{
+    PacedServer local(1);
+    struct Case {
+        double idle;
+        double total;
+        const char* description;
+    };
+    const Case cases[] = {
+        { 0, 30, "whole limit: 30 s" },
+        { 10, net::HttpRequest::kDefaultTotalTimeoutSeconds, "idle: nothing moved for 10 s" },
+    };
+    net::HttpClient client;
+    for (const auto& [idle, total, description] : cases) {
+        SCOPED_TRACE(description);
+        net::HttpRequest request;
+        request.url = local.url("/silent");
+        request.idleTimeoutSeconds = idle;
+        request.totalTimeoutSeconds = total;
+        const int heard = *local.heard;
+        auto reply = std::make_shared<std::optional<net::HttpResponse>>();
+        client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+        ASSERT_TRUE(waitFor([&] { return *local.heard > heard; }, "the request at the server"));
+        // The request's own bytes count as progress once: one tick later at most.
+        advance((idle > 0 ? idle : total) + 1);
+        ASSERT_TRUE(waitFor([reply] { return reply->has_value(); }, "the time-out"));
+        ASSERT_TRUE((*reply)->error);
+        EXPECT_EQ((*reply)->error->code, net::kErrorTimedOut);
+        EXPECT_EQ((*reply)->error->description, description);
+    }
+}
+
+// A request left at its defaults has no whole limit in real time, so a fetch
+// that sets no time of its own (a picture, a cached page) ends as a service
+// exchange does: a reply that keeps moving well above the floor for over a
+// minute arrives whole.
+TEST_F(HttpClientTest, aRequestAtItsDefaultsIsNotCutAfterAMinuteWhileItMoves)
+{
+    constexpr auto kStreamFor = std::chrono::seconds(65);
+    constexpr std::size_t kStepBytes = 1024;
+    auto server = std::make_unique<httplib::Server>();
+    auto sent = std::make_shared<std::atomic<std::size_t>>(0);
+    server->Get("/steady", [sent, kStreamFor](const httplib::Request&, httplib::Response& response) {
+        const auto end = std::chrono::steady_clock::now() + kStreamFor;
+        response.set_chunked_content_provider(
+            "application/octet-stream", [sent, end](size_t, httplib::DataSink& sink) {
+                if (std::chrono::steady_clock::now() >= end) {
+                    sink.done();
+                    return true;
+                }
+                // Paced on purpose: the fault is a limit of real time.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const std::string step(kStepBytes, 'x');
+                *sent += step.size();
+                return sink.write(step.data(), step.size());
+            });
+    });
+    LocalServer local(std::move(server));
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = local.url("/steady");
+    auto reply = std::make_shared<std::optional<net::HttpResponse>>();
+    client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+    ASSERT_TRUE(waitFor([reply] { return reply->has_value(); }, "the whole reply", 120));
+    EXPECT_FALSE((*reply)->error) << (*reply)->error->description;
+    EXPECT_EQ((*reply)->body.size(), sent->load());
 }
 
 // A long novel's catalogue (430 KB) at 1 KB a second takes seven minutes:
@@ -448,8 +520,7 @@ TEST_F(HttpClientTest, aLargeCatalogueOnASlowLinkCompletes)
     net::HttpClient client;
     net::HttpRequest request;
     request.url = local.url("/paced");
-    // As the book service's clients ask: no fixed real-time limit, a minute's idle limit.
-    request.timeoutSeconds = 0;
+    // As the book service's clients ask: a minute's idle limit.
     request.idleTimeoutSeconds = 60;
     auto reply = std::make_shared<std::optional<net::HttpResponse>>();
     auto task = client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
@@ -476,7 +547,6 @@ TEST_F(HttpClientTest, aStalledReplyEndsWhenItMovesUnderTheFloor)
     net::HttpClient client;
     net::HttpRequest request;
     request.url = local.url("/silent");
-    request.timeoutSeconds = 0;
     request.totalTimeoutSeconds = 0;
     request.lowSpeedBytesPerSecond = 1;
     request.lowSpeedSeconds = 1;

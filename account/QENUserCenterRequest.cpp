@@ -14,17 +14,24 @@ namespace QENUserCenterRequest {
 
 namespace {
 
-    bool hasControlCharacter(std::string_view value)
+    // The longest cookie taken: servers and clients keep 4 KB for one.
+    constexpr std::size_t kMaxCookieBytes = 4096;
+
+    // A cookie goes back in a "Cookie" header as "I=<cookie>", so it is a
+    // cookie value: printable ASCII but space, double quote, comma, semicolon
+    // and backslash. Anything else could end the header line or add a cookie
+    // of its own.
+    bool isSendableCookie(std::string_view value)
     {
-        return std::any_of(value.begin(), value.end(), [](char c) {
+        return value.size() <= kMaxCookieBytes && std::all_of(value.begin(), value.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
-            return byte < 0x20 || byte == 0x7f;
+            return byte > 0x20 && byte < 0x7f && byte != '"' && byte != ',' && byte != ';' && byte != '\\';
         });
     }
 
-    // A cookie is printable text. One with a control character (CR, LF, NUL)
-    // could never be sent back, so taking it would fail every later request:
-    // the reply then names no cookie, and the account keeps the one it has.
+    // A cookie that could not be sent back would fail every later request
+    // (the request refuses it): the reply then names no cookie, and the
+    // account keeps the one it has.
     void dropUnsendableCookie(const std::string& endpoint, foundation::Value& reply)
     {
         if (!reply.is_object())
@@ -34,10 +41,10 @@ namespace {
             return;
         auto cookie = data->find("I");
         if (cookie == data->end() || !cookie->is_string()
-            || !hasControlCharacter(cookie->get_ref<const std::string&>()))
+            || isSendableCookie(cookie->get_ref<const std::string&>()))
             return;
         data->erase(cookie);
-        foundation::Log::warning("account service: " + endpoint + " named a cookie with a control character");
+        foundation::Log::warning("account service: " + endpoint + " named a cookie that cannot be sent back");
     }
 
 } // namespace
@@ -60,16 +67,15 @@ void sendRaw(const std::string& endpoint, const std::string& method, const std::
                 "the account service's address is not http or https" });
         return;
     }
-    // A cookie comes from a reply; one that could end the header line is never sent.
-    if (cookie && hasControlCharacter(text(*cookie))) {
+    // A cookie comes from a reply; one that is no cookie value is never sent.
+    if (cookie && !isSendableCookie(text(*cookie))) {
         completeLater(std::move(completion),
-            { net::kHttpErrorDomain, net::kErrorBadUrl, "the cookie holds a control character" });
+            { net::kHttpErrorDomain, net::kErrorBadUrl, "the cookie is no cookie value" });
         return;
     }
     net::HttpRequest request;
     request.method = method;
     request.url = base + target;
-    request.timeoutSeconds = 0;
     request.idleTimeoutSeconds = QENUserCenterNetwork::kIdleTimeoutSeconds;
     if (!payload.contentType.empty()) {
         request.body = std::move(payload.bytes);

@@ -1,6 +1,7 @@
-// A cookie the account service names is printable text. One holding CR, LF
-// or NUL could never be sent back: were it taken, every account request after
-// it would fail until the next start.
+// A cookie the account service names goes back as "Cookie: I=<cookie>", so
+// it must be a cookie value. One holding CR, LF or NUL could never be sent
+// back, "abc; evil=1" would add a cookie to every request after it, and one of
+// 100 KB would fail every account request until the next login.
 #include "account/QENUserCenterNetwork.h"
 #include "tests/account/SessionFixture.h"
 
@@ -12,20 +13,25 @@ namespace {
 
 class AccountCookieTest : public SessionFixture {
 protected:
-    // Replies naming a cookie that holds a character a header line cannot carry.
-    static constexpr const char* kHostileReplies[] = {
-        R"({"code":200,"msg":"ok","data":{"uid":7,"I":"new\r\nX-Injected: 1"}})",
-        R"({"code":200,"msg":"ok","data":{"uid":7,"I":"new\r"}})",
-        R"({"code":200,"msg":"ok","data":{"uid":7,"I":"new\nmore"}})",
-        R"({"code":200,"msg":"ok","data":{"uid":7,"I":"new\u0000more"}})",
-    };
+    // Replies naming a cookie that is no cookie value, or too long a one.
+    static std::vector<std::string> hostileReplies()
+    {
+        // As they stand in JSON.
+        const std::vector<std::string> cookies = { R"(new\r\nX-Injected: 1)", R"(new\r)", R"(new\nmore)",
+            R"(new\u0000more)", "abc; evil=1", "a,b", "a b", R"(a\"b)", R"(a\\b)", "书",
+            std::string(4097, 'c'), std::string(100 << 10, 'c') };
+        std::vector<std::string> replies;
+        for (const auto& cookie : cookies)
+            replies.push_back(R"({"code":200,"msg":"ok","data":{"uid":7,"I":")" + cookie + R"("}})");
+        return replies;
+    }
 };
 
 // The client hands on the reply without the cookie, and the rest as it came.
-TEST_F(AccountCookieTest, aReplysCookieWithALineBreakOrNulIsNotHandedOn)
+TEST_F(AccountCookieTest, aReplysCookieThatIsNoCookieValueOrPast4KBIsNotHandedOn)
 {
-    for (const char* hostile : kHostileReplies) {
-        SCOPED_TRACE(hostile);
+    for (const std::string& hostile : hostileReplies()) {
+        SCOPED_TRACE(hostile.substr(0, 80));
         accountService().queueReply("/clientapi/authorize.php", { 200, hostile });
         auto reply = std::make_shared<std::optional<Value>>();
         QENUserCenterNetwork::autoLogInWithCookie(
@@ -42,8 +48,8 @@ TEST_F(AccountCookieTest, aReplysCookieWithALineBreakOrNulIsNotHandedOn)
 // and the next request that names the account still goes out with it.
 TEST_F(AccountCookieTest, aRenewalNamingAnUnsendableCookieKeepsTheCurrentOne)
 {
-    for (const char* hostile : kHostileReplies) {
-        SCOPED_TRACE(hostile);
+    for (const std::string& hostile : hostileReplies()) {
+        SCOPED_TRACE(hostile.substr(0, 80));
         ASSERT_NO_FATAL_FAILURE(renewalWillBeAnswered(hostile));
         session().loginWithBlock([](bool) {});
         ASSERT_TRUE(waitFor([this] { return accountService().requests().size() >= 1; }));

@@ -308,12 +308,23 @@ TEST_F(QENUserCenterNetworkTest, unusableAddressStillEndsInOneBlockCallAfterTheC
     EXPECT_TRUE(accountService().requests().empty());
 }
 
-TEST_F(QENUserCenterNetworkTest, cookieThatCouldEndTheHeaderLineIsNeverSent)
+// A cookie goes out only as a cookie value of at most 4 KB: one that could end
+// the header line, add a cookie of its own or pass that length fails at once.
+TEST_F(QENUserCenterNetworkTest, cookieThatIsNoCookieValueOrPast4KBIsNeverSent)
 {
-    Outcome outcome
-        = send([](auto ok, auto no) { Network::getUserInfoWithCookie("x\r\nX-Evil: 1", ok, no); });
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_TRUE(accountService().requests().empty());
+    for (const std::string& cookie : std::vector<std::string> {
+             "x\r\nX-Evil: 1", "abc; evil=1", "a,b", "a b", "a\"b", "a\\b", std::string(4097, 'c') }) {
+        SCOPED_TRACE(cookie.substr(0, 40));
+        Outcome outcome = send([&](auto ok, auto no) { Network::getUserInfoWithCookie(cookie, ok, no); });
+        EXPECT_EQ(outcome.failed, 1);
+        EXPECT_EQ(outcome.failure.error.code, net::kErrorBadUrl);
+        EXPECT_TRUE(accountService().requests().empty());
+    }
+    // The longest one taken.
+    const std::string longest(4096, 'c');
+    send([&](auto ok, auto no) { Network::getUserInfoWithCookie(longest, ok, no); });
+    ASSERT_EQ(accountService().requests().size(), 1u);
+    EXPECT_NE(accountService().requests()[0].header("Cookie").find("I=" + longest), std::string::npos);
 }
 
 TEST_F(QENUserCenterNetworkTest, stalledReplyTimesOutByItsCode)

@@ -117,7 +117,7 @@ protected:
 
     // An account login holding the cookie "current" whose next renewal the
     // account service answers with `reply`; both services' request logs emptied.
-    void renewalWillBeAnswered(const char* reply)
+    void renewalWillBeAnswered(const std::string& reply)
     {
         auto user = std::make_shared<User>();
         user->passid = 900001;

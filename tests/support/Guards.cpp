@@ -10,17 +10,17 @@ namespace testsupport {
 
 int timeScale()
 {
+    // The rule is in tests/README.md ("Guards"); cmake/TestTimeScale.cmake reads it alike.
     static const int scale = [] {
         const char* text = std::getenv("TEST_TIME_SCALE");
         if (!text || !*text)
             return 1;
         const std::string value = text;
-        if (value.find_first_not_of("0123456789") == std::string::npos && value.size() < 6) {
-            const int parsed = std::stoi(value);
-            if (parsed >= 1)
-                return parsed;
-        }
-        std::fprintf(stderr, "TEST_TIME_SCALE=%s: a whole number >= 1 is needed\n", text);
+        const bool accepted = value.size() <= 5 && value[0] >= '1' && value[0] <= '9'
+            && value.find_first_not_of("0123456789") == std::string::npos;
+        if (accepted)
+            return std::stoi(value);
+        std::fprintf(stderr, "TEST_TIME_SCALE=%s: a whole number from 1 to 99999 is needed\n", text);
         std::exit(2);
     }();
     return scale;

@@ -1,7 +1,7 @@
 // The real-time bounds of the tests (guards). A guard only ends a test that
 // would otherwise hang; it never decides a result, and a check's own bound is
-// not a guard. Every guard comes from here, multiplied by TEST_TIME_SCALE (a
-// whole number >= 1, default 1), which a slow or busy machine raises.
+// not a guard. Every guard comes from here, multiplied by TEST_TIME_SCALE,
+// which a slow or busy machine raises (tests/README.md, "Guards").
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ namespace testsupport {
 // hung: generous, as the slowest sanitized step on a loaded machine is long.
 constexpr double kGuardSeconds = 60;
 
-// TEST_TIME_SCALE, read once; a value that is not a whole number >= 1 ends
-// the program with a message rather than running with a guard nobody chose.
+// TEST_TIME_SCALE, read once; a value it does not accept ends the program
+// with a message naming it rather than running with a guard nobody chose.
 int timeScale();
 // A guard of `seconds` at scale 1, scaled.
 double guardSeconds(double seconds = kGuardSeconds);

@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     // can block on it for minutes.
     setenv("NO_AT_BRIDGE", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // A time scale the guards refuse stops the program here, before any test.
+    testsupport::timeScale();
     holdDisplay();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);

@@ -24,6 +24,7 @@ foreach(entry IN ITEMS
     "StoreWindowTest.withTheStoreTabShownAClickOnEachTabBarItemSwitchesTabs=35"
     "StoreWindowTest.fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable=15"
     "LoginWindowTest.storePageLoginBridgeLeadsToTheSmsLogin=45"
+    "HttpClientTest.aRequestAtItsDefaultsIsNotCutAfterAMinuteWhileItMoves=66"
     "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x1  # GetParam() = 1=30"
     "AtScale/ReaderSoakWindowTest.openingAndLeavingBooksAndSwitchingTabsNeverFailsAPaintNorGrows/x2  # GetParam() = 2=45")
   string(FIND "${entry}" "=" at REVERSE)

@@ -24,7 +24,7 @@ struct HttpRequest {
     // catalogue about 430 KB); an exchange that moves under 512 bytes a
     // second for a minute has stalled, and one that keeps moving has fifteen
     // minutes, enough for that catalogue at the floor's rate. Nothing else
-    // ends it: a time of the caller's own is an idle limit.
+    // ends it unless its caller sets a time of its own, usually an idle limit.
     static constexpr std::uint64_t kDefaultMaxBodyBytes = 16ull << 20;
     static constexpr long kDefaultLowSpeedBytesPerSecond = 512;
     static constexpr long kDefaultLowSpeedSeconds = 60;

@@ -30,7 +30,14 @@ void PanGestureRecognizer::touchesMoved(const Touches&)
     }
 }
 
-void PanGestureRecognizer::touchesEnded(const Touches&) { finishContinuous(); }
+void PanGestureRecognizer::touchesEnded(const Touches&)
+{
+    // A finger that rested before lifting has no speed left: its last move
+    // is no fling.
+    if (m_touch->timestamp - m_lastTime > kRestBeforeLift)
+        m_velocityWindow = {};
+    finishContinuous();
+}
 
 Point PanGestureRecognizer::translationIn(const View* inView) const
 {

@@ -10,9 +10,12 @@ class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
     static constexpr double kMinimumMovement = 10;
+    // Seconds without a move before lift-off after which the velocity is zero.
+    static constexpr double kRestBeforeLift = 0.1;
     Point translationIn(const View* inView) const;
     void setTranslation(Point translation, const View* inView);
-    // Points per second of the last movement, in `inView`'s coordinates.
+    // Points per second of the last movement, in `inView`'s coordinates; zero
+    // after a lift-off that followed a rest.
     Point velocityIn(const View* inView) const;
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;

@@ -171,6 +171,25 @@ TEST_F(GestureTest, panReportsTranslationAndCancelsTheViewsTouches)
     EXPECT_EQ(pan->state(), GestureState::Ended);
 }
 
+TEST_F(GestureTest, panLiftedAfterARestHasNoVelocityLeft)
+{
+    struct Case {
+        double restBeforeLift;
+        double expectedVelocity; // points per second, down
+    } cases[] = { { 0, 600 }, { 0.05, 600 }, { 0.5, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restBeforeLift);
+        auto pan = std::make_shared<PanGestureRecognizer>([](GestureRecognizer&) {});
+        view->addGestureRecognizer(pan);
+        stroke({ 100, 100 }, { 100, 160 }, 6, 0.1, false);
+        advance(c.restBeforeLift);
+        window->sendTouch(TouchPhase::Ended, { 100, 160 });
+        EXPECT_EQ(pan->state(), GestureState::Ended);
+        EXPECT_NEAR(pan->velocityIn(view.get()).y, c.expectedVelocity, 1e-6);
+        view->removeGestureRecognizer(pan.get());
+    }
+}
+
 TEST_F(GestureTest, longPressBeginsAfterItsDurationOfTheClock)
 {
     std::vector<GestureState> states;

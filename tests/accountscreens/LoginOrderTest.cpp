@@ -1,6 +1,7 @@
-// Logins keep their order: the user leaves a login whose reply is held, logs
-// in as another account by the other way, and only then does the first reply
-// land. The newest finished login stays the account.
+// Logins keep their order: the user leaves a login whose reply is held and
+// logs in as another account by the other way; the first login's replies
+// land after the second's, at either of its steps. The newest finished login
+// stays the account.
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENCheckIdentifyingCodeViewController.h"
 #include "accountscreens/QENLoginViewController.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kPassword = "pear tart 5";
 constexpr const char* kPasswordPath = "/clientapi/login.php";
 constexpr const char* kSmsPath = "/clientapi/phone/login";
+constexpr const char* kUserInfoPath = "/clientapi/user/info.php";
 
 class LoginOrderTest : public AccountScreenFixture {
 protected:
@@ -62,7 +64,23 @@ protected:
         else
             sendSmsLogin(phone);
     }
+    // Lets the oldest held reply of `path` go, and waits till the app, on
+    // its landing, asked for the user information the `infoRequests`-th time
+    // and that request is held with `held` others.
+    void releaseLoginReply(const std::string& path, std::size_t infoRequests, std::size_t held)
+    {
+        ASSERT_TRUE(accountService().releaseOldestHeld(path));
+        ASSERT_TRUE(waitFor([&] {
+            return requestsTo(kUserInfoPath) == infoRequests && accountService().heldReplies() == held;
+        })) << "the user information asked for";
+    }
 };
+
+struct LoginWays {
+    const char* name;
+    bool firstByPassword;
+};
+constexpr LoginWays kLoginWays[] = { { "password, then SMS", true }, { "SMS, then password", false } };
 
 // A's reply, held while B logged in by the other way, lands after B finished:
 // no cookie, no remembered account, no second call of the delegate.
@@ -71,11 +89,7 @@ TEST_F(LoginOrderTest, olderLoginLandingAfterANewerOneFinishedChangesNothing)
     const std::string first = "13900000001", second = "13900000002";
     makeAccount(first, kPassword);
     makeAccount(second, kPassword);
-    const struct {
-        const char* name;
-        bool firstByPassword;
-    } cases[] = { { "password, then SMS", true }, { "SMS, then password", false } };
-    for (const auto& c : cases) {
+    for (const auto& c : kLoginWays) {
         SCOPED_TRACE(c.name);
         delegate->logins.clear();
         const char* firstPath = c.firstByPassword ? kPasswordPath : kSmsPath;
@@ -97,6 +111,54 @@ TEST_F(LoginOrderTest, olderLoginLandingAfterANewerOneFinishedChangesNothing)
         ASSERT_TRUE(testsupport::settleExchanges());
         settleReplies();
         ASSERT_TRUE(testsupport::settleExchanges());
+        auto& info = QENUserInfo::sharedInstance();
+        EXPECT_EQ(delegate->logins.size(), 1u) << "the delegate is told once";
+        EXPECT_EQ(info.cookie, secondCookie);
+        EXPECT_EQ(info.lastLoginAccount, second);
+        EXPECT_EQ(info.phone, second);
+    }
+}
+
+// Both logins' replies land, the newer first, before either's user
+// information; then the newer's user information, then the older's. The older
+// login passes its first check (nothing had finished yet) and is stopped when
+// its user information comes.
+TEST_F(LoginOrderTest, olderUserInformationLandingAfterANewerLoginFinishedChangesNothing)
+{
+    const std::string first = "13900000001", second = "13900000002";
+    makeAccount(first, kPassword);
+    makeAccount(second, kPassword);
+    for (const auto& c : kLoginWays) {
+        SCOPED_TRACE(c.name);
+        delegate->logins.clear();
+        accountService().clearRequests();
+        const char* firstPath = c.firstByPassword ? kPasswordPath : kSmsPath;
+        const char* secondPath = c.firstByPassword ? kSmsPath : kPasswordPath;
+        for (const char* path : { firstPath, secondPath, kUserInfoPath })
+            accountService().holdReplies(path, true);
+        sendLogin(c.firstByPassword, first);
+        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
+        leave();
+        sendLogin(!c.firstByPassword, second);
+        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 2; }));
+        leave();
+
+        releaseLoginReply(secondPath, 1, 2);
+        const auto secondCookie = QENUserInfo::sharedInstance().cookie;
+        ASSERT_TRUE(secondCookie);
+        releaseLoginReply(firstPath, 2, 2);
+        ASSERT_NE(QENUserInfo::sharedInstance().cookie, secondCookie)
+            << "the older login passed its first check";
+
+        ASSERT_TRUE(accountService().releaseOldestHeld(kUserInfoPath));
+        ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; })) << "the second login finishes";
+        EXPECT_EQ(delegate->logins[0]["data"]["I"], *secondCookie);
+        ASSERT_TRUE(accountService().releaseOldestHeld(kUserInfoPath));
+        for (const char* path : { firstPath, secondPath, kUserInfoPath })
+            accountService().holdReplies(path, false);
+        ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 0; }));
+        ASSERT_TRUE(testsupport::settleExchanges());
+        settleReplies();
         auto& info = QENUserInfo::sharedInstance();
         EXPECT_EQ(delegate->logins.size(), 1u) << "the delegate is told once";
         EXPECT_EQ(info.cookie, secondCookie);

@@ -11,8 +11,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <list>
 #include <map>
 #include <mutex>
 #include <random>
@@ -145,7 +147,12 @@ struct AccountService::Impl : standin::ServiceState {
     std::filesystem::path data;
     standin::ScriptedReplies<ScriptedReply> scripted;
     std::set<std::string> heldPaths; // under `mutex`
-    std::size_t heldCount = 0;
+    // The replies waiting under a hold, oldest first; `let` goes once released.
+    struct Held {
+        std::string path;
+        bool let = false;
+    };
+    std::list<Held*> held; // under `mutex`
     std::vector<RecordedRequest> recorded;
     std::string qqAppId = kDefaultQQAppId;
     bool captchaAlways = false;
@@ -646,10 +653,11 @@ struct AccountService::Impl : standin::ServiceState {
         std::unique_lock lock(mutex);
         if (!heldPaths.contains(path))
             return;
-        ++heldCount;
+        Held waiting { path };
+        held.push_back(&waiting);
         changed.notify_all();
-        changed.wait(lock, [&] { return stopped || !heldPaths.contains(path); });
-        --heldCount;
+        changed.wait(lock, [&] { return stopped || waiting.let || !heldPaths.contains(path); });
+        held.remove(&waiting);
     }
 
     void answer(const httplib::Request& request, httplib::Response& response)
@@ -797,10 +805,25 @@ void AccountService::holdReplies(const std::string& path, bool hold)
     m_impl->changed.notify_all();
 }
 
+bool AccountService::releaseOldestHeld(const std::string& path)
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto& held = m_impl->held;
+        auto oldest = std::find_if(held.begin(), held.end(),
+            [&](const Impl::Held* reply) { return reply->path == path && !reply->let; });
+        if (oldest == held.end())
+            return false;
+        (*oldest)->let = true;
+    }
+    m_impl->changed.notify_all();
+    return true;
+}
+
 std::size_t AccountService::heldReplies() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->heldCount;
+    return m_impl->held.size();
 }
 
 void AccountService::queueReply(const std::string& path, ScriptedReply reply)

@@ -100,6 +100,9 @@ public:
     // While held, requests to `path` are served (the state changes as they
     // say) but their replies wait until the hold ends or the service stops.
     void holdReplies(const std::string& path, bool hold);
+    // Lets the oldest reply waiting under the hold of `path` go, the hold
+    // staying for the rest; false when none waits.
+    bool releaseOldestHeld(const std::string& path);
     // How many replies wait under a hold now.
     std::size_t heldReplies() const;
     std::vector<RecordedRequest> requests() const;

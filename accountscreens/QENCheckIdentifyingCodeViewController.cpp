@@ -201,11 +201,7 @@ void QENCheckIdentifyingCodeViewController::codeFailed(const std::string& text)
 
 void QENCheckIdentifyingCodeViewController::startTimer()
 {
-    auto weak = weakSelf();
-    m_countdown.start(61, true, [weak](int count) {
-        if (auto self = weak.lock())
-            self->countdownTick(count);
-    });
+    m_countdown.start(61, true, weakCall(weakSelf(), &Self::countdownTick));
 }
 
 void QENCheckIdentifyingCodeViewController::countdownTick(int count)
@@ -273,8 +269,10 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
         // The check only leads on to the next page: a page left shows and opens nothing.
         QENUserCenterNetwork::checkRegisterMobileVerificationCodeWithProjectId(config.projectionID,
             m_phoneNumber, code,
-            weakReply(
-                self, [code](const auto& self, const Value& reply) { self->submitReplied(0, reply, code); }),
+            weakReply(self,
+                [code](const auto& self, const Value& reply) {
+                    self->submitReplied(std::nullopt, reply, code);
+                }),
             weakReply(self, failedOn));
         return;
     }
@@ -295,7 +293,7 @@ void QENCheckIdentifyingCodeViewController::nextStepAction()
 }
 
 void QENCheckIdentifyingCodeViewController::submitReplied(
-    LoginSequence::Attempt attempt, const Value& reply, const std::string& code)
+    std::optional<LoginSequence::Attempt> login, const Value& reply, const std::string& code)
 {
     m_submitting = false;
     setLoading(false);
@@ -304,7 +302,7 @@ void QENCheckIdentifyingCodeViewController::submitReplied(
         showHUDWithLabelText(QENLoginSteps::message(reply));
         return;
     }
-    if (m_codeRequest->isPasswordRegistration(m_codeRequest->isReg())) {
+    if (!login) {
         auto next = QENSetLoginPasswordViewController::initWithPhoneNumber(m_phoneNumber, code);
         next->setDelegate(m_delegate);
         if (auto* navigation = navigationController()) {
@@ -314,9 +312,6 @@ void QENCheckIdentifyingCodeViewController::submitReplied(
         }
         return;
     }
-    auto weak = weakSelf();
-    QENLoginSteps::loggedIn(attempt, reply, m_phoneNumber, m_delegate, [weak](const std::string& text) {
-        if (auto self = weak.lock())
-            self->showHUDWithLabelText(text);
-    });
+    QENLoginSteps::loggedIn(
+        *login, reply, m_phoneNumber, m_delegate, weakCall(weakSelf(), &Self::showHUDWithLabelText));
 }

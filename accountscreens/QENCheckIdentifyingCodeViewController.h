@@ -26,6 +26,7 @@
 #include "shellui/LoadingIndicator.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QENCheckIdentifyingCodeViewController : public QENBaseViewController, public QENCodePage {
@@ -82,9 +83,10 @@ private:
     void startTimer();
     void countdownTick(int count);
     void setLoading(bool loading);
-    // `attempt`: the login's place in LoginSequence (a registration code's check has none).
+    // `login`: the login's place in LoginSequence; nothing for a registration
+    // code's check, which leads on to the password page and logs nobody in.
     void submitReplied(
-        LoginSequence::Attempt attempt, const foundation::Value& reply, const std::string& code);
+        std::optional<LoginSequence::Attempt> login, const foundation::Value& reply, const std::string& code);
     void applyNextStepRule();
     std::shared_ptr<QENCheckIdentifyingCodeViewController> strongSelf();
     std::weak_ptr<QENCheckIdentifyingCodeViewController> weakSelf();

@@ -244,11 +244,8 @@ void QENSetLoginPasswordViewController::loginWithUsername(
             if (teller.expired())
                 teller = self;
             if (QENLoginSteps::code(reply) == QENUserCenterNetwork::kCodeSuccess)
-                QENLoginSteps::loggedIn(
-                    attempt, reply, phone, self->m_delegate, [teller](const std::string& text) {
-                        if (auto screen = teller.lock())
-                            screen->showHUDWithLabelText(text);
-                    });
+                QENLoginSteps::loggedIn(attempt, reply, phone, self->m_delegate,
+                    weakCall(teller, &QENBaseViewController::showHUDWithLabelText));
         }),
         held.reply([](const auto& self, const QENUserCenterNetwork::Failure&) { self->goBackToLogin(); }));
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/EditNickNameVCtrl.h"
 #include "sidemenu/PhoneBinding.h"
 #include "sidemenu/RemoteImage.h"
@@ -118,7 +119,6 @@ std::shared_ptr<ui::Image> DUVOEditProfile::avatarForUpload(const ui::Image& pho
 void DUVOEditProfile::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
-    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::rgb(240, 240, 240));
     m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Grouped);
@@ -316,17 +316,10 @@ void DUVOEditProfile::didFinishPickingImage(const std::shared_ptr<ui::Image>& im
     m_progressHUD = ui::ProgressHUD::addTo(*view());
     APNotificationCenter::showHUD(kUploading, *view(), m_progressHUD);
     auto user = profileUser();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    QENUserCenterNetwork::uploadAvatarWithImage(
-        m_headImage, user ? user->cookie : std::nullopt,
-        [weak](const foundation::Value& reply) {
-            if (auto page = std::dynamic_pointer_cast<DUVOEditProfile>(weak.lock()))
-                page->uploadAnswered(reply);
-        },
-        [weak](const net::HttpError&) {
-            if (auto page = std::dynamic_pointer_cast<DUVOEditProfile>(weak.lock()))
-                page->finishHud(kUploadFailed);
-        });
+    std::weak_ptr<DUVOEditProfile> weak = std::static_pointer_cast<DUVOEditProfile>(shared_from_this());
+    QENUserCenterNetwork::uploadAvatarWithImage(m_headImage, user ? user->cookie : std::nullopt,
+        weakCall(weak, &DUVOEditProfile::uploadAnswered),
+        weakCall(weak, [](DUVOEditProfile& page) { page.finishHud(kUploadFailed); }));
 }
 
 void DUVOEditProfile::uploadAnswered(const foundation::Value& reply)

@@ -83,12 +83,6 @@ void DUVORegisterVCtrl::viewDidLoad()
     m_tableView->setTableFooterView(footer);
 }
 
-void DUVORegisterVCtrl::viewWillAppear(bool animated)
-{
-    DUVOVCtrl::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void DUVORegisterVCtrl::viewDidAppear(bool animated)
 {
     DUVOVCtrl::viewDidAppear(animated);

@@ -42,7 +42,6 @@ public:
     static std::string captchaAddress(std::uint32_t nonce);
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 

@@ -140,12 +140,6 @@ void QENBondViewController::viewDidLoad()
     }
 }
 
-void QENBondViewController::viewWillAppear(bool animated)
-{
-    QENBaseViewController::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void QENBondViewController::viewDidLayoutSubviews()
 {
     QENBaseViewController::viewDidLayoutSubviews();

@@ -49,7 +49,6 @@ public:
     static void keepBoundValue(int kind, const std::string& value);
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void getVerifyCode();

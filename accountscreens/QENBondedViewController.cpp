@@ -54,12 +54,6 @@ void QENBondedViewController::viewDidLoad()
     }
 }
 
-void QENBondedViewController::viewWillAppear(bool animated)
-{
-    QENBaseViewController::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void QENBondedViewController::viewDidLayoutSubviews()
 {
     QENBaseViewController::viewDidLayoutSubviews();

@@ -19,7 +19,6 @@ public:
     int bondKind() const { return m_bondKind; }
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void change();
 

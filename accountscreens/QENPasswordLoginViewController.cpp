@@ -116,7 +116,6 @@ void QENPasswordLoginViewController::viewWillAppear(bool animated)
     QENBaseViewController::viewWillAppear(animated);
     m_captchaField->setText("");
     reloadCaptcha();
-    setPrefersNavigationBarHidden(false);
     if (auto* navigation = navigationController())
         navigation->navigationBar()->setTranslucent(false);
     applyLoginButtonRule();

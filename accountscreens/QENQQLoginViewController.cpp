@@ -129,12 +129,6 @@ void QENQQLoginViewController::viewDidLayoutSubviews()
     m_webView->setFrame(view()->bounds());
 }
 
-void QENQQLoginViewController::viewDidAppear(bool animated)
-{
-    QENBaseViewController::viewDidAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 bool QENQQLoginViewController::webViewShouldStartLoad(web::WebView&, const web::NavigationAction& action)
 {
     // The redirect address is no page to load: its fragment is the answer.

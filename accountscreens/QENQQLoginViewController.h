@@ -51,7 +51,6 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     bool webViewShouldStartLoad(web::WebView& webView, const web::NavigationAction& action) override;

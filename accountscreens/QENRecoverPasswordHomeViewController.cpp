@@ -67,7 +67,6 @@ void QENRecoverPasswordHomeViewController::viewDidLoad()
 void QENRecoverPasswordHomeViewController::viewWillAppear(bool animated)
 {
     QENBaseViewController::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
     reloadCaptcha();
 }
 

@@ -92,12 +92,6 @@ void QENSwipeMobileLoginViewController::viewDidLayoutSubviews()
     m_submitButton->setFrame({ 0, kTabCardTop + kTabCardHeight + kTabButtonGap, width, kTabButtonHeight });
 }
 
-void QENSwipeMobileLoginViewController::viewWillAppear(bool animated)
-{
-    QENBaseViewController::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void QENSwipeMobileLoginViewController::didLoadCurrentView() { m_mobileTextField->becomeFirstResponder(); }
 
 void QENSwipeMobileLoginViewController::hideKeyboard()

@@ -31,7 +31,6 @@ public:
     int timeCount() const { return m_countdown.count(); }
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     // The tab became the current one.

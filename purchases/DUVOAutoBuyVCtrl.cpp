@@ -61,7 +61,6 @@ void RCBookAutoPurchaseSettingCell::layoutSubviews()
 void DUVOAutoBuyVCtrl::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
-    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::rgb(245, 245, 245));
 

@@ -301,7 +301,6 @@ void DUVOFreeListVCtrl::viewDidLoad()
 void DUVOFreeListVCtrl::viewWillAppear(bool animated)
 {
     DUVOVCtrl::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
     std::weak_ptr<DUVOFreeListVCtrl> weak = weakSelf();
     m_loginObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         LoginModuleAction::kLoginSuccessNotification, [weak](const foundation::Notification&) {

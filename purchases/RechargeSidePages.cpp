@@ -7,7 +7,6 @@
 void MineRechargeSuccessVCtrl::viewDidLoad()
 {
     DUVOWebVCtrl::viewDidLoad();
-    setPrefersNavigationBarHidden(false);
     setTitle("充值提示");
     NavigationLook::customNavigationTitle(*this, title());
     loadWebView();

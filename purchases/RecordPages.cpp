@@ -34,7 +34,6 @@ RecordWebPage::~RecordWebPage()
 void RecordWebPage::viewWillAppear(bool animated)
 {
     DUVOWebVCtrl::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, pageTitle());
 }
 

@@ -53,6 +53,8 @@ void DUVOFolivo::setSideMenuHook(std::function<void(bool)> hook) { sideMenuHook(
 std::shared_ptr<DUVOFolivo> DUVOFolivo::init()
 {
     auto screen = std::shared_ptr<DUVOFolivo>(new DUVOFolivo());
+    // The book fills the screen.
+    screen->setPrefersNavigationBarHidden(true);
     if (auto& hook = pushReadingHook())
         hook(true);
     return screen;

@@ -85,8 +85,6 @@ public:
     // ---- Life cycle ----
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // The book fills the screen.
-    bool prefersNavigationBarHidden() const override { return true; }
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;

@@ -188,12 +188,6 @@ void DUVORecentReadVCtrl::deleteRecentReadRecord()
     presentViewController(alert, true);
 }
 
-void DUVORecentReadVCtrl::viewWillAppear(bool animated)
-{
-    DUVOVCtrl::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void DUVORecentReadVCtrl::viewDidLayoutSubviews()
 {
     DUVOVCtrl::viewDidLayoutSubviews();

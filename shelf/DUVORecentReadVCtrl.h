@@ -40,9 +40,6 @@ public:
     std::shared_ptr<LoadMoreFooter> footer() const { return m_footer; }
 
     void viewDidLoad() override;
-    // Shows the bar: the root stack hides it for the side-menu container, and
-    // the menu pushes this page there.
-    void viewWillAppear(bool animated) override;
     // The list fills the page as laid out under the bar, not the screen it was made on.
     void viewDidLayoutSubviews() override;
     void getDataListSuccess(bool success, long page, long pageCount, bool fromLocal);

@@ -15,7 +15,6 @@ void DUVOAboutVCtrl::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
     NavigationLook::customNavigationTitle(*this, kTitle);
-    setPrefersNavigationBarHidden(false);
     m_tableView = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
     m_tableView->setTableFooterView(std::make_shared<ui::View>(ui::Rect { 0, 0, 0, 0 }));
     m_tableView->registerCell("Cell", [](const std::string& id) {

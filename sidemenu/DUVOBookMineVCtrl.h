@@ -30,11 +30,10 @@ public:
     static constexpr foundation::Setting kAvatarHostSetting { "avatar_host", "http://127.0.0.1:8361" };
     static constexpr double kHeaderHeight = 170;
 
-    DUVOBookMineVCtrl() = default;
+    DUVOBookMineVCtrl() { setPrefersNavigationBarHidden(true); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    bool prefersNavigationBarHidden() const override { return true; }
     void viewDidLayoutSubviews() override;
 
     // The header from the current user.

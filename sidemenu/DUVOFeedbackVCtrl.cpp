@@ -58,7 +58,6 @@ std::weak_ptr<DUVOFeedbackVCtrl> DUVOFeedbackVCtrl::weakSelf()
 void DUVOFeedbackVCtrl::viewDidLoad()
 {
     DUVOVCtrl::viewDidLoad();
-    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     view()->setBackgroundColor(ui::Color::white(1));
     buildHeader();
@@ -141,7 +140,6 @@ void DUVOFeedbackVCtrl::viewWillAppear(bool animated)
     DUVOVCtrl::viewWillAppear(animated);
     auto weak = weakSelf();
     NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOFeedbackVCtrl::back));
-    setPrefersNavigationBarHidden(false);
     NavigationLook::customNavigationTitle(*this, kTitle);
     auto user = DUVOApplication::sharedApplication().user();
     NavigationLook::rightNavigationItemWithTitle(

@@ -116,7 +116,6 @@ void DUVOIndividualCenterVCtrl::viewWillAppear(bool animated)
     std::weak_ptr<DUVOIndividualCenterVCtrl> weak
         = std::static_pointer_cast<DUVOIndividualCenterVCtrl>(shared_from_this());
     NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weak, &DUVOIndividualCenterVCtrl::back));
-    setPrefersNavigationBarHidden(false);
 }
 
 void DUVOIndividualCenterVCtrl::viewDidLayoutSubviews()

@@ -40,6 +40,7 @@ std::string formatBalance(std::int64_t coins)
 DUVOLeftSideVCtrl::DUVOLeftSideVCtrl()
     : m_manager(std::make_shared<DUVOLeftSideManager>())
 {
+    setPrefersNavigationBarHidden(true);
 }
 
 DUVOLeftSideVCtrl::~DUVOLeftSideVCtrl() { m_manager->setObserver(nullptr); }
@@ -236,10 +237,7 @@ void DUVOLeftSideVCtrl::observeUser()
 {
     auto weak = weakSelf();
     m_userObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
-            if (auto self = weak.lock())
-                self->setUserData();
-        });
+        DUVOApplication::kUserDidChangeNotification, weakCall(weak, &DUVOLeftSideVCtrl::setUserData));
 }
 
 void DUVOLeftSideVCtrl::setupLeftSideMenu()
@@ -331,10 +329,8 @@ std::shared_ptr<ui::TableViewCell> DUVOLeftSideVCtrl::cellForRow(
         return cell;
     const auto row = rows[static_cast<std::size_t>(indexPath.row)];
     auto weak = weakSelf();
-    cell->setModel(row, showsReminder(row), [weak, row] {
-        if (auto self = weak.lock())
-            self->onTapCellWithModel(row);
-    });
+    cell->setModel(row, showsReminder(row),
+        weakCall(weak, [row](DUVOLeftSideVCtrl& self) { self.onTapCellWithModel(row); }));
     return cell;
 }
 

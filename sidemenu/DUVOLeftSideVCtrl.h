@@ -31,7 +31,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    bool prefersNavigationBarHidden() const override { return true; }
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 

@@ -30,12 +30,6 @@ void DUVOMyFeedBackViewController::viewDidLoad()
     clearReadRecord();
 }
 
-void DUVOMyFeedBackViewController::viewWillAppear(bool animated)
-{
-    DUVOTableViewController::viewWillAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void DUVOMyFeedBackViewController::clearReadRecord()
 {
     auto& session = DUVOApplication::sharedApplication();

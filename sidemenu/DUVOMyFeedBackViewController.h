@@ -20,7 +20,6 @@ public:
     DUVOMyFeedBackViewController() { setHidesBottomBarWhenPushed(true); }
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
     void clearReadRecord();
     void setupRefresh();

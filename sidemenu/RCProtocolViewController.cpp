@@ -72,12 +72,6 @@ void RCProtocolViewController::viewDidLoad()
     view()->addSubview(m_scrollView);
 }
 
-void RCProtocolViewController::viewDidAppear(bool animated)
-{
-    DUVOBaseVCtrl::viewDidAppear(animated);
-    setPrefersNavigationBarHidden(false);
-}
-
 void RCProtocolViewController::viewDidLayoutSubviews()
 {
     DUVOBaseVCtrl::viewDidLayoutSubviews();

@@ -24,7 +24,6 @@ public:
     static const std::string& textOf(int type);
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void back();
     // The two portrait orientations only.

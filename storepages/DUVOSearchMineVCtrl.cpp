@@ -64,6 +64,8 @@ std::shared_ptr<DUVOSearchMineVCtrl> DUVOSearchMineVCtrl::make()
 {
     auto page = std::make_shared<DUVOSearchMineVCtrl>();
     page->setHidesBottomBarWhenPushed(true);
+    // The page shows its own bar in place of the navigation bar.
+    page->setPrefersNavigationBarHidden(true);
     return page;
 }
 

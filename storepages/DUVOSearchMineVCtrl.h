@@ -49,8 +49,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // The page shows its own bar in place of the navigation bar.
-    bool prefersNavigationBarHidden() const override { return true; }
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 

@@ -102,7 +102,6 @@ void DUVOBookDetailVCtrl::searchAction() { openSearch(*this, 2); }
 
 void DUVOSearchListVCtrl::viewDidLoad()
 {
-    setPrefersNavigationBarHidden(false);
     RCBookWebViewBaseViewController::viewDidLoad();
     // The builder escaped the keyword as a query value; escaping the address
     // again would make the service read "%E4..." instead of the keyword.

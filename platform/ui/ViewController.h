@@ -93,7 +93,7 @@ public:
     // stack is the only one that sets its bar: it applies its top page's wish
     // on every push, pop, back swipe (finished or called off) and change of
     // its pages, whatever order the pages' appearance calls come in.
-    virtual bool prefersNavigationBarHidden() const { return m_prefersNavigationBarHidden; }
+    bool prefersNavigationBarHidden() const { return m_prefersNavigationBarHidden; }
     // Changes the wish and asks the page's stack to apply it; the bar changes
     // only while the page is the one on top of that stack.
     void setPrefersNavigationBarHidden(bool hidden);

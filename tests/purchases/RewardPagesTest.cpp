@@ -201,7 +201,7 @@ TEST_F(RewardPagesTest, autoBuyListsVipBooksWithTheFlagAndASwitchedOffBookLeaves
 // The side-menu container on the window's root stack hides the stack's bar.
 class BarlessPage : public DUVOVCtrl {
 public:
-    bool prefersNavigationBarHidden() const override { return true; }
+    BarlessPage() { setPrefersNavigationBarHidden(true); }
 };
 
 TEST_F(RewardPagesTest, pagesPushedOnTheMenusHiddenBarStackShowTheBarAndHideItAgainWhenLeft)

@@ -115,8 +115,11 @@ TEST_F(NavigationTest, backSwipePopsAndAnAbandonedOneLeavesThePage)
 // A full-screen page: the bar hides while it is on top.
 class FullScreenPage : public Page {
 public:
-    using Page::Page;
-    bool prefersNavigationBarHidden() const override { return true; }
+    FullScreenPage(std::string name, std::vector<std::string>* log)
+        : Page(std::move(name), log)
+    {
+        setPrefersNavigationBarHidden(true);
+    }
 };
 
 TEST_F(NavigationTest, theBarFollowsTheTopPageThroughBackButtonSwipesAndPopToRoot)

@@ -46,6 +46,7 @@ protected:
         session().setUser(anonymous);
         ASSERT_TRUE(session().setUserLoginStyle(DUVOApplication::LoginStyleAnonymous));
         home = std::make_shared<ui::ViewController>();
+        home->setTitle("home"); // named in a failed check's message
         navigation = ui::NavigationController::make(home);
         window->setRootViewController(navigation);
         host.advance(0.5);
@@ -133,6 +134,7 @@ TEST_F(AbandonedLoginTest, pushedLoginLeftBeforeItsReplyRunsNoBlockAndKeepsNoPag
         std::weak_ptr<ui::ViewController> loginScreen, storePage;
         {
             auto store = std::make_shared<ui::ViewController>();
+            store->setTitle("store page");
             storePage = store;
             navigation->pushViewController(store, false);
             host.advance(0.5);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -19,6 +21,8 @@ constexpr const char* kPassword = "pear tart 5";
 constexpr const char* kPasswordPath = "/clientapi/login.php";
 constexpr const char* kSmsPath = "/clientapi/phone/login";
 constexpr const char* kUserInfoPath = "/clientapi/user/info.php";
+const std::string kFirst = "13900000001";
+const std::string kSecond = "13900000002";
 
 class LoginOrderTest : public AccountScreenFixture {
 protected:
@@ -26,6 +30,8 @@ protected:
     {
         AccountScreenFixture::SetUp();
         show(std::make_shared<ui::ViewController>());
+        makeAccount(kFirst, kPassword);
+        makeAccount(kSecond, kPassword);
     }
     void pushScreen(const std::shared_ptr<QENBaseViewController>& screen)
     {
@@ -74,6 +80,19 @@ protected:
             return requestsTo(kUserInfoPath) == infoRequests && accountService().heldReplies() == held;
         })) << "the user information asked for";
     }
+    // Every reply in, the newer login, with `cookie`, is the account, and the
+    // delegate was told once.
+    void expectNewerKept(const std::optional<std::string>& cookie)
+    {
+        ASSERT_TRUE(testsupport::settleExchanges());
+        settleReplies();
+        ASSERT_TRUE(testsupport::settleExchanges());
+        auto& info = QENUserInfo::sharedInstance();
+        EXPECT_EQ(delegate->logins.size(), 1u) << "the delegate is told once";
+        EXPECT_EQ(info.cookie, cookie);
+        EXPECT_EQ(info.lastLoginAccount, kSecond);
+        EXPECT_EQ(info.phone, kSecond);
+    }
 };
 
 struct LoginWays {
@@ -86,19 +105,16 @@ constexpr LoginWays kLoginWays[] = { { "password, then SMS", true }, { "SMS, the
 // no cookie, no remembered account, no second call of the delegate.
 TEST_F(LoginOrderTest, olderLoginLandingAfterANewerOneFinishedChangesNothing)
 {
-    const std::string first = "13900000001", second = "13900000002";
-    makeAccount(first, kPassword);
-    makeAccount(second, kPassword);
     for (const auto& c : kLoginWays) {
         SCOPED_TRACE(c.name);
         delegate->logins.clear();
         const char* firstPath = c.firstByPassword ? kPasswordPath : kSmsPath;
         accountService().holdReplies(firstPath, true);
-        sendLogin(c.firstByPassword, first);
+        sendLogin(c.firstByPassword, kFirst);
         ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
         leave();
 
-        sendLogin(!c.firstByPassword, second);
+        sendLogin(!c.firstByPassword, kSecond);
         // The delegate hears a login after its user information came: the second login is over.
         ASSERT_TRUE(waitFor([&] { return delegate->logins.size() == 1; })) << "the second login finishes";
         const auto secondCookie = QENUserInfo::sharedInstance().cookie;
@@ -108,14 +124,7 @@ TEST_F(LoginOrderTest, olderLoginLandingAfterANewerOneFinishedChangesNothing)
 
         accountService().holdReplies(firstPath, false);
         ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 0; }));
-        ASSERT_TRUE(testsupport::settleExchanges());
-        settleReplies();
-        ASSERT_TRUE(testsupport::settleExchanges());
-        auto& info = QENUserInfo::sharedInstance();
-        EXPECT_EQ(delegate->logins.size(), 1u) << "the delegate is told once";
-        EXPECT_EQ(info.cookie, secondCookie);
-        EXPECT_EQ(info.lastLoginAccount, second);
-        EXPECT_EQ(info.phone, second);
+        expectNewerKept(secondCookie);
     }
 }
 
@@ -125,9 +134,6 @@ TEST_F(LoginOrderTest, olderLoginLandingAfterANewerOneFinishedChangesNothing)
 // its user information comes.
 TEST_F(LoginOrderTest, olderUserInformationLandingAfterANewerLoginFinishedChangesNothing)
 {
-    const std::string first = "13900000001", second = "13900000002";
-    makeAccount(first, kPassword);
-    makeAccount(second, kPassword);
     for (const auto& c : kLoginWays) {
         SCOPED_TRACE(c.name);
         delegate->logins.clear();
@@ -136,10 +142,10 @@ TEST_F(LoginOrderTest, olderUserInformationLandingAfterANewerLoginFinishedChange
         const char* secondPath = c.firstByPassword ? kSmsPath : kPasswordPath;
         for (const char* path : { firstPath, secondPath, kUserInfoPath })
             accountService().holdReplies(path, true);
-        sendLogin(c.firstByPassword, first);
+        sendLogin(c.firstByPassword, kFirst);
         ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 1; }));
         leave();
-        sendLogin(!c.firstByPassword, second);
+        sendLogin(!c.firstByPassword, kSecond);
         ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 2; }));
         leave();
 
@@ -157,13 +163,7 @@ TEST_F(LoginOrderTest, olderUserInformationLandingAfterANewerLoginFinishedChange
         for (const char* path : { firstPath, secondPath, kUserInfoPath })
             accountService().holdReplies(path, false);
         ASSERT_TRUE(waitFor([&] { return accountService().heldReplies() == 0; }));
-        ASSERT_TRUE(testsupport::settleExchanges());
-        settleReplies();
-        auto& info = QENUserInfo::sharedInstance();
-        EXPECT_EQ(delegate->logins.size(), 1u) << "the delegate is told once";
-        EXPECT_EQ(info.cookie, secondCookie);
-        EXPECT_EQ(info.lastLoginAccount, second);
-        EXPECT_EQ(info.phone, second);
+        expectNewerKept(secondCookie);
     }
 }
 

@@ -316,10 +316,12 @@ void DUVOEditProfile::didFinishPickingImage(const std::shared_ptr<ui::Image>& im
     m_progressHUD = ui::ProgressHUD::addTo(*view());
     APNotificationCenter::showHUD(kUploading, *view(), m_progressHUD);
     auto user = profileUser();
-    std::weak_ptr<DUVOEditProfile> weak = std::static_pointer_cast<DUVOEditProfile>(shared_from_this());
+    // The new avatar's link is stored even when the user left before the
+    // upload answered.
+    HeldPage held(std::static_pointer_cast<DUVOEditProfile>(shared_from_this()));
     QENUserCenterNetwork::uploadAvatarWithImage(m_headImage, user ? user->cookie : std::nullopt,
-        weakCall(weak, &DUVOEditProfile::uploadAnswered),
-        weakCall(weak, [](DUVOEditProfile& page) { page.finishHud(kUploadFailed); }));
+        held.reply([](const auto& page, const foundation::Value& reply) { page->uploadAnswered(reply); }),
+        held.reply([](const auto& page, const auto&...) { page->finishHud(kUploadFailed); }));
 }
 
 void DUVOEditProfile::uploadAnswered(const foundation::Value& reply)

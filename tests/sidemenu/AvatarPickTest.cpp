@@ -1,6 +1,7 @@
 // The profile's avatar through the platform's photo picker: a picked PNG is
 // scaled, re-encoded and uploaded to the stand-in account service, and the
-// menu header shows it after a restart; a cancel changes nothing; an
+// menu header shows it after a restart, also when the profile was left
+// before the upload answered; a cancel changes nothing; an
 // unreadable file, or a source the device lacks, says so.
 #include "account/QENUserCenterConfig.h"
 #include "account/QENUserCenterNetwork.h"
@@ -155,6 +156,34 @@ TEST_F(AvatarPickTest, aPickedPngIsUploadedAndTheMenuHeaderShowsItAfterARestart)
         return orange();
     }));
     shoot("sidemenu_menu_new_avatar");
+}
+
+TEST_F(AvatarPickTest, aProfileLeftBeforeTheUploadAnsweredStillStoresTheNewAvatar)
+{
+    const std::string cookie = registerAccount();
+    ASSERT_FALSE(cookie.empty());
+    auto user = signIn(true);
+    user->cookie = cookie;
+    user->username = kPhone;
+    DUVOApplication::sharedApplication().persistentUser();
+    const auto photo = home() / "photo.png";
+    ASSERT_TRUE(ui::Image::filled(ui::Color::rgb(20, 120, 240), { 600, 600 })->writePng(photo));
+    picker.chooseFile(photo);
+    const std::string upload = "/clientapi/avatar/upload.php";
+    m_account->holdReplies(upload, true);
+
+    auto page = std::make_shared<DUVOEditProfile>();
+    show(page);
+    choose(*page, "从相册获取");
+    ASSERT_TRUE(waitFor([&] { return m_account->heldReplies() == 1; }));
+    std::weak_ptr<DUVOEditProfile> left = page;
+    show(std::make_shared<ui::ViewController>());
+    page.reset();
+
+    m_account->holdReplies(upload, false);
+    ASSERT_TRUE(waitFor([&] { return user->avatarURL && !user->avatarURL->empty(); }));
+    settle();
+    EXPECT_FALSE(left.lock()) << "the page is let go once the upload answered";
 }
 
 TEST_F(AvatarPickTest, aCancelChangesNothingAndAnUnreadableFileOrAMissingCameraSaysSo)

@@ -64,6 +64,20 @@ void FakeWebEngine::loadAppPage(const std::string& html, const std::string& url)
     m_htmlLoad = true;
 }
 
+void FakeWebEngine::loadURLInPlace(const std::string& url)
+{
+    NavigationAction action { url, url, true, NavigationType::Other };
+    if (client() && !client()->engineDecideNavigation(action))
+        return;
+    std::optional<std::string> replaced;
+    if (!m_history.empty()) {
+        replaced = m_history.back();
+        m_history.pop_back();
+    }
+    navigate(url, NavigationType::Other, true);
+    m_replaced = replaced;
+}
+
 void FakeWebEngine::reload()
 {
     if (m_url.empty())
@@ -104,6 +118,7 @@ void FakeWebEngine::navigate(const std::string& url, NavigationType, bool pushHi
     if (pushHistory)
         m_history.push_back(url);
     m_pushed = pushHistory;
+    m_replaced.reset();
     m_url = url;
     m_loading = true;
     m_htmlLoad = false;
@@ -127,9 +142,11 @@ void FakeWebEngine::finish(unsigned generation)
     m_loading = false;
     auto failure = m_htmlLoad ? m_failures.end() : m_failures.find(m_url);
     if (failure != m_failures.end()) {
-        // A load that fails never stands in the history.
+        // A load that fails never stands in the history; a page it was to replace stays.
         if (m_pushed && !m_history.empty())
             m_history.pop_back();
+        if (m_replaced)
+            m_history.push_back(*m_replaced);
         if (client())
             client()->engineDidFailLoad({ failure->second, "failed", m_url });
         return;
@@ -204,6 +221,8 @@ void FakeWebEngine::sendScroll(double x, double y, double dx, double dy)
 {
     m_input.push_back("scroll " + pointText(x, y) + " by " + pointText(dx, dy));
 }
+
+void FakeWebEngine::scrollContentTo(double x, double y) { m_input.push_back("scroll to " + pointText(x, y)); }
 
 void FakeWebEngine::sendKey(const ui::KeyEvent& key)
 {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,14 @@ public:
 
     // Scripting the pages.
     void setPageTitle(const std::string& url, const std::string& title) { m_titles[url] = title; }
-    void setFailure(const std::string& url, int code) { m_failures[url] = code; }
+    // Loads of the address fail with the code; 0: they succeed again.
+    void setFailure(const std::string& url, int code)
+    {
+        if (code)
+            m_failures[url] = code;
+        else
+            m_failures.erase(url);
+    }
     void setScriptAnswer(const std::string& script, const std::string& json) { m_answers[script] = json; }
     // A page message through the isolated world; `reply` sees the answer or nothing.
     bool postMessage(const std::string& name, const std::string& json, Reply reply);
@@ -35,10 +43,13 @@ public:
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
     const std::vector<std::pair<std::string, ScriptWorld>>& userScripts() const { return m_userScripts; }
     const std::vector<std::string>& loadedHTML() const { return m_html; }
+    // The pages of the history, oldest first.
+    const std::vector<std::string>& history() const { return m_history; }
     // The app pages loaded, by address.
     const std::map<std::string, std::string>& appPages() const { return m_appPages; }
     // Input as the page received it, one line each: "move 10,20", "press
-    // 10,20", "release 10,20", "scroll 10,20 by 0,-5", "key 97 down".
+    // 10,20", "release 10,20", "scroll 10,20 by 0,-5", "key 97 down", and
+    // the app's "scroll to 0,0".
     const std::vector<std::string>& input() const { return m_input; }
     bool focused() const { return m_focused; }
     std::pair<int, int> size() const { return m_size; }
@@ -46,11 +57,13 @@ public:
     void loadRequest(const WebRequest& request) override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
     void loadAppPage(const std::string& html, const std::string& url) override;
+    void loadURLInPlace(const std::string& url) override;
     void reload() override;
     void stopLoading() override;
     bool canGoBack() const override { return m_history.size() > 1; }
     void goBack() override;
     bool isLoading() const override { return m_loading; }
+    void scrollContentTo(double x, double y) override;
     std::string url() const override { return m_url; }
     std::string title() const override { return m_title; }
     double estimatedProgress() const override { return m_progress; }
@@ -91,6 +104,7 @@ private:
     double m_progress = 0;
     bool m_loading = false;
     bool m_pushed = false; // the load under way added a page to the history
+    std::optional<std::string> m_replaced; // the page it took the place of
     bool m_htmlLoad = false; // an HTML string fetches nothing, so it cannot fail
     unsigned m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -49,11 +49,16 @@ public:
     // the one shown, so going back returns to that page as it was. Its
     // address is `url`, of the scheme `kAppPageScheme`.
     virtual void loadAppPage(const std::string& html, const std::string& url) = 0;
+    // The address loads in the place of the page shown in the history (the
+    // page shown stays when the load fails).
+    virtual void loadURLInPlace(const std::string& url) = 0;
     virtual void reload() = 0;
     virtual void stopLoading() = 0;
     virtual bool canGoBack() const = 0;
     virtual void goBack() = 0;
     virtual bool isLoading() const = 0;
+    // Scrolls the page shown to the offset, in page points.
+    virtual void scrollContentTo(double x, double y) = 0;
     virtual std::string url() const = 0;
     virtual std::string title() const = 0;
     virtual double estimatedProgress() const = 0;
@@ -61,9 +66,10 @@ public:
     // is "complete") without asking the page: from a main-frame load's finish
     // until the next load starts. An engine that cannot tell says no.
     virtual bool documentComplete() const { return false; }
-    // A main-frame load started and the picture does not show its page's
-    // content yet (nor has the load failed, nor its page turned out to have
-    // none); fakes that draw nothing never wait.
+    // The app asked for a page, or a main-frame load started, and the picture
+    // does not show its page's content yet (nor has the load failed, nor its
+    // page turned out to have none, nor the ask started no load); fakes that
+    // draw nothing never wait.
     virtual bool awaitsFirstPaint() const { return false; }
     // The page of the last main-frame load has drawn content of its own
     // (text, a picture), not only its background, and the picture shows it;

@@ -4,14 +4,16 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/WebKitFirstPaint.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <gtk/gtk.h>
+#include <set>
 #include <sys/stat.h>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -208,67 +210,6 @@ namespace {
         return it == views.rend() ? nullptr : *it;
     }
 
-    // The page's first contentful paint (text, a picture, not the background
-    // alone) told to the app two frames later; the engine itself says nothing
-    // of it. The frame reaches the view's picture on its own time.
-    constexpr const char* kContentDrawnMessage = "readerContentDrawn";
-    // Two frames after a finished load, a page that has painted no content:
-    // its picture is all it will show.
-    constexpr const char* kNothingDrawnMessage = "readerNothingDrawn";
-    constexpr const char* kNothingDrawnScript = R"((function () {
-  requestAnimationFrame(function () { requestAnimationFrame(function () {
-    if (!performance.getEntriesByName('first-contentful-paint').length)
-      window.webkit.messageHandlers.readerNothingDrawn.postMessage(0);
-  }); });
-})();)";
-
-    // Whether a picture shows more than one flat colour: a page's background
-    // alone is one colour, content is not.
-    bool showsInk(cairo_surface_t* surface)
-    {
-        if (!surface)
-            return false;
-        cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
-        if (!image)
-            return false;
-        bool ink = false;
-        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS
-            && (cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32
-                || cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24)) {
-            const unsigned char* data = cairo_image_surface_get_data(image);
-            const int width = cairo_image_surface_get_width(image);
-            const int height = cairo_image_surface_get_height(image);
-            const int stride = cairo_image_surface_get_stride(image);
-            const bool alpha = cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32;
-            const std::uint32_t mask = alpha ? 0xffffffffu : 0x00ffffffu;
-            if (data && width > 0 && height > 0) {
-                const std::uint32_t first = *reinterpret_cast<const std::uint32_t*>(data) & mask;
-                for (int y = 0; y < height && !ink; ++y) {
-                    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
-                    for (int x = 0; x < width; ++x)
-                        if ((row[x] & mask) != first) {
-                            ink = true;
-                            break;
-                        }
-                }
-            }
-        }
-        cairo_surface_unmap_image(surface, image);
-        return ink;
-    }
-    constexpr const char* kContentDrawnScript = R"((function () {
-  function tell() {
-    requestAnimationFrame(function () { requestAnimationFrame(function () {
-      window.webkit.messageHandlers.readerContentDrawn.postMessage(0);
-    }); });
-  }
-  try {
-    new PerformanceObserver(function (list, observer) {
-      if (list.getEntriesByName('first-contentful-paint').length) { observer.disconnect(); tell(); }
-    }).observe({ type: 'paint', buffered: true });
-  } catch (e) {}
-})();)";
-
     // What the app throws from inside the engine's signals stops there.
     template <auto callback> constexpr auto guarded = &foundation::GuardedCallback<callback>::call;
 
@@ -296,9 +237,11 @@ struct WebKitEngine::Signals {
         // a document stands count as the main frame; a scripted load once a
         // document stands counts as a sub-frame.
         bool redirect = webkit_navigation_action_is_redirect(action);
-        info.mainFrame = self->m_appNavigation || info.type != NavigationType::Other || !self->m_committed
+        const bool appNavigation = self->m_appNavigation;
+        info.mainFrame = appNavigation || info.type != NavigationType::Other || !self->m_committed
             || (redirect && self->m_provisional);
         self->m_appNavigation = false;
+        const unsigned asks = self->m_firstPaint->asks();
         const char* current = webkit_web_view_get_uri(self->m_view);
         info.mainDocumentURL = info.mainFrame ? info.url : std::string(current ? current : "");
         // A decision that throws refuses: the engine would otherwise go ahead.
@@ -306,10 +249,14 @@ struct WebKitEngine::Signals {
         foundation::RunLoop::runGuarded(
             [&] { allow = !self->client() || self->client()->engineDecideNavigation(info); },
             "navigation policy");
-        if (allow)
+        if (allow) {
             webkit_policy_decision_use(decision);
-        else
+        } else {
             webkit_policy_decision_ignore(decision);
+            // The app's page will not load, unless the app asked for another meanwhile.
+            if (appNavigation && asks == self->m_firstPaint->asks())
+                self->m_firstPaint->askEnded();
+        }
         return TRUE;
     }
 
@@ -320,11 +267,7 @@ struct WebKitEngine::Signals {
         auto* self = static_cast<WebKitEngine*>(data);
         switch (event) {
         case WEBKIT_LOAD_STARTED:
-            self->m_awaitsFirstPaint = true;
-            self->m_paintCounts = false;
-            self->m_pictureSinceCommit = false;
-            self->m_contentReported = false;
-            self->m_drewContent = false;
+            self->m_firstPaint->loadStarted();
             self->m_provisional = true;
             self->m_failedThisLoad = false;
             self->m_documentComplete = false;
@@ -336,21 +279,17 @@ struct WebKitEngine::Signals {
         case WEBKIT_LOAD_COMMITTED:
             self->m_provisional = false;
             self->m_committed = true;
-            // The engine keeps showing the last page until the new one
-            // draws, so only content drawn from now on is the new page's.
-            self->m_paintCounts = true;
+            self->m_firstPaint->loadCommitted();
+            self->keepReachableAppPages();
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
-            // A loaded page may not have drawn yet; the sign waits for its
-            // content, or to hear that it has none.
-            if (self->m_awaitsFirstPaint && !self->m_failedThisLoad)
-                webkit_web_view_evaluate_javascript(self->m_view, kNothingDrawnScript, -1, kIsolatedWorld,
-                    nullptr, self->m_cancellable, nullptr, nullptr);
             if (self->m_failedThisLoad) {
                 self->m_failedThisLoad = false;
                 break;
             }
+            self->m_firstPaint->loadFinished();
+            self->keepReachableAppPages();
             // The engine reports a main-frame load finished once the
             // document is complete and its load event has run.
             self->m_documentComplete = true;
@@ -364,7 +303,7 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_documentComplete = false;
-        self->m_awaitsFirstPaint = false;
+        self->m_firstPaint->loadFailed();
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -378,7 +317,7 @@ struct WebKitEngine::Signals {
         WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
-        self->m_awaitsFirstPaint = false;
+        self->m_firstPaint->loadFailed();
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -467,39 +406,52 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_drawn = true;
-        if (self->m_paintCounts)
-            self->m_pictureSinceCommit = true;
-        self->checkPictureForContent();
         if (self->client())
             self->client()->enginePictureChanged();
         return FALSE;
     }
 
-    // The page painted content of its own (text, a picture), not only its
-    // background. Its frame reaches the picture later, at times seconds
-    // later on a busy machine.
-    static void contentDrawn(WebKitUserContentManager*, gpointer, gpointer data)
+    // An app's ask that started no load (refused, or a jump within the page) ends.
+    static void loadingChanged(GObject*, GParamSpec*, gpointer data)
     {
         auto* self = static_cast<WebKitEngine*>(data);
-        if (!self->m_paintCounts || self->m_contentReported)
-            return;
-        self->m_contentReported = true;
-        self->checkPictureForContent();
-        if (self->client())
-            self->client()->enginePictureChanged();
+        if (!webkit_web_view_is_loading(self->m_view))
+            self->m_firstPaint->askEnded();
     }
 
-    // The page finished loading with no content to draw.
-    static void nothingDrawn(WebKitUserContentManager*, gpointer, gpointer data)
+    static void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data)
     {
-        auto* self = static_cast<WebKitEngine*>(data);
-        if (!self->m_paintCounts || self->m_contentReported || !self->m_awaitsFirstPaint)
-            return;
-        self->m_awaitsFirstPaint = false;
-        if (self->client())
-            self->client()->enginePictureChanged();
+        static_cast<WebKitEngine*>(data)->keepReachableAppPages();
     }
 };
+
+// The app's pages that the history can no longer reach go. A page loaded in
+// place of another replaces its entry without a change of the list, so this
+// runs as loads commit and finish too.
+void WebKitEngine::keepReachableAppPages()
+{
+    if (m_appPages.empty())
+        return;
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(m_view);
+    std::set<std::string> reachable;
+    auto note = [&](WebKitBackForwardListItem* item) {
+        if (const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr)
+            reachable.insert(uri);
+    };
+    note(webkit_back_forward_list_get_current_item(list));
+    for (GList* items :
+        { webkit_back_forward_list_get_back_list(list), webkit_back_forward_list_get_forward_list(list) }) {
+        for (GList* it = items; it; it = it->next)
+            note(WEBKIT_BACK_FORWARD_LIST_ITEM(it->data));
+        g_list_free(items);
+    }
+    // The page asked for last is kept until the history holds it.
+    if (reachable.contains(m_lastAppPage))
+        m_lastAppPage.clear();
+    else
+        reachable.insert(m_lastAppPage);
+    std::erase_if(m_appPages, [&](const auto& page) { return !reachable.contains(page.first); });
+}
 
 void WebKitEngine::serveAppPage(WebKitURISchemeRequest* request, void*)
 {
@@ -524,17 +476,14 @@ void WebKitEngine::serveAppPage(WebKitURISchemeRequest* request, void*)
     g_object_unref(stream);
 }
 
-// The content counts once the picture shows it: a frame of the page's own,
-// drawn since it committed, of more than its background's colour.
-void WebKitEngine::checkPictureForContent()
+void WebKitEngine::appStartsNavigation()
 {
-    if (!m_awaitsFirstPaint || !m_contentReported || !m_pictureSinceCommit || m_drewContent)
-        return;
-    if (!showsInk(gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(m_offscreen))))
-        return;
-    m_drewContent = true;
-    m_awaitsFirstPaint = false;
+    m_appNavigation = true;
+    m_firstPaint->asked();
 }
+
+bool WebKitEngine::awaitsFirstPaint() const { return m_firstPaint->awaits(); }
+bool WebKitEngine::drewContent() const { return m_firstPaint->drewContent(); }
 
 bool WebKitEngine::isAvailable()
 {
@@ -553,6 +502,10 @@ WebKitEngine::WebKitEngine(WebProcess process)
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
     // Content follows a dragging finger step by step, with no easing of its own.
     webkit_settings_set_enable_smooth_scrolling(m_settings, FALSE);
+    // Drawn without compositing: each frame reaches the app before what the
+    // page says after it, so its first content is in the picture when the
+    // page tells of it (composited, it came 1-2 s after on a busy machine).
+    webkit_settings_set_hardware_acceleration_policy(m_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Its own scripts, message handlers and settings, in the web process of
     // the home's other views; a related view brings its context along. A
     // view of its own is related to none and none is made related to it.
@@ -573,15 +526,10 @@ WebKitEngine::WebKitEngine(WebProcess process)
     gtk_widget_show_all(m_offscreen);
     g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(guarded<&Signals::damaged>), this);
 
-    webkit_user_content_manager_register_script_message_handler_in_world(
-        m_content, kContentDrawnMessage, kIsolatedWorld);
-    g_signal_connect(m_content, (std::string("script-message-received::") + kContentDrawnMessage).c_str(),
-        G_CALLBACK(guarded<&Signals::contentDrawn>), this);
-    webkit_user_content_manager_register_script_message_handler_in_world(
-        m_content, kNothingDrawnMessage, kIsolatedWorld);
-    g_signal_connect(m_content, (std::string("script-message-received::") + kNothingDrawnMessage).c_str(),
-        G_CALLBACK(guarded<&Signals::nothingDrawn>), this);
-    watchForContent();
+    m_firstPaint = std::make_unique<WebKitFirstPaint>(m_view, m_offscreen, m_content, m_cancellable, [this] {
+        if (client())
+            client()->enginePictureChanged();
+    });
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(guarded<&Signals::create>), this);
@@ -591,6 +539,9 @@ WebKitEngine::WebKitEngine(WebProcess process)
     g_signal_connect(m_view, "notify::title", G_CALLBACK(guarded<&Signals::titleChanged>), this);
     g_signal_connect(
         m_view, "notify::estimated-load-progress", G_CALLBACK(guarded<&Signals::progressChanged>), this);
+    g_signal_connect(m_view, "notify::is-loading", G_CALLBACK(guarded<&Signals::loadingChanged>), this);
+    g_signal_connect(webkit_web_view_get_back_forward_list(m_view), "changed",
+        G_CALLBACK(guarded<&Signals::historyChanged>), this);
 }
 
 WebKitEngine::~WebKitEngine()
@@ -602,13 +553,11 @@ WebKitEngine::~WebKitEngine()
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_offscreen, this);
     g_signal_handlers_disconnect_by_data(m_content, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_view), this);
     for (auto& [name, handler] : m_handlers)
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             m_content, name.c_str(), kIsolatedWorld);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(
-        m_content, kContentDrawnMessage, kIsolatedWorld);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(
-        m_content, kNothingDrawnMessage, kIsolatedWorld);
+    m_firstPaint.reset();
     webkit_web_view_stop_loading(m_view);
     if (GtkWidget* parent = gtk_widget_get_parent(m_widget))
         gtk_container_remove(GTK_CONTAINER(parent), m_widget);
@@ -643,8 +592,25 @@ void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
 {
     // A navigation of its own, unlike an HTML string: it adds a page to the history.
     m_appPages[url] = html;
+    m_lastAppPage = url;
     appStartsNavigation();
     webkit_web_view_load_uri(m_view, url.c_str());
+}
+
+void WebKitEngine::loadURLInPlace(const std::string& url)
+{
+    // The page shown goes to the address itself, replacing its own entry of
+    // the history; where no page can, the address loads as a new page.
+    appStartsNavigation();
+    const std::string script = "location.replace(" + foundation::Value(url).dump() + ")";
+    auto* call = new ScriptCall { m_alive, [this, url](std::optional<std::string>, std::string error) {
+                                     if (error.empty())
+                                         return;
+                                     appStartsNavigation();
+                                     webkit_web_view_load_uri(m_view, url.c_str());
+                                 } };
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+        kIsolatedWorld, nullptr, m_cancellable, Signals::scriptDone, call);
 }
 
 void WebKitEngine::reload()
@@ -665,6 +631,25 @@ void WebKitEngine::goBack()
 }
 
 bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(m_view); }
+
+void WebKitEngine::scrollContentTo(double x, double y)
+{
+    char arguments[96];
+    std::snprintf(arguments, sizeof arguments, "(%.3f,%.3f)", x, y);
+    const std::string script
+        = std::string("(function (x, y) { window.scrollTo({ left: x, top: y, behavior: 'instant' }); })")
+        + arguments;
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+        kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
+}
+
+void WebKitEngine::holdPicture(bool hold) { m_firstPaint->holdPicture(hold); }
+bool WebKitEngine::contentReported() const { return m_firstPaint->contentReported(); }
+long long WebKitEngine::frames() const
+{
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(m_offscreen);
+    return clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
+}
 
 std::string WebKitEngine::url() const
 {
@@ -717,16 +702,7 @@ void WebKitEngine::addUserScript(const std::string& source, ScriptWorld world)
 void WebKitEngine::removeAllUserScripts()
 {
     webkit_user_content_manager_remove_all_scripts(m_content);
-    watchForContent();
-}
-
-void WebKitEngine::watchForContent()
-{
-    WebKitUserScript* script
-        = webkit_user_script_new_for_world(kContentDrawnScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content, script);
-    webkit_user_script_unref(script);
+    m_firstPaint->addReportScript();
 }
 
 void WebKitEngine::setMessageHandler(const std::string& name, MessageHandler handler)

@@ -22,6 +22,8 @@ typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace web {
 
+class WebKitFirstPaint;
+
 class WebKitEngine : public WebEngine {
 public:
     // The isolated script world of the app's own scripts.
@@ -36,17 +38,19 @@ public:
     void loadRequest(const WebRequest& request) override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
     void loadAppPage(const std::string& html, const std::string& url) override;
+    void loadURLInPlace(const std::string& url) override;
     void reload() override;
     void stopLoading() override;
     bool canGoBack() const override;
     void goBack() override;
     bool isLoading() const override;
+    void scrollContentTo(double x, double y) override;
     std::string url() const override;
     std::string title() const override;
     double estimatedProgress() const override;
     bool documentComplete() const override { return m_documentComplete; }
-    bool awaitsFirstPaint() const override { return m_awaitsFirstPaint; }
-    bool drewContent() const override { return m_drewContent; }
+    bool awaitsFirstPaint() const override;
+    bool drewContent() const override;
     void evaluateJavaScript(const std::string& script, ScriptResult done) override;
     std::string defaultUserAgent() const override;
     void setCustomUserAgent(const std::string& userAgent) override;
@@ -61,14 +65,22 @@ public:
     void sendKey(const ui::KeyEvent& key) override;
     void setFocused(bool focused) override;
 
+    // For tests: holds back the picture's redraws until released, so the
+    // picture lags the page; whether the page of the load reported its
+    // content; the frames the engine's clock has run.
+    void holdPicture(bool hold);
+    bool contentReported() const;
+    long long frames() const;
+    // The app's pages this view keeps, for its history to reach.
+    std::size_t appPageCount() const { return m_appPages.size(); }
+
 private:
     struct Signals;
     // Answers a request for one of the app's own pages with its HTML.
     static void serveAppPage(WebKitURISchemeRequest* request, void* data);
-    void appStartsNavigation() { m_appNavigation = true; }
+    void appStartsNavigation();
+    void keepReachableAppPages();
     void fitSize();
-    void checkPictureForContent();
-    void watchForContent();
 
     GtkWidget* m_offscreen = nullptr;
     GtkWidget* m_widget = nullptr;
@@ -78,7 +90,9 @@ private:
     GCancellable* m_cancellable = nullptr;
     std::shared_ptr<bool> m_alive;
     std::map<std::string, MessageHandler> m_handlers;
-    std::map<std::string, std::string> m_appPages; // the app's own pages of this view, by address
+    std::map<std::string, std::string> m_appPages; // the app's own pages its history reaches, by address
+    std::string m_lastAppPage; // the one asked for last, which the history may not hold yet
+    std::unique_ptr<WebKitFirstPaint> m_firstPaint;
     bool m_drawn = false; // the offscreen window has drawn the page at least once
     bool m_buttonDown = false;
     // What the engine knows of the main frame, to tell its navigations apart.
@@ -87,11 +101,6 @@ private:
     bool m_committed = false;
     bool m_failedThisLoad = false;
     bool m_documentComplete = false; // the last main-frame load finished, none started since
-    bool m_awaitsFirstPaint = false; // a main-frame load started, nothing of it drawn, not ended
-    bool m_paintCounts = false; // the load committed: content drawn now is its page's
-    bool m_pictureSinceCommit = false; // the picture was drawn since the load committed
-    bool m_contentReported = false; // the committed page painted content, not its background alone
-    bool m_drewContent = false; // and the picture shows it
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

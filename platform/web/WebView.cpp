@@ -68,27 +68,47 @@ namespace {
 
 } // namespace
 
+// The sign shows from the app's ask on: the engine's report of the load's
+// start comes a few frames later, and a new view has nothing to show till then.
 void WebView::loadRequest(const WebRequest& request)
 {
     m_appFileURL = isFileURL(request.url) ? request.url : std::string();
     m_engine->loadRequest(request);
+    updateLoadingSign();
 }
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
     m_engine->loadHTMLString(html, baseURL);
+    updateLoadingSign();
 }
 std::string WebView::loadAppPage(const std::string& html)
 {
     static unsigned long long pages = 0;
-    m_appPageURL = std::string(kAppPageScheme) + "://page/" + std::to_string(++pages);
-    m_engine->loadAppPage(html, m_appPageURL);
-    return m_appPageURL;
+    const std::string url = std::string(kAppPageScheme) + "://page/" + std::to_string(++pages);
+    m_appPageURL = url;
+    m_engine->loadAppPage(html, url);
+    updateLoadingSign();
+    return url;
+}
+void WebView::loadURLInPlace(const std::string& url)
+{
+    m_appFileURL = isFileURL(url) ? url : std::string();
+    m_engine->loadURLInPlace(url);
+    updateLoadingSign();
 }
 
-void WebView::reload() { m_engine->reload(); }
+void WebView::reload()
+{
+    m_engine->reload();
+    updateLoadingSign();
+}
 void WebView::stopLoading() { m_engine->stopLoading(); }
 bool WebView::canGoBack() const { return m_engine->canGoBack(); }
-void WebView::goBack() { m_engine->goBack(); }
+void WebView::goBack()
+{
+    m_engine->goBack();
+    updateLoadingSign();
+}
 bool WebView::isLoading() const { return m_engine->isLoading(); }
 std::string WebView::url() const { return m_engine->url(); }
 std::string WebView::title() const { return m_engine->title(); }
@@ -359,8 +379,7 @@ void WebView::engineProgressChanged(double progress)
 
 void WebView::enginePictureChanged()
 {
-    if (showsLoadingSign())
-        updateLoadingSign();
+    updateLoadingSign();
     // Pages out of every window draw on without asking for a repaint.
     if (window())
         setNeedsDisplay();

@@ -71,11 +71,16 @@ public:
     // one shown, so going back returns to that page as it was (the engine
     // keeps it); answers the page's address (of `kAppPageScheme`).
     std::string loadAppPage(const std::string& html);
+    // The address in the place of the page shown in the history: going back
+    // never shows that page again (it stays when the load fails).
+    void loadURLInPlace(const std::string& url);
     void reload();
     void stopLoading();
     bool canGoBack() const;
     void goBack();
     bool isLoading() const;
+    // Scrolls the page shown to the offset, in page points.
+    void scrollContentTo(double x, double y) { m_engine->scrollContentTo(x, y); }
     // The main frame's address and title, and the engine's load progress (0 to 1).
     std::string url() const;
     std::string title() const;
@@ -104,9 +109,10 @@ public:
     // picture), not only its background, and the view's picture shows it.
     bool hasDrawnContent() const { return m_engine->drewContent(); }
     // The loading sign over the page: a spinner on a dark square in the
-    // middle, shown from the start of a load until the view's picture shows
-    // the content of the page it loads (or the load fails, or the loaded
-    // page has no content to draw).
+    // middle, shown from the app's ask for a page (or the start of a load
+    // the page makes) until the view's picture shows the content of the page
+    // it loads, a few frames after the page told of its content at the
+    // latest (or the load fails, or the loaded page has no content to draw).
     bool showsLoadingSign() const { return m_loadingSign && !m_loadingSign->isHidden(); }
     std::shared_ptr<ui::View> loadingSign() const { return m_loadingSign; }
 

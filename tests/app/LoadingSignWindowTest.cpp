@@ -1,6 +1,9 @@
 // The loading sign of a store page in the real GTK window, frame by frame:
-// from a tap on a link, every frame the window shows has the sign or the new
-// page's content, never a page that looks blank in between.
+// from a tap, every frame the window shows has the sign or the new page's
+// content, never a page that looks blank in between; and the sign ends with
+// a page whose first screen is one flat colour too.
+#include "platform/web/WebKitEngine.h"
+#include "platform/web/WebKitFirstPaint.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/HeldRoute.h"
 
@@ -9,8 +12,6 @@
 using namespace testsupport;
 
 namespace {
-
-class LoadingSignWindowTest : public ScaledWindowFixture { };
 
 // A store tab's page whose link fills its top, and the page it leads to, whose
 // content is a red heading at its top, clear of the sign in the middle.
@@ -23,32 +24,43 @@ constexpr const char* kNextPage
 <body style="margin:0;background:#f5f5f5"><h1 style="margin:0;padding:10px;color:#d00000;font-size:60px">内容</h1>
 </body></html>)";
 
-// The engine tells of the page's first content before the window can show
-// it, and a page can finish loading before it first draws: the sign stays
-// until the frame that carries the content. The new page's answer is held
-// till a frame has shown the sign: on a busy machine the window may paint no
-// frame between the tap and a quick answer.
-TEST_P(LoadingSignWindowTest, fromTheTapEveryFrameShowsTheSignOrThePagesContent)
-{
-    auto answer = std::make_shared<HeldRoute>("/next.html");
-    struct Opener {
-        std::shared_ptr<HeldRoute> held;
-        ~Opener() { held->open(); }
-    } opener { answer };
-    auto next = bookservice::ScriptedReply::text(kNextPage);
-    next.hold = [answer] { answer->waitHere(); };
-    service().queueReply("preference.index", bookservice::ScriptedReply::text(kFirstPage));
-    service().queueReply("/next.html", next);
-    showStore();
-    auto webView = storePage()->bookWebView();
-    const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
-    const ui::Point middle { area.midX(), area.midY() };
-    const ui::Point beside { middle.x - 30, middle.y }; // on the sign's square, beside its spinner
-    auto showsSign = [&](GdkPixbuf* shot) {
-        auto [r, g, b] = colourAt(shot, beside);
+class LoadingSignWindowTest : public ScaledWindowFixture {
+protected:
+    // A new page's answer, held till a frame has shown the sign: on a busy
+    // machine the window may paint no frame between the tap and a quick answer.
+    std::shared_ptr<HeldRoute> holdAnswer(const std::string& route, const char* page)
+    {
+        auto answer = std::make_shared<HeldRoute>(route);
+        m_answers.push_back(answer);
+        auto reply = bookservice::ScriptedReply::text(page);
+        reply.hold = [answer] { answer->waitHere(); };
+        service().queueReply(route, reply);
+        return answer;
+    }
+    void TearDown() override
+    {
+        for (auto& answer : m_answers)
+            answer->open();
+        ScaledWindowFixture::TearDown();
+    }
+    static web::WebKitEngine& engineOf(const std::shared_ptr<RCBookWebView>& view)
+    {
+        return static_cast<web::WebKitEngine&>(view->engine());
+    }
+    bool showsSign(GdkPixbuf* shot, const ui::Rect& area) const
+    {
+        // On the sign's square, beside its spinner.
+        auto [r, g, b] = colourAt(shot, { area.midX() - 30, area.midY() });
         return r < 128 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
-    };
-    auto showsContent = [&](GdkPixbuf* shot) {
+    }
+    // The first page's blue link at its top.
+    bool showsLink(GdkPixbuf* shot, const ui::Rect& area) const
+    {
+        return near(colourAt(shot, { 300, area.y() + 100 }), { 48, 96, 192 }, 12);
+    }
+    // The new page's red heading at its top.
+    bool showsContent(GdkPixbuf* shot, const ui::Rect& area) const
+    {
         int red = 0;
         for (double y = area.y(); y < area.y() + 90; y += 1)
             for (double x = 0; x < 200; x += 1) {
@@ -56,41 +68,154 @@ TEST_P(LoadingSignWindowTest, fromTheTapEveryFrameShowsTheSignOrThePagesContent)
                 red += r > 150 && g < 90 && b < 90;
             }
         return red > 20;
-    };
-    // Each frame the window paints from the tap on, looked at on the X
-    // server as soon as it is painted, until the content has shown alone for
-    // a few frames.
-    std::vector<std::string> frames;
-    bool signSeen = false, blank = false;
-    int alone = 0;
-    int painted = window.paintCount();
-    click({ 187, area.y() + 60 });
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::duration<double>(kGuardSeconds);
-    while (alone < 3 && std::chrono::steady_clock::now() < guard) {
-        if (alone > 0)
-            ui::Application::shared().setNeedsDisplay(); // frames after the content's first
-        g_main_context_iteration(nullptr, TRUE);
-        if (window.paintCount() == painted)
-            continue;
-        painted = window.paintCount();
-        if (last)
-            g_object_unref(last);
-        last = grab();
-        const bool sign = showsSign(last), content = showsContent(last);
-        frames.push_back(std::string(sign ? "sign" : "") + (sign && content ? "+" : "")
-            + (content ? "content" : "") + (!sign && !content ? "blank" : ""));
-        signSeen = signSeen || sign;
-        if (signSeen)
-            answer->open();
-        blank = blank || (signSeen && !sign && !content);
-        alone += content && !sign ? 1 : 0;
     }
-    const std::string seen = ::testing::PrintToString(frames);
+    // Each frame the window paints while `counts` says so, looked at on the
+    // X server as soon as it is painted, until the content has shown alone
+    // for a few frames; `each` runs at every turn of the loop (a frame or not).
+    struct Frames {
+        std::vector<std::string> seen;
+        bool signSeen = false;
+        bool blank = false; // a frame after the sign's first with neither the sign nor the content
+        bool firstHasSign = false;
+        int alone = 0;
+    };
+    // `loaded` tells the page loaded: the new page's content unless given.
+    Frames sampleFrames(
+        const ui::Rect& area, const std::function<void(const Frames&)>& each,
+        const std::function<bool()>& counts = [] { return true; },
+        std::function<bool(GdkPixbuf*)> loaded = {})
+    {
+        if (!loaded)
+            loaded = [&](GdkPixbuf* shot) { return showsContent(shot, area); };
+        Frames frames;
+        int painted = window.paintCount();
+        const auto guard = guardDeadline();
+        while (frames.alone < 3 && std::chrono::steady_clock::now() < guard) {
+            if (frames.alone > 0)
+                ui::Application::shared().setNeedsDisplay(); // frames after the content's first
+            g_main_context_iteration(nullptr, TRUE);
+            each(frames);
+            if (window.paintCount() == painted)
+                continue;
+            painted = window.paintCount();
+            if (!counts())
+                continue;
+            if (last)
+                g_object_unref(last);
+            last = grab();
+            const bool sign = showsSign(last, area), content = loaded(last);
+            if (frames.seen.empty())
+                frames.firstHasSign = sign;
+            frames.seen.push_back(std::string(sign ? "sign" : "") + (sign && content ? "+" : "")
+                + (content ? "content" : "") + (!sign && !content ? "blank" : ""));
+            frames.signSeen = frames.signSeen || sign;
+            frames.blank = frames.blank || (frames.signSeen && !sign && !content);
+            frames.alone += content && !sign ? 1 : 0;
+        }
+        return frames;
+    }
+
+private:
+    std::vector<std::shared_ptr<HeldRoute>> m_answers;
+};
+
+// The engine tells of the page's first content before the window may show it:
+// here the engine's picture is held when the page reports its content, so
+// the lag is certain. The sign holds until the picture shows the content,
+// and goes within a few frames of the engine after the report.
+TEST_P(LoadingSignWindowTest, fromALinkTheSignHoldsUntilThePictureShowsThePagesContent)
+{
+    service().queueReply("preference.index", bookservice::ScriptedReply::text(kFirstPage));
+    auto answer = holdAnswer("/next.html", kNextPage);
+    showStore();
+    auto webView = storePage()->bookWebView();
+    auto& engine = engineOf(webView);
+    const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
+    engine.holdPicture(true);
+    bool reported = false, signAtReport = false, ended = false;
+    long long reportedAt = 0, endedAt = 0;
+    click({ 187, area.y() + 60 });
+    const Frames frames = sampleFrames(area, [&](const Frames& sampled) {
+        if (sampled.signSeen)
+            answer->open();
+        // The report of the new page's load (the first page's stands till it starts).
+        if (!reported && webView->url().ends_with("/next.html") && engine.contentReported()) {
+            reported = true;
+            signAtReport = webView->showsLoadingSign();
+            reportedAt = engine.frames();
+            engine.holdPicture(false);
+        }
+        if (reported && !ended && !webView->showsLoadingSign()) {
+            ended = true;
+            endedAt = engine.frames();
+        }
+    });
+    engine.holdPicture(false);
+    const std::string seen = ::testing::PrintToString(frames.seen);
     saveShot("window-loading-sign-last-frame.png");
-    ASSERT_EQ(alone, 3) << seen;
-    EXPECT_TRUE(signSeen) << seen;
-    EXPECT_FALSE(blank) << "a frame with neither the sign nor the content: " << seen;
+    ASSERT_EQ(frames.alone, 3) << seen;
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(signAtReport) << "the sign went with the report, before the picture showed the page";
+    EXPECT_TRUE(frames.signSeen) << seen;
+    EXPECT_FALSE(frames.blank) << "a frame with neither the sign nor the content: " << seen;
+    EXPECT_LE(endedAt - reportedAt, web::WebKitFirstPaint::kFramesAfterReport);
     EXPECT_TRUE(webView->hasDrawnContent());
+}
+
+// A store tab's web view has nothing to show until its page draws, and the
+// engine starts the page's load some frames after the app asks for it (the
+// first one after launch, its web process too): the sign is there from the
+// first frame that shows the tab's web view, when first shown and when the
+// tab, tapped again, reloads into a fresh one.
+TEST_P(LoadingSignWindowTest, aTappedTabShowsTheSignFromTheFirstFrameOfItsWebView)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "tapped again" : "first shown");
+        auto answer = holdAnswer("preference.index", round ? kNextPage : kFirstPage);
+        const auto old = storePage() ? storePage()->bookWebView() : nullptr;
+        const ui::Rect area { 0, 64, 375, 667 - 64 - 49 };
+        clickTab(1);
+        const Frames frames = sampleFrames(
+            area,
+            [&](const Frames& sampled) {
+                if (sampled.signSeen)
+                    answer->open();
+            },
+            [&] { return storePage() && storePage()->bookWebView() && storePage()->bookWebView() != old; },
+            [&](GdkPixbuf* shot) { return round ? showsContent(shot, area) : showsLink(shot, area); });
+        const std::string seen = ::testing::PrintToString(frames.seen);
+        ASSERT_EQ(frames.alone, 3) << seen;
+        EXPECT_TRUE(frames.firstHasSign) << seen;
+        EXPECT_FALSE(frames.blank) << "a frame with neither the sign nor the content: " << seen;
+    }
+}
+
+// A page whose first screen is one flat colour (white text on white) ends
+// the sign as any other does, a few frames of the engine after it tells of
+// its content.
+TEST_P(LoadingSignWindowTest, aPageOfOneFlatColourEndsTheSign)
+{
+    service().queueReply("preference.index",
+        bookservice::ScriptedReply::text(
+            R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城</title></head>
+<body style="margin:0;background:#fff"><h1 style="margin:0;padding:10px;color:#fff;font-size:60px">内容</h1></body></html>)"));
+    clickTab(1);
+    ASSERT_TRUE(waitForTab(1));
+    auto webView = storePage()->bookWebView();
+    auto& engine = engineOf(webView);
+    long long reportedAt = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (reportedAt < 0 && engine.contentReported())
+                reportedAt = engine.frames();
+            return reportedAt >= 0 && !webView->showsLoadingSign();
+        },
+        "the sign's end"));
+    EXPECT_LE(engine.frames() - reportedAt, web::WebKitFirstPaint::kFramesAfterReport);
+    EXPECT_TRUE(waitFor([&] { return loaded(storePage()); }, "the page loaded"));
+    const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
+    EXPECT_TRUE(screenShows([&](GdkPixbuf* shot) { return !showsSign(shot, area); }));
+    saveShot("window-one-colour-page.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtScale, LoadingSignWindowTest, ::testing::Values(1, 2), scaleName);

@@ -1,4 +1,5 @@
 // The app's own pages as pages of the history, on the real engine (under Xvfb).
+#include "platform/web/WebKitEngine.h"
 #include "platform/web/WebView.h"
 #include "tests/support/TestHome.h"
 #include "tools/standin/LoopbackServer.h"
@@ -46,6 +47,52 @@ TEST_F(AppPageTest, anAppPageFollowsThePageShownAndOnlyTheAppOpensOne)
     view->evaluateJavaScript("document.getElementById('f').value", [&](auto json, auto) { value = json; });
     ASSERT_TRUE(waitFor([&] { return value.has_value(); }));
     EXPECT_EQ(value, std::optional<std::string>("\"kept\""));
+}
+
+// An address loaded in the place of an app page leaves no way back to it;
+// the view keeps the app pages its history can reach and no others; a page
+// shown again from the history ends the loading sign.
+TEST_F(AppPageTest, anAddressInPlaceOfAnAppPageLeavesNoWayBackAndUnreachablePagesGo)
+{
+    standin::LoopbackServer server;
+    server.handleAll([](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("<html><head><title>" + request.path.substr(1) + "</title></head><body>"
+                + request.path.substr(1) + "</body></html>",
+            "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto view = WebView::make({ 0, 0, 320, 480 });
+    auto& engine = static_cast<web::WebKitEngine&>(view->engine());
+    auto shows = [&](const std::string& title) {
+        return waitFor(
+            [&] { return view->title() == title && !view->isLoading() && !view->showsLoadingSign(); },
+            "the page " + title + " shown");
+    };
+    const std::string appPage = "<html><head><title>app page</title></head><body>页</body></html>";
+    view->loadURL(server.origin() + "/first");
+    ASSERT_TRUE(shows("first"));
+    view->loadAppPage(appPage);
+    ASSERT_TRUE(shows("app page"));
+    EXPECT_EQ(engine.appPageCount(), 1u);
+
+    view->loadURLInPlace(server.origin() + "/second");
+    ASSERT_TRUE(shows("second"));
+    // The history changes as the load ends, or soon after.
+    EXPECT_TRUE(waitFor([&] { return engine.appPageCount() == 0; }, "the app page let go"));
+    ASSERT_TRUE(view->canGoBack());
+    view->goBack();
+    ASSERT_TRUE(shows("first")) << "the app page is gone from the history";
+    EXPECT_FALSE(view->canGoBack());
+
+    // Gone back from, an app page stays within reach until a new page cuts it off.
+    view->loadAppPage(appPage);
+    ASSERT_TRUE(shows("app page"));
+    view->goBack();
+    ASSERT_TRUE(shows("first"));
+    EXPECT_EQ(engine.appPageCount(), 1u);
+    view->loadURL(server.origin() + "/third");
+    ASSERT_TRUE(shows("third"));
+    EXPECT_TRUE(waitFor([&] { return engine.appPageCount() == 0; }, "the app page let go"));
 }
 
 } // namespace

@@ -3,9 +3,16 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/host/HeadlessHost.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
+#include "platform/web/WebKitEngine.h"
+#include "platform/web/WebKitFirstPaint.h"
+#include "tests/platform/ui/UiTest.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WebProcesses.h"
 #include "tools/standin/LoopbackServer.h"
@@ -92,12 +99,25 @@ protected:
     }
     void TearDown() override
     {
+        phoneWindow.reset();
         unsetenv(foundation::Settings::environmentName(JavascriptBridge::kOriginsSetting).c_str());
         // The key window holds the test's views: let go of them, so their web
         // process ends before the home goes.
         ui::Application::shared().reset();
         TestHome::TearDown();
     }
+    // A web view in a white window of the phone's screen, below a bar's height.
+    std::shared_ptr<WebView> viewInWindow()
+    {
+        testsupport::usePhoneScreen();
+        phoneWindow = std::make_shared<ui::Window>();
+        phoneWindow->setBackgroundColor(ui::Color::white(1));
+        phoneWindow->makeKeyAndVisible();
+        auto view = WebView::make({ 0, 64, 375, 554 });
+        phoneWindow->addSubview(view);
+        return view;
+    }
+    std::shared_ptr<ui::Window> phoneWindow;
 };
 
 constexpr const char* kCallingPage = R"(<html><head><title>start</title></head><body><script>
@@ -464,17 +484,6 @@ TEST(WebTypes, originsCompareSchemeHostAndPort)
         EXPECT_EQ(web::originOf(c.url), c.origin) << c.url;
 }
 
-} // namespace
-
-#include "platform/host/HeadlessHost.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
-#include "tests/platform/ui/UiTest.h"
-
-namespace {
-
 using testsupport::rgbOf;
 
 // The page's picture is part of the view tree: it sits at the view's frame,
@@ -534,16 +543,12 @@ TEST_F(WebViewTest, thePageIsPaintedInItsViewsPlaceClippedFadedAndUnderTheViewsA
 }
 
 // A page that takes its time shows the loading sign in its middle from the
-// start of its load until the engine first draws it; a failed load takes the
-// sign away as well.
-TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
+// app's ask for it (the engine starts the load a few frames later) until the
+// engine first draws it; a failed load, and an ask that starts no load, take
+// the sign away as well.
+TEST_F(WebViewTest, theLoadingSignShowsFromTheAppsAskUntilThePageFirstDraws)
 {
-    testsupport::usePhoneScreen();
-    auto window = std::make_shared<ui::Window>();
-    window->setBackgroundColor(ui::Color::white(1));
-    window->makeKeyAndVisible();
-    auto view = WebView::make({ 0, 64, 375, 554 });
-    window->addSubview(view);
+    auto view = viewInWindow();
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
     struct Answers { // the page's request is answered whatever the test does
@@ -574,6 +579,7 @@ TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
 
     EXPECT_FALSE(view->showsLoadingSign());
     view->loadURL(server.origin() + "/slow");
+    EXPECT_TRUE(view->showsLoadingSign()) << "from the ask on";
     ASSERT_TRUE(waitFor([&] { return asked.load() && view->showsLoadingSign(); }));
     EXPECT_EQ(view->loadingSign()->center(), (ui::Point { 187.5, 277 }));
     const auto [r, g, b] = at(signX, signY);
@@ -594,6 +600,76 @@ TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
     ASSERT_TRUE(waitFor([&] { return !recorder->failures.empty(); }));
     EXPECT_EQ(recorder->signs, (std::vector<std::string> { "start: sign", "fail: no sign" }));
     EXPECT_FALSE(view->showsLoadingSign());
+
+    // An ask its delegate refuses starts no load.
+    auto refusing = std::make_shared<Recorder>();
+    refusing->decide = [](const web::NavigationAction&) { return false; };
+    view->setDelegate(refusing);
+    view->loadURL(server.origin() + "/refused");
+    EXPECT_TRUE(view->showsLoadingSign());
+    ASSERT_TRUE(waitFor([&] { return !refusing->decisions.empty(); }));
+    EXPECT_FALSE(view->showsLoadingSign());
+    EXPECT_EQ(refusing->started, 0);
+}
+
+// The page tells of its first content before the view's picture may show it
+// (here its redraws are held): the sign waits for the picture, a few frames
+// of the engine at most, whatever the picture shows by then. A page whose
+// first screen is one flat colour ends it as one with ink does.
+TEST_F(WebViewTest, afterThePagesReportTheSignWaitsForThePictureAFewFramesAtMost)
+{
+    auto view = viewInWindow();
+    auto& engine = static_cast<web::WebKitEngine&>(view->engine());
+    standin::LoopbackServer server;
+    server.handleAll([&](const httplib::Request& request, httplib::Response& response) {
+        const bool white = request.path == "/white";
+        response.set_content("<html><head><title>" + request.path.substr(1)
+                + "</title></head><body style='margin:0;background:#fff'><h1 style='margin:0;color:"
+                + (white ? "#fff" : "#d00000") + "'>内容</h1></body></html>",
+            "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    // The report of the page titled so, and the engine's frames since it came.
+    auto report = [&](const std::string& title) {
+        EXPECT_TRUE(
+            waitFor([&] { return view->title() == title && engine.contentReported(); }, "the report"));
+        return engine.frames();
+    };
+
+    engine.holdPicture(true);
+    view->loadURL(server.origin() + "/red");
+    report("red");
+    EXPECT_TRUE(view->showsLoadingSign()) << "the picture does not show the content yet";
+    EXPECT_FALSE(view->hasDrawnContent());
+    engine.holdPicture(false);
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
+    EXPECT_TRUE(view->hasDrawnContent());
+    EXPECT_TRUE(waitFor([&] {
+        ui::Application::shared().layoutIfNeeded();
+        auto shot = ui::Renderer::snapshotScreen();
+        for (int y = 64; y < 64 + 40; ++y)
+            for (int x = 0; x < 80; ++x) {
+                auto [r, g, b] = rgbOf(shot->pixel(x * 2, y * 2));
+                if (r > 150 && g < 90 && b < 90)
+                    return true;
+            }
+        return false;
+    })) << "the heading drawn";
+
+    // Held for good: the sign ends all the same, the picture still without the page.
+    engine.holdPicture(true);
+    view->loadURL(server.origin() + "/held");
+    auto reported = report("held");
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
+    EXPECT_LE(engine.frames() - reported, web::WebKitFirstPaint::kFramesAfterReport);
+    EXPECT_FALSE(view->hasDrawnContent());
+    engine.holdPicture(false);
+
+    view->loadURL(server.origin() + "/white");
+    reported = report("white");
+    ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }, "the one-colour page's sign ended"));
+    EXPECT_LE(engine.frames() - reported, web::WebKitFirstPaint::kFramesAfterReport);
+    EXPECT_TRUE(view->hasDrawnContent());
 }
 
 // The engine first draws a page's background, and a page whose text or
@@ -602,12 +678,7 @@ TEST_F(WebViewTest, theLoadingSignShowsFromTheLoadsStartUntilThePageFirstDraws)
 // goes on.
 TEST_F(WebViewTest, theLoadingSignStaysOverABlankPageUntilItsContentDraws)
 {
-    testsupport::usePhoneScreen();
-    auto window = std::make_shared<ui::Window>();
-    window->setBackgroundColor(ui::Color::white(1));
-    window->makeKeyAndVisible();
-    auto view = WebView::make({ 0, 64, 375, 554 });
-    window->addSubview(view);
+    auto view = viewInWindow();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> pictureAsked { false };

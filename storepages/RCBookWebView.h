@@ -38,9 +38,21 @@ public:
     // Ends the view's use: an empty page, loading stopped, no delegate, out of its superview.
     void cleanForDealloc();
 
+    // What this view's failure page stands for and what the view has shown:
+    // it describes this view's history, so a new view starts with none.
+    struct FailurePage {
+        std::string base; // the address the failure page stands in for
+        std::string url; // its own address when it follows a page in the history
+        bool pending = false; // it is loading as an HTML string at `base`
+        bool shown = false; // it is the page shown
+        bool hadPage = false; // a page other than it finished loading here
+    };
+    FailurePage& failurePage() { return m_failurePage; }
+
 protected:
     void titleDidChange(const std::string& title) override;
 
 private:
     std::weak_ptr<RCBookWebViewDelegate> m_bookDelegate;
+    FailurePage m_failurePage;
 };

@@ -31,6 +31,13 @@ bool isLoadableScheme(const std::string& url)
     return false;
 }
 
+// The failure page's state belongs to the web view whose history it describes.
+RCBookWebView::FailurePage* failurePageOf(web::WebView& webView)
+{
+    auto* view = dynamic_cast<RCBookWebView*>(&webView);
+    return view ? &view->failurePage() : nullptr;
+}
+
 } // namespace
 
 void WebPageFrame::attach(ui::ViewController& controller)
@@ -135,9 +142,11 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
         return false;
     }
     if (action.url == support::kReloadAddress) {
-        // On the failure page, reloading asks for the page it stands in for.
-        if (!m_failurePageBase.empty() && (m_onFailurePage || webView.url() == m_failurePageURL))
-            webView.loadURL(m_failurePageBase);
+        // On the failure page, reloading asks for the page it stands in for,
+        // in the failure page's place: going back never shows it again.
+        auto* failure = failurePageOf(webView);
+        if (failure && !failure->base.empty() && (failure->shown || webView.url() == failure->url))
+            webView.loadURLInPlace(failure->base);
         else
             webView.reload();
         return false;
@@ -162,12 +171,14 @@ void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted()
 
 void WebPageFrame::webViewDidFinishLoad(web::WebView& webView)
 {
-    const std::string url = webView.url();
-    m_onFailurePage = (m_failurePagePending && url == m_failurePageBase)
-        || (!m_failurePageURL.empty() && url == m_failurePageURL);
-    m_failurePagePending = false;
-    if (!m_onFailurePage)
-        m_hadPage = true;
+    if (auto* failure = failurePageOf(webView)) {
+        const std::string url = webView.url();
+        failure->shown
+            = (failure->pending && url == failure->base) || (!failure->url.empty() && url == failure->url);
+        failure->pending = false;
+        if (!failure->shown)
+            failure->hadPage = true;
+    }
     finishLoadSteps(true);
 }
 
@@ -232,20 +243,23 @@ void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError
             webView.reload();
         }
     } else if (webView.estimatedProgress() < 0.3 || error.code == WebError::kCannotFindHost) {
-        if (m_bookWebView) {
+        if (auto* failure = failurePageOf(webView)) {
             // Reloading from the failure page asks for the failed address again.
-            m_failurePageBase = error.failingURL.empty() ? m_bookWebView->mainFrameURL() : error.failingURL;
-            if (m_onFailurePage) {
+            failure->base = error.failingURL.empty() ? webView.url() : error.failingURL;
+            if (failure->shown) {
                 // A retry from the failure page failed: it stays, and 返回 still leads where it did.
-            } else if (m_hadPage || m_bookWebView->canGoBack()) {
-                // The failure page follows the page shown in the history, so 返回
-                // (going back) shows that page again as it was, with no request:
-                // an HTML string would take its place.
-                m_failurePageURL = m_bookWebView->loadAppPage(support::failurePageHTML(true));
             } else {
-                // Nothing to go back to: the failure page stands at the failed address.
-                m_failurePagePending = true;
-                m_bookWebView->loadHTMLString(support::failurePageHTML(false), m_failurePageBase);
+                webView.scrollContentTo(0, 0);
+                if (failure->hadPage || webView.canGoBack()) {
+                    // The failure page follows the page shown in the history, so 返回
+                    // (going back) shows that page again, with no request: an HTML
+                    // string would take its place.
+                    failure->url = webView.loadAppPage(support::failurePageHTML(true));
+                } else {
+                    // Nothing to go back to: the failure page stands at the failed address.
+                    failure->pending = true;
+                    webView.loadHTMLString(support::failurePageHTML(false), failure->base);
+                }
             }
         }
     }

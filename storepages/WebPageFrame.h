@@ -116,10 +116,5 @@ private:
     std::string m_currentURL;
     std::string m_userAgentRetryURL;
     std::string m_certificateRetryURL;
-    std::string m_failurePageBase; // the address the failure page stands in for
-    std::string m_failurePageURL; // the failure page's own address when it follows a page in the history
-    bool m_failurePagePending = false; // the failure page is loading
-    bool m_onFailurePage = false; // the failure page is the page shown
-    bool m_hadPage = false; // a page other than the failure page finished loading
     std::weak_ptr<ui::ViewController> m_page;
 };

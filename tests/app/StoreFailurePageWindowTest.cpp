@@ -169,10 +169,9 @@ style="display:block;height:120px;background:#3060c0;color:#fff;font-size:30px">
             arrow = item->customView();
     ASSERT_TRUE(arrow);
     click(*arrow);
-    ASSERT_TRUE(waitFor(
-        [&] { return view->title() == "书城首页" && !view->isLoading() && !view->showsLoadingSign(); },
-        "the page before"))
-        << "'" << view->title() << "' at " << view->url() << (view->showsLoadingSign() ? ", sign" : "");
+    ASSERT_TRUE(waitFor([&] { return view->title() != "下一页" && !view->isLoading(); }, "back"));
+    ASSERT_EQ(view->title(), "书城首页") << view->url();
+    EXPECT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }, "the sign's end"));
     EXPECT_FALSE(view->canGoBack());
     EXPECT_TRUE(waitFor([&] { return !page->navigationItem().leftBarButtonItem(); }, "no back arrow"));
     const ui::Point link = placeOf(view, "#go");

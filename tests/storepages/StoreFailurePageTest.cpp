@@ -37,12 +37,13 @@ protected:
 constexpr const char* kTabPage
     = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城首页</title></head>
 <body><a id=link href="/rank/finished">完本榜</a> <a id=reload href="http://reload/">刷新</a>
-<input id=field></body></html>)";
+<input id=field><div style="height:3000px"></div></body></html>)";
 
 // With the service stopped, a failed navigation from a shown page (a link, the
 // page's own reload, the app asking for the page again) shows the failure
-// page, whose 返回 brings back the page shown before as it was.
-TEST_F(StoreFailurePageTest, afterAShownPageTheFailurePagesBackLeadsToThatPage)
+// page, whose 返回 brings back the page shown before as it was, scrolled to
+// its top: the view is scrolled there before the failure page loads.
+TEST_F(StoreFailurePageTest, afterAShownPageTheFailurePagesBackLeadsToThatPageAtItsTop)
 {
     struct Case {
         const char* name;
@@ -63,7 +64,7 @@ TEST_F(StoreFailurePageTest, afterAShownPageTheFailurePagesBackLeadsToThatPage)
         auto view = tab->bookWebView();
         ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); }));
         const std::string shown = view->url();
-        evaluate(*view, "document.getElementById('field').value = '山海'");
+        evaluate(*view, "document.getElementById('field').value = '山海'; window.scrollTo(0, 400)");
         ASSERT_FALSE(view->canGoBack());
         ASSERT_FALSE(tab->navigationItem().leftBarButtonItem()) << "a tab's first page has no back button";
 
@@ -71,6 +72,7 @@ TEST_F(StoreFailurePageTest, afterAShownPageTheFailurePagesBackLeadsToThatPage)
         service().stop();
         c.fail(*view);
         ASSERT_TRUE(showsFailurePage(*view, true));
+        ASSERT_TRUE(view->canGoBack()) << "返回 has a page to go back to";
         EXPECT_TRUE(waitFor([&] { return tab->progress() == 1.0f; })) << tab->progress();
 
         evaluate(*view, "document.querySelector('a.back').click()");
@@ -79,6 +81,7 @@ TEST_F(StoreFailurePageTest, afterAShownPageTheFailurePagesBackLeadsToThatPage)
         EXPECT_EQ(view->url(), shown);
         EXPECT_EQ(evaluate(*view, "document.getElementById('field').value"), "\"山海\"")
             << "the page as it was, not asked for again";
+        EXPECT_EQ(evaluate(*view, "window.scrollY"), "0");
         EXPECT_FALSE(view->canGoBack());
         EXPECT_TRUE(waitFor([&] { return !tab->navigationItem().leftBarButtonItem(); }));
         ASSERT_EQ(service().start(port), port);

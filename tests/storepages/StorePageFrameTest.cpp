@@ -2,6 +2,7 @@
 // failures, the user agent, the bridge tables and what pages may send.
 #include "account/DUVOApplication.h"
 #include "account/User.h"
+#include "bookdata/DUVORequest.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -66,6 +67,21 @@ protected:
         return static_cast<FakeWebEngine&>(view->engine());
     }
     static void settle() { foundation::RunLoop::drain(); }
+    // A detail page shown at kPage whose link to `failing` failed: its
+    // failure page follows it in the history.
+    std::shared_ptr<DUVOBookDetailVCtrl> detailAfterAFailedLink(const std::string& failing)
+    {
+        auto detail = std::make_shared<DUVOBookDetailVCtrl>();
+        detail->setLink(kPage);
+        show(detail);
+        settle();
+        auto& engine = engineOf(detail->bookWebView());
+        engine.setFailure(failing, web::WebError::kCannotConnectToHost);
+        EXPECT_TRUE(engine.pageNavigates({ failing, failing, true, web::NavigationType::LinkClicked }));
+        settle();
+        settle();
+        return detail;
+    }
     // A page message; answers the page's answer, or nothing.
     static std::optional<std::string> send(FakeWebEngine& engine, const Value& handler, const Value& data)
     {
@@ -282,6 +298,8 @@ TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)
         settle();
         EXPECT_EQ(engine.loadedHTML().size() == 1, c.failurePage);
         EXPECT_EQ(engine.loadedURLs().size(), c.loads);
+        // The view is scrolled to its top before the failure page loads into it.
+        EXPECT_EQ(engine.input() == std::vector<std::string> { "scroll to 0,0" }, c.failurePage);
         EXPECT_FLOAT_EQ(detail->progress(), 1.0f) << "a failure ends the progress";
         if (c.failurePage) {
             EXPECT_NE(engine.loadedHTML()[0].find("http://reload/"), std::string::npos);
@@ -293,25 +311,100 @@ TEST_F(StorePageFrameTest, failuresShowTheFailurePageByCode)
 
     // After a page was shown, the failure page follows it in the history and
     // offers to go back to it; going back shows it again.
-    auto detail = std::make_shared<DUVOBookDetailVCtrl>();
-    detail->setLink(kPage);
-    show(detail);
-    settle();
+    auto detail = detailAfterAFailedLink("http://127.0.0.1:8360/later");
     auto& engine = engineOf(detail->bookWebView());
-    const std::string failing = "http://127.0.0.1:8360/later";
-    engine.setFailure(failing, web::WebError::kCannotConnectToHost);
-    EXPECT_TRUE(engine.pageNavigates({ failing, failing, true, web::NavigationType::LinkClicked }));
-    settle();
-    settle();
     EXPECT_TRUE(engine.loadedHTML().empty());
     ASSERT_EQ(engine.appPages().size(), 1u);
     const auto& [failurePage, html] = *engine.appPages().begin();
     EXPECT_EQ(detail->bookWebView()->url(), failurePage);
     EXPECT_NE(html.find("http://back/"), std::string::npos);
+    EXPECT_EQ(engine.input(), std::vector<std::string> { "scroll to 0,0" });
     EXPECT_FALSE(
         engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
     settle();
     EXPECT_EQ(detail->bookWebView()->url(), kPage);
+}
+
+// A retry from the failure page that works takes the failure page's place in
+// the history: going back leads to the page shown before it. One that fails
+// keeps the failure page as it was.
+TEST_F(StorePageFrameTest, aRetryFromTheFailurePageTakesItsPlaceInTheHistory)
+{
+    const std::string failing = "http://127.0.0.1:8360/later";
+    auto detail = detailAfterAFailedLink(failing);
+    auto& engine = engineOf(detail->bookWebView());
+    ASSERT_EQ(engine.appPages().size(), 1u);
+    const std::string failurePage = engine.appPages().begin()->first;
+    ASSERT_EQ(engine.history(), (std::vector<std::string> { kPage, failurePage }));
+    auto retry = [&] {
+        EXPECT_FALSE(engine.pageNavigates(
+            { "http://reload/", "http://reload/", true, web::NavigationType::LinkClicked }));
+        settle();
+        settle();
+    };
+
+    retry();
+    EXPECT_EQ(engine.history(), (std::vector<std::string> { kPage, failurePage })) << "a retry that fails";
+    EXPECT_EQ(engine.appPages().size(), 1u) << "no second failure page";
+
+    engine.setFailure(failing, 0);
+    engine.setPageTitle(failing, "later");
+    retry();
+    EXPECT_EQ(engine.history(), (std::vector<std::string> { kPage, failing }));
+    EXPECT_EQ(detail->bookWebView()->url(), failing);
+    EXPECT_FALSE(
+        engine.pageNavigates({ "http://back/", "http://back/", true, web::NavigationType::LinkClicked }));
+    settle();
+    EXPECT_EQ(detail->bookWebView()->url(), kPage);
+}
+
+// A tab's failure page belongs to the web view it showed in: the fresh view
+// a tab reloads into starts clean, whatever the old one showed, so its own
+// failure page stands at the failed address with only 重新加载 (a page with
+// nothing behind it has nowhere to go back to), and a retry from it leaves
+// no way back to it.
+TEST_F(StorePageFrameTest, aTabsFreshWebViewStartsWithNoFailurePageOfTheOldOne)
+{
+    std::shared_ptr<RCBookStoreViewController> tab;
+    const std::string address = DUVORequest::bookStoreRequset().url;
+    struct Case {
+        const char* name;
+        bool oldViewShowedItsPage; // else the old view showed the failure page
+    } cases[] = { { "after the failure page", false }, { "after the tab's page", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int views = 0;
+        web::WebView::setEngineFactory([&] {
+            auto engine = std::make_unique<FakeWebEngine>();
+            if (++views > 1 || !c.oldViewShowedItsPage)
+                engine->setFailure(address, web::WebError::kCannotConnectToHost);
+            return engine;
+        });
+        tab = std::make_shared<RCBookStoreViewController>();
+        show(tab);
+        settle();
+        settle();
+        ASSERT_EQ(engineOf(tab->bookWebView()).loadedHTML().size(), c.oldViewShowedItsPage ? 0u : 1u);
+
+        tab->reloadWebView();
+        settle();
+        settle();
+        auto& engine = engineOf(tab->bookWebView());
+        EXPECT_EQ(engine.loadedHTML().size(), 1u) << "the fresh view shows its own failure page";
+        for (const auto& html : engine.loadedHTML())
+            EXPECT_EQ(html.find("http://back/"), std::string::npos) << "nothing to go back to";
+        EXPECT_TRUE(engine.appPages().empty());
+        EXPECT_EQ(tab->bookWebView()->url(), address);
+
+        engine.setFailure(address, 0);
+        EXPECT_FALSE(engine.pageNavigates(
+            { "http://reload/", "http://reload/", true, web::NavigationType::LinkClicked }));
+        settle();
+        EXPECT_EQ(engine.history(), std::vector<std::string> { address });
+        EXPECT_FALSE(tab->bookWebView()->canGoBack());
+        EXPECT_FALSE(tab->navigationItem().leftBarButtonItem());
+    }
+    web::WebView::setEngineFactory(FakeWebEngine::factory());
 }
 
 TEST_F(StorePageFrameTest, firstWebViewStoresTheEngineUserAgentAndEveryViewAddsTheAppsPart)

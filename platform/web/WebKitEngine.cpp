@@ -600,11 +600,12 @@ void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
 void WebKitEngine::loadURLInPlace(const std::string& url)
 {
     // The page shown goes to the address itself, replacing its own entry of
-    // the history; where no page can, the address loads as a new page.
+    // the history; where no page could (no script ran, no load started), the
+    // address loads as a new page.
     appStartsNavigation();
     const std::string script = "location.replace(" + foundation::Value(url).dump() + ")";
     auto* call = new ScriptCall { m_alive, [this, url](std::optional<std::string>, std::string error) {
-                                     if (error.empty())
+                                     if (error.empty() || webkit_web_view_is_loading(m_view))
                                          return;
                                      appStartsNavigation();
                                      webkit_web_view_load_uri(m_view, url.c_str());
@@ -634,11 +635,9 @@ bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(m_view)
 
 void WebKitEngine::scrollContentTo(double x, double y)
 {
-    char arguments[96];
-    std::snprintf(arguments, sizeof arguments, "(%.3f,%.3f)", x, y);
     const std::string script
-        = std::string("(function (x, y) { window.scrollTo({ left: x, top: y, behavior: 'instant' }); })")
-        + arguments;
+        = "(function (x, y) { window.scrollTo({ left: x, top: y, behavior: 'instant' }); })("
+        + foundation::Value(x).dump() + "," + foundation::Value(y).dump() + ")";
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
         kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
 }

@@ -108,6 +108,8 @@ protected:
                 frames.firstHasSign = sign;
             frames.seen.push_back(std::string(sign ? "sign" : "") + (sign && content ? "+" : "")
                 + (content ? "content" : "") + (!sign && !content ? "blank" : ""));
+            if (sign && !frames.signSeen)
+                saveShot("window-loading-sign-x" + std::to_string(GetParam()) + ".png");
             frames.signSeen = frames.signSeen || sign;
             frames.blank = frames.blank || (frames.signSeen && !sign && !content);
             frames.alone += content && !sign ? 1 : 0;
@@ -152,7 +154,7 @@ TEST_P(LoadingSignWindowTest, fromALinkTheSignHoldsUntilThePictureShowsThePagesC
     });
     engine.holdPicture(false);
     const std::string seen = ::testing::PrintToString(frames.seen);
-    saveShot("window-loading-sign-last-frame.png");
+    saveShot("window-loading-sign-last-frame-x" + std::to_string(GetParam()) + ".png");
     ASSERT_EQ(frames.alone, 3) << seen;
     ASSERT_TRUE(reported);
     EXPECT_TRUE(signAtReport) << "the sign went with the report, before the picture showed the page";
@@ -215,7 +217,7 @@ TEST_P(LoadingSignWindowTest, aPageOfOneFlatColourEndsTheSign)
     EXPECT_TRUE(waitFor([&] { return loaded(storePage()); }, "the page loaded"));
     const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
     EXPECT_TRUE(screenShows([&](GdkPixbuf* shot) { return !showsSign(shot, area); }));
-    saveShot("window-one-colour-page.png");
+    saveShot("window-one-colour-page-x" + std::to_string(GetParam()) + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtScale, LoadingSignWindowTest, ::testing::Values(1, 2), scaleName);

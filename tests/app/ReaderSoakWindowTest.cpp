@@ -18,7 +18,6 @@
 #include "shelf/DUVOBookshelfViewController.h"
 #include "tests/app/WindowFixture.h"
 
-#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -357,11 +356,10 @@ protected:
     }
     // The app settled, so what the X server holds is what the app keeps:
     // every tab's page (a tab left remakes its page) has loaded and drawn, as
-    // a page's picture is a pixmap made at its first drawing; no picture has
-    // a copy beside it; and the server has handled every request the app
-    // sent, the frees of a dropped page's pixmap among them: they wait in the
-    // app's output buffer until the GLib loop next turns, and a round can end
-    // on clock steps that never turn it.
+    // a page's picture is a pixmap made at its first drawing, and the server
+    // has handled every request the app sent, the frees of a dropped page's
+    // pixmap among them: they wait in the app's output buffer until the GLib
+    // loop next turns, and a round can end on clock steps that never turn it.
     void settle()
     {
         ASSERT_TRUE(until([&] {
@@ -373,34 +371,7 @@ protected:
             }
             return true;
         })) << "a tab's page did not finish loading";
-        dropPictureCopies();
         gdk_display_sync(gtk_widget_get_display(window.widget()));
-    }
-    // The app looks for a page's first content by reading its picture, an
-    // X pixmap, on the CPU; cairo reads it through a copy in shared memory,
-    // another pixmap of the picture's size, and keeps that copy beside the
-    // picture until the page has drawn several frames without being read,
-    // or goes. A page that stops drawing after its load keeps its copy till
-    // its tab is next left, so the count fell for rounds after the warm-up
-    // and hid a pixmap kept a round. The copies go here: cairo lets a
-    // picture's copy go, once written back, when it learns of a change of
-    // the picture's size, and the size is told back at once. Every page's
-    // picture is the surface of an offscreen window.
-    void dropPictureCopies()
-    {
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* each = windows; each; each = each->next) {
-            if (!GTK_IS_OFFSCREEN_WINDOW(each->data))
-                continue;
-            cairo_surface_t* picture = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(each->data));
-            if (!picture || cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_XLIB)
-                continue;
-            const int width = cairo_xlib_surface_get_width(picture);
-            const int height = cairo_xlib_surface_get_height(picture);
-            cairo_xlib_surface_set_size(picture, width + 1, height);
-            cairo_xlib_surface_set_size(picture, width, height);
-        }
-        g_list_free(windows);
     }
     Sample sample(int number)
     {

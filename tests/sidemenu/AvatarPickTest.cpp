@@ -74,6 +74,21 @@ protected:
         });
         return login.is_object() && login.contains("data") ? login["data"].value("I", "") : "";
     }
+    // A registered account signed in, a photo of one colour ready to be
+    // picked; null on failure.
+    std::shared_ptr<User> signInWithPhoto(ui::Color color, ui::Size size)
+    {
+        const std::string cookie = registerAccount();
+        const auto photo = home() / "photo.png";
+        if (cookie.empty() || !ui::Image::filled(color, size)->writePng(photo))
+            return nullptr;
+        auto user = signIn(true);
+        user->cookie = cookie;
+        user->username = kPhone;
+        DUVOApplication::sharedApplication().persistentUser();
+        picker.chooseFile(photo);
+        return user;
+    }
     // The profile page with the action sheet's button `title` chosen.
     void choose(DUVOEditProfile& page, const std::string& title)
     {
@@ -105,17 +120,9 @@ protected:
 
 TEST_F(AvatarPickTest, aPickedPngIsUploadedAndTheMenuHeaderShowsItAfterARestart)
 {
-    const std::string cookie = registerAccount();
-    ASSERT_FALSE(cookie.empty());
-    auto user = signIn(true);
-    user->cookie = cookie;
-    user->username = kPhone;
-    DUVOApplication::sharedApplication().persistentUser();
-
     // A large orange photo, as a PNG file.
-    const auto photo = home() / "photo.png";
-    ASSERT_TRUE(ui::Image::filled(ui::Color::rgb(240, 120, 20), { 1200, 800 })->writePng(photo));
-    picker.chooseFile(photo);
+    auto user = signInWithPhoto(ui::Color::rgb(240, 120, 20), { 1200, 800 });
+    ASSERT_TRUE(user);
     auto page = std::make_shared<DUVOEditProfile>();
     show(page);
     choose(*page, "从相册获取");
@@ -160,15 +167,8 @@ TEST_F(AvatarPickTest, aPickedPngIsUploadedAndTheMenuHeaderShowsItAfterARestart)
 
 TEST_F(AvatarPickTest, aProfileLeftBeforeTheUploadAnsweredStillStoresTheNewAvatar)
 {
-    const std::string cookie = registerAccount();
-    ASSERT_FALSE(cookie.empty());
-    auto user = signIn(true);
-    user->cookie = cookie;
-    user->username = kPhone;
-    DUVOApplication::sharedApplication().persistentUser();
-    const auto photo = home() / "photo.png";
-    ASSERT_TRUE(ui::Image::filled(ui::Color::rgb(20, 120, 240), { 600, 600 })->writePng(photo));
-    picker.chooseFile(photo);
+    auto user = signInWithPhoto(ui::Color::rgb(20, 120, 240), { 600, 600 });
+    ASSERT_TRUE(user);
     const std::string upload = "/clientapi/avatar/upload.php";
     m_account->holdReplies(upload, true);
 

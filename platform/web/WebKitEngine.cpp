@@ -642,14 +642,6 @@ void WebKitEngine::scrollContentTo(double x, double y)
         kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
 }
 
-void WebKitEngine::holdPicture(bool hold) { m_firstPaint->holdPicture(hold); }
-bool WebKitEngine::contentReported() const { return m_firstPaint->contentReported(); }
-long long WebKitEngine::frames() const
-{
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(m_offscreen);
-    return clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
-}
-
 std::string WebKitEngine::url() const
 {
     const char* uri = webkit_web_view_get_uri(m_view);

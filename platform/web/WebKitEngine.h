@@ -65,15 +65,6 @@ public:
     void sendKey(const ui::KeyEvent& key) override;
     void setFocused(bool focused) override;
 
-    // For tests: holds back the picture's redraws until released, so the
-    // picture lags the page; whether the page of the load reported its
-    // content; the frames the engine's clock has run.
-    void holdPicture(bool hold);
-    bool contentReported() const;
-    long long frames() const;
-    // The app's pages this view keeps, for its history to reach.
-    std::size_t appPageCount() const { return m_appPages.size(); }
-
 private:
     struct Signals;
     // Answers a request for one of the app's own pages with its HTML.

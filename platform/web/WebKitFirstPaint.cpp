@@ -12,10 +12,10 @@ namespace web {
 namespace {
 
     // The page's first contentful paint (text, a picture, not the background
-    // alone) told to the app two frames later; the engine itself says nothing
-    // of it. A page shown again from the back-forward cache paints no first
-    // content anew: its showing is told the same way.
-    constexpr const char* kContentDrawnMessage = "readerContentDrawn";
+    // alone) told to the app two frames later (`kContentDrawnMessage`); the
+    // engine itself says nothing of it. A page shown again from the
+    // back-forward cache paints no first content anew: its showing is told
+    // the same way.
     constexpr const char* kContentDrawnScript = R"((function () {
   function tell() {
     requestAnimationFrame(function () { requestAnimationFrame(function () {
@@ -87,7 +87,6 @@ WebKitFirstPaint::WebKitFirstPaint(WebKitWebView* view, GtkWidget* offscreen,
 WebKitFirstPaint::~WebKitFirstPaint()
 {
     stopCounting();
-    holdPicture(false);
     g_signal_handlers_disconnect_by_data(m_content, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
     for (const char* name : { kContentDrawnMessage, kNothingDrawnMessage })
@@ -152,18 +151,17 @@ void WebKitFirstPaint::loadFailed()
 // The engine draws the page without compositing, so the frame with the
 // page's first content reaches the app before the page's report of it (the
 // report comes two frames later, through the same channel). Drawing what
-// the engine has at the report puts that frame in the picture at once; the
-// picture's regular redraw can come seconds later on a busy machine.
+// the engine has at the report puts that frame in the picture at once (a
+// window whose redraws are held draws nothing); the picture's regular redraw
+// can come seconds later on a busy machine.
 void WebKitFirstPaint::reported()
 {
     if (!m_committed || m_reported || !m_loadAwaits)
         return;
     m_reported = true;
-    if (!m_held) {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_process_updates(gtk_widget_get_window(m_offscreen), TRUE);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(gtk_widget_get_window(m_offscreen), TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     if (m_drawnSinceCommit) {
         end(true);
         return;
@@ -215,20 +213,6 @@ void WebKitFirstPaint::stopCounting()
     if (m_tick)
         gtk_widget_remove_tick_callback(m_offscreen, m_tick);
     m_tick = 0;
-}
-
-void WebKitFirstPaint::holdPicture(bool hold)
-{
-    if (hold == m_held)
-        return;
-    m_held = hold;
-    GdkWindow* window = gtk_widget_get_window(m_offscreen);
-    if (!window)
-        return;
-    if (hold)
-        gdk_window_freeze_updates(window);
-    else
-        gdk_window_thaw_updates(window);
 }
 
 } // namespace web

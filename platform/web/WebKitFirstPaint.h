@@ -20,6 +20,8 @@ class WebKitFirstPaint {
 public:
     // The most frames of the engine's clock the wait lasts after the page's report.
     static constexpr int kFramesAfterReport = 3;
+    // The page's message of its first content, in the isolated world.
+    static constexpr const char* kContentDrawnMessage = "readerContentDrawn";
 
     // `changed` hears of every end of a wait that the engine does not report itself.
     WebKitFirstPaint(WebKitWebView* view, GtkWidget* offscreen, WebKitUserContentManager* content,
@@ -45,11 +47,6 @@ public:
     void loadFinished();
     void loadFailed();
 
-    // Holds back the picture's redraws until released (tests make it lag so).
-    void holdPicture(bool hold);
-    // The page of the load has reported its content.
-    bool contentReported() const { return m_reported; }
-
 private:
     struct Signals;
     void reported();
@@ -71,7 +68,6 @@ private:
     bool m_drawnSinceCommit = false;
     bool m_reported = false; // its page reported its first content
     bool m_drewContent = false;
-    bool m_held = false;
     unsigned m_tick = 0; // the clock's callback counting frames after the report
     int m_framesLeft = 0;
 };

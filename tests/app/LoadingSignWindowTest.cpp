@@ -2,9 +2,9 @@
 // from a tap, every frame the window shows has the sign or the new page's
 // content, never a page that looks blank in between; and the sign ends with
 // a page whose first screen is one flat colour too.
-#include "platform/web/WebKitEngine.h"
 #include "platform/web/WebKitFirstPaint.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/EngineWindow.h"
 #include "tests/support/HeldRoute.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +42,6 @@ protected:
         for (auto& answer : m_answers)
             answer->open();
         ScaledWindowFixture::TearDown();
-    }
-    static web::WebKitEngine& engineOf(const std::shared_ptr<RCBookWebView>& view)
-    {
-        return static_cast<web::WebKitEngine&>(view->engine());
     }
     bool showsSign(GdkPixbuf* shot, const ui::Rect& area) const
     {
@@ -122,31 +118,36 @@ private:
 };
 
 // The engine tells of the page's first content before the window may show it:
-// here the engine's picture is held when the page reports its content, so
-// the lag is certain. The sign holds until the picture shows the content,
-// and goes within a few frames of the engine after the report.
+// here the redraws of the engine's window are held when the page reports its
+// content, so the lag is certain. The sign holds until the picture shows the
+// content, and goes within a few frames of the engine after the report.
 TEST_P(LoadingSignWindowTest, fromALinkTheSignHoldsUntilThePictureShowsThePagesContent)
 {
     service().queueReply("preference.index", bookservice::ScriptedReply::text(kFirstPage));
     auto answer = holdAnswer("/next.html", kNextPage);
     showStore();
     auto webView = storePage()->bookWebView();
-    auto& engine = engineOf(webView);
+    ASSERT_TRUE(webView->hasPicture());
+    testsupport::EngineWindow engine(*webView);
+    ASSERT_TRUE(engine.found());
     const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
-    engine.holdPicture(true);
     bool reported = false, signAtReport = false, ended = false;
     long long reportedAt = 0, endedAt = 0;
+    // The report of the new page's load, as the engine hears it (the first
+    // page's came before the tap): the picture is released then.
+    engine.onReport = [&](const testsupport::EngineWindow::Report& report) {
+        if (reported || !report.url.ends_with("/next.html"))
+            return;
+        reported = true;
+        signAtReport = webView->showsLoadingSign();
+        reportedAt = report.frame;
+        engine.holdPicture(false);
+    };
+    engine.holdPicture(true);
     click({ 187, area.y() + 60 });
     const Frames frames = sampleFrames(area, [&](const Frames& sampled) {
         if (sampled.signSeen)
             answer->open();
-        // The report of the new page's load (the first page's stands till it starts).
-        if (!reported && webView->url().ends_with("/next.html") && engine.contentReported()) {
-            reported = true;
-            signAtReport = webView->showsLoadingSign();
-            reportedAt = engine.frames();
-            engine.holdPicture(false);
-        }
         if (reported && !ended && !webView->showsLoadingSign()) {
             ended = true;
             endedAt = engine.frames();
@@ -197,19 +198,22 @@ TEST_P(LoadingSignWindowTest, aTappedTabShowsTheSignFromTheFirstFrameOfItsWebVie
 // its content.
 TEST_P(LoadingSignWindowTest, aPageOfOneFlatColourEndsTheSign)
 {
-    service().queueReply("preference.index",
-        bookservice::ScriptedReply::text(
-            R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城</title></head>
-<body style="margin:0;background:#fff"><h1 style="margin:0;padding:10px;color:#fff;font-size:60px">内容</h1></body></html>)"));
+    // Held till the engine's window is watched, so its report is heard.
+    auto answer = holdAnswer("preference.index",
+        R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>书城</title></head>
+<body style="margin:0;background:#fff"><h1 style="margin:0;padding:10px;color:#fff;font-size:60px">内容</h1></body></html>)");
     clickTab(1);
     ASSERT_TRUE(waitForTab(1));
     auto webView = storePage()->bookWebView();
-    auto& engine = engineOf(webView);
+    ASSERT_TRUE(waitFor([&] { return webView->hasPicture(); }, "the view's first drawing"));
+    testsupport::EngineWindow engine(*webView);
+    ASSERT_TRUE(engine.found());
+    answer->open();
     long long reportedAt = -1;
     ASSERT_TRUE(waitFor(
         [&] {
-            if (reportedAt < 0 && engine.contentReported())
-                reportedAt = engine.frames();
+            if (reportedAt < 0 && !engine.reports().empty())
+                reportedAt = engine.reports().front().frame;
             return reportedAt >= 0 && !webView->showsLoadingSign();
         },
         "the sign's end"));

@@ -1,5 +1,4 @@
 // The app's own pages as pages of the history, on the real engine (under Xvfb).
-#include "platform/web/WebKitEngine.h"
 #include "platform/web/WebView.h"
 #include "tests/support/TestHome.h"
 #include "tools/standin/LoopbackServer.h"
@@ -50,8 +49,9 @@ TEST_F(AppPageTest, anAppPageFollowsThePageShownAndOnlyTheAppOpensOne)
 }
 
 // An address loaded in the place of an app page leaves no way back to it;
-// the view keeps the app pages its history can reach and no others; a page
-// shown again from the history ends the loading sign.
+// the view keeps the app pages its history can reach and no others (asked
+// for again, a page it let go fails to load); a page shown again from the
+// history ends the loading sign.
 TEST_F(AppPageTest, anAddressInPlaceOfAnAppPageLeavesNoWayBackAndUnreachablePagesGo)
 {
     standin::LoopbackServer server;
@@ -62,37 +62,52 @@ TEST_F(AppPageTest, anAddressInPlaceOfAnAppPageLeavesNoWayBackAndUnreachablePage
     });
     ASSERT_NE(server.start(), 0);
     auto view = WebView::make({ 0, 0, 320, 480 });
-    auto& engine = static_cast<web::WebKitEngine&>(view->engine());
+    struct Failures : web::WebViewDelegate {
+        int count = 0;
+        void webViewDidFailLoad(WebView&, const web::WebError&) override { ++count; }
+    };
+    auto failures = std::make_shared<Failures>();
+    view->setDelegate(failures);
     auto shows = [&](const std::string& title) {
         return waitFor(
             [&] { return view->title() == title && !view->isLoading() && !view->showsLoadingSign(); },
             "the page " + title + " shown");
     };
+    // The app page's address asked for again fails once the view let it go.
+    auto letGo = [&](const std::string& page) {
+        const int failed = failures->count;
+        view->loadURL(page);
+        return waitFor(
+                   [&] { return failures->count > failed || view->title() == "app page"; }, "the page's load")
+            && failures->count > failed;
+    };
     const std::string appPage = "<html><head><title>app page</title></head><body>页</body></html>";
     view->loadURL(server.origin() + "/first");
     ASSERT_TRUE(shows("first"));
-    view->loadAppPage(appPage);
+    std::string page = view->loadAppPage(appPage);
     ASSERT_TRUE(shows("app page"));
-    EXPECT_EQ(engine.appPageCount(), 1u);
 
     view->loadURLInPlace(server.origin() + "/second");
     ASSERT_TRUE(shows("second"));
-    // The history changes as the load ends, or soon after.
-    EXPECT_TRUE(waitFor([&] { return engine.appPageCount() == 0; }, "the app page let go"));
     ASSERT_TRUE(view->canGoBack());
     view->goBack();
     ASSERT_TRUE(shows("first")) << "the app page is gone from the history";
     EXPECT_FALSE(view->canGoBack());
+    EXPECT_TRUE(letGo(page));
+    EXPECT_TRUE(shows("first"));
 
     // Gone back from, an app page stays within reach until a new page cuts it off.
-    view->loadAppPage(appPage);
+    page = view->loadAppPage(appPage);
     ASSERT_TRUE(shows("app page"));
     view->goBack();
     ASSERT_TRUE(shows("first"));
-    EXPECT_EQ(engine.appPageCount(), 1u);
+    EXPECT_FALSE(letGo(page)) << "kept while the history reaches it";
+    ASSERT_TRUE(shows("app page"));
+    view->goBack();
+    ASSERT_TRUE(shows("first"));
     view->loadURL(server.origin() + "/third");
     ASSERT_TRUE(shows("third"));
-    EXPECT_TRUE(waitFor([&] { return engine.appPageCount() == 0; }, "the app page let go"));
+    EXPECT_TRUE(letGo(page));
 }
 
 } // namespace

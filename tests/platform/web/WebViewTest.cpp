@@ -10,9 +10,9 @@
 #include "platform/ui/Window.h"
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
-#include "platform/web/WebKitEngine.h"
 #include "platform/web/WebKitFirstPaint.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/support/EngineWindow.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WebProcesses.h"
 #include "tools/standin/LoopbackServer.h"
@@ -613,13 +613,16 @@ TEST_F(WebViewTest, theLoadingSignShowsFromTheAppsAskUntilThePageFirstDraws)
 }
 
 // The page tells of its first content before the view's picture may show it
-// (here its redraws are held): the sign waits for the picture, a few frames
-// of the engine at most, whatever the picture shows by then. A page whose
-// first screen is one flat colour ends it as one with ink does.
+// (here the redraws of the engine's window are held): the sign waits for the
+// picture, a few frames of the engine at most, whatever the picture shows by
+// then. A page whose first screen is one flat colour ends it as one with ink
+// does.
 TEST_F(WebViewTest, afterThePagesReportTheSignWaitsForThePictureAFewFramesAtMost)
 {
     auto view = viewInWindow();
-    auto& engine = static_cast<web::WebKitEngine&>(view->engine());
+    ASSERT_TRUE(waitFor([&] { return view->hasPicture(); }, "the view's first drawing"));
+    testsupport::EngineWindow engine(*view);
+    ASSERT_TRUE(engine.found());
     standin::LoopbackServer server;
     server.handleAll([&](const httplib::Request& request, httplib::Response& response) {
         const bool white = request.path == "/white";
@@ -629,19 +632,29 @@ TEST_F(WebViewTest, afterThePagesReportTheSignWaitsForThePictureAFewFramesAtMost
             "text/html");
     });
     ASSERT_NE(server.start(), 0);
-    // The report of the page titled so, and the engine's frames since it came.
-    auto report = [&](const std::string& title) {
+    // What the view showed as the engine heard the page's report, which may
+    // release the picture's hold then.
+    bool signAtReport = false, contentAtReport = true, releaseAtReport = false;
+    engine.onReport = [&](const auto&) {
+        signAtReport = view->showsLoadingSign();
+        contentAtReport = view->hasDrawnContent();
+        if (releaseAtReport)
+            engine.holdPicture(false);
+    };
+    // The frame of the engine's clock the report of the page at the path came at.
+    auto report = [&](const std::string& path) {
+        const testsupport::EngineWindow::Report* reported = nullptr;
         EXPECT_TRUE(
-            waitFor([&] { return view->title() == title && engine.contentReported(); }, "the report"));
-        return engine.frames();
+            waitFor([&] { return (reported = engine.reportFrom(server.origin() + path)); }, "the report"));
+        return reported ? reported->frame : engine.frames();
     };
 
     engine.holdPicture(true);
+    releaseAtReport = true;
     view->loadURL(server.origin() + "/red");
-    report("red");
-    EXPECT_TRUE(view->showsLoadingSign()) << "the picture does not show the content yet";
-    EXPECT_FALSE(view->hasDrawnContent());
-    engine.holdPicture(false);
+    report("/red");
+    EXPECT_TRUE(signAtReport) << "the picture does not show the content yet";
+    EXPECT_FALSE(contentAtReport);
     ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
     EXPECT_TRUE(view->hasDrawnContent());
     EXPECT_TRUE(waitFor([&] {
@@ -658,15 +671,17 @@ TEST_F(WebViewTest, afterThePagesReportTheSignWaitsForThePictureAFewFramesAtMost
 
     // Held for good: the sign ends all the same, the picture still without the page.
     engine.holdPicture(true);
+    releaseAtReport = false;
     view->loadURL(server.origin() + "/held");
-    auto reported = report("held");
+    auto reported = report("/held");
+    EXPECT_TRUE(signAtReport);
     ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }));
     EXPECT_LE(engine.frames() - reported, web::WebKitFirstPaint::kFramesAfterReport);
     EXPECT_FALSE(view->hasDrawnContent());
     engine.holdPicture(false);
 
     view->loadURL(server.origin() + "/white");
-    reported = report("white");
+    reported = report("/white");
     ASSERT_TRUE(waitFor([&] { return !view->showsLoadingSign(); }, "the one-colour page's sign ended"));
     EXPECT_LE(engine.frames() - reported, web::WebKitFirstPaint::kFramesAfterReport);
     EXPECT_TRUE(view->hasDrawnContent());

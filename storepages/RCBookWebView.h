@@ -48,6 +48,15 @@ public:
         bool hadPage = false; // a page other than it finished loading here
     };
     FailurePage& failurePage() { return m_failurePage; }
+    // The addresses the navigation rules asked for once more in this view: a
+    // request issued again while the user agent was missing, a reload after
+    // an untrusted certificate. Each rule retries an address once per view,
+    // so a new view retries once itself.
+    struct Retried {
+        std::string userAgentURL;
+        std::string certificateURL;
+    };
+    Retried& retried() { return m_retried; }
 
 protected:
     void titleDidChange(const std::string& title) override;
@@ -55,4 +64,5 @@ protected:
 private:
     std::weak_ptr<RCBookWebViewDelegate> m_bookDelegate;
     FailurePage m_failurePage;
+    Retried m_retried;
 };

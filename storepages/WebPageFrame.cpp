@@ -31,11 +31,18 @@ bool isLoadableScheme(const std::string& url)
     return false;
 }
 
-// The failure page's state belongs to the web view whose history it describes.
+// The failure page's state and the rules' retries belong to the web view
+// whose history they describe.
 RCBookWebView::FailurePage* failurePageOf(web::WebView& webView)
 {
     auto* view = dynamic_cast<RCBookWebView*>(&webView);
     return view ? &view->failurePage() : nullptr;
+}
+
+RCBookWebView::Retried* retriedOf(web::WebView& webView)
+{
+    auto* view = dynamic_cast<RCBookWebView*>(&webView);
+    return view ? &view->retried() : nullptr;
 }
 
 } // namespace
@@ -128,12 +135,12 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
 {
     // The user agent is stored when a web view is made; without it the request
     // goes again once, then passes.
-    if (!foundation::UserDefaults::standard().stringForKey(RCBookWebView::kUserAgentDefault)) {
-        if (m_userAgentRetryURL != action.url) {
-            m_userAgentRetryURL = action.url;
-            webView.loadURL(action.url);
-            return false;
-        }
+    auto* retried = retriedOf(webView);
+    if (retried && !foundation::UserDefaults::standard().stringForKey(RCBookWebView::kUserAgentDefault)
+        && retried->userAgentURL != action.url) {
+        retried->userAgentURL = action.url;
+        webView.loadURL(action.url);
+        return false;
     }
     if (action.url == support::kBackAddress) {
         // On the first page of the history it does nothing.
@@ -237,9 +244,10 @@ void WebPageFrame::webViewDidFailLoad(web::WebView& webView, const web::WebError
     } else if (error.code == WebError::kServerCertificateUntrusted) {
         // The one configured outside host reloads once; no certificate is ever accepted.
         std::string host = foundation::Settings::shared().string(support::kCertificateRetryHostSetting, "");
-        if (!host.empty() && support::hostOf(error.failingURL) == host
-            && m_certificateRetryURL != error.failingURL) {
-            m_certificateRetryURL = error.failingURL;
+        auto* retried = retriedOf(webView);
+        if (retried && !host.empty() && support::hostOf(error.failingURL) == host
+            && retried->certificateURL != error.failingURL) {
+            retried->certificateURL = error.failingURL;
             webView.reload();
         }
     } else if (webView.estimatedProgress() < 0.3 || error.code == WebError::kCannotFindHost) {

@@ -114,7 +114,5 @@ private:
     std::shared_ptr<ui::View> m_progressView;
     StorePageSupport::Progress m_progress;
     std::string m_currentURL;
-    std::string m_userAgentRetryURL;
-    std::string m_certificateRetryURL;
     std::weak_ptr<ui::ViewController> m_page;
 };

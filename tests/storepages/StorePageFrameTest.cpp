@@ -407,6 +407,65 @@ TEST_F(StorePageFrameTest, aTabsFreshWebViewStartsWithNoFailurePageOfTheOldOne)
     web::WebView::setEngineFactory(FakeWebEngine::factory());
 }
 
+// A navigation rule tries an address again once in a web view, which the
+// tab's fresh view does not inherit: meeting the failure its old view tried
+// again, it tries once more itself (a request asked for again while the user
+// agent is missing, a reload after an untrusted certificate).
+TEST_F(StorePageFrameTest, aTabsFreshWebViewRetriesOnceItselfWhatItsOldOneRetried)
+{
+    setenv("READER_CERTIFICATE_RETRY_HOST", "pay.example.test", 1);
+    const std::string linked = "http://127.0.0.1:8360/linked", untrusted = "https://pay.example.test/page";
+    web::WebView::setEngineFactory([&] {
+        auto engine = std::make_unique<FakeWebEngine>();
+        engine->setFailure(untrusted, web::WebError::kServerCertificateUntrusted);
+        return engine;
+    });
+    auto loadsOf = [](const FakeWebEngine& engine, const std::string& url) {
+        return std::count(engine.loadedURLs().begin(), engine.loadedURLs().end(), url);
+    };
+    auto link = [](FakeWebEngine& engine, const std::string& url) {
+        return engine.pageNavigates({ url, url, true, web::NavigationType::LinkClicked });
+    };
+    struct Case {
+        const char* name;
+        // A link to the case's address followed; answers whether the view tried it again.
+        std::function<bool(FakeWebEngine&)> retries;
+    } cases[] = {
+        { "the user agent missing",
+            [&](FakeWebEngine& engine) {
+                foundation::UserDefaults::standard().removeObjectForKey(RCBookWebView::kUserAgentDefault);
+                const auto loads = loadsOf(engine, linked);
+                const bool passed = link(engine, linked);
+                settle();
+                EXPECT_EQ(loadsOf(engine, linked), loads + 1) << "asked for again, or passed";
+                return !passed;
+            } },
+        { "an untrusted certificate",
+            [&](FakeWebEngine& engine) {
+                const auto loads = loadsOf(engine, untrusted);
+                link(engine, untrusted);
+                settle();
+                settle();
+                return loadsOf(engine, untrusted) == loads + 2;
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tab = std::make_shared<RCBookStoreViewController>();
+        show(tab);
+        settle();
+        EXPECT_TRUE(c.retries(engineOf(tab->bookWebView())));
+        EXPECT_FALSE(c.retries(engineOf(tab->bookWebView()))) << "once an address in a view";
+
+        tab->reloadWebView();
+        settle();
+        EXPECT_TRUE(c.retries(engineOf(tab->bookWebView()))) << "the fresh view tries once itself";
+        EXPECT_FALSE(c.retries(engineOf(tab->bookWebView())));
+    }
+    unsetenv("READER_CERTIFICATE_RETRY_HOST");
+    web::WebView::setEngineFactory(FakeWebEngine::factory());
+}
+
 TEST_F(StorePageFrameTest, firstWebViewStoresTheEngineUserAgentAndEveryViewAddsTheAppsPart)
 {
     auto& defaults = foundation::UserDefaults::standard();

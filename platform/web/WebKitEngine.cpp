@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
-#include <cstdio>
 #include <gtk/gtk.h>
 #include <set>
 #include <sys/stat.h>
@@ -815,8 +814,6 @@ void WebKitEngine::sendDrag(double x, double y, double dx, double dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    char arguments[128];
-    std::snprintf(arguments, sizeof arguments, "(%.3f,%.3f,%.3f,%.3f)", x, y, dx, dy);
     const std::string script = std::string(R"((function (x, y, dx, dy) {
   function room(e, d, start, extent, size) {
     return d > 0 ? e[start] + e[extent] < e[size] - 0.5 : d < 0 && e[start] > 0;
@@ -830,7 +827,9 @@ void WebKitEngine::sendDrag(double x, double y, double dx, double dy)
   for (var e = document.elementFromPoint(x, y); e && e !== root && e !== document.body; e = e.parentElement)
     if (canScroll(e)) { e.scrollBy({ left: dx, top: dy, behavior: 'instant' }); return; }
   window.scrollBy({ left: dx, top: dy, behavior: 'instant' });
-}))") + arguments;
+}))") + "("
+        + foundation::Value(x).dump() + "," + foundation::Value(y).dump() + "," + foundation::Value(dx).dump()
+        + "," + foundation::Value(dy).dump() + ")";
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
         kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
 }

@@ -22,7 +22,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +117,13 @@ protected:
         phoneWindow->makeKeyAndVisible();
         auto view = WebView::make({ 0, 64, 375, 554 });
         phoneWindow->addSubview(view);
+        return view;
+    }
+    // A web view below a bar's height in the headless host's window.
+    static std::shared_ptr<WebView> viewIn(host::HeadlessHost& host)
+    {
+        auto view = WebView::make({ 0, 64, 375, 554 });
+        host.keyWindow()->addSubview(view);
         return view;
     }
     std::shared_ptr<ui::Window> phoneWindow;
@@ -808,9 +817,7 @@ TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
 {
     testsupport::usePhoneScreen();
     host::HeadlessHost host;
-    auto window = host.keyWindow();
-    auto view = WebView::make({ 0, 64, 375, 554 });
-    window->addSubview(view);
+    auto view = viewIn(host);
     const char* page = R"(<html><body style='margin:0'>
 <a id=a href='#' style='display:block;height:100px;background:#fcc'
  onclick='document.title="clicked "+event.clientX+","+event.clientY;return false'>link</a>
@@ -850,15 +857,66 @@ TEST_F(WebViewTest, theEngineClicksScrollsAndTypesWhereThePageIsTouched)
     EXPECT_NEAR(scrolled, 200, 4); // the content follows the finger
 }
 
+// The app's scroll of a page and a drag's steps reach the page's scripts
+// as numbers whatever the locale's decimal mark: GTK takes the process's
+// locale from the environment, and a German one writes 1.5 as "1,5".
+TEST_F(WebViewTest, underACommaDecimalLocaleTheAppsScrollAndADragMoveThePage)
+{
+    testsupport::usePhoneScreen();
+    host::HeadlessHost host;
+    auto view = viewIn(host);
+    view->loadHTMLString("<html><body style='margin:0'><div style='height:4000px'>页</div></body></html>",
+        "http://127.0.0.1:18999/");
+    ASSERT_TRUE(
+        waitFor([&] { return !view->isLoading() && view->hasDrawnContent(); }, "the page's content drawn"));
+    // A German locale built for the test (it needs the package locales), set
+    // for the process once GTK has started, as GTK sets the one the
+    // environment names.
+    const std::filesystem::path locales = home() / "locales";
+    std::filesystem::create_directories(locales);
+    const std::string build
+        = "localedef -c -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    std::system(build.c_str());
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    setenv("LOCPATH", locales.c_str(), 1);
+    const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    struct Restore {
+        std::string before;
+        ~Restore() { std::setlocale(LC_NUMERIC, before.c_str()); }
+    } restore { before };
+    ASSERT_TRUE(set) << build;
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 1.5);
+    ASSERT_STREQ(written, "1,5") << "the locale writes a decimal comma";
+
+    auto scrolledTo = [&](double expected) {
+        double offset = -1;
+        const bool there = waitFor([&] {
+            std::optional<std::string> answer;
+            view->evaluateJavaScript(
+                "window.scrollY", [&](auto json, auto) { answer = json.value_or("error"); });
+            waitFor([&] { return answer.has_value(); });
+            const Value read = Value::parse(answer.value_or("-1"), nullptr, false);
+            offset = read.is_number() ? read.get<double>() : -1;
+            return std::abs(offset - expected) <= 1;
+        });
+        return there ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "at " << offset;
+    };
+
+    view->scrollContentTo(0, 150.5);
+    EXPECT_TRUE(scrolledTo(150.5)) << "the app's scroll";
+    host.drag({ 200, 500 }, { 200, 300 }, 10);
+    EXPECT_TRUE(scrolledTo(350.5)) << "a drag";
+}
+
 // A drag made as soon as the page first shows moves the content under the
 // finger with it: the document, then an inner scroller under the finger.
 TEST_F(WebViewTest, aDragAsThePageFirstShowsMovesTheContentUnderTheFinger)
 {
     testsupport::usePhoneScreen();
     host::HeadlessHost host;
-    auto window = host.keyWindow();
-    auto view = WebView::make({ 0, 64, 375, 554 });
-    window->addSubview(view);
+    auto view = viewIn(host);
     view->loadHTMLString(R"(<html><body style='margin:0'>
 <div id=box style='height:200px;overflow:auto;background:#ccf'><div style='height:1000px'></div></div>
 <div style='height:3000px'></div></body></html>)",

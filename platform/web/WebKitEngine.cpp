@@ -1,20 +1,17 @@
 #include "platform/web/WebKitEngine.h"
 
-#include "platform/foundation/AppHome.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/WebKitAppPages.h"
 #include "platform/web/WebKitFirstPaint.h"
+#include "platform/web/WebKitHome.h"
+#include "platform/web/WebKitInput.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <gtk/gtk.h>
-#include <set>
-#include <sys/stat.h>
-#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace web {
@@ -127,88 +124,6 @@ namespace {
         WebEngine::ScriptResult done;
     };
 
-    // Event times in milliseconds of the run loop's clock, so double clicks
-    // are told apart by the same clock as everything else.
-    guint32 eventTime() { return static_cast<guint32>(std::llround(foundation::RunLoop::now() * 1000)); }
-
-    GdkDevice* pointerDevice()
-    {
-        GdkDisplay* display = gdk_display_get_default();
-        return display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
-    }
-
-    GdkDevice* keyboardDevice()
-    {
-        GdkDisplay* display = gdk_display_get_default();
-        return display ? gdk_seat_get_keyboard(gdk_display_get_default_seat(display)) : nullptr;
-    }
-
-    // The engine's context for the current home: its storage (Library/WebKit)
-    // and disk cache (Library/Caches/WebKit) live in the home, not in the
-    // user's data and cache folders. The engine's processes write with the
-    // umask they inherit, so the umask loses its group and other bits (the
-    // app's own files are 0600/0700 whatever the umask); the GL driver's
-    // shader cache of its web processes goes under the engine's cache too.
-    // A new home gets a new context; views keep the one they were made with.
-    WebKitWebContext* contextForHome(WebKitURISchemeRequestCallback serveAppPage)
-    {
-        static WebKitWebContext* context = nullptr;
-        static unsigned long long contextHome = 0;
-        const std::filesystem::path library = foundation::AppHome::library();
-        const unsigned long long generation = foundation::AppHome::generation();
-        if (context && contextHome == generation)
-            return context;
-        const mode_t mask = ::umask(0077);
-        ::umask(mask | 0077);
-        const std::filesystem::path data = library / "WebKit";
-        const std::filesystem::path cache = library / "Caches" / "WebKit";
-        if (!foundation::PrivateFiles::makeFolders(data) || !foundation::PrivateFiles::makeFolders(cache))
-            foundation::Log::error(
-                "WebKitEngine: cannot make the engine's folders under " + library.string());
-        static const bool userShaderCache = g_getenv("MESA_SHADER_CACHE_DIR") != nullptr;
-        if (!userShaderCache)
-            g_setenv("MESA_SHADER_CACHE_DIR", (cache / "GL").c_str(), TRUE);
-        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-        if (context)
-            g_object_unref(context);
-        context = webkit_web_context_new_with_website_data_manager(manager);
-        g_object_unref(manager);
-        // The app's own pages: only the view that loads one shows it, and no
-        // page of another scheme can frame or fetch them.
-        webkit_web_context_register_uri_scheme(context, kAppPageScheme, serveAppPage, nullptr, nullptr);
-        webkit_security_manager_register_uri_scheme_as_display_isolated(
-            webkit_web_context_get_security_manager(context), kAppPageScheme);
-        contextHome = generation;
-        return context;
-    }
-
-    // Every engine by its view, for the app pages' scheme to find its page.
-    std::map<WebKitWebView*, WebKitEngine*>& enginesByView()
-    {
-        static auto* engines = new std::map<WebKitWebView*, WebKitEngine*>;
-        return *engines;
-    }
-
-    // The live views, oldest first. A new view is made related to the newest
-    // one of its context, so all the views of a home run in one web process
-    // instead of each starting its own; the relation only counts while the
-    // view is made, so any live one will do. Never destroyed: views kept in
-    // statics die after the statics of this file.
-    std::vector<WebKitWebView*>& liveViews()
-    {
-        static auto* views = new std::vector<WebKitWebView*>;
-        return *views;
-    }
-
-    WebKitWebView* viewToShareWith(WebKitWebContext* context)
-    {
-        const auto& views = liveViews();
-        auto it = std::find_if(views.rbegin(), views.rend(),
-            [&](WebKitWebView* view) { return webkit_web_view_get_context(view) == context; });
-        return it == views.rend() ? nullptr : *it;
-    }
-
     // What the app throws from inside the engine's signals stops there.
     template <auto callback> constexpr auto guarded = &foundation::GuardedCallback<callback>::call;
 
@@ -279,7 +194,7 @@ struct WebKitEngine::Signals {
             self->m_provisional = false;
             self->m_committed = true;
             self->m_firstPaint->loadCommitted();
-            self->keepReachableAppPages();
+            self->m_appPages->keepReachable();
             break;
         case WEBKIT_LOAD_FINISHED:
             self->m_provisional = false;
@@ -288,7 +203,7 @@ struct WebKitEngine::Signals {
                 break;
             }
             self->m_firstPaint->loadFinished();
-            self->keepReachableAppPages();
+            self->m_appPages->keepReachable();
             // The engine reports a main-frame load finished once the
             // document is complete and its load event has run.
             self->m_documentComplete = true;
@@ -420,60 +335,9 @@ struct WebKitEngine::Signals {
 
     static void historyChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data)
     {
-        static_cast<WebKitEngine*>(data)->keepReachableAppPages();
+        static_cast<WebKitEngine*>(data)->m_appPages->keepReachable();
     }
 };
-
-// The app's pages that the history can no longer reach go. A page loaded in
-// place of another replaces its entry without a change of the list, so this
-// runs as loads commit and finish too.
-void WebKitEngine::keepReachableAppPages()
-{
-    if (m_appPages.empty())
-        return;
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(m_view);
-    std::set<std::string> reachable;
-    auto note = [&](WebKitBackForwardListItem* item) {
-        if (const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr)
-            reachable.insert(uri);
-    };
-    note(webkit_back_forward_list_get_current_item(list));
-    for (GList* items :
-        { webkit_back_forward_list_get_back_list(list), webkit_back_forward_list_get_forward_list(list) }) {
-        for (GList* it = items; it; it = it->next)
-            note(WEBKIT_BACK_FORWARD_LIST_ITEM(it->data));
-        g_list_free(items);
-    }
-    // The page asked for last is kept until the history holds it.
-    if (reachable.contains(m_lastAppPage))
-        m_lastAppPage.clear();
-    else
-        reachable.insert(m_lastAppPage);
-    std::erase_if(m_appPages, [&](const auto& page) { return !reachable.contains(page.first); });
-}
-
-void WebKitEngine::serveAppPage(WebKitURISchemeRequest* request, void*)
-{
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    auto engine = enginesByView().find(webkit_uri_scheme_request_get_web_view(request));
-    const std::string* page = nullptr;
-    if (engine != enginesByView().end() && uri) {
-        auto found = engine->second->m_appPages.find(uri);
-        if (found != engine->second->m_appPages.end())
-            page = &found->second;
-    }
-    if (!page) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    gchar* copy = g_strndup(page->data(), page->size());
-    GInputStream* stream
-        = g_memory_input_stream_new_from_data(copy, static_cast<gssize>(page->size()), g_free);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(page->size()), "text/html");
-    g_object_unref(stream);
-}
 
 void WebKitEngine::appStartsNavigation()
 {
@@ -495,7 +359,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
 {
     isAvailable();
     // Before anything of the engine starts, so all of it sees the home's folders.
-    WebKitWebContext* context = contextForHome(serveAppPage);
+    WebKitWebContext* context = WebKitHome::context();
     m_content = webkit_user_content_manager_new();
     m_settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, FALSE);
@@ -509,13 +373,13 @@ WebKitEngine::WebKitEngine(WebProcess process)
     // the home's other views; a related view brings its context along. A
     // view of its own is related to none and none is made related to it.
     const bool shares = process == WebProcess::Shared;
-    WebKitWebView* related = shares ? viewToShareWith(context) : nullptr;
+    WebKitWebView* related = shares ? WebKitHome::viewToShareWith(context) : nullptr;
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
         related ? static_cast<gpointer>(related) : static_cast<gpointer>(context), "user-content-manager",
         m_content, "settings", m_settings, nullptr));
     if (shares)
-        liveViews().push_back(m_view);
-    enginesByView()[m_view] = this;
+        WebKitHome::addSharedView(m_view);
+    m_appPages = std::make_unique<WebKitAppPages>(m_view);
     m_widget = GTK_WIDGET(m_view);
     g_object_ref_sink(m_widget);
     m_cancellable = g_cancellable_new();
@@ -525,6 +389,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
     gtk_widget_show_all(m_offscreen);
     g_signal_connect(m_offscreen, "damage-event", G_CALLBACK(guarded<&Signals::damaged>), this);
 
+    m_input = std::make_unique<WebKitInput>(m_view, m_offscreen, m_cancellable);
     m_firstPaint = std::make_unique<WebKitFirstPaint>(m_view, m_offscreen, m_content, m_cancellable, [this] {
         if (client())
             client()->enginePictureChanged();
@@ -546,8 +411,7 @@ WebKitEngine::WebKitEngine(WebProcess process)
 WebKitEngine::~WebKitEngine()
 {
     m_alive.reset();
-    std::erase(liveViews(), m_view);
-    enginesByView().erase(m_view);
+    WebKitHome::removeView(m_view);
     g_cancellable_cancel(m_cancellable);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_offscreen, this);
@@ -557,6 +421,7 @@ WebKitEngine::~WebKitEngine()
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             m_content, name.c_str(), kIsolatedWorld);
     m_firstPaint.reset();
+    m_appPages.reset();
     webkit_web_view_stop_loading(m_view);
     if (GtkWidget* parent = gtk_widget_get_parent(m_widget))
         gtk_container_remove(GTK_CONTAINER(parent), m_widget);
@@ -590,8 +455,7 @@ void WebKitEngine::loadHTMLString(const std::string& html, const std::string& ba
 void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
 {
     // A navigation of its own, unlike an HTML string: it adds a page to the history.
-    m_appPages[url] = html;
-    m_lastAppPage = url;
+    m_appPages->add(url, html);
     appStartsNavigation();
     webkit_web_view_load_uri(m_view, url.c_str());
 }
@@ -632,14 +496,7 @@ void WebKitEngine::goBack()
 
 bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(m_view); }
 
-void WebKitEngine::scrollContentTo(double x, double y)
-{
-    const std::string script
-        = "(function (x, y) { window.scrollTo({ left: x, top: y, behavior: 'instant' }); })("
-        + foundation::Value(x).dump() + "," + foundation::Value(y).dump() + ")";
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
-        kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
-}
+void WebKitEngine::scrollContentTo(double x, double y) { m_input->scrollContentTo(x, y); }
 
 std::string WebKitEngine::url() const
 {
@@ -753,132 +610,11 @@ WebEngine::Picture WebKitEngine::picture() const
 
 void WebKitEngine::sendPointer(PointerAction action, double x, double y)
 {
-    GdkWindow* window = gtk_widget_get_window(m_widget);
-    GdkDevice* device = pointerDevice();
-    if (!window || !device)
-        return;
-    const double px = x * m_density, py = y * m_density;
-    GdkEvent* event = nullptr;
-    if (action == PointerAction::Move) {
-        event = gdk_event_new(GDK_MOTION_NOTIFY);
-        event->motion.window = GDK_WINDOW(g_object_ref(window));
-        event->motion.time = eventTime();
-        event->motion.x = event->motion.x_root = px;
-        event->motion.y = event->motion.y_root = py;
-        event->motion.state = m_buttonDown ? GDK_BUTTON1_MASK : 0;
-    } else {
-        bool press = action == PointerAction::Press;
-        event = gdk_event_new(press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
-        event->button.window = GDK_WINDOW(g_object_ref(window));
-        event->button.time = eventTime();
-        event->button.x = event->button.x_root = px;
-        event->button.y = event->button.y_root = py;
-        event->button.button = 1;
-        event->button.state = press ? 0 : GDK_BUTTON1_MASK;
-        m_buttonDown = press;
-    }
-    gdk_event_set_device(event, device);
-    gtk_widget_event(m_widget, event);
-    gdk_event_free(event);
+    m_input->sendPointer(action, x, y);
 }
-
-void WebKitEngine::sendScroll(double x, double y, double dx, double dy)
-{
-    GdkWindow* window = gtk_widget_get_window(m_widget);
-    GdkDevice* device = pointerDevice();
-    if (!window || !device || (dx == 0 && dy == 0))
-        return;
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(window));
-    event->scroll.time = eventTime();
-    event->scroll.x = event->scroll.x_root = x * m_density;
-    event->scroll.y = event->scroll.y_root = y * m_density;
-    event->scroll.direction = GDK_SCROLL_SMOOTH;
-    // The engine scrolls a wheel step by its viewport's extent to the power
-    // 2/3 (in pixels), as GTK's own scrolled windows do.
-    event->scroll.delta_x = dx * m_density / std::pow(std::max(1, m_pixelWidth), 2.0 / 3);
-    event->scroll.delta_y = dy * m_density / std::pow(std::max(1, m_pixelHeight), 2.0 / 3);
-    gdk_event_set_device(event, device);
-    gtk_widget_event(m_widget, event);
-    gdk_event_free(event);
-}
-
-// A drag moves the content under the finger through the page itself, from
-// the isolated world: the innermost element under the point that can still
-// scroll that way, else the document. Wheel events are no way to do it: the
-// engine's asynchronous scrolling hands back as unhandled (and drops) or
-// holds wheel events that arrive before its scrolling state of the page is
-// up, so under load a drag made as the page became usable scrolled nothing.
-// Page points are the page's CSS pixels (the zoom is the density).
-void WebKitEngine::sendDrag(double x, double y, double dx, double dy)
-{
-    if (dx == 0 && dy == 0)
-        return;
-    const std::string script = std::string(R"((function (x, y, dx, dy) {
-  function room(e, d, start, extent, size) {
-    return d > 0 ? e[start] + e[extent] < e[size] - 0.5 : d < 0 && e[start] > 0;
-  }
-  function canScroll(e) {
-    var s = getComputedStyle(e);
-    return (/auto|scroll/.test(s.overflowY) && room(e, dy, 'scrollTop', 'clientHeight', 'scrollHeight'))
-      || (/auto|scroll/.test(s.overflowX) && room(e, dx, 'scrollLeft', 'clientWidth', 'scrollWidth'));
-  }
-  var root = document.scrollingElement || document.documentElement;
-  for (var e = document.elementFromPoint(x, y); e && e !== root && e !== document.body; e = e.parentElement)
-    if (canScroll(e)) { e.scrollBy({ left: dx, top: dy, behavior: 'instant' }); return; }
-  window.scrollBy({ left: dx, top: dy, behavior: 'instant' });
-}))") + "("
-        + foundation::Value(x).dump() + "," + foundation::Value(y).dump() + "," + foundation::Value(dx).dump()
-        + "," + foundation::Value(dy).dump() + ")";
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
-        kIsolatedWorld, nullptr, m_cancellable, nullptr, nullptr);
-}
-
-void WebKitEngine::sendKey(const ui::KeyEvent& key)
-{
-    GdkWindow* window = gtk_widget_get_window(m_offscreen);
-    GdkDevice* device = keyboardDevice();
-    if (!window || !device)
-        return;
-    GdkEvent* event = gdk_event_new(key.pressed ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.time = key.time ? key.time : eventTime();
-    event->key.state = key.modifiers;
-    event->key.keyval = key.keyval;
-    event->key.hardware_keycode = static_cast<guint16>(key.keycode);
-    event->key.group = static_cast<guint8>(key.group);
-    event->key.is_modifier = key.isModifier;
-    if (key.keycode == 0) {
-        GdkKeymapKey* keys = nullptr;
-        gint count = 0;
-        if (gdk_keymap_get_entries_for_keyval(
-                gdk_keymap_get_for_display(gdk_window_get_display(window)), key.keyval, &keys, &count)
-            && count > 0) {
-            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            event->key.group = static_cast<guint8>(keys[0].group);
-        }
-        g_free(keys);
-    }
-    gdk_event_set_device(event, device);
-    // The offscreen window hands the key to its focus widget, the page.
-    gtk_widget_event(m_offscreen, event);
-    gdk_event_free(event);
-}
-
-void WebKitEngine::setFocused(bool focused)
-{
-    GdkWindow* window = gtk_widget_get_window(m_widget);
-    if (!window)
-        return;
-    if (focused)
-        gtk_widget_grab_focus(m_widget);
-    // A focus change sent to the page itself: the offscreen window can never
-    // become the active window, and the engine takes this as both.
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
-    event->focus_change.in = focused;
-    gtk_widget_send_focus_change(m_widget, event);
-    gdk_event_free(event);
-}
+void WebKitEngine::sendScroll(double x, double y, double dx, double dy) { m_input->sendScroll(x, y, dx, dy); }
+void WebKitEngine::sendDrag(double x, double y, double dx, double dy) { m_input->sendDrag(x, y, dx, dy); }
+void WebKitEngine::sendKey(const ui::KeyEvent& key) { m_input->sendKey(key); }
+void WebKitEngine::setFocused(bool focused) { m_input->setFocused(focused); }
 
 } // namespace web

@@ -2,9 +2,10 @@
 // in an offscreen window for good, laid out at the view's size in points and
 // drawn at the screen's density; the picture is that window's own surface,
 // which the engine keeps up to date as the page draws (each damage tells the
-// view to repaint), so nothing is copied per frame. Input reaches the widget
-// as GDK events at the page's pixels. Message handlers are registered in an
-// isolated script world, so only scripts the app injects can reach them.
+// view to repaint), so nothing is copied per frame. Input goes to the page
+// through WebKitInput, the loading sign's wait through WebKitFirstPaint.
+// Message handlers are registered in an isolated script world, so only
+// scripts the app injects can reach them.
 #pragma once
 
 #include "platform/web/WebEngine.h"
@@ -18,11 +19,12 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitSettings WebKitSettings;
 typedef struct _GCancellable GCancellable;
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace web {
 
+class WebKitAppPages;
 class WebKitFirstPaint;
+class WebKitInput;
 
 class WebKitEngine : public WebEngine {
 public:
@@ -67,10 +69,7 @@ public:
 
 private:
     struct Signals;
-    // Answers a request for one of the app's own pages with its HTML.
-    static void serveAppPage(WebKitURISchemeRequest* request, void* data);
     void appStartsNavigation();
-    void keepReachableAppPages();
     void fitSize();
 
     GtkWidget* m_offscreen = nullptr;
@@ -81,11 +80,10 @@ private:
     GCancellable* m_cancellable = nullptr;
     std::shared_ptr<bool> m_alive;
     std::map<std::string, MessageHandler> m_handlers;
-    std::map<std::string, std::string> m_appPages; // the app's own pages its history reaches, by address
-    std::string m_lastAppPage; // the one asked for last, which the history may not hold yet
+    std::unique_ptr<WebKitAppPages> m_appPages;
     std::unique_ptr<WebKitFirstPaint> m_firstPaint;
+    std::unique_ptr<WebKitInput> m_input;
     bool m_drawn = false; // the offscreen window has drawn the page at least once
-    bool m_buttonDown = false;
     // What the engine knows of the main frame, to tell its navigations apart.
     bool m_appNavigation = false;
     bool m_provisional = false;

@@ -33,14 +33,6 @@ protected:
     }
     accountservice::AccountService& account() { return m_account->service(); }
 
-    // The back button at the left of the bar of the page on show.
-    static std::shared_ptr<ui::View> backButton(const std::shared_ptr<ui::ViewController>& page)
-    {
-        for (const auto& item : page->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                return item->customView();
-        return nullptr;
-    }
     // The login screens are presented in a stack of their own.
     std::shared_ptr<ui::NavigationController> loginStack() const
     {
@@ -51,10 +43,7 @@ protected:
     void openSideMenu()
     {
         auto shelf = this->delegate->bookViewController()->bookshelfViewController();
-        std::shared_ptr<ui::View> button;
-        for (const auto& item : shelf->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                button = item->customView();
+        auto button = this->backButton(shelf);
         ASSERT_TRUE(button);
         this->click(*button);
         ASSERT_TRUE(this->until([&] { return this->delegate->sideMenuViewController()->isMenuVisible(); }));

@@ -112,10 +112,7 @@ protected:
         ASSERT_TRUE(waitForTab(0));
         settle(0.5);
         auto shelf = tabStack(0)->topViewController();
-        std::shared_ptr<ui::View> button;
-        for (const auto& item : shelf->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                button = item->customView();
+        auto button = backButton(shelf);
         ASSERT_TRUE(button);
         click(*button);
         ASSERT_TRUE(settleUntil([&] { return sideMenu()->isMenuVisible(); }));

@@ -64,10 +64,7 @@ protected:
         auto shelfStack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers()[0]);
         ASSERT_TRUE(shelfStack);
         auto shelf = shelfStack->viewControllers().front();
-        std::shared_ptr<ui::View> button;
-        for (const auto& item : shelf->navigationItem().leftBarButtonItems())
-            if (item->customView())
-                button = item->customView();
+        auto button = backButton(shelf);
         ASSERT_TRUE(button);
         // A toast takes the touches while it shows.
         ASSERT_TRUE(waitFor(

@@ -163,10 +163,7 @@ style="display:block;height:120px;background:#3060c0;color:#fff;font-size:30px">
     })) << "the retried page's heading";
     saveShot("window-failure-retried-x" + std::to_string(GetParam()) + ".png");
 
-    std::shared_ptr<ui::View> arrow;
-    for (const auto& item : page->navigationItem().leftBarButtonItems())
-        if (item->customView())
-            arrow = item->customView();
+    auto arrow = backButton(page);
     ASSERT_TRUE(arrow);
     click(*arrow);
     ASSERT_TRUE(waitFor([&] { return view->title() != "下一页" && !view->isLoading(); }, "back"));

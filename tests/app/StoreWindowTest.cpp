@@ -106,10 +106,7 @@ TEST_F(StoreWindowTest, fromTheStoreToABooksDetailPageAndBackEveryTabIsReachable
     EXPECT_TRUE(screenShows(showsAPage)) << "the detail page is not drawn";
     saveShot("window-book-detail.png");
 
-    std::shared_ptr<ui::View> button;
-    for (const auto& item : detail->navigationItem().leftBarButtonItems())
-        if (item->customView())
-            button = item->customView();
+    auto button = backButton(detail);
     ASSERT_TRUE(button);
     click(button->convertPointTo({ button->bounds().midX(), button->bounds().midY() }, nullptr));
     ASSERT_TRUE(waitFor([&] { return stack->viewControllers().size() == 1; }, kGuardSeconds));

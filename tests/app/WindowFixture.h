@@ -317,6 +317,14 @@ protected:
     {
         return delegate->rootNavigationController()->topViewController();
     }
+    // The button at the left of a page's bar (its back or menu button), or null.
+    static std::shared_ptr<ui::View> backButton(const std::shared_ptr<ui::ViewController>& page)
+    {
+        for (const auto& item : page->navigationItem().leftBarButtonItems())
+            if (item->customView())
+                return item->customView();
+        return nullptr;
+    }
     // A button of an alert by its title.
     static std::shared_ptr<ui::View> alertButton(const ui::View& view, const std::string& title)
     {

@@ -472,9 +472,16 @@ TEST_P(ReaderSoakWindowTest, openingAndLeavingBooksAndSwitchingTabsNeverFailsAPa
     for (const char* type : { "PIXMAP", "WINDOW", "GC", "PICTURE" })
         EXPECT_LE(to.x.count(type), most[type] + 2) << type;
     EXPECT_LE(to.x.pixmapBytes, mostBytes + 2 * window) << "two window-sized bitmaps more at most";
-    // One page's picture is 1 MB at scale 1 and 4 MB at scale 2.
+    // One page's picture is 1 MB at scale 1 and 4 MB at scale 2. The web
+    // engine keeps up to two window-sized bitmaps for each tab's web view
+    // and drops those of a hidden view on its own timer, in real time, and
+    // makes them again when the view draws: a sample may find them or not
+    // (53 or 78 MB at scale 2 on one machine, four seconds apart, nothing
+    // else done), so they are allowed beside the growth.
     const Sample& from = samples[std::size_t(warm - 1)];
-    EXPECT_LT(to.heapMb - from.heapMb, 24) << "live heap grew";
+    const double engineBitmapsMb
+        = 2.0 * double(tabs()->viewControllers().size() - 1) * double(window) / (1 << 20);
+    EXPECT_LT(to.heapMb - from.heapMb, 24 + engineBitmapsMb) << "live heap grew";
 #ifndef SOAK_LIVE_HEAP
     EXPECT_LT(to.residentKb - from.residentKb, 48 * 1024) << "resident size grew";
 #endif

@@ -58,7 +58,20 @@ run_case() {
     ) >"$tmp/$name.log" 2>&1 &
     local run_pid=$!
     if [ "$signal" != none ]; then
-        cat "$tmp/ready" >/dev/null # the app is up
+        # The app is up, or the run ended without starting it: a run that
+        # gave up says why rather than leaving the case waiting for good.
+        cat "$tmp/ready" >/dev/null &
+        local ready_pid=$! ended=
+        wait -n -p ended "$ready_pid" "$run_pid" || true
+        if [ "$ended" = "$run_pid" ]; then
+            kill "$ready_pid" 2>/dev/null || true
+            wait "$ready_pid" 2>/dev/null || true
+            echo "FAIL $name: the run ended before its app started:"
+            sed 's/^/  run: /' "$tmp/$name.log"
+            failures=$((failures + 1))
+            kill $(pgrep -f -- "$tmp") 2>/dev/null || true
+            return 0
+        fi
         if [ "$target" = group ]; then kill "-$signal" -- "-$run_pid"; else kill "-$signal" "$run_pid"; fi
     fi
     wait "$run_pid" || true

@@ -5,21 +5,22 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTest.h"
+#include "tests/support/PrivateDisplay.h"
 
 #include <array>
-#include <cstdlib>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-// Runs under xvfb-run; without a display there is no window to open.
+// On an X server of the program's own: what these tests read back of the
+// screen, and the events they count, are then this window's alone.
 class GtkHostTest : public testsupport::UiTest {
 protected:
     void SetUp() override
     {
         testsupport::UiTest::SetUp();
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(testsupport::PrivateDisplay::start())
+            << "Xvfb did not start (bash scripts/setup installs it)";
     }
 };
 
@@ -207,8 +208,8 @@ TEST_F(GtkHostTest, aStillScreenWhosePaintFailsTwiceIsPaintedWithoutInput)
     gtk.close();
 }
 
-// Runs under xvfb-run: a step of the real window's wheel over a list scrolls
-// that list, the way the X server delivers it.
+// A step of the real window's wheel over a list scrolls that list, the way
+// the X server delivers it.
 TEST_F(GtkHostTest, theWheelScrollsTheListUnderThePointer)
 {
     auto window = std::make_shared<ui::Window>();

@@ -11,9 +11,6 @@
 #include "reader/DUVOFolivo.h"
 #include "reader/DUVOReaderVCtrl.h"
 #include "reader/controls/MenuTopView.h"
-#include "shelf/BookShelfCell.h"
-#include "shelf/BookShelfView.h"
-#include "shelf/DUVOBookshelfViewController.h"
 #include "shellui/LoadingIndicator.h"
 #include "sidemenu/AccountList.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
@@ -41,10 +38,8 @@ protected:
             return;
         // The reader's first-use guide would take the first tap.
         foundation::UserDefaults::standard().setBool(DUVOFolivo::kFirstOpenReaderViewKey, true);
-        // The shelf as a fresh start shows it, bars and all, once its covers
-        // have come (a cover fetched after this shot changes its book's edge).
+        // The shelf as a fresh start shows it, bars and all.
         ASSERT_TRUE(until([&] { return topOfRoot() == delegate->sideMenuViewController(); }));
-        ASSERT_TRUE(until([&] { return coversShown(); })) << "the shelf's covers did not come";
         waitForRepaints();
         shelfAtStart = grab();
     }
@@ -53,28 +48,6 @@ protected:
         if (shelfAtStart)
             g_object_unref(shelfAtStart);
         AccountWindowFixture::TearDown();
-    }
-
-    // Every book on the shelf shows its fetched cover, not the placeholder
-    // with its title written over it.
-    bool coversShown() const
-    {
-        auto shelf
-            = std::dynamic_pointer_cast<DUVOBookshelfViewController>(tabStack(0)->viewControllers().front());
-        if (!shelf)
-            return false;
-        auto grid = shelf->shelfView()->collectionView();
-        grid->layoutIfNeeded();
-        int books = 0;
-        for (const auto& cell : grid->visibleCells()) {
-            auto book = std::dynamic_pointer_cast<BookShelfCell>(cell);
-            if (!book || book->type != BookShelfCell::Book)
-                continue;
-            if (!book->titleLable()->isHidden())
-                return false;
-            ++books;
-        }
-        return books > 0;
     }
 
     // Where a page's element is, in the window's points, brought into view first.

@@ -11,6 +11,8 @@
 #include "reader/DUVOFolivo.h"
 #include "reader/DUVOReaderVCtrl.h"
 #include "reader/controls/MenuTopView.h"
+#include "shelf/BookShelfView.h"
+#include "shelf/DUVOBookshelfViewController.h"
 #include "shellui/LoadingIndicator.h"
 #include "sidemenu/AccountList.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
@@ -42,12 +44,26 @@ protected:
         ASSERT_TRUE(until([&] { return topOfRoot() == delegate->sideMenuViewController(); }));
         waitForRepaints();
         shelfAtStart = grab();
+        gridAtStart = describeGrid();
     }
     void TearDown() override
     {
         if (shelfAtStart)
             g_object_unref(shelfAtStart);
         AccountWindowFixture::TearDown();
+    }
+
+    // Where the shelf's grid and its content are, for a failure to name.
+    std::string describeGrid() const
+    {
+        auto shelf
+            = std::dynamic_pointer_cast<DUVOBookshelfViewController>(tabStack(0)->viewControllers().front());
+        if (!shelf)
+            return "no shelf";
+        auto grid = shelf->shelfView()->collectionView();
+        const ui::Rect frame = grid->convertRectTo(grid->bounds(), nullptr);
+        return "grid at y " + std::to_string(frame.y()) + ", height " + std::to_string(frame.height())
+            + ", content offset " + std::to_string(grid->contentOffset().y);
     }
 
     // Where a page's element is, in the window's points, brought into view first.
@@ -98,10 +114,11 @@ protected:
         saveShot(shot + "_at_" + std::to_string(GetParam()) + "x.png");
         if (!same) {
             std::swap(last, shelfAtStart);
+            saveShot(shot + "_start_at_" + std::to_string(GetParam()) + "x.png");
             const std::string before = describeAt(probes);
             std::swap(last, shelfAtStart);
-            ADD_FAILURE() << "the window's bars moved; at the start:\n"
-                          << before << "now:\n"
+            ADD_FAILURE() << "the window's bars moved; at the start (" << gridAtStart << "):\n"
+                          << before << "now (" << describeGrid() << "):\n"
                           << describeAt(probes);
         }
         clickTab(2);
@@ -109,6 +126,7 @@ protected:
     }
 
     GdkPixbuf* shelfAtStart = nullptr;
+    std::string gridAtStart;
 };
 
 // Side menu, 新人礼包, a book's page, 阅读, a tap on the page, then the

@@ -73,10 +73,9 @@ TEST_F(GtkHostTest, aRunningAnimationPaintsAgainOnlyWhenTheClockMoves)
     window->makeKeyAndVisible();
     host::GtkHost gtk;
     ASSERT_TRUE(gtk.open());
-    // The server's own reasons to paint (the window's mapping and exposure,
-    // other windows on the same server mapped over it or taking the focus)
-    // come as events; a stretch with none of them shows the frame tick's
-    // paints alone.
+    // The server's own reasons to paint (the window's mapping, exposure and
+    // focus) come as events; a stretch with none of them shows the frame
+    // tick's paints alone.
     int outside = 0;
     gdk_event_handler_set(
         [](GdkEvent* event, gpointer counter) {

@@ -1,32 +1,25 @@
 #include "tests/support/Guards.h"
 
-#include "platform/foundation/RunLoop.h"
+#include "tools/guard/Guard.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace testsupport {
 
-int timeScale()
+void checkTimeScale() { guard::configuredScale(); }
+
+std::string describeScale()
 {
-    // The rule is in tests/README.md ("Guards"); cmake/TestTimeScale.cmake reads it alike.
-    static const int scale = [] {
-        const char* text = std::getenv("TEST_TIME_SCALE");
-        if (!text || !*text)
-            return 1;
-        const std::string value = text;
-        const bool accepted = value.size() <= 5 && value[0] >= '1' && value[0] <= '9'
-            && value.find_first_not_of("0123456789") == std::string::npos;
-        if (accepted)
-            return std::stoi(value);
-        std::fprintf(stderr, "TEST_TIME_SCALE=%s: a whole number from 1 to 99999 is needed\n", text);
-        std::exit(2);
-    }();
-    return scale;
+    if (auto scale = guard::configuredScale())
+        return "TEST_TIME_SCALE=" + std::to_string(*scale);
+    char text[64];
+    std::snprintf(text, sizeof text, "TEST_TIME_SCALE unset, the machine %.1f times slower than idle now",
+        guard::machineSlowness());
+    return text;
 }
 
-double guardSeconds(double seconds) { return seconds * timeScale(); }
+double guardSeconds(double seconds) { return guard::scaledSeconds(seconds); }
 
 std::chrono::steady_clock::time_point guardDeadline(double seconds)
 {
@@ -35,19 +28,18 @@ std::chrono::steady_clock::time_point guardDeadline(double seconds)
             std::chrono::duration<double>(guardSeconds(seconds)));
 }
 
-bool waitFor(const std::function<bool()>& done, double seconds)
-{
-    return foundation::RunLoop::runUntil(done, guardSeconds(seconds));
-}
+bool waitFor(const std::function<bool()>& done, double seconds) { return guard::waitFor(done, seconds); }
 
 ::testing::AssertionResult waitFor(
     const std::function<bool()>& done, const std::string& event, double seconds)
 {
-    if (waitFor(done, seconds))
+    guard::Deadline deadline(seconds);
+    const bool arrived = guard::waitFor(done, seconds);
+    if (arrived)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-        << "the guard of " << guardSeconds(seconds) << " s (TEST_TIME_SCALE=" << timeScale()
-        << ") ran out waiting for " << event;
+        << "the guard of " << seconds << " s at scale 1 ran out after "
+        << static_cast<int>(deadline.elapsed()) << " s (" << describeScale() << ") waiting for " << event;
 }
 
 } // namespace testsupport

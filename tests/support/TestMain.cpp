@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     setenv("NO_AT_BRIDGE", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     // A time scale the guards refuse stops the program here, before any test.
-    testsupport::timeScale();
+    testsupport::checkTimeScale();
     holdDisplay();
     foundation::RunLoop::initialize();
     foundation::Log::setPrintLevel(foundation::Log::Level::Warning);

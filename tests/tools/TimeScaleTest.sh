@@ -2,8 +2,10 @@
 # CTest (cmake/TestTimeScale.cmake) and the guards (tests/support/Guards.cpp)
 # take the same values of TEST_TIME_SCALE, by the rule in tests/README.md
 # ("Guards"): an accepted value stretches CTest's limits by itself and the test
-# program runs; any other leaves the limits at scale 1 and the program stops
-# at its start with status 2, naming the value.
+# program runs; empty, as unset, the limits stretch by the machine's load,
+# measured (a whole scale of at least 1), and the program runs; any other
+# value leaves the limits at scale 1 and the program stops at its start with
+# status 2, naming the value.
 # Usage: TimeScaleTest.sh <build folder> <test program>
 set -uo pipefail
 build=$1
@@ -20,11 +22,18 @@ print(next((p["value"] for p in tests[0].get("properties", []) if p["name"] == "
 }
 
 bad=0
-# value, then the scale it stands for ("refused" when the rule refuses it)
+# value, then the scale it stands for ("refused" when the rule refuses it,
+# "measured" when the machine's load decides it)
 while IFS='|' read -r value scale; do
-    if [ "$scale" = refused ]; then expected=$probeLimit; else expected=$((probeLimit * scale)); fi
+    case $scale in refused | measured) expected=$probeLimit ;; *) expected=$((probeLimit * scale)) ;; esac
     got=$(limit "$value")
-    if [ "$got" != "$expected" ] && [ "$got" != "$expected.0" ]; then
+    if [ "$scale" = measured ]; then
+        whole=${got%.0}
+        if ! [[ "$whole" =~ ^[0-9]+$ ]] || [ $((whole % probeLimit)) -ne 0 ] || [ "$whole" -lt $probeLimit ]; then
+            echo "TEST_TIME_SCALE='$value': CTest's limit is $got s, a whole multiple of $probeLimit s expected"
+            bad=$((bad + 1))
+        fi
+    elif [ "$got" != "$expected" ] && [ "$got" != "$expected.0" ]; then
         echo "TEST_TIME_SCALE='$value': CTest's limit is $got s, $expected s expected"
         bad=$((bad + 1))
     fi
@@ -40,7 +49,7 @@ while IFS='|' read -r value scale; do
         bad=$((bad + 1))
     fi
 done <<'VALUES'
-|1
+|measured
 1|1
 3|3
 99999|99999

@@ -25,6 +25,7 @@
 #include "shellui/NoNetworkToast.h"
 #include "tools/accountservice/AccountService.h"
 #include "tools/bookservice/BookService.h"
+#include "tools/guard/Guard.h"
 #include "tools/statsservice/StatsService.h"
 
 #include <cairo.h>
@@ -413,9 +414,9 @@ std::optional<ui::Rect> Stage::aim() const
 
 bool Stage::waitFor(const std::function<bool()>& done, double seconds)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    guard::Deadline deadline(seconds);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
+        if (deadline.passed())
             return false;
         foundation::RunLoop::runUntil(done, 0.02);
         m_host.advance(0.05);

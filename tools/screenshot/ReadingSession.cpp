@@ -12,6 +12,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ValueReading.h"
 #include "reader/ChapterManager.h"
+#include "tools/guard/Guard.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -23,7 +24,7 @@ bool waitForStore()
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
     RCCoreDataManager::defaultManager().writerQueue().async([done] { done->store(true); });
-    bool ok = foundation::RunLoop::runUntil([&] { return done->load(); }, 60);
+    bool ok = guard::waitFor([&] { return done->load(); }, 60);
     foundation::RunLoop::drain();
     return ok;
 }
@@ -37,7 +38,7 @@ std::shared_ptr<DUVOResponse> fetch(const DUVORequest::Pointer& request)
         reply = std::move(r);
         answered = true;
     });
-    foundation::RunLoop::runUntil([&] { return answered; }, 30);
+    guard::waitFor([&] { return answered; }, 30);
     return reply && reply->retCode() == 1 ? reply : nullptr;
 }
 
@@ -112,7 +113,7 @@ std::optional<std::string> ReadingSession::download(const std::string& bookId)
                     foundation::Log::error("Screenshot session: chapter " + chapterId + " not written");
             });
     }
-    if (!foundation::RunLoop::runUntil([&] { return *left == 0; }, 120))
+    if (!guard::waitFor([&] { return *left == 0; }, 120))
         return "the chapter texts did not arrive";
     return std::nullopt;
 }
@@ -134,7 +135,7 @@ std::optional<std::string> ReadingSession::openBook(ui::Window& window, const st
     window.setRootViewController(m_navigation);
     foundation::RunLoop::drain();
     m_screen->updateViewAfterTransitionFinished();
-    foundation::RunLoop::runUntil([&] { return !m_screen->isLayingOut(); }, 60);
+    guard::waitFor([&] { return !m_screen->isLayingOut(); }, 60);
     foundation::RunLoop::drain();
     return std::nullopt;
 }

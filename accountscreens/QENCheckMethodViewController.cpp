@@ -6,6 +6,7 @@
 #include "accountscreens/QENBondCodeViewController.h"
 #include "accountscreens/QENNavigationItem.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 void QENCheckMethodViewController::viewDidLoad()
 {
@@ -14,10 +15,7 @@ void QENCheckMethodViewController::viewDidLoad()
     const auto& info = QENUserInfo::sharedInstance();
     std::weak_ptr<QENCheckMethodViewController> weak
         = std::static_pointer_cast<QENCheckMethodViewController>(shared_from_this());
-    m_inputAreaView = QENChoiceCard::make([weak](int tag) {
-        if (auto self = weak.lock())
-            self->selectBtn(tag);
-    });
+    m_inputAreaView = QENChoiceCard::make(weakCall(weak, &QENCheckMethodViewController::selectBtn));
     view()->addSubview(m_inputAreaView);
     const char* title = m_bondKind == 1 ? "绑定邮箱" : m_bondKind == 0 ? "绑定手机" : "选择验证方式";
     QENNavigationItem::customNavigationTitle(navigationItem(), title, 17, config.navTitleColor);

@@ -5,6 +5,7 @@
 #include "accountscreens/QENNavigationItem.h"
 #include "accountscreens/QENRecoverCheckCodeViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 std::shared_ptr<QENChooseWayViewController> QENChooseWayViewController::initWithEmailAddr(
     const std::string& email, const std::string& mobile)
@@ -25,10 +26,7 @@ void QENChooseWayViewController::viewDidLoad()
     QENNavigationItem::customNavigationTitle(navigationItem(), kTitle, 17, config.navTitleColor);
     std::weak_ptr<QENChooseWayViewController> weak
         = std::static_pointer_cast<QENChooseWayViewController>(shared_from_this());
-    m_inputAreaView = QENChoiceCard::make([weak](int tag) {
-        if (auto self = weak.lock())
-            self->selectBtn(tag);
-    });
+    m_inputAreaView = QENChoiceCard::make(weakCall(weak, &QENChooseWayViewController::selectBtn));
     view()->addSubview(m_inputAreaView);
     m_inputAreaView->setTexts(
         "选择手机：" + QENAccountMask::phone(m_mobile), "选择邮箱：" + QENAccountMask::email(m_email));

@@ -5,6 +5,7 @@
 #include "accountscreens/QENImageHelper.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "shellui/WeakCall.h"
 
 double QENFormLook::pixel() { return 1 / ui::Screen::main().scale(); }
 
@@ -129,15 +130,13 @@ void QENFormLook::loadCaptcha(const std::shared_ptr<ui::Button>& button)
 {
     std::weak_ptr<ui::Button> weak = button;
     QENUserCenterNetwork::getGraphicCodeImageSucceed(
-        [weak](std::shared_ptr<ui::Image> image) {
-            if (auto shown = weak.lock())
-                shown->setBackgroundImage(std::move(image), ui::ControlStateNormal);
-        },
-        [weak] {
-            if (auto shown = weak.lock())
-                shown->setBackgroundImage(
-                    QENImageHelper::imageNamed(kReloadCaptchaImage), ui::ControlStateNormal);
-        });
+        weakCall(weak,
+            [](ui::Button& shown, std::shared_ptr<ui::Image> image) {
+                shown.setBackgroundImage(std::move(image), ui::ControlStateNormal);
+            }),
+        weakCall(weak, [](ui::Button& shown) {
+            shown.setBackgroundImage(QENImageHelper::imageNamed(kReloadCaptchaImage), ui::ControlStateNormal);
+        }));
 }
 
 QENMarkupLabel::StyleBook QENFormLook::noteStyles()

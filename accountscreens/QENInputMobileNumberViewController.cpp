@@ -9,6 +9,7 @@
 #include "platform/foundation/ValueReading.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -38,10 +39,10 @@ void QENInputMobileNumberViewController::proceedWithNumber(const std::string& nu
             else
                 self->openCodeScreen(number);
         },
-        [weak](const QENUserCenterNetwork::Failure& failure) {
-            if (auto self = weak.lock())
-                self->showHUDWithLabelText(failure.message);
-        });
+        weakCall(
+            weak, [](QENInputMobileNumberViewController& self, const QENUserCenterNetwork::Failure& failure) {
+                self.showHUDWithLabelText(failure.message);
+            }));
 }
 
 void QENInputMobileNumberViewController::showRegisteredSheet()
@@ -50,14 +51,10 @@ void QENInputMobileNumberViewController::showRegisteredSheet()
         = std::static_pointer_cast<QENInputMobileNumberViewController>(
             QENBaseViewController::shared_from_this());
     auto sheet = ui::AlertController::make(kRegisteredTitle, "", ui::AlertControllerStyle::ActionSheet);
-    sheet->addAction({ kLoginAgain, ui::AlertActionStyle::Default, [weak] {
-                          if (auto self = weak.lock())
-                              self->loginAgain();
-                      } });
-    sheet->addAction({ kRecoverPassword, ui::AlertActionStyle::Default, [weak] {
-                          if (auto self = weak.lock())
-                              self->recoverPassword();
-                      } });
+    sheet->addAction({ kLoginAgain, ui::AlertActionStyle::Default,
+        weakCall(weak, &QENInputMobileNumberViewController::loginAgain) });
+    sheet->addAction({ kRecoverPassword, ui::AlertActionStyle::Default,
+        weakCall(weak, &QENInputMobileNumberViewController::recoverPassword) });
     sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
     presentViewController(sheet, true);
 }

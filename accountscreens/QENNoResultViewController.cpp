@@ -6,6 +6,7 @@
 #include "accountscreens/QENNavigationItem.h"
 #include "accountscreens/QENRecoverPasswordHomeViewController.h"
 #include "platform/ui/AlertController.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -32,10 +33,8 @@ void QENNoResultViewController::viewDidLoad()
     QENMarkupLabel::StyleBook styles;
     styles["body"] = { ui::Font::systemFont(14), ui::Color::rgb(0x99, 0x99, 0x99), nullptr };
     styles["link"] = { std::nullopt, config.normalColor, nullptr };
-    styles["hotLine"] = { std::nullopt, std::nullopt, [weak] {
-                             if (auto self = weak.lock())
-                                 self->callHotLine();
-                         } };
+    styles["hotLine"]
+        = { std::nullopt, std::nullopt, weakCall(weak, &QENNoResultViewController::callHotLine) };
     m_descriptionLabel->setMarkup(
         std::string(kText) + "<hotLine>" + QENHotLine::display() + "</hotLine>\n ", std::move(styles));
     m_canvasView->addSubview(m_descriptionLabel);

@@ -60,10 +60,8 @@ void QENResetPasswordViewController::viewDidLoad()
     m_topLabel->setTextColor(ui::Color::rgb(0x66, 0x66, 0x66));
     m_topLabel->setNumberOfLines(0);
     m_inputAreaView = QENFormLook::whiteCard();
-    m_nextStepButton = QENFormLook::mainButton("下一步", [weak] {
-        if (auto self = weak.lock())
-            self->nextStep();
-    });
+    m_nextStepButton
+        = QENFormLook::mainButton("下一步", weakCall(weak, &QENResetPasswordViewController::nextStep));
     for (const auto& view :
         std::initializer_list<std::shared_ptr<ui::View>> { m_topLabel, m_inputAreaView, m_nextStepButton })
         m_canvasView->addSubview(view);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextDrawing.h"
+#include "shellui/WeakCall.h"
 
 #include <cmath>
 
@@ -149,10 +150,8 @@ void QENSlideSwitchView::selectNameButton(ui::Button& button)
     button.titleLabel()->setFont(tabItemSelectedFont);
     const ui::Rect target = indicatorFrameUnder(button.frame());
     std::weak_ptr<ui::ImageView> indicator = m_shadowImageView;
-    ui::View::animate(kTabAnimation, [indicator, target] {
-        if (auto view = indicator.lock())
-            view->setFrame(target);
-    });
+    ui::View::animate(
+        kTabAnimation, weakCall(indicator, [target](ui::ImageView& view) { view.setFrame(target); }));
     m_rootScrollView->setContentOffset({ (button.tag() - kFirstTag) * bounds().width(), 0 });
     tellSelected();
 }

@@ -125,11 +125,7 @@ void QENSwipeMobileLoginViewController::codeReplied(const Value& reply, bool reg
 {
     const auto code = QENLoginSteps::code(reply);
     if (code == QENUserCenterNetwork::kCodeSuccess) {
-        auto weak = weakSelf();
-        m_countdown.start(60, false, [weak](int count) {
-            if (auto self = weak.lock())
-                self->countdownTick(count);
-        });
+        m_countdown.start(60, false, weakCall(weakSelf(), &Self::countdownTick));
         hideAlertView();
         return;
     }

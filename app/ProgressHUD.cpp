@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "shellui/WeakCall.h"
 
 #include <cmath>
 
@@ -58,11 +59,8 @@ void ProgressHUD::hudMakeHide(bool hide)
         return;
     if (m_fadeOutTimer)
         m_fadeOutTimer->invalidate();
-    auto weakSelf = View::weakOf(*this);
-    m_fadeOutTimer = foundation::Timer::scheduled(kShowSeconds, false, [weakSelf](foundation::Timer&) {
-        if (auto self = weakSelf.lock())
-            self->hudHide();
-    });
+    m_fadeOutTimer = foundation::Timer::scheduled(
+        kShowSeconds, false, weakCall(View::weakOf(*this), &ProgressHUD::hudHide));
 }
 
 void ProgressHUD::hudCreate()
@@ -94,12 +92,9 @@ void ProgressHUD::hudCreate()
 
 void ProgressHUD::registerNotifications()
 {
-    auto weakSelf = View::weakOf(*this);
-    m_orientationObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        kOrientationDidChangeNotification, [weakSelf](const foundation::Notification&) {
-            if (auto self = weakSelf.lock())
-                self->positionHUD(statusBarOrientation);
-        });
+    m_orientationObservation
+        = foundation::NotificationCenter::defaultCenter().addObserver(kOrientationDidChangeNotification,
+            weakCall(View::weakOf(*this), [](ProgressHUD& self) { self.positionHUD(statusBarOrientation); }));
 }
 
 void ProgressHUD::positionHUD(int orientation)

@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 namespace {
@@ -102,18 +103,12 @@ void RCBookViewController::viewDidLoad()
 
     std::weak_ptr<RCBookViewController> weak = self;
     auto& center = foundation::NotificationCenter::defaultCenter();
-    m_observations.push_back(center.addObserver(kSelectBookStoreTabNotification, [weak](const auto&) {
-        if (auto page = weak.lock())
-            page->selectBookStoreTab();
-    }));
-    m_observations.push_back(center.addObserver(kLoginSuccessNotification, [weak](const auto&) {
-        if (auto page = weak.lock())
-            page->loginSuccess();
-    }));
-    m_observations.push_back(center.addObserver(kStatusBarFrameWillChangeNotification, [weak](const auto&) {
-        if (auto page = weak.lock())
-            page->keepTabBarInPlace();
-    }));
+    m_observations.push_back(center.addObserver(
+        kSelectBookStoreTabNotification, weakCall(weak, &RCBookViewController::selectBookStoreTab)));
+    m_observations.push_back(
+        center.addObserver(kLoginSuccessNotification, weakCall(weak, &RCBookViewController::loginSuccess)));
+    m_observations.push_back(center.addObserver(
+        kStatusBarFrameWillChangeNotification, weakCall(weak, &RCBookViewController::keepTabBarInPlace)));
     setIntroView();
     SessionRestore::initializationAppData();
 }
@@ -180,10 +175,7 @@ void RCBookViewController::setIntroView()
     };
     std::weak_ptr<RCBookViewController> weak
         = std::static_pointer_cast<RCBookViewController>(shared_from_this());
-    introl->dismissBlock = [weak](unsigned sexType) {
-        if (auto page = weak.lock())
-            page->finishIntro(sexType);
-    };
+    introl->dismissBlock = weakCall(weak, &RCBookViewController::finishIntro);
     m_introl = introl;
     m_guide = ui::IntroPagesView::make(view()->bounds(), std::move(pages));
     m_guide->setPageControlY(40);

@@ -1,5 +1,6 @@
 #include "app/ScreenAdView.h"
 
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 #include <algorithm>
@@ -71,11 +72,7 @@ void ScreenAdView::configUI()
 
 void ScreenAdView::startCountdown()
 {
-    auto weakSelf = View::weakOf(*this);
-    m_timer = foundation::Timer::scheduled(1, true, [weakSelf](foundation::Timer&) {
-        if (auto self = weakSelf.lock())
-            self->tick();
-    });
+    m_timer = foundation::Timer::scheduled(1, true, weakCall(View::weakOf(*this), &ScreenAdView::tick));
 }
 
 void ScreenAdView::tick()

@@ -12,6 +12,7 @@
 #include "reader/PurchaseSheets.h"
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -211,10 +212,8 @@ void BatchPurchaseVCtrl::batchPurchaseVCtrlRechargeSucesss()
     downloads.batchChapterInfo(
         chapter, static_cast<long>(m_msg ? integerOf(m_msg->total) : 0),
         [weak](const Value& reply) {
-            foundation::Queue::main().async([weak, reply] {
-                if (auto self = weak.lock())
-                    self->setBatchMsg(reply);
-            });
+            foundation::Queue::main().async(
+                weakCall(weak, [reply](BatchPurchaseVCtrl& self) { self.setBatchMsg(reply); }));
         },
         nullptr);
 }

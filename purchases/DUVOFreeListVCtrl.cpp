@@ -21,6 +21,7 @@
 #include "shellui/CoverImageCache.h"
 #include "shellui/NavigationLook.h"
 #include "shellui/PageHelpers.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 #include "storepages/StorePages.h"
 
@@ -281,10 +282,8 @@ void DUVOFreeListVCtrl::viewDidLoad()
     m_page = 1;
     getFreeListFromServerWithPage(m_page);
     std::weak_ptr<DUVOFreeListVCtrl> weak = self;
-    m_footer = LoadMoreFooter::make(view()->bounds().width(), [weak] {
-        if (auto page = weak.lock())
-            page->getFreeListFromServerWithPage(page->m_page);
-    });
+    m_footer = LoadMoreFooter::make(view()->bounds().width(),
+        weakCall(weak, [](DUVOFreeListVCtrl& page) { page.getFreeListFromServerWithPage(page.m_page); }));
     m_tableView->setTableFooterView(m_footer);
     m_buyVip->setBackgroundImage(
         ui::Image::filled(freeListColor("#FF9F51"), { 10, 10 }), ui::ControlStateNormal);
@@ -303,10 +302,7 @@ void DUVOFreeListVCtrl::viewWillAppear(bool animated)
     DUVOVCtrl::viewWillAppear(animated);
     std::weak_ptr<DUVOFreeListVCtrl> weak = weakSelf();
     m_loginObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        LoginModuleAction::kLoginSuccessNotification, [weak](const foundation::Notification&) {
-            if (auto page = weak.lock())
-                page->updateBuyVIPState();
-        });
+        LoginModuleAction::kLoginSuccessNotification, weakCall(weak, &DUVOFreeListVCtrl::updateBuyVIPState));
     // A VIP state that changed elsewhere (bought, a trial taken in) shows here too.
     m_userObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
@@ -331,11 +327,10 @@ void DUVOFreeListVCtrl::getFreeListFromServerWithPage(long page)
     m_loading = true;
     PageHelpers::showNetworkLoading(*this);
     std::weak_ptr<DUVOFreeListVCtrl> weak = weakSelf();
-    DUVONetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::getFreeListDataWithPage(page), [weak, page](std::shared_ptr<DUVOResponse> response) {
-            if (auto self = weak.lock())
-                self->pageArrived(page, response ? *response : DUVOResponse());
-        });
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::getFreeListDataWithPage(page),
+        weakCall(weak, [page](DUVOFreeListVCtrl& self, std::shared_ptr<DUVOResponse> response) {
+            self.pageArrived(page, response ? *response : DUVOResponse());
+        }));
 }
 
 void DUVOFreeListVCtrl::pageArrived(long page, const DUVOResponse& response)
@@ -419,11 +414,10 @@ void DUVOFreeListVCtrl::commonBuyVIPAction()
     services::Analytics::event("VIPlist_free");
     m_trialAsked = true;
     std::weak_ptr<DUVOFreeListVCtrl> weak = weakSelf();
-    DUVONetworkAPIClient::sharedClient().startPublicRequest(
-        DUVORequest::freeExperienceVIP(), [weak](std::shared_ptr<DUVOResponse> response) {
-            if (auto self = weak.lock())
-                self->trialAnswered(response ? *response : DUVOResponse());
-        });
+    DUVONetworkAPIClient::sharedClient().startPublicRequest(DUVORequest::freeExperienceVIP(),
+        weakCall(weak, [](DUVOFreeListVCtrl& self, std::shared_ptr<DUVOResponse> response) {
+            self.trialAnswered(response ? *response : DUVOResponse());
+        }));
 }
 
 void DUVOFreeListVCtrl::trialAnswered(const DUVOResponse& response)

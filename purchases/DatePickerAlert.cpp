@@ -4,6 +4,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "purchases/RecordDates.h"
+#include "shellui/WeakCall.h"
 
 #include <algorithm>
 
@@ -78,10 +79,7 @@ void DatePickerAlert::build()
     addSubview(m_line);
     m_pickerView = ui::PickerView::make(
         { 0, kToolbarHeight, bounds().width(), std::max(0.0, bounds().height() - kToolbarHeight) });
-    m_pickerView->didSelectRow = [weak](int row) {
-        if (auto self = weak.lock())
-            self->didSelectRow(row);
-    };
+    m_pickerView->didSelectRow = weakCall(weak, &DatePickerAlert::didSelectRow);
     addSubview(m_pickerView);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/Observation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "shellui/WeakCall.h"
 
 #include <functional>
 #include <memory>
@@ -55,10 +56,7 @@ void askForBatchOffer(long count, std::function<void(std::function<void()> answe
 // The same, closing with the sheet's closeCompletion while it lives.
 template <class Sheet> void askForBatchOffer(Sheet& sheet, long count)
 {
-    askForBatchOffer(count, [weak = weakSheet(sheet)](std::function<void()> answer) {
-        if (auto self = weak.lock())
-            self->closeCompletion(std::move(answer));
-    });
+    askForBatchOffer(count, weakCall(weakSheet(sheet), &Sheet::closeCompletion));
 }
 
 } // namespace purchaselook

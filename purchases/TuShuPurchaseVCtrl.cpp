@@ -17,6 +17,7 @@
 #include "reader/SharedManagers.h"
 #include "shellui/APNotificationCenter.h"
 #include "shellui/LoadingIndicator.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -170,10 +171,8 @@ void TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss()
             if (response->retCode() != 1 || !response->objectData())
                 return;
             Value reply = *response->objectData();
-            foundation::Queue::main().async([weak, reply] {
-                if (auto self = weak.lock())
-                    self->setTushuChapterMsg(reply);
-            });
+            foundation::Queue::main().async(
+                weakCall(weak, [reply](TuShuPurchaseVCtrl& self) { self.setTushuChapterMsg(reply); }));
             foundation::NotificationCenter::defaultCenter().post(
                 ReadingDownloadManager::kShowPurchaseNotification, nullptr,
                 Value { { ReadingDownloadManager::kChapterIdKey, chapterId },

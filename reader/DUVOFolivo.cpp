@@ -135,10 +135,7 @@ void DUVOFolivo::viewDidLoad()
     initPageVCtrl();
     m_notiQueue.clear();
 
-    m_timer = foundation::Timer::scheduled(kClockInterval, true, [weak](foundation::Timer&) {
-        if (auto screen = weak.lock())
-            screen->countDown();
-    });
+    m_timer = foundation::Timer::scheduled(kClockInterval, true, weakCall(weak, &DUVOFolivo::countDown));
     auto setting = ReaderSettingManager::shareUserDataManager().readerSetting();
     ui::Application::shared().setIdleTimerDisabled(setting && setting->alwaysbright());
 }
@@ -420,11 +417,8 @@ void DUVOFolivo::scheduleNeighbours()
         return;
     }
     // After the frame that shows the page.
-    std::weak_ptr<DUVOFolivo> weak = weakSelf();
-    foundation::dispatchAfter(kNeighbourDelay, foundation::Queue::main(), [weak] {
-        if (auto screen = weak.lock())
-            screen->prepareNeighbours();
-    });
+    foundation::dispatchAfter(
+        kNeighbourDelay, foundation::Queue::main(), weakCall(weakSelf(), &DUVOFolivo::prepareNeighbours));
 }
 
 void DUVOFolivo::prepareNeighbours()
@@ -739,11 +733,7 @@ void DUVOFolivo::showFlipped(const std::shared_ptr<DUVOReaderVCtrl>& page, int c
 {
     using Direction = ui::PageViewController::NavigationDirection;
     const Direction direction = forward ? Direction::Forward : Direction::Reverse;
-    auto weak = weakSelf();
-    auto ended = [weak](bool) {
-        if (auto screen = weak.lock())
-            screen->fillPageWhoseTextArrived();
-    };
+    auto ended = weakCall(weakSelf(), &DUVOFolivo::fillPageWhoseTextArrived);
     switch (pagemode()) {
     case 0: {
         auto back = backPage(currentIndex, static_cast<int>(paginator().pageCount()), *page);

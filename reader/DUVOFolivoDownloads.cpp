@@ -26,6 +26,7 @@
 #include "reader/ReadingDownloadManager.h"
 #include "reader/SharedManagers.h"
 #include "readinghistory/RecentReadManager.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 #include <filesystem>
@@ -193,13 +194,8 @@ void DUVOFolivo::offLineDownload()
         const auto bookId = chapters().bookId();
         if (!bookId)
             return;
-        auto weak = weakSelf();
-        downloads().getBookInfo(
-            *bookId,
-            [weak](const foundation::Value&) {
-                if (auto screen = weak.lock())
-                    screen->readerPurchaseButtonDidClick(nullptr);
-            },
+        downloads().getBookInfo(*bookId,
+            weakCall(weakSelf(), [](DUVOFolivo& screen) { screen.readerPurchaseButtonDidClick(nullptr); }),
             nullptr);
         return;
     }

@@ -15,6 +15,7 @@
 #include "reader/ReaderStateManager.h"
 #include "reader/SharedManagers.h"
 #include "reader/controls/ReadingThemeManager.h"
+#include "shellui/WeakCall.h"
 #include "stats/VOZivEruva.h"
 
 #include <algorithm>
@@ -102,10 +103,8 @@ void DUVOReaderVCtrl::init()
                 ((*page).*handler)(n);
         }));
     };
-    m_observations.push_back(center.addObserver(kTimeCounterUpdateNotification, [weak](const auto&) {
-        if (auto page = weak.lock())
-            page->updateTime();
-    }));
+    m_observations.push_back(
+        center.addObserver(kTimeCounterUpdateNotification, weakCall(weak, &DUVOReaderVCtrl::updateTime)));
     on(kDidBeginDownloadNotification, &DUVOReaderVCtrl::readingManagerDidBeginDownload);
     on(kDidFinishDownloadNotification, &DUVOReaderVCtrl::readingManagerDidFinishDownload);
     on(kDidFailDownloadNotification, &DUVOReaderVCtrl::readingManagerDidFailDownload);
@@ -115,19 +114,15 @@ void DUVOReaderVCtrl::init()
 
     auto& device = ui::Device::current();
     device.setBatteryMonitoringEnabled(true);
-    m_observations.push_back(device.batteryLevelObservable().observe([weak](const float&, const float&) {
-        if (auto page = weak.lock())
-            page->batteryLevelDidChange();
-    }));
+    m_observations.push_back(
+        device.batteryLevelObservable().observe(weakCall(weak, &DUVOReaderVCtrl::batteryLevelDidChange)));
     m_batteryFill
         = std::make_shared<ui::View>(ui::Rect { 1, 1, batteryFillWidth(device.batteryLevel()), 7.5 });
     m_batteryFill->setBackgroundColor(footerColor());
     m_electricityImgv->addSubview(m_batteryFill);
 
-    m_observations.push_back(readerState().observeCatalogDownloadState([weak](std::uint32_t state) {
-        if (auto page = weak.lock())
-            page->updateViewWithBookCatalogState(state);
-    }));
+    m_observations.push_back(readerState().observeCatalogDownloadState(
+        weakCall(weak, &DUVOReaderVCtrl::updateViewWithBookCatalogState)));
 }
 
 void DUVOReaderVCtrl::initViews()

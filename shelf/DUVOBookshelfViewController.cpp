@@ -138,11 +138,7 @@ void DUVOBookshelfViewController::viewDidLoad()
     BaseBookViewController::viewDidLoad();
     ReaderStateManager::sharedReaderStateManager().setCatalogDownloadState(0);
     auto& center = foundation::NotificationCenter::defaultCenter();
-    auto weak = weakSelf();
-    auto reload = [weak] {
-        if (auto self = weak.lock())
-            self->reloadBookshelf();
-    };
+    auto reload = weakCall(weakSelf(), &DUVOBookshelfViewController::reloadBookshelf);
     // Stores post this one from their writer queue.
     m_observers.push_back(center.addObserver(RCBookInfoManager::kAddNewBookSuccessedNotification,
         [reload](const foundation::Notification&) { foundation::Queue::main().async(reload); }));
@@ -211,11 +207,8 @@ void DUVOBookshelfViewController::viewWillDisappear(bool animated)
         nav->navigationBar()->setShadow(shadow);
     }
     if (m_editViewController) {
-        auto weak = weakSelf();
-        removeEditViewControllerWithcompletion([weak] {
-            if (auto self = weak.lock())
-                self->reloadBookshelf();
-        });
+        removeEditViewControllerWithcompletion(
+            weakCall(weakSelf(), &DUVOBookshelfViewController::reloadBookshelf));
     }
     setTabBarVisible(true, true, nullptr);
 }
@@ -278,14 +271,8 @@ std::shared_ptr<ui::BarButtonItem> DUVOBookshelfViewController::editBarButtonIte
 
 std::shared_ptr<ui::BarButtonItem> DUVOBookshelfViewController::completeBarButtonItem()
 {
-    auto weak = weakSelf();
-    m_rightBarButtonItem = NavigationLook::customNavigationBackButton(
-        *this, "", "",
-        [weak] {
-            if (auto self = weak.lock())
-                self->complete();
-        },
-        1, "完成", 16, "#FFFFFF", "#F5F5F5");
+    m_rightBarButtonItem = NavigationLook::customNavigationBackButton(*this, "", "",
+        weakCall(weakSelf(), &DUVOBookshelfViewController::complete), 1, "完成", 16, "#FFFFFF", "#F5F5F5");
     return m_rightBarButtonItem;
 }
 

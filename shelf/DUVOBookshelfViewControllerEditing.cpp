@@ -12,6 +12,7 @@
 #include "shelf/DUVORecentReadVCtrl.h"
 #include "shelf/ShelfLinks.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "wifitransfer/DUVOWifiTransferVCtrl.h"
 
 #include <algorithm>
@@ -102,10 +103,7 @@ void DUVOBookshelfViewController::showEditViewController()
             panel->view()->setFrame({ 0, bounds.maxY() - EditShelfViewController::kHeight, width,
                 EditShelfViewController::kHeight });
         },
-        [weakPanel](bool) {
-            if (auto p = weakPanel.lock())
-                p->setAnimating(false);
-        });
+        weakCall(weakPanel, [](EditShelfViewController& p) { p.setAnimating(false); }));
 }
 
 void DUVOBookshelfViewController::removeEditViewControllerWithcompletion(std::function<void()> completion)
@@ -158,12 +156,9 @@ void DUVOBookshelfViewController::deleteBooksButtonDidClick(ui::Button&)
     auto count = m_shelfView->indexPathsForSelectedBooks().size();
     auto sheet = ui::AlertController::make(
         "删除所选" + std::to_string(count) + "本作品", "", ui::AlertControllerStyle::ActionSheet);
-    auto weak = weakSelf();
     sheet->addAction({ "取消", ui::AlertActionStyle::Cancel, nullptr });
-    sheet->addAction({ "删除", ui::AlertActionStyle::Destructive, [weak] {
-                          if (auto self = weak.lock())
-                              self->deleteChooseBooks();
-                      } });
+    sheet->addAction({ "删除", ui::AlertActionStyle::Destructive,
+        weakCall(weakSelf(), &DUVOBookshelfViewController::deleteChooseBooks) });
     rootContainer().presentViewController(sheet, true);
 }
 
@@ -205,10 +200,8 @@ void DUVOBookshelfViewController::deleteChooseBooks()
         }
     });
     leaveEditMode();
-    removeEditViewControllerWithcompletion([weak] {
-        if (auto self = weak.lock())
-            self->setTabBarVisible(true, true, nullptr);
-    });
+    removeEditViewControllerWithcompletion(weakCall(
+        weak, [](DUVOBookshelfViewController& self) { self.setTabBarVisible(true, true, nullptr); }));
 }
 
 void DUVOBookshelfViewController::removeBookFromLocalFileWithBookID(const std::string& bookId)

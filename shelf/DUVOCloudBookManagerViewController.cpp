@@ -19,6 +19,7 @@
 #include "shellui/CoverImageCache.h"
 #include "shellui/NavigationLook.h"
 #include "shellui/PageHelpers.h"
+#include "shellui/WeakCall.h"
 
 using foundation::Value;
 
@@ -213,13 +214,8 @@ void DUVOCloudBookManagerViewController::viewDidLoad()
     readDeviceShelf();
     NavigationLook::customNavigationTitle(*this, kTitle);
     m_isEdit = false;
-    m_rightBarButtonItem = NavigationLook::customNavigationBackButton(
-        *this, "", "",
-        [weak] {
-            if (auto page = weak.lock())
-                page->edit();
-        },
-        1, "编辑", 16, "#ed944b", "#b66f35");
+    m_rightBarButtonItem = NavigationLook::customNavigationBackButton(*this, "", "",
+        weakCall(weak, &DUVOCloudBookManagerViewController::edit), 1, "编辑", 16, "#ed944b", "#b66f35");
     if (auto custom = m_rightBarButtonItem ? m_rightBarButtonItem->customView() : nullptr)
         m_editButton
             = std::dynamic_pointer_cast<ui::Button>(custom->viewWithTag(NavigationLook::kEditButtonTag));
@@ -323,14 +319,9 @@ void DUVOCloudBookManagerViewController::edit()
     m_isEdit = true;
     m_tableView->endSwipeEditing(false);
     m_tableView->reloadData();
-    auto weak = weakSelf();
-    m_leftBarButtonItem = NavigationLook::customNavigationBackButton(
-        *this, "", "",
-        [weak] {
-            if (auto page = weak.lock())
-                page->cancel();
-        },
-        0, "取消", 16, "#ed944b", "#b66f35");
+    m_leftBarButtonItem = NavigationLook::customNavigationBackButton(*this, "", "",
+        weakCall(weakSelf(), &DUVOCloudBookManagerViewController::cancel), 0, "取消", 16, "#ed944b",
+        "#b66f35");
     m_editButton->setTitle("删除", ui::ControlStateNormal);
     m_editButton->setTitleColor(ui::Color::rgb(207, 49, 37), ui::ControlStateNormal);
     m_editButton->setTitleColor(ui::Color::rgb(255, 70, 55), ui::ControlStateHighlighted);
@@ -350,14 +341,9 @@ void DUVOCloudBookManagerViewController::endEditMode()
 {
     m_isEdit = false;
     m_tableView->reloadData();
-    auto weak = weakSelf();
-    m_leftBarButtonItem = NavigationLook::customNavigationBackButton(
-        *this, "mine_list_back_icon_normal", "mine_list_back_icon_press",
-        [weak] {
-            if (auto page = weak.lock())
-                page->back();
-        },
-        0, "", 16, "#FFFFFF", "#FFFFFF");
+    m_leftBarButtonItem = NavigationLook::customNavigationBackButton(*this, "mine_list_back_icon_normal",
+        "mine_list_back_icon_press", weakCall(weakSelf(), &DUVOCloudBookManagerViewController::back), 0, "",
+        16, "#FFFFFF", "#FFFFFF");
     if (m_editButton) {
         m_editButton->setTitle("编辑", ui::ControlStateNormal);
         m_editButton->setTitleColor(ui::Color::rgb(237, 148, 75), ui::ControlStateNormal);

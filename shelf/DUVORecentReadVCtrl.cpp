@@ -72,10 +72,8 @@ void DUVORecentReadVCtrl::viewDidLoad()
     std::weak_ptr<DUVORecentReadVCtrl> weak = self;
     NavigationLook::deleteNavigationItemWithTarget(
         *this, weakCall(weak, &DUVORecentReadVCtrl::deleteRecentReadRecord));
-    m_footer = LoadMoreFooter::make(view()->bounds().width(), [weak] {
-        if (auto page = weak.lock())
-            page->loadPage(false);
-    });
+    m_footer = LoadMoreFooter::make(
+        view()->bounds().width(), weakCall(weak, [](DUVORecentReadVCtrl& page) { page.loadPage(false); }));
     m_tableView->setTableFooterView(m_footer);
     PageHelpers::showNetworkLoading(*this);
     loadPage(true);

@@ -64,10 +64,8 @@ void DragMergeFlowLayout::setupCollectionView()
     m_pan->setDelegate(weak);
     view->addGestureRecognizer(m_pan);
     m_resignActive = foundation::NotificationCenter::defaultCenter().addObserver(
-        kApplicationWillResignActiveNotification, [weak](const foundation::Notification&) {
-            if (auto self = weak.lock())
-                self->handleApplicationWillResignActive();
-        });
+        kApplicationWillResignActiveNotification,
+        weakCall(weak, &DragMergeFlowLayout::handleApplicationWillResignActive));
 }
 
 void DragMergeFlowLayout::handleApplicationWillResignActive()
@@ -310,10 +308,7 @@ void DragMergeFlowLayout::setupScrollTimerInDirection(int direction)
     invalidatesScrollTimer();
     m_scrollDirection = direction;
     std::weak_ptr<DragMergeFlowLayout> weak = weak_from_this();
-    m_displayLink = std::make_unique<ui::DisplayLink>([weak](double) {
-        if (auto self = weak.lock())
-            self->handleScroll();
-    });
+    m_displayLink = std::make_unique<ui::DisplayLink>(weakCall(weak, &DragMergeFlowLayout::handleScroll));
     m_displayLink->start();
 }
 

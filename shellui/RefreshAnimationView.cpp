@@ -1,6 +1,7 @@
 #include "shellui/RefreshAnimationView.h"
 
 #include "platform/foundation/Timer.h"
+#include "shellui/WeakCall.h"
 
 #include <string>
 
@@ -20,11 +21,9 @@ void RefreshAnimationView::startAnimating()
 {
     if (m_timer || m_frames.empty())
         return;
-    auto weak = ui::View::weakOf(*this);
-    m_timer = foundation::Timer::scheduled(kFrameSeconds, true, [weak](foundation::Timer&) {
-        if (auto self = weak.lock())
-            self->showFrame(self->m_frame + 1);
-    });
+    m_timer = foundation::Timer::scheduled(kFrameSeconds, true,
+        weakCall(
+            ui::View::weakOf(*this), [](RefreshAnimationView& self) { self.showFrame(self.m_frame + 1); }));
 }
 
 void RefreshAnimationView::stopAnimating()

@@ -1,8 +1,9 @@
 // Blocks that can outlive the page they call, each named for how it holds
 // the page:
-// - weakCall: a gesture's, link's, bar item's or look helper's block; holds
-//   the page weakly and does nothing once it is gone (controls have the same
-//   in ui::Control::addTarget);
+// - weakCall: a block that only calls its page (a gesture's, link's, bar
+//   item's, look helper's, timer's or observer's); holds the page weakly and
+//   does nothing once it is gone (controls have the same in
+//   ui::Control::addTarget);
 // - weakReply: a reply that only draws on its page or opens screens from it;
 //   holds the page weakly, so a page the user left shows and opens nothing;
 // - HeldPage: the replies of a request whose outcome counts beyond the page

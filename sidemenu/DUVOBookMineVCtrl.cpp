@@ -55,16 +55,10 @@ void DUVOBookMineVCtrl::viewDidLoad()
 
     auto weak = weakSelf();
     m_loginObserver = foundation::NotificationCenter::defaultCenter().addObserver(
-        LoginModuleAction::kLoginSuccessNotification, [weak](const foundation::Notification&) {
-            if (auto page = weak.lock())
-                page->loginSuccess();
-        });
+        LoginModuleAction::kLoginSuccessNotification, weakCall(weak, &DUVOBookMineVCtrl::loginSuccess));
     // The balance and the sign-in state follow the record.
     m_userObserver = foundation::NotificationCenter::defaultCenter().addObserver(
-        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
-            if (auto page = weak.lock())
-                page->setUserValue();
-        });
+        DUVOApplication::kUserDidChangeNotification, weakCall(weak, &DUVOBookMineVCtrl::setUserValue));
 }
 
 void DUVOBookMineVCtrl::buildHeader()

@@ -229,10 +229,7 @@ void DUVOEditProfile::didSelectRow(ui::TableView& table, ui::IndexPath indexPath
                     if (auto profile = owner.lock())
                         profile->bondSucceeded(result, profile->inOwnStack(screen.get()));
                 },
-                [owner](const std::string& password) {
-                    if (auto profile = owner.lock())
-                        profile->resetPassword(password);
-                });
+                weakCall(owner, &DUVOEditProfile::resetPassword));
             auto screen = make ? make(binding) : nullptr;
             if (!screen) {
                 SideMenuLinks::notBuilt("手机绑定");

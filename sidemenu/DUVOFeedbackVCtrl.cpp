@@ -246,14 +246,8 @@ void DUVOFeedbackVCtrl::feedBackButtonDidClick()
 void DUVOFeedbackVCtrl::setupRefresh()
 {
     auto weak = weakSelf();
-    m_header = PullDownRefresh::addTo(*m_tableView, [weak] {
-        if (auto self = weak.lock())
-            self->headerRereshing();
-    });
-    m_paging->buildFooter(*m_tableView, [weak] {
-        if (auto self = weak.lock())
-            self->footerRereshing();
-    });
+    m_header = PullDownRefresh::addTo(*m_tableView, weakCall(weak, &DUVOFeedbackVCtrl::headerRereshing));
+    m_paging->buildFooter(*m_tableView, weakCall(weak, &DUVOFeedbackVCtrl::footerRereshing));
     if (Commons::isNetworkReachability())
         m_header->beginRefreshing();
 }
@@ -262,12 +256,10 @@ void DUVOFeedbackVCtrl::headerRereshing()
 {
     m_paging->restart();
     auto weak = weakSelf();
-    m_model.getMessagesWithIndex(
-        m_paging->startIndex(),
-        [weak](std::vector<FeedBackMessage> items, std::int32_t, std::int32_t totalPage) {
-            if (auto self = weak.lock())
-                self->headerRereshed(std::move(items), totalPage);
-        },
+    m_model.getMessagesWithIndex(m_paging->startIndex(),
+        weakCall(weak,
+            [](DUVOFeedbackVCtrl& self, std::vector<FeedBackMessage> items, std::int32_t,
+                std::int32_t totalPage) { self.headerRereshed(std::move(items), totalPage); }),
         [weak](MessagesModel::ListFailure failure) {
             tellLoadFailure(failure);
             if (auto self = weak.lock()) {

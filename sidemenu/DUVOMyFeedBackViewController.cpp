@@ -6,6 +6,7 @@
 #include "shellui/APNotificationCenter.h"
 #include "shellui/NavigationLook.h"
 #include "shellui/PageHelpers.h"
+#include "shellui/WeakCall.h"
 #include "sidemenu/DUVOFeedBackCell.h"
 #include "sidemenu/DUVOFeedbackVCtrl.h"
 
@@ -46,11 +47,7 @@ void DUVOMyFeedBackViewController::clearReadRecord()
 
 void DUVOMyFeedBackViewController::setupRefresh()
 {
-    auto weak = weakSelf();
-    m_paging->buildFooter(*tableView(), [weak] {
-        if (auto self = weak.lock())
-            self->footerRereshing();
-    });
+    m_paging->buildFooter(*tableView(), weakCall(weakSelf(), &DUVOMyFeedBackViewController::footerRereshing));
     headerRereshing();
 }
 
@@ -66,12 +63,10 @@ void DUVOMyFeedBackViewController::headerRereshing()
     m_loading = true;
     PageHelpers::showNetworkLoading(*this);
     auto weak = weakSelf();
-    m_model.getMyMessagesWithIndex(
-        m_paging->startIndex(),
-        [weak](std::vector<FeedBackMessage> items, std::int32_t, std::int32_t totalPage) {
-            if (auto self = weak.lock())
-                self->headerRereshed(std::move(items), totalPage);
-        },
+    m_model.getMyMessagesWithIndex(m_paging->startIndex(),
+        weakCall(weak,
+            [](DUVOMyFeedBackViewController& self, std::vector<FeedBackMessage> items, std::int32_t,
+                std::int32_t totalPage) { self.headerRereshed(std::move(items), totalPage); }),
         [weak](MessagesModel::ListFailure failure) {
             DUVOFeedbackVCtrl::tellLoadFailure(failure);
             if (auto self = weak.lock()) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -275,12 +276,8 @@ void DUVOSearchMineVCtrl::deleteSearchHistory()
     stats::countEvent(kClearEvent);
     std::weak_ptr<DUVOSearchMineVCtrl> weak
         = std::static_pointer_cast<DUVOSearchMineVCtrl>(shared_from_this());
-    SearchHistoryManager::deleteAllSearchHistoryComplete([weak] {
-        foundation::Queue::main().async([weak] {
-            if (auto self = weak.lock())
-                self->reloadHistory();
-        });
-    });
+    SearchHistoryManager::deleteAllSearchHistoryComplete(
+        [weak] { foundation::Queue::main().async(weakCall(weak, &DUVOSearchMineVCtrl::reloadHistory)); });
 }
 
 int DUVOSearchMineVCtrl::numberOfSections(ui::TableView&) { return m_isHistory ? 2 : 1; }
@@ -302,10 +299,7 @@ std::shared_ptr<ui::TableViewCell> DUVOSearchMineVCtrl::cellForRow(
         cell->setHotWords(m_hotWords);
         std::weak_ptr<DUVOSearchMineVCtrl> weak
             = std::static_pointer_cast<DUVOSearchMineVCtrl>(shared_from_this());
-        cell->selectHotwords = [weak](const std::string& word) {
-            if (auto self = weak.lock())
-                self->openHotWord(word);
-        };
+        cell->selectHotwords = weakCall(weak, &DUVOSearchMineVCtrl::openHotWord);
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         return cell;
     }

@@ -12,6 +12,7 @@
 #include "platform/net/LocalNetwork.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Image.h"
+#include "shellui/WeakCall.h"
 
 #include <cstdlib>
 
@@ -94,10 +95,8 @@ void DUVOWifiTransferVCtrl::viewDidLoad()
         = std::static_pointer_cast<DUVOWifiTransferVCtrl>(shared_from_this());
     m_observation = foundation::NotificationCenter::defaultCenter().addObserver(
         DUVOWiFiHTTPConnection::kNotification, [weak](const foundation::Notification& notification) {
-            foundation::Queue::main().async([weak, info = notification.object] {
-                if (auto self = weak.lock())
-                    self->wifiConnectAction(info);
-            });
+            foundation::Queue::main().async(weakCall(weak,
+                [info = notification.object](DUVOWifiTransferVCtrl& self) { self.wifiConnectAction(info); }));
         });
     m_successNum = 0;
     m_failNum = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Queue.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/WeakCall.h"
 
 BrightnessView::BrightnessView(const ui::Rect& frame)
     : ui::View(frame)
@@ -17,10 +18,7 @@ void BrightnessView::initWithFrame()
 {
     m_brightnessObservation
         = foundation::NotificationCenter::defaultCenter().addObserver(kBrightnessDidChangeNotification,
-            nullptr, [self = weakOf(*this)](const foundation::Notification& notification) {
-                if (auto view = self.lock())
-                    view->brightnessDidChanged(notification);
-            });
+            nullptr, weakCall(weakOf(*this), &BrightnessView::brightnessDidChanged));
 }
 
 void BrightnessView::addBrightnessView()

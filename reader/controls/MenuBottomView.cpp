@@ -5,6 +5,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 #include <cstdio>
@@ -42,14 +43,9 @@ void MenuBottomView::initWithFrame()
     auto self = weakOf(*this);
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
-        [self](const foundation::Notification& notification) {
-            if (auto bar = self.lock())
-                bar->bottomReadingModeDidChanged(notification);
-        });
-    m_sliderValueObservation = m_slider->valueObservable().observe([self](float, float) {
-        if (auto bar = self.lock())
-            bar->applyChapterButtonRule();
-    });
+        weakCall(self, &MenuBottomView::bottomReadingModeDidChanged));
+    m_sliderValueObservation
+        = m_slider->valueObservable().observe(weakCall(self, &MenuBottomView::applyChapterButtonRule));
 }
 
 MenuBottomView::MenuColumn MenuBottomView::makeColumn(

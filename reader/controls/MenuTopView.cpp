@@ -4,6 +4,7 @@
 #include "reader/ChapterManager.h"
 #include "reader/controls/MenuColors.h"
 #include "reader/controls/ReaderSettingManager.h"
+#include "shellui/WeakCall.h"
 #include "stats/VOZivEruva.h"
 
 namespace {
@@ -39,10 +40,7 @@ void MenuTopView::initWithFrame()
     setShouldRasterize(true);
     m_readingModeObservation = foundation::NotificationCenter::defaultCenter().addObserver(
         ReaderSettingManager::kReadingModeChangedNotification, nullptr,
-        [self = weakOf(*this)](const foundation::Notification& notification) {
-            if (auto bar = self.lock())
-                bar->readingModeDidChanged(notification);
-        });
+        weakCall(weakOf(*this), &MenuTopView::readingModeDidChanged));
 }
 
 void MenuTopView::configUI()

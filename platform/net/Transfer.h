@@ -50,6 +50,8 @@ struct Transfer {
     int redirects = 0;
     std::chrono::steady_clock::time_point startedAt;
     std::optional<HttpError> failure;
+    // Whether the connection of the current hop was made (TLS included).
+    bool connected = false;
 
     std::uint64_t bytesMoved() const { return bytesReceived.load() + bytesSent.load(); }
 };

@@ -64,9 +64,15 @@ namespace {
             transfer->replyHasLocation = false;
             return length;
         }
+        // The headers' end: curl has taken their cookies into the jar, and no
+        // other request goes out before what none may carry is dropped.
+        if (line.empty() && std::exchange(transfer->replySetsCookie, false) && transfer->cookieJar)
+            transfer->cookieJar->prune();
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             return length;
+        if (curl_strequal(line.substr(0, colon).c_str(), "Set-Cookie"))
+            transfer->replySetsCookie = true;
         size_t valueStart = colon + 1;
         while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
             ++valueStart;

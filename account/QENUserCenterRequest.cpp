@@ -14,20 +14,9 @@ namespace QENUserCenterRequest {
 
 namespace {
 
-    // The longest cookie taken: servers and clients keep 4 KB for one.
-    constexpr std::size_t kMaxCookieBytes = 4096;
-
     // A cookie goes back in a "Cookie" header as "I=<cookie>", so it is a
-    // cookie value: printable ASCII but space, double quote, comma, semicolon
-    // and backslash. Anything else could end the header line or add a cookie
-    // of its own.
-    bool isSendableCookie(std::string_view value)
-    {
-        return value.size() <= kMaxCookieBytes && std::all_of(value.begin(), value.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte > 0x20 && byte < 0x7f && byte != '"' && byte != ',' && byte != ';' && byte != '\\';
-        });
-    }
+    // cookie value, as the jar's own cookies are.
+    bool isSendableCookie(std::string_view value) { return net::isCookieValue(value); }
 
     // A cookie that could not be sent back would fail every later request
     // (the request refuses it): the reply then names no cookie, and the

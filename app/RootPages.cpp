@@ -46,58 +46,22 @@ std::shared_ptr<ui::NavigationController> rootNavigation(const std::shared_ptr<u
     return std::dynamic_pointer_cast<ui::NavigationController>(content);
 }
 
-// A store page's phone binding: the binding screen holds its delegate weakly,
-// so the binding under way keeps it here until the next one replaces it.
-class StoreBinding : public QENUserCenterProtocol {
-public:
-    using Bound = std::function<void(const std::string& phone, std::function<void()> dismiss)>;
-
-    static void present(ui::ViewController& page, Bound bound)
-    {
-        auto& make = AccountScreenLinks::shared().bindPhone;
-        auto* window = page.view()->window();
-        if (!make || !window || !window->rootViewController())
-            return;
-        auto binding = std::make_shared<StoreBinding>();
-        binding->m_bound = std::move(bound);
-        auto screen = make(binding);
-        if (!screen)
-            return;
-        auto navigation = ui::NavigationController::make(screen);
-        binding->m_navigation = navigation;
-        current() = binding;
-        PageHelpers::findBestViewController(window->rootViewController())
-            ->presentViewController(navigation, true);
-    }
-
-    void bondSucceedWithResult(const std::string& result) override
-    {
-        if (!m_bound)
-            return;
-        // Closed by the user before the reply: nothing to close, the page
-        // hears the phone all the same.
-        auto shown = m_navigation.lock();
-        if (!shown || !shown->presentingViewController()) {
-            m_bound(result, nullptr);
-            return;
-        }
-        m_bound(result, [navigation = m_navigation] {
-            if (auto shown = navigation.lock())
-                shown->dismissViewController(true);
-        });
-    }
-    bool respondsToBondSucceed() const override { return true; }
-
-private:
-    static std::shared_ptr<StoreBinding>& current()
-    {
-        static std::shared_ptr<StoreBinding> binding;
-        return binding;
-    }
-
-    Bound m_bound;
-    std::weak_ptr<ui::NavigationController> m_navigation;
-};
+// A store page's phone binding: the screen, the page its delegate, in a
+// navigation of its own over whatever shows on the root.
+std::shared_ptr<ui::ViewController> presentStoreBinding(
+    ui::ViewController& page, std::weak_ptr<QENUserCenterProtocol> delegate)
+{
+    auto& make = AccountScreenLinks::shared().bindPhone;
+    auto* window = page.view()->window();
+    if (!make || !window || !window->rootViewController())
+        return nullptr;
+    auto screen = make(std::move(delegate));
+    if (!screen)
+        return nullptr;
+    PageHelpers::findBestViewController(window->rootViewController())
+        ->presentViewController(ui::NavigationController::make(screen), true);
+    return screen;
+}
 
 } // namespace
 
@@ -145,7 +109,7 @@ void RootPages::connect(std::function<std::shared_ptr<ui::SideMenuController>()>
     };
     auto& store = StoreNavigation::shared();
     store.sideMenuPan = setPan;
-    store.bindPhone = StoreBinding::present;
+    store.bindPhone = presentStoreBinding;
     store.pushVIPPage = [](ui::ViewController& page) {
         if (auto* navigation = page.navigationController())
             PurchaseEntries::pushVIPPage(*navigation);

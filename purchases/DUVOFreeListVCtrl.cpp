@@ -356,7 +356,7 @@ void DUVOFreeListVCtrl::pageArrived(long page, const DUVOResponse& response)
     }
     if (const Value* trial = reply ? ValueReading::member(*reply, "vipTrial") : nullptr;
         trial && (trial->is_number() || trial->is_boolean()))
-        m_experienceVIP = trial->is_boolean() ? trial->get<bool>() : ValueReading::integerValue(*trial) != 0;
+        m_experienceVIP = ValueReading::boolValue(*trial);
     finishLoadBookListWithTips(reply ? ValueReading::textForKey(*reply, "privilege").value_or("") : "");
 }
 

@@ -6,6 +6,7 @@
 
 #include "bookdata/RCBookInfoManager.h"
 #include "platform/foundation/Queue.h"
+#include "platform/foundation/ValueReading.h"
 #include "platform/ui/Image.h"
 #include "reader/ChapterManager.h"
 #include "reader/PurchaseSheets.h"
@@ -104,10 +105,8 @@ void PurchaseVCtrl::setChapterMsg(const Value& chapterMsg)
         view();
     const std::string balance = amountForKey(chapterMsg, "currency");
     const std::string price = amountForKey(chapterMsg, "price");
-    const Value* vip
-        = chapterMsg.is_object() && chapterMsg.contains("is_vip") ? &chapterMsg["is_vip"] : nullptr;
-    const bool isVip = vip && !vip->is_null()
-        && (vip->is_boolean() ? vip->get<bool>() : integerValue(shownText(vip).value_or("")) != 0);
+    const Value* vip = foundation::ValueReading::member(chapterMsg, "is_vip");
+    const bool isVip = vip && foundation::ValueReading::boolValue(*vip);
     if (isVip) {
         if (!chapterMsg.contains("vip_price") || chapterMsg["vip_price"].is_null())
             return;

@@ -33,17 +33,6 @@ std::optional<std::string> openBookId()
     return chapters().bookId();
 }
 
-bool truthy(const Value& value)
-{
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0;
-    if (value.is_string())
-        return integerValue(value.get<std::string>()) != 0;
-    return false;
-}
-
 } // namespace
 
 void TuShuPurchaseVCtrl::viewDidLoad()
@@ -98,7 +87,7 @@ void TuShuPurchaseVCtrl::setTushuChapterMsg(const Value& tushuChapterMsg)
     auto user = DUVOApplication::sharedApplication().user();
     const std::string balance = std::to_string(user ? user->currency_total : 0);
     m_chapterTitleLabel->setText(shownText(foundation::ValueReading::member(data, "title")).value_or(""));
-    const bool vip = data.contains("isVip") && truthy(data["isVip"]);
+    const bool vip = data.contains("isVip") && foundation::ValueReading::boolValue(data["isVip"]);
     if (!vip || amountValue(price) == 0) {
         updateContentPayMoney(price, balance);
     } else if (data.contains("currencyVip") && !data["currencyVip"].is_null()) {

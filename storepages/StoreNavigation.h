@@ -3,6 +3,7 @@
 // VIP page). The app fills the slots at start; an empty slot does nothing.
 #pragma once
 
+#include "account/QENUserCenterProtocol.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -11,11 +12,11 @@
 #include <vector>
 
 struct StoreNavigation {
-    // Presents the phone binding screen in a navigation of its own over the
-    // window's root; `bound` gets the bound phone, and `dismiss` closes the
-    // screen (empty when the user closed it before the reply).
-    std::function<void(ui::ViewController& page,
-        std::function<void(const std::string& phone, std::function<void()> dismiss)> bound)>
+    // Presents the phone binding screen, `delegate` its delegate (held
+    // weakly), in a navigation of its own over the window's root; answers the
+    // screen, or null when none could be presented.
+    std::function<std::shared_ptr<ui::ViewController>(
+        ui::ViewController& page, std::weak_ptr<QENUserCenterProtocol> delegate)>
         bindPhone;
     std::function<void(ui::ViewController& page)> pushVIPPage;
     // The side menu's pages.

@@ -327,18 +327,19 @@ void WebPageFrame::gotoBindPhoneVCtrlWithURL(const std::string& url)
     }
     m_bindingURLString = *path;
     auto& navigation = StoreNavigation::shared();
-    if (!navigation.bindPhone) {
+    auto shown = m_page.lock();
+    if (!navigation.bindPhone || !shown) {
         foundation::Log::info("store page: no phone binding screen");
         return;
     }
-    std::weak_ptr<ui::ViewController> weakPage = m_page;
-    navigation.bindPhone(page(), [this, weakPage](const std::string& phone, std::function<void()> dismiss) {
-        if (auto keep = weakPage.lock())
-            bondSucceedWithResult(phone, dismiss);
-    });
+    // The page is the screen's delegate, held weakly: a reply after the page
+    // went keeps the phone (the screen does) and loads nothing.
+    std::shared_ptr<QENUserCenterProtocol> delegate(shown, static_cast<QENUserCenterProtocol*>(this));
+    if (auto screen = navigation.bindPhone(*shown, delegate))
+        m_bondViewController = std::move(screen);
 }
 
-void WebPageFrame::bondSucceedWithResult(const std::string& phone, const std::function<void()>& dismiss)
+void WebPageFrame::bondSucceedWithResult(const std::string& phone)
 {
     if (phone.empty())
         return;
@@ -346,10 +347,16 @@ void WebPageFrame::bondSucceedWithResult(const std::string& phone, const std::fu
         user->phone = phone;
     QENUserInfo::sharedInstance().phone = phone;
     DUVOApplication::sharedApplication().persistentUser();
-    // No dismiss: the user closed the binding before its reply. The page
-    // shows the bound state all the same.
-    if (dismiss)
-        dismiss();
+    // The screen presented last, whichever binding answered, and only while
+    // it is up: one the user closed before the reply has nothing to close.
+    if (m_bondViewController) {
+        auto stack = m_bondViewController->parentViewController();
+        if (!stack)
+            stack = m_bondViewController;
+        if (auto presenting = stack->presentingViewController();
+            presenting && presenting->presentedViewController() == stack)
+            presenting->dismissViewController(true);
+    }
     if (m_bookWebView && !m_bindingURLString.empty())
         m_bookWebView->loadRequest(loadWebURL(m_bindingURLString));
 }

@@ -5,6 +5,7 @@
 // this and hands itself over with `attach`.
 #pragma once
 
+#include "account/QENUserCenterProtocol.h"
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/NavigationController.h"
@@ -18,7 +19,7 @@
 #include <memory>
 #include <string>
 
-class WebPageFrame : public web::WebViewDelegate, public RCBookWebViewDelegate {
+class WebPageFrame : public web::WebViewDelegate, public RCBookWebViewDelegate, public QENUserCenterProtocol {
 public:
     using Handler = web::JavascriptBridge::Handler;
     // Two acknowledgement texts the pages get back.
@@ -33,6 +34,8 @@ public:
     const std::string& urlId() const { return m_urlId; }
     const std::string& bookId() const { return m_bookId; }
     const std::string& bindingURLString() const { return m_bindingURLString; }
+    // The phone binding screen the page presented last, kept after it closes.
+    std::shared_ptr<ui::ViewController> bondViewController() const { return m_bondViewController; }
     float progress() const { return m_progress.progress(); }
     std::function<void(float)> progressBlock;
     std::shared_ptr<ui::View> progressView() const { return m_progressView; }
@@ -57,6 +60,12 @@ public:
     void webViewDidStartLoad(web::WebView& webView) override;
     void webViewDidFinishLoad(web::WebView& webView) override;
     void webViewDidFailLoad(web::WebView& webView, const web::WebError& error) override;
+
+    // QENUserCenterProtocol: a binding of any screen the page presented
+    // succeeded; the screen presented last closes and the last binding
+    // address loads.
+    void bondSucceedWithResult(const std::string& phone) override;
+    bool respondsToBondSucceed() const override { return true; }
 
 protected:
     // The controller this frame belongs to.
@@ -88,7 +97,6 @@ protected:
     void shareAction(const foundation::Value& data, bool listMissingApps);
     void bindingWithData(const foundation::Value& data);
     void gotoBindPhoneVCtrlWithURL(const std::string& path);
-    void bondSucceedWithResult(const std::string& phone, const std::function<void()>& dismiss);
     void updateCurrency(const foundation::Value& data);
 
     // The login screen over this page (style 1: presented over the window's
@@ -102,6 +110,7 @@ protected:
     std::string m_urlId;
     std::string m_bookId;
     std::string m_bindingURLString;
+    std::shared_ptr<ui::ViewController> m_bondViewController;
     std::shared_ptr<ui::ProgressHUD> m_HUD;
 
 private:

@@ -100,6 +100,28 @@ std::int64_t ValueReading::integerValue(const Value& value)
     return integerOfText(value.get_ref<const std::string&>(), IntegerText::Leading).value_or(0);
 }
 
+bool ValueReading::boolValue(const Value& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (!value.is_string())
+        return false;
+    const auto& text = value.get_ref<const std::string&>();
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return false;
+    if (text[at] == '+' || text[at] == '-')
+        ++at;
+    while (at < text.size() && text[at] == '0')
+        ++at;
+    if (at == text.size())
+        return false;
+    const char first = text[at];
+    return first == 'Y' || first == 'y' || first == 'T' || first == 't' || (first >= '1' && first <= '9');
+}
+
 std::optional<std::string> ValueReading::textValue(const Value& value)
 {
     if (value.is_string())

@@ -69,6 +69,11 @@ public:
     // number from the start ("12abc" is 12, "abc" is 0); anything else 0. A
     // number or text outside the 64-bit range counts as no number: 0.
     static std::int64_t integerValue(const Value& value);
+    // A flag's boolean meaning: a boolean as it is; a number true unless 0; a
+    // text true when, after blanks, an optional sign and zeros, it starts with
+    // Y, y, T, t or a digit 1-9 ("true", "yes", "007"), so "0x1" and "no" are
+    // false; anything else false.
+    static bool boolValue(const Value& value);
     // Texts unchanged, numbers and booleans as their JSON text, else nothing.
     static std::optional<std::string> textValue(const Value& value);
 

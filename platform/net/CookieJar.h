@@ -8,12 +8,26 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace net {
 
+// The longest cookie value taken: servers and clients keep 4 KB for one.
+inline constexpr std::size_t kMaxCookieValueBytes = 4096;
+
+// Whether a value can go back in a "Cookie" header as it is: at most 4 KB of
+// printable ASCII but space, double quote, comma, semicolon and backslash.
+// Anything else could end the header line or add a cookie of its own.
+bool isCookieValue(std::string_view value);
+
 class CookieJar {
 public:
+    // The most cookies kept for one host; past it the oldest go, as browsers
+    // bound theirs, so a flood of Set-Cookie cannot grow every request.
+    static constexpr std::size_t kMaxCookiesPerHost = 50;
+
     CookieJar();
     ~CookieJar();
     CookieJar(const CookieJar&) = delete;
@@ -23,8 +37,16 @@ public:
 
     CURLSH* share() const { return m_share; }
 
+    // Drops what no request may carry: a cookie whose value is no cookie
+    // value, and a host's oldest past kMaxCookiesPerHost. The network thread
+    // calls it as the headers of a reply that set cookies end, before any
+    // other request can go out.
+    void prune();
+
 private:
     CURLSH* m_share;
+    // A handle on the share that only reads and rewrites the jar.
+    CURL* m_editor;
 };
 
 } // namespace net

@@ -29,9 +29,17 @@ struct HttpRequest {
     static constexpr long kDefaultLowSpeedBytesPerSecond = 512;
     static constexpr long kDefaultLowSpeedSeconds = 60;
     static constexpr double kDefaultTotalTimeoutSeconds = 15 * 60;
+    // A connection (TCP, and TLS for https) that is not made in this long
+    // will not be: no byte of the exchange has moved yet, so neither the
+    // floor nor an idle limit can tell it from a slow reply.
+    static constexpr double kDefaultConnectTimeoutSeconds = 30;
 
     // Whole-exchange limit in real time, kept by curl; 0 means none.
     double timeoutSeconds = 0;
+    // Limit on making each connection the exchange opens (after a redirect
+    // too), the TLS handshake included, in real time, kept by curl; 0 leaves
+    // curl's own (300 s).
+    double connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
     // Gives up when no byte moves either way for this long on the run loop's
     // clock (so tests drive it with the manual clock); 0 means never.
     double idleTimeoutSeconds = 0;

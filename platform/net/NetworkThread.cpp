@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -63,9 +64,15 @@ namespace {
             transfer->replyHasLocation = false;
             return length;
         }
+        // The headers' end: curl has taken their cookies into the jar, and no
+        // other request goes out before what none may carry is dropped.
+        if (line.empty() && std::exchange(transfer->replySetsCookie, false) && transfer->cookieJar)
+            transfer->cookieJar->prune();
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             return length;
+        if (curl_strequal(line.substr(0, colon).c_str(), "Set-Cookie"))
+            transfer->replySetsCookie = true;
         size_t valueStart = colon + 1;
         while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
             ++valueStart;
@@ -79,6 +86,20 @@ namespace {
     {
         static_cast<Transfer*>(context)->bytesSent = static_cast<std::uint64_t>(uploaded);
         return 0;
+    }
+
+    // Called once the connection of a hop is made or reused, before its request goes.
+    int noteConnected(void* context, char*, char*, int, int)
+    {
+        static_cast<Transfer*>(context)->connected = true;
+        return CURL_PREREQFUNC_OK;
+    }
+
+    std::string seconds(double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
     }
 
     HttpError errorForCurlCode(CURLcode code)
@@ -225,14 +246,27 @@ namespace {
         return left > 0 ? std::max(1L, static_cast<long>(std::ceil(left * 1000))) : 0;
     }
 
-    // Whether curl's time-out came from its low-speed watch: the whole limit
-    // in real time, when there is one, has time left.
+    // Whether curl's time-out came before the whole limit in real time, when
+    // there is one: from the connect limit or the low-speed watch.
+    bool beforeWholeLimit(const Transfer& transfer)
+    {
+        return transfer.request.timeoutSeconds <= 0 || remainingMilliseconds(transfer) > 0;
+    }
+
+    // Whether curl's time-out came from making the connection.
+    bool connectTimedOut(const Transfer& transfer)
+    {
+        return !transfer.connected && transfer.request.connectTimeoutSeconds > 0
+            && beforeWholeLimit(transfer);
+    }
+
+    // Whether curl's time-out came from its low-speed watch.
     bool stalled(const Transfer& transfer)
     {
         const HttpRequest& request = transfer.request;
         if (request.lowSpeedBytesPerSecond <= 0 || request.lowSpeedSeconds <= 0)
             return false;
-        return request.timeoutSeconds <= 0 || remainingMilliseconds(transfer) > 0;
+        return beforeWholeLimit(transfer);
     }
 
 } // namespace
@@ -370,8 +404,14 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     if (request.timeoutSeconds > 0)
         curl_easy_setopt(
             easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
-    // A stalled exchange ends on curl's own watch, in real time, whatever the
-    // run loop's clock says.
+    // Connections and stalled exchanges end on curl's own watches, in real
+    // time, whatever the run loop's clock says: curl knows when a connection
+    // and its handshake are made, on every hop.
+    if (request.connectTimeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+            static_cast<long>(std::ceil(request.connectTimeoutSeconds * 1000)));
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, noteConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
     if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
@@ -459,6 +499,7 @@ bool NetworkThread::followRedirect(Transfer& transfer)
 
     // The redirect's own body is not part of the reply (but stays counted).
     transfer.response.body.clear();
+    transfer.connected = false;
     if (transfer.file) {
         std::fflush(transfer.file);
         if (ftruncate(fileno(transfer.file), 0) != 0) {
@@ -495,14 +536,11 @@ void NetworkThread::finish(
         response.error = std::move(endedHere);
     } else if (transfer->failure) {
         response.error = transfer->failure;
-        // Nothing of a refused redirect reaches the caller but the failure.
-        response.body.clear();
-        response.headers.clear();
     } else if (transfer->bodyTooLarge) {
         response.error = HttpError { kHttpErrorDomain, kErrorDataLengthExceedsMaximum, "reply too large" };
-        // A cut reply is no reply: nothing of it reaches the caller.
-        response.body.clear();
-        response.headers.clear();
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && connectTimedOut(*transfer)) {
+        response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,
+            "connect limit: no connection in " + seconds(transfer->request.connectTimeoutSeconds) + " s" };
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && stalled(*transfer)) {
         const HttpRequest& request = transfer->request;
         response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,
@@ -510,6 +548,12 @@ void NetworkThread::finish(
                 + std::to_string(request.lowSpeedSeconds) + " s" };
     } else if (curlCode != CURLE_OK) {
         response.error = errorForCurlCode(static_cast<CURLcode>(curlCode));
+    }
+    // An exchange that failed (cut off, timed out, cancelled, refused) has no
+    // reply: nothing of what arrived reaches the caller but the failure.
+    if (response.error) {
+        response.body.clear();
+        response.headers.clear();
     }
 
     if (!transfer->request.downloadTarget.empty()) {

@@ -18,7 +18,7 @@ protected:
     {
         // As they stand in JSON.
         const std::vector<std::string> cookies = { R"(new\r\nX-Injected: 1)", R"(new\r)", R"(new\nmore)",
-            R"(new\u0000more)", "abc; evil=1", "a,b", "a b", R"(a\"b)", R"(a\\b)", "书",
+            R"(new\u0000more)", "abc; evil=1", "a;b", R"(a\u007fb)", "a,b", "a b", R"(a\"b)", R"(a\\b)", "书",
             std::string(4097, 'c'), std::string(100 << 10, 'c') };
         std::vector<std::string> replies;
         for (const auto& cookie : cookies)

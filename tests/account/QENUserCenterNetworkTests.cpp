@@ -312,8 +312,10 @@ TEST_F(QENUserCenterNetworkTest, unusableAddressStillEndsInOneBlockCallAfterTheC
 // the header line, add a cookie of its own or pass that length fails at once.
 TEST_F(QENUserCenterNetworkTest, cookieThatIsNoCookieValueOrPast4KBIsNeverSent)
 {
-    for (const std::string& cookie : std::vector<std::string> {
-             "x\r\nX-Evil: 1", "abc; evil=1", "a,b", "a b", "a\"b", "a\\b", std::string(4097, 'c') }) {
+    for (const std::string& cookie : std::vector<std::string> { "x\r\nX-Evil: 1", "abc; evil=1", "a,b", "a b",
+             "a\"b", "a\\b", std::string(4097, 'c'),
+             // Each refused by its one byte alone.
+             "a\rb", "a\x7f", "a;b", "书" }) {
         SCOPED_TRACE(cookie.substr(0, 40));
         Outcome outcome = send([&](auto ok, auto no) { Network::getUserInfoWithCookie(cookie, ok, no); });
         EXPECT_EQ(outcome.failed, 1);

@@ -1,7 +1,8 @@
 // A store page's phone binding closed by the user before its reply: the
 // phone is kept all the same and the page shows the bound state (it loads its
 // binding address), with no screen left to close; a binding on screen is
-// closed by the page.
+// closed by the page. The page keeps one binding screen and one address, the
+// last ones: an earlier binding's reply closes and loads those.
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENBondViewController.h"
 #include "app/RCBookViewController.h"
@@ -57,12 +58,32 @@ protected:
         }
     }
 
+    // The page's "jumpToPhoneBind" for `path`, answered with "去绑定".
+    void askBinding(web::FakeWebEngine& engine, const char* path)
+    {
+        const foundation::Value message { { "handler", "jumpToPhoneBind" },
+            { "data", { { "type", 0 }, { "url", path } } } };
+        engine.postMessage(
+            web::JavascriptBridge::kChannel, message.dump(), [](std::optional<std::string>) {});
+        settle();
+        auto ask = top<ui::AlertController>();
+        ASSERT_TRUE(ask);
+        ASSERT_TRUE(ask->chooseAction("去绑定"));
+        settle();
+    }
+
 private:
     testsupport::AccountStandIn m_accounts;
 };
 
-TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThePageNoClose)
+TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneAndTellsItsDelegate)
 {
+    struct Heard : QENUserCenterProtocol {
+        std::string phone;
+        int told = 0;
+        void bondSucceedWithResult(const std::string& result) override { phone = result, ++told; }
+        bool respondsToBondSucceed() const override { return true; }
+    };
     foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
     launch();
     auto page = shown();
@@ -74,25 +95,20 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
         ASSERT_TRUE(testsupport::logInWithoutPhone(round.passId));
-        int told = 0;
-        std::function<void()> close;
-        StoreNavigation::shared().bindPhone(
-            *page, [&](const std::string& phone, std::function<void()> dismiss) {
-                EXPECT_EQ(phone, round.phone);
-                ++told;
-                close = std::move(dismiss);
-            });
+        auto heard = std::make_shared<Heard>();
+        auto screen = StoreNavigation::shared().bindPhone(*page, heard);
+        ASSERT_TRUE(screen);
         settle();
         ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
-        ASSERT_TRUE(waitFor([&] { return told == 1; })) << "the page heard no phone";
+        ASSERT_TRUE(waitFor([&] { return heard->told == 1; })) << "the delegate heard no phone";
         settle();
+        EXPECT_EQ(heard->phone, round.phone);
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
-        if (round.leave) {
-            EXPECT_FALSE(close) << "a page may close (and reload) for a binding the user closed";
-        } else {
-            ASSERT_TRUE(close);
-            close();
+        if (!round.leave) {
+            // Closing is the delegate's: the screen waits for it.
+            ASSERT_EQ(shown(), screen);
+            screen->navigationController()->presentingViewController()->dismissViewController(true);
             settle();
         }
         EXPECT_EQ(shown(), page);
@@ -121,15 +137,7 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
         ASSERT_TRUE(testsupport::logInWithoutPhone(round.passId));
-        const foundation::Value message { { "handler", "jumpToPhoneBind" },
-            { "data", { { "type", 0 }, { "url", kBindingPath } } } };
-        engine.postMessage(
-            web::JavascriptBridge::kChannel, message.dump(), [](std::optional<std::string>) {});
-        settle();
-        auto ask = top<ui::AlertController>();
-        ASSERT_TRUE(ask);
-        ASSERT_TRUE(ask->chooseAction("去绑定"));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(askBinding(engine, kBindingPath));
         const auto loaded = engine.loadedURLs().size();
         ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
@@ -142,6 +150,42 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
             << engine.loadedURLs().back();
         EXPECT_EQ(shown(), page) << "the binding screen closed";
     }
+}
+
+// A binding left before its reply, then a second one opened from the same
+// page: the first reply keeps its own phone, closes the screen shown (the
+// second's) and loads the second's address.
+TEST_F(StoreBindingLeftTest, anEarlierBindingsReplyClosesTheLaterScreenAndLoadsTheLaterAddress)
+{
+    constexpr const char* kFirstPath = "/store/activity/first";
+    constexpr const char* kLaterPath = "/store/activity/later";
+    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
+    auto delegate = launch();
+    ASSERT_TRUE(host.tap({ 375.0 / 8 * 3, 667 - 25 })); // the store tab
+    settle();
+    auto store = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
+        delegate->bookViewController()->bookStoreViewController());
+    ASSERT_TRUE(store && store->bookWebView());
+    auto& engine = static_cast<web::FakeWebEngine&>(store->bookWebView()->engine());
+    const auto page = shown();
+    const testsupport::BindingRound first { "first", true, "5195", "13700137035" };
+    ASSERT_TRUE(testsupport::logInWithoutPhone(first.passId));
+    ASSERT_NO_FATAL_FAILURE(askBinding(engine, kFirstPath));
+    ASSERT_NO_FATAL_FAILURE(bindHeld(first, page));
+
+    ASSERT_NO_FATAL_FAILURE(askBinding(engine, kLaterPath));
+    const auto later = shown();
+    ASSERT_TRUE(std::dynamic_pointer_cast<QENBondViewController>(later));
+    EXPECT_EQ(store->bondViewController(), later);
+    const auto loaded = engine.loadedURLs().size();
+    accounts().holdReplies(testsupport::kPhoneBindPath, false);
+    ASSERT_TRUE(waitFor([&] { return engine.loadedURLs().size() > loaded; })) << "the page loaded nothing";
+    settle();
+    EXPECT_EQ(QENUserInfo::sharedInstance().phone, first.phone);
+    EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, first.phone);
+    EXPECT_NE(engine.loadedURLs().back().find(kLaterPath), std::string::npos) << engine.loadedURLs().back();
+    EXPECT_EQ(shown(), page) << "the later binding screen is still up";
+    EXPECT_EQ(store->bindingURLString(), kLaterPath);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A store page's "去绑定" opens the phone binding screen in a navigation of its
-// own over the root, and the page hears the bound phone and closes it.
+// own over the root, with the page as its delegate.
 #include "accountscreens/QENBondViewController.h"
 #include "app/RCBookViewController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -20,29 +20,27 @@ TEST_F(StoreBindingTest, aStorePageBindsAPhoneInAScreenOfItsOwn)
     auto page = PageHelpers::findBestViewController(delegate->window()->rootViewController());
     ASSERT_TRUE(page);
     ASSERT_TRUE(StoreNavigation::shared().bindPhone) << "the app fills the binding in";
-    std::string bound;
-    std::function<void()> close;
-    StoreNavigation::shared().bindPhone(*page, [&](const std::string& phone, std::function<void()> dismiss) {
-        bound = phone;
-        close = std::move(dismiss);
-    });
+    struct Heard : QENUserCenterProtocol {
+        std::string phone;
+        void bondSucceedWithResult(const std::string& result) override { phone = result; }
+        bool respondsToBondSucceed() const override { return true; }
+    };
+    auto heard = std::make_shared<Heard>();
+    auto made = StoreNavigation::shared().bindPhone(*page, heard);
     settle();
     auto screen = std::dynamic_pointer_cast<QENBondViewController>(
         PageHelpers::findBestViewController(delegate->window()->rootViewController()));
     ASSERT_TRUE(screen);
+    EXPECT_EQ(made, screen) << "the page keeps the screen it gets";
     EXPECT_EQ(screen->bondKind(), 0);
     auto navigation = screen->navigationController();
     ASSERT_TRUE(navigation && navigation->presentingViewController());
     EXPECT_EQ(navigation->viewControllers().front(), screen) << "the root of a stack of its own";
 
     auto told = screen->delegate().lock();
-    ASSERT_TRUE(told) << "the screen's delegate lives while it shows";
+    ASSERT_EQ(told, heard) << "the page is the screen's delegate";
     told->bondSucceedWithResult("13800138000");
-    EXPECT_EQ(bound, "13800138000");
-    ASSERT_TRUE(close);
-    close();
-    settle();
-    EXPECT_EQ(PageHelpers::findBestViewController(delegate->window()->rootViewController()), page);
+    EXPECT_EQ(heard->phone, "13800138000");
 }
 
 } // namespace

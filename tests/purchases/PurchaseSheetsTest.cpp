@@ -231,6 +231,52 @@ TEST_F(PurchaseSheetsTest, printedBookSheetBuysTheWholeBookAndAnswersBuyOnceUnpa
     EXPECT_TRUE(RCBookManager::defaultManager().getNoChaptersTushuBookTextWithBookID(kPrinted));
 }
 
+// The VIP flag of both sheets is the value's boolean meaning: a number other
+// than 0, or a text that starts, after blanks, a sign and zeros, with Y, y,
+// T, t or a digit 1-9.
+TEST_F(PurchaseSheetsTest, vipFlagIsTheValuesBooleanMeaningOnBothSheets)
+{
+    const std::pair<Value, bool> cases[] = {
+        { "true", true },
+        { "yes", true },
+        { "Y", true },
+        { "t", true },
+        { "1", true },
+        { "  +007", true },
+        { "-1", true },
+        { "9 lives", true },
+        { "0", false },
+        { "-000", false },
+        { "0x1", false },
+        { "no", false },
+        { "false", false },
+        { "", false },
+        { " ", false },
+        { 0, false },
+        { 1, true },
+        { 2, true },
+        { true, true },
+        { false, false },
+        { nullptr, false },
+    };
+    const std::string vipLine = "应付金额：100 阅读币 80阅读币 (VIP会员专享)";
+    const std::string plainLine = "应付金额：100 阅读币";
+    open(kNovel, BookType::OnlineNovel, 5);
+    for (const auto& [flag, vip] : cases) {
+        SCOPED_TRACE(flag.dump());
+        Value chapterMsg { { "price", 100 }, { "currency", 1000 }, { "vip_price", 80 } };
+        Value printed { { "currency", 100 }, { "currencyVip", 80 } };
+        if (!flag.is_null())
+            chapterMsg["is_vip"] = flag, printed["isVip"] = flag;
+        auto chapter = as<PurchaseVCtrl>(sheets().makePurchaseSheet(chapterMsg));
+        EXPECT_EQ(chapter->payMoneyLable()->text(), vip ? vipLine : plainLine);
+        DUVOApplication::sharedApplication().user()->currency_total = 1000;
+        auto book = as<TuShuPurchaseVCtrl>(
+            sheets().makeTushuPurchaseSheet(Value { { "status", 1 }, { "data", printed } }));
+        EXPECT_EQ(book->payMoneyLable()->text(), vip ? vipLine : plainLine);
+    }
+}
+
 TEST_F(PurchaseSheetsTest, printedBookSheetReadsPriceFlagsAndBalance)
 {
     struct Case {

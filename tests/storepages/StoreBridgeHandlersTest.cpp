@@ -17,6 +17,7 @@
 #include "platform/services/ShareService.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/FakeWebEngine.h"
 #include "platform/web/JavascriptBridge.h"
@@ -153,20 +154,28 @@ TEST_F(StoreBridgeHandlersTest, jumpToLoginLoadsThePageAfterTheLogin)
 TEST_F(StoreBridgeHandlersTest, jumpToPhoneBindBindsThenLoadsThePage)
 {
     ui::ViewController* asked = nullptr;
-    std::function<void(const std::string&, std::function<void()>)> bound;
-    StoreNavigation::shared().bindPhone = [&](ui::ViewController& page, auto done) {
-        asked = &page;
-        bound = std::move(done);
-    };
+    std::weak_ptr<QENUserCenterProtocol> told;
+    std::shared_ptr<ui::NavigationController> stack;
+    StoreNavigation::shared().bindPhone
+        = [&](ui::ViewController& page, std::weak_ptr<QENUserCenterProtocol> delegate) {
+              asked = &page;
+              told = std::move(delegate);
+              auto screen = std::make_shared<ui::ViewController>();
+              stack = ui::NavigationController::make(screen);
+              page.presentViewController(stack, false);
+              return std::shared_ptr<ui::ViewController>(screen);
+          };
     send("jumpToPhoneBind", Value { { "type", 0 }, { "url", kPagePath + 1 } });
     answerAlert("为保障安全，请先将您的帐号绑定手机", "去绑定");
     ASSERT_EQ(asked, store.get());
-    ASSERT_TRUE(bound);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(store->bondViewController(), stack->viewControllers().front());
+    auto page = told.lock();
+    ASSERT_TRUE(page) << "the page is the screen's delegate";
 
-    bool dismissed = false;
-    bound("13800138000", [&] { dismissed = true; });
+    page->bondSucceedWithResult("13800138000");
     host::settle(host);
-    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(stack->presentingViewController()) << "the binding screen is still up";
     EXPECT_EQ(user->phone, std::optional<std::string>("13800138000"));
     EXPECT_EQ(QENUserInfo::sharedInstance().phone, std::optional<std::string>("13800138000"));
     EXPECT_EQ(engine().loadedURLs().back(), pageAddress());

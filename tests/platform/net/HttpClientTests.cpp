@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -555,6 +560,94 @@ TEST_F(HttpClientTest, aStalledReplyEndsWhenItMovesUnderTheFloor)
     EXPECT_EQ(response.error->code, net::kErrorTimedOut);
     EXPECT_EQ(response.error->description, "stalled: under 1 B/s for 1 s");
     EXPECT_EQ(response.body, "");
+}
+
+// A loopback port whose connections the kernel makes and nobody takes:
+// whatever a client sends (a TLS ClientHello) waits there unanswered.
+class UntakenPort {
+public:
+    UntakenPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::listen(m_fd, 16) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~UntakenPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A TLS handshake the server never answers moves no byte of the reply, so only
+// the connect limit ends it, and the error says so (not "stalled").
+TEST_F(HttpClientTest, aHandshakeNeverAnsweredEndsAtTheConnectLimitInItsName)
+{
+    UntakenPort untaken;
+    ASSERT_NE(untaken.port(), 0);
+    net::HttpClient client;
+    net::HttpRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(untaken.port()) + "/";
+    request.connectTimeoutSeconds = 0.5;
+    const auto response = fetch(client, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->code, net::kErrorTimedOut);
+    EXPECT_EQ(response.error->description, "connect limit: no connection in 0.5 s");
+}
+
+// An exchange that ends in a failure after part of its reply hands on none of
+// it: a time-out, a cancel and a connection cut short alike.
+TEST_F(HttpClientTest, anExchangeThatFailsAfterPartOfItsBodyHandsNoBody)
+{
+    constexpr std::size_t kStepBytes = 17 << 10;
+    auto cut = std::make_unique<httplib::Server>();
+    cut->Get("/cut", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            3 * kStepBytes, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+                const std::string step(kStepBytes, 'x');
+                sink.write(step.data(), step.size());
+                return false; // the connection ends two steps short
+            });
+    });
+    LocalServer cutServer(std::move(cut));
+
+    enum class End { IdleLimit, Cancel, Cut };
+    const std::pair<const char*, End> cases[] = {
+        { "timed out", End::IdleLimit },
+        { "cancelled", End::Cancel },
+        { "cut short", End::Cut },
+    };
+    net::HttpClient client;
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        PacedServer paced(kStepBytes); // a server of its own: a left reply still waits on its gate
+        net::HttpRequest request;
+        request.url = end == End::Cut ? cutServer.url("/cut") : paced.url("/paced");
+        request.idleTimeoutSeconds = 10;
+        auto reply = std::make_shared<std::optional<net::HttpResponse>>();
+        auto task
+            = client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+        if (end != End::Cut) {
+            paced.gate->open();
+            ASSERT_TRUE(
+                waitFor([&] { return task->countOfBytesReceived() >= kStepBytes; }, "a step of the body"));
+            if (end == End::Cancel)
+                task->cancel();
+            else
+                advance(request.idleTimeoutSeconds + 1);
+        }
+        ASSERT_TRUE(waitFor([reply] { return reply->has_value(); }, "the exchange's end"));
+        ASSERT_TRUE((*reply)->error);
+        EXPECT_TRUE((*reply)->body.empty()) << (*reply)->body.size() << " bytes handed";
+        EXPECT_TRUE((*reply)->headers.empty());
+    }
 }
 
 } // namespace

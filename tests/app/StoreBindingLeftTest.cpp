@@ -17,6 +17,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/AccountServiceFixture.h"
 #include "tests/support/BindingSteps.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,9 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneButGivesThe
         settle();
         ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
-        ASSERT_TRUE(waitFor([&] { return told == 1; })) << "the page heard no phone";
+        ASSERT_TRUE(testsupport::settleExchanges()) << "the bind's reply handled";
         settle();
+        ASSERT_EQ(told, 1) << "the page heard no phone";
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
         if (round.leave) {
             EXPECT_FALSE(close) << "a page may close (and reload) for a binding the user closed";
@@ -133,9 +135,9 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
         const auto loaded = engine.loadedURLs().size();
         ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
-        ASSERT_TRUE(waitFor([&] { return engine.loadedURLs().size() > loaded; }))
-            << "the page loaded nothing";
+        ASSERT_TRUE(testsupport::settleExchanges()) << "the bind's reply handled";
         settle();
+        ASSERT_GT(engine.loadedURLs().size(), loaded) << "the page loaded nothing";
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
         EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, round.phone);
         EXPECT_NE(engine.loadedURLs().back().find(kBindingPath), std::string::npos)

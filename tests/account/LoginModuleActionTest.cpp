@@ -177,15 +177,16 @@ TEST_F(LoginModuleActionTest, loginIsAnnouncedOnlyOnceTheKeychainKeepsTheIdentit
     foundation::Keychain::setShared(std::make_shared<Refusing>());
     moduleLoggedIn("uid=45&m=100&t=f");
     bridge().loginFinished(Value { { "code", 200 } });
-    ASSERT_TRUE(waitFor([this] { return shownAlert() != nullptr; }));
+    ASSERT_TRUE(settleExchanges()); // the sync's reply handled
+    EXPECT_TRUE(events.empty()) << "announced";
+    ASSERT_TRUE(shownAlert()) << "nothing told";
     EXPECT_EQ(shownAlert()->message(), "登录信息未能保存，请重试");
     EXPECT_EQ(buttonTitles(*shownAlert()), (std::vector<std::string> { "取消", "重试" }));
-    EXPECT_TRUE(events.empty());
 
     foundation::Keychain::setShared(nullptr);
     choose("重试");
-    ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
-    EXPECT_EQ(events.back(), "notification");
+    ASSERT_TRUE(settleExchanges()); // the retried sync's reply handled
+    EXPECT_EQ(events, (std::vector<std::string> { "notification" }));
     EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "45");
 }
 

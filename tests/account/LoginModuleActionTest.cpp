@@ -151,10 +151,11 @@ TEST_F(LoginModuleActionTest, aFailedSyncAfterLoginSaysNothingAndIsNotRetried)
         books().queueReply("login.syncUserInfo", round.reply);
         moduleLoggedIn(round.cookie);
         bridge().loginFinished(Value { { "code", 200 } });
-        ASSERT_TRUE(waitFor([&] { return requestsTo("login.syncUserInfo") > before; }));
+        ASSERT_TRUE(waitFor([&] { return requestsTo("login.syncUserInfo") > before; }, "the sync sent"));
+        // The reply handled; then a minute of the clock in which any retry,
+        // sent at once or on a timer, reaches the service before it is counted.
         ASSERT_TRUE(testsupport::settleExchanges());
-        advance(60);
-        ASSERT_TRUE(testsupport::settleExchanges());
+        ASSERT_TRUE(testsupport::settleExchangesAdvancing(60));
         EXPECT_EQ(requestsTo("login.syncUserInfo"), before + 1) << "tried again";
         EXPECT_FALSE(shownAlert()) << shownAlert()->message();
         EXPECT_TRUE(events.empty()) << "announced";
@@ -163,9 +164,10 @@ TEST_F(LoginModuleActionTest, aFailedSyncAfterLoginSaysNothingAndIsNotRetried)
     }
 }
 
-// The keychain did not keep the book service's identity and the login was
-// announced all the same, with the requests then signed by the earlier token.
-TEST_F(LoginModuleActionTest, loginAnnouncedThoughTheKeychainKeptNoIdentity)
+// A book-service identity the keychain did not keep is no finished login
+// (the requests would go on with the earlier token): it is told, with
+// "重试", and the login is announced only once a retry kept it.
+TEST_F(LoginModuleActionTest, loginIsAnnouncedOnlyOnceTheKeychainKeepsTheIdentity)
 {
     struct Refusing : foundation::SecretStore {
         bool set(std::string_view, std::string_view, std::string_view) override { return false; }
@@ -175,15 +177,16 @@ TEST_F(LoginModuleActionTest, loginAnnouncedThoughTheKeychainKeptNoIdentity)
     foundation::Keychain::setShared(std::make_shared<Refusing>());
     moduleLoggedIn("uid=45&m=100&t=f");
     bridge().loginFinished(Value { { "code", 200 } });
-    ASSERT_TRUE(waitFor([this] { return shownAlert() != nullptr; }));
+    ASSERT_TRUE(settleExchanges()); // the sync's reply handled
+    EXPECT_TRUE(events.empty()) << "announced";
+    ASSERT_TRUE(shownAlert()) << "nothing told";
     EXPECT_EQ(shownAlert()->message(), "登录信息未能保存，请重试");
     EXPECT_EQ(buttonTitles(*shownAlert()), (std::vector<std::string> { "取消", "重试" }));
-    EXPECT_TRUE(events.empty());
 
     foundation::Keychain::setShared(nullptr);
     choose("重试");
-    ASSERT_TRUE(waitFor([this] { return events.size() == 1; }));
-    EXPECT_EQ(events.back(), "notification");
+    ASSERT_TRUE(settleExchanges()); // the retried sync's reply handled
+    EXPECT_EQ(events, (std::vector<std::string> { "notification" }));
     EXPECT_EQ(foundation::Keychain::get(DUVOApplication::kFolivoPassIdItem), "45");
 }
 

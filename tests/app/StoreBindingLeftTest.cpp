@@ -18,6 +18,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/AccountServiceFixture.h"
 #include "tests/support/BindingSteps.h"
+#include "tests/support/Exchanges.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,9 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneAndTellsIts
         settle();
         ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
-        ASSERT_TRUE(waitFor([&] { return heard->told == 1; })) << "the delegate heard no phone";
+        ASSERT_TRUE(testsupport::settleExchanges()) << "the bind's reply handled";
         settle();
+        ASSERT_EQ(heard->told, 1) << "the delegate heard no phone";
         EXPECT_EQ(heard->phone, round.phone);
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
         if (!round.leave) {
@@ -141,9 +143,9 @@ TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindi
         const auto loaded = engine.loadedURLs().size();
         ASSERT_NO_FATAL_FAILURE(bindHeld(round, page));
         accounts().holdReplies(testsupport::kPhoneBindPath, false);
-        ASSERT_TRUE(waitFor([&] { return engine.loadedURLs().size() > loaded; }))
-            << "the page loaded nothing";
+        ASSERT_TRUE(testsupport::settleExchanges()) << "the bind's reply handled";
         settle();
+        ASSERT_GT(engine.loadedURLs().size(), loaded) << "the page loaded nothing";
         EXPECT_EQ(QENUserInfo::sharedInstance().phone, round.phone);
         EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, round.phone);
         EXPECT_NE(engine.loadedURLs().back().find(kBindingPath), std::string::npos)
@@ -179,8 +181,9 @@ TEST_F(StoreBindingLeftTest, anEarlierBindingsReplyClosesTheLaterScreenAndLoadsT
     EXPECT_EQ(store->bondViewController(), later);
     const auto loaded = engine.loadedURLs().size();
     accounts().holdReplies(testsupport::kPhoneBindPath, false);
-    ASSERT_TRUE(waitFor([&] { return engine.loadedURLs().size() > loaded; })) << "the page loaded nothing";
+    ASSERT_TRUE(testsupport::settleExchanges()) << "the bind's reply handled";
     settle();
+    ASSERT_GT(engine.loadedURLs().size(), loaded) << "the page loaded nothing";
     EXPECT_EQ(QENUserInfo::sharedInstance().phone, first.phone);
     EXPECT_EQ(DUVOApplication::sharedApplication().user()->phone, first.phone);
     EXPECT_NE(engine.loadedURLs().back().find(kLaterPath), std::string::npos) << engine.loadedURLs().back();

@@ -12,6 +12,7 @@
 #include "sidemenu/DUVOEditProfile.h"
 #include "sidemenu/DUVOLeftSideVCtrl.h"
 #include "tests/sidemenu/SideMenuFixture.h"
+#include "tests/support/Exchanges.h"
 #include "tools/accountservice/AccountService.h"
 
 #include <cairo.h>
@@ -181,8 +182,11 @@ TEST_F(AvatarPickTest, aProfileLeftBeforeTheUploadAnsweredStillStoresTheNewAvata
     page.reset();
 
     m_account->holdReplies(upload, false);
-    ASSERT_TRUE(waitFor([&] { return user->avatarURL && !user->avatarURL->empty(); }));
+    // The upload's reply handled, then the request for the new link it sends.
+    ASSERT_TRUE(testsupport::settleExchanges());
+    ASSERT_TRUE(testsupport::settleExchanges());
     settle();
+    ASSERT_TRUE(user->avatarURL && !user->avatarURL->empty()) << "the new avatar's link was dropped";
     EXPECT_FALSE(left.lock()) << "the page is let go once the upload answered";
 }
 

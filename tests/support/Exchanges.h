@@ -7,6 +7,7 @@
 #include "platform/net/NetworkThread.h"
 #include "tests/support/Guards.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace testsupport {
@@ -19,6 +20,19 @@ inline bool settleExchanges()
     bool reached = waitFor([idle] { return *idle; });
     foundation::RunLoop::drain();
     return reached;
+}
+
+// Advances the clock `seconds`, a second at a time, letting every exchange
+// end before the next second: one started at once or on a timer reaches its
+// service, where advancing in one step could time it out on the way.
+inline bool settleExchangesAdvancing(double seconds)
+{
+    for (double passed = 0; passed < seconds; passed += 1) {
+        if (!settleExchanges())
+            return false;
+        foundation::RunLoop::advance(std::min(1.0, seconds - passed));
+    }
+    return settleExchanges();
 }
 
 } // namespace testsupport

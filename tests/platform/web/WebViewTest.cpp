@@ -890,24 +890,20 @@ TEST_F(WebViewTest, underACommaDecimalLocaleTheAppsScrollAndADragMoveThePage)
     std::snprintf(written, sizeof written, "%.1f", 1.5);
     ASSERT_STREQ(written, "1,5") << "the locale writes a decimal comma";
 
-    auto scrolledTo = [&](double expected) {
-        double offset = -1;
-        const bool there = waitFor([&] {
-            std::optional<std::string> answer;
-            view->evaluateJavaScript(
-                "window.scrollY", [&](auto json, auto) { answer = json.value_or("error"); });
-            waitFor([&] { return answer.has_value(); });
-            const Value read = Value::parse(answer.value_or("-1"), nullptr, false);
-            offset = read.is_number() ? read.get<double>() : -1;
-            return std::abs(offset - expected) <= 1;
-        });
-        return there ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "at " << offset;
+    // The page's offset once the scripts sent before have run: a view's
+    // scripts run in order, so a step that moved nothing fails at once.
+    auto offset = [&] {
+        std::optional<std::string> answer;
+        view->evaluateJavaScript("window.scrollY", [&](auto json, auto) { answer = json.value_or("error"); });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, "the page's offset"));
+        const Value read = Value::parse(answer.value_or("-1"), nullptr, false);
+        return read.is_number() ? read.get<double>() : -1.0;
     };
 
     view->scrollContentTo(0, 150.5);
-    EXPECT_TRUE(scrolledTo(150.5)) << "the app's scroll";
+    EXPECT_NEAR(offset(), 150.5, 1) << "the app's scroll";
     host.drag({ 200, 500 }, { 200, 300 }, 10);
-    EXPECT_TRUE(scrolledTo(350.5)) << "a drag";
+    EXPECT_NEAR(offset(), 350.5, 1) << "a drag";
 }
 
 // A drag made as soon as the page first shows moves the content under the

@@ -11,6 +11,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/web/WebKitWarmUp.h"
 #include "shellui/APNotificationCenter.h"
 #include "storepages/RCBookWebViewBaseViewController.h"
 #include "tests/app/AppFixture.h"
@@ -80,6 +81,8 @@ protected:
         AppFixture::SetUp();
         ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
         foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+        // As the program does: the web engine starts after the first frame.
+        window.afterFirstFrame = [this] { webEngine.start(); };
         ASSERT_TRUE(window.open("window test"));
         delegate = launch();
         ASSERT_TRUE(delegate);
@@ -280,6 +283,7 @@ protected:
         return nullptr;
     }
 
+    web::WebKitWarmUp webEngine; // outlives the window that starts it
     host::GtkHost window;
     std::shared_ptr<AppDelegate> delegate;
     GdkPixbuf* last = nullptr;

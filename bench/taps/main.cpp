@@ -9,7 +9,10 @@
 // back from the X server and looked at. Ratios are the medians of each run's
 // own ratio.
 //
-//   xvfb-run -a build/release/bench/taps/bench_taps [--runs N] [--pause SECONDS]
+//   xvfb-run -a build/release/bench/taps/bench_taps [--runs N] [--pause SECONDS] [--cold]
+//
+// --cold leaves the engine's warm-up out, so the first web page starts the
+// engine itself.
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
 #include "platform/foundation/Allocator.h"
@@ -185,7 +188,7 @@ private:
     GtkWidget* m_area;
 };
 
-int runChild(const std::filesystem::path& home, double pauseSeconds)
+int runChild(const std::filesystem::path& home, double pauseSeconds, bool warm)
 {
     foundation::AppHome::setRoot(home);
     foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
@@ -196,7 +199,8 @@ int runChild(const std::filesystem::path& home, double pauseSeconds)
     }
     // As the program does.
     web::WebKitWarmUp webEngine;
-    window.afterFirstFrame = [&webEngine] { webEngine.start(); };
+    if (warm)
+        window.afterFirstFrame = [&webEngine] { webEngine.start(); };
     AppDelegate::initialize();
     auto delegate = AppDelegate::shared();
     delegate->didFinishLaunchingWithOptions(foundation::Value());
@@ -237,7 +241,7 @@ struct Times {
     double first = -1, native = -1, later = -1, nativeAgain = -1;
 };
 
-Times runOnce(const std::string& self, const std::filesystem::path& home, double pauseSeconds)
+Times runOnce(const std::string& self, const std::filesystem::path& home, double pauseSeconds, bool warm)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -248,7 +252,7 @@ Times runOnce(const std::string& self, const std::filesystem::path& home, double
         close(fds[0]);
         close(fds[1]);
         execl(self.c_str(), self.c_str(), "--child", home.c_str(), std::to_string(pauseSeconds).c_str(),
-            (char*)nullptr);
+            warm ? "warm" : "cold", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -285,15 +289,19 @@ int main(int argc, char** argv)
     foundation::Log::setPrintLevel(foundation::Log::Level::Error);
     setenv("READER_STATS_SERVICE_BASE_URL", kDeadService, 1);
     setenv("READER_ANALYTICS_PING_BASE_URL", kDeadService, 1);
-    if (argc == 4 && std::string(argv[1]) == "--child")
-        return runChild(argv[2], std::atof(argv[3]));
+    if (argc == 5 && std::string(argv[1]) == "--child")
+        return runChild(argv[2], std::atof(argv[3]), std::string(argv[4]) == "warm");
     int runs = 7;
     double pauseSeconds = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::string(argv[i]) == "--pause")
-            pauseSeconds = std::max(0.0, std::atof(argv[i + 1]));
+    bool warm = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--pause" && i + 1 < argc)
+            pauseSeconds = std::max(0.0, std::atof(argv[++i]));
+        else if (arg == "--cold")
+            warm = false;
     }
 
     bookservice::BookService service(std::filesystem::path(READER_SOURCE_DIR) / "tools/bookservice/data");
@@ -309,7 +317,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         const auto home = base / std::to_string(i);
         std::filesystem::create_directories(home);
-        const Times t = runOnce(self, home, pauseSeconds);
+        const Times t = runOnce(self, home, pauseSeconds, warm);
         if (t.first < 0 || t.native < 0 || t.later < 0 || t.nativeAgain < 0)
             continue;
         const double switchTime = (t.native + t.nativeAgain) / 2;
@@ -327,8 +335,8 @@ int main(int argc, char** argv)
     if (first.empty())
         return 1;
     std::printf(
-        "tap to the first frame showing the change, %zu runs (medians), %.1f s after the first frame\n",
-        first.size(), pauseSeconds);
+        "tap to the first frame showing the change, %zu runs (medians), %.1f s after the first frame%s\n",
+        first.size(), pauseSeconds, warm ? "" : ", engine not warmed up");
     std::printf("  native tab switch (书架)        %7.1f ms\n", median(native));
     std::printf("  first web page of a run (书城)  %7.1f ms  ratio %5.2f (goal < 2)\n", median(first),
         median(firstRatio));

@@ -82,7 +82,8 @@ protected:
         ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
         foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
         // As the program does: the web engine starts after the first frame.
-        window.afterFirstFrame = [this] { webEngine.start(); };
+        if (startsWebEngine())
+            window.afterFirstFrame = [this] { webEngine.start(); };
         ASSERT_TRUE(window.open("window test"));
         delegate = launch();
         ASSERT_TRUE(delegate);
@@ -94,6 +95,10 @@ protected:
         window.close();
         AppFixture::TearDown();
     }
+
+    // A test that shows no web page starts no engine: its web process would
+    // only take processor time from the test.
+    virtual bool startsWebEngine() const { return true; }
 
     std::shared_ptr<ui::TabBarController> tabs() const
     {

@@ -50,8 +50,13 @@ void WebKitWarmUp::runStep()
         return; // a page came first and started the process itself
     // The first view of a context costs most of a page's making, and starts
     // the web process the next views join.
-    m_view = WEBKIT_WEB_VIEW(
-        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr)));
+    // Drawn without compositing, as the pages are, so the process it starts
+    // sets up nothing the pages never use.
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr)));
+    g_object_unref(settings);
     m_offscreen = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(m_offscreen), GTK_WIDGET(m_view));
     WebKitHome::addSharedView(m_view);

@@ -14,6 +14,7 @@
 #include "platform/foundation/ValueReading.h"
 #include "platform/host/GtkHost.h"
 #include "platform/ui/Application.h"
+#include "platform/web/WebKitWarmUp.h"
 #include "shellui/NoNetworkToast.h"
 
 #include <gtk/gtk.h>
@@ -102,6 +103,10 @@ int main(int argc, char** argv)
         return 3;
     }
     instance.listen([&window](const std::string& startupId) { raiseWindow(window, startupId); });
+    // The web engine starts once the user has the first frame, so the first
+    // web page's tap shows its frame as soon as a later one's.
+    web::WebKitWarmUp webEngine;
+    window.afterFirstFrame = [&webEngine] { webEngine.start(); };
     NoNetworkToast::install();
     AppDelegate::initialize();
     auto delegate = AppDelegate::shared();

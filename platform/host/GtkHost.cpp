@@ -116,6 +116,7 @@ struct GtkHost::Callbacks {
         }
         self->m_paintFailing = false;
         ++self->m_paints;
+        self->firstFramePainted();
         return TRUE;
     }
     static gboolean press(GtkWidget*, GdkEventButton* event, gpointer data)
@@ -282,6 +283,9 @@ struct GtkHost::Callbacks {
         if (self->m_tick)
             g_source_remove(self->m_tick);
         self->m_tick = 0;
+        if (self->m_afterFirstFrame)
+            g_source_remove(self->m_afterFirstFrame);
+        self->m_afterFirstFrame = 0;
         ui::Application::shared().setDisplayRequestHandler(nullptr);
         ui::URLOpener::setHandler(nullptr);
         ui::ImagePicker::setChooser(nullptr);
@@ -327,6 +331,25 @@ void GtkHost::paintFailed(int cairoStatus)
         gtk_widget_queue_draw(m_area);
 }
 
+// Idle time comes after input and frames, so the first look and the first
+// taps go first.
+void GtkHost::firstFramePainted()
+{
+    if (m_firstFramePainted)
+        return;
+    m_firstFramePainted = true;
+    m_afterFirstFrame = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) {
+            auto* self = static_cast<GtkHost*>(data);
+            self->m_afterFirstFrame = 0;
+            if (self->afterFirstFrame)
+                foundation::RunLoop::runGuarded(self->afterFirstFrame, "after the first frame");
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
 GtkHost::~GtkHost() { close(); }
 
 bool GtkHost::open(const std::string& title)
@@ -336,6 +359,7 @@ bool GtkHost::open(const std::string& title)
     if (!gtk_init_check(nullptr, nullptr))
         return false;
     ui::Rect screen = ui::Screen::main().bounds();
+    m_firstFramePainted = false;
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);

@@ -42,6 +42,10 @@ public:
     std::function<void(bool focused)> onFocusChange;
     // The window is going away (closed by the user or by close()).
     std::function<void()> onClose;
+    // Runs once, in idle time after the window's first frame: what the app
+    // can start before the user asks for it (the web engine) without
+    // holding up the first look at it.
+    std::function<void()> afterFirstFrame;
     // The GTK window, for tests that find it on the screen; nullptr when closed.
     GtkWidget* widget() const { return m_window; }
 
@@ -51,10 +55,13 @@ public:
 private:
     struct Callbacks;
     void paintFailed(int cairoStatus);
+    void firstFramePainted();
     GtkWidget* m_window = nullptr;
     GtkWidget* m_area = nullptr;
     GtkIMContext* m_im = nullptr;
     unsigned m_tick = 0;
+    unsigned m_afterFirstFrame = 0; // the idle source that runs `afterFirstFrame`
+    bool m_firstFramePainted = false;
     bool m_pressed = false;
     int m_paints = 0;
     double m_paintedAt = -1; // the run loop's clock at the last paint

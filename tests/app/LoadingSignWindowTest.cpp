@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace {
@@ -23,6 +28,27 @@ constexpr const char* kNextPage
     = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>下一页</title></head>
 <body style="margin:0;background:#f5f5f5"><h1 style="margin:0;padding:10px;color:#d00000;font-size:60px">内容</h1>
 </body></html>)";
+
+// The engine's web processes this process has started.
+int webProcesses()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        count += parent == getpid() && line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces");
+    }
+    return count;
+}
 
 class LoadingSignWindowTest : public ScaledWindowFixture {
 protected:
@@ -48,6 +74,22 @@ protected:
         // On the sign's square, beside its spinner.
         auto [r, g, b] = colourAt(shot, { area.midX() - 30, area.midY() });
         return r < 128 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
+    }
+    // The tab whose title and picture show the selected orange, or -1.
+    int selectedTab(GdkPixbuf* shot) const
+    {
+        int best = -1, most = 8;
+        for (int tab = 0; tab < 4; ++tab) {
+            int orange = 0;
+            for (double y = 667 - 47; y < 667 - 2; y += 1)
+                for (double x = tab * 375.0 / 4 + 4; x < (tab + 1) * 375.0 / 4 - 4; x += 1)
+                    orange += near(colourAt(shot, { x, y }), { 237, 148, 75 }, 40);
+            if (orange > most) {
+                most = orange;
+                best = tab;
+            }
+        }
+        return best;
     }
     // The first page's blue link at its top.
     bool showsLink(GdkPixbuf* shot, const ui::Rect& area) const
@@ -191,6 +233,33 @@ TEST_P(LoadingSignWindowTest, aTappedTabShowsTheSignFromTheFirstFrameOfItsWebVie
         EXPECT_TRUE(frames.firstHasSign) << seen;
         EXPECT_FALSE(frames.blank) << "a frame with neither the sign nor the content: " << seen;
     }
+}
+
+// The web engine starts in idle time after the window's first frame, before
+// any page asks for it, so the first tap on a web tab holds the main loop no
+// longer than a later one: the first frame after it shows the tab selected
+// and the sign over its page.
+TEST_P(LoadingSignWindowTest,
+    theEngineStartsBeforeAnyPageAndTheFirstFrameAfterTheFirstWebTabsTapShowsItAndTheSign)
+{
+    ASSERT_TRUE(waitFor([] { return webProcesses() > 0; }, "a web process started with no page asked for"));
+    EXPECT_EQ(tabs()->selectedIndex(), 0u);
+    auto answer = holdAnswer("preference.index", kFirstPage);
+    const int painted = window.paintCount();
+    clickTab(1);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            g_main_context_iteration(nullptr, FALSE);
+            return window.paintCount() > painted;
+        },
+        "a frame after the tap"));
+    last = grab();
+    saveShot("window-first-web-tab-first-frame-x" + std::to_string(GetParam()) + ".png");
+    const ui::Rect area { 0, 64, 375, 667 - 64 - 49 };
+    EXPECT_EQ(selectedTab(last), 1);
+    EXPECT_TRUE(showsSign(last, area)) << describeAt({ { area.midX() - 30, area.midY() } });
+    answer->open();
+    EXPECT_TRUE(waitFor([&] { return loaded(storePage()); }, "the store page's content drawn"));
 }
 
 // A page whose first screen is one flat colour (white text on white) ends

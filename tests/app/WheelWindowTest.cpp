@@ -28,6 +28,7 @@ constexpr const char* kLongBook = "10003";
 
 class WheelWindowTest : public ScaledWindowFixture {
 protected:
+    bool startsWebEngine() const override { return false; }
     void SetUp() override
     {
         ScaledWindowFixture::SetUp();

@@ -11,6 +11,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/web/WebKitWarmUp.h"
 #include "shellui/APNotificationCenter.h"
 #include "storepages/RCBookWebViewBaseViewController.h"
 #include "tests/app/AppFixture.h"
@@ -80,6 +81,9 @@ protected:
         AppFixture::SetUp();
         ASSERT_TRUE(PrivateDisplay::start()) << "Xvfb did not start (bash scripts/setup installs it)";
         foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+        // As the program does: the web engine starts after the first frame.
+        if (startsWebEngine())
+            window.afterFirstFrame = [this] { webEngine.start(); };
         ASSERT_TRUE(window.open("window test"));
         delegate = launch();
         ASSERT_TRUE(delegate);
@@ -91,6 +95,10 @@ protected:
         window.close();
         AppFixture::TearDown();
     }
+
+    // A test that shows no web page starts no engine: its web process would
+    // only take processor time from the test.
+    virtual bool startsWebEngine() const { return true; }
 
     std::shared_ptr<ui::TabBarController> tabs() const
     {
@@ -280,6 +288,7 @@ protected:
         return nullptr;
     }
 
+    web::WebKitWarmUp webEngine; // outlives the window that starts it
     host::GtkHost window;
     std::shared_ptr<AppDelegate> delegate;
     GdkPixbuf* last = nullptr;

@@ -60,6 +60,33 @@ TEST_F(GtkHostTest, opensPaintsAndClosesTheWindow)
     EXPECT_FALSE(gtk.isOpen());
 }
 
+// What waits for the first frame runs once, after it, and not again with
+// the frames that follow.
+TEST_F(GtkHostTest, afterFirstFrameRunsOnceAfterTheFirstPaint)
+{
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    host::GtkHost gtk;
+    int runs = 0, paintsAtRun = -1;
+    gtk.afterFirstFrame = [&] {
+        ++runs;
+        paintsAtRun = gtk.paintCount();
+    };
+    ASSERT_TRUE(gtk.open());
+    ASSERT_TRUE(testsupport::waitFor([&] { return runs > 0; }, "the work after the first frame"));
+    EXPECT_GE(paintsAtRun, 1);
+    const int painted = gtk.paintCount();
+    for (int frame = 1; frame <= 2; ++frame) {
+        window->setNeedsDisplay();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            gtk.pump();
+            return gtk.paintCount() >= painted + frame;
+        }));
+    }
+    EXPECT_EQ(runs, 1);
+    gtk.close();
+}
+
 // Animations move with the run loop's clock: while the (manual) clock stands
 // still the frame cannot change, so the window paints it once and the loop
 // rests instead of painting the same frame over and over.

@@ -180,7 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto cookies = server->userInfoCookies();
-    if (info.cookie != taken || cookies != std::vector<std::string> { "I=" + *taken })
+    // The harness's server hands on header values with their %-escapes decoded.
+    const std::string sent = httplib::detail::decode_url("I=" + *taken, false);
+    if (info.cookie != taken || cookies != std::vector<std::string> { sent })
         std::abort();
     return 0;
 }

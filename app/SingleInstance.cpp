@@ -59,12 +59,6 @@ private:
     bool m_valid = false;
 };
 
-gboolean requestArrived(gint, GIOCondition, gpointer self)
-{
-    static_cast<SingleInstance*>(self)->readRequests();
-    return G_SOURCE_CONTINUE;
-}
-
 // A launcher's startup id: printable characters without spaces, of a sane length.
 bool plainStartupId(const char* bytes, std::size_t length)
 {
@@ -192,6 +186,8 @@ SingleInstance::~SingleInstance()
 {
     if (m_source)
         g_source_remove(m_source);
+    if (m_quietTimer)
+        foundation::RunLoop::removeTimer(m_quietTimer);
     if (m_socket >= 0) {
         ::close(m_socket);
         ::unlink((m_library / kSocketName).c_str());
@@ -203,12 +199,27 @@ SingleInstance::~SingleInstance()
 void SingleInstance::listen(std::function<void(const std::string& startupId)> raise)
 {
     m_raise = std::move(raise);
-    if (m_socket < 0 || m_source)
+    if (m_socket < 0 || m_source || m_quietTimer)
         return;
-    // Below drawing and beside idle work: requests that keep coming are read
-    // only between the loop's other turns, never instead of them.
-    m_source = g_unix_fd_add_full(G_PRIORITY_DEFAULT_IDLE, m_socket, G_IO_IN,
-        foundation::GuardedCallback<requestArrived>::call, this, nullptr);
+    m_source = g_unix_fd_add(m_socket, G_IO_IN, foundation::GuardedCallback<requestsArrived>::call, this);
+}
+
+// A raise costs the window a trip to the X server and may take the focus,
+// so requests that keep coming are answered once per quiet period: the
+// socket is not watched for a while after each raise, and what arrived
+// meanwhile waits in its queue (senders find it full and count their
+// request as handed over) to be read, and raised for, once when it ends.
+gboolean SingleInstance::requestsArrived(gint, GIOCondition, gpointer data)
+{
+    auto* self = static_cast<SingleInstance*>(data);
+    self->readRequests();
+    self->m_source = 0;
+    // The destructor removes the timer, so it never outlives `self`.
+    self->m_quietTimer = foundation::RunLoop::addTimer(foundation::RunLoop::now() + kQuietSeconds, 0, [self] {
+        self->m_quietTimer = 0;
+        self->listen(std::move(self->m_raise));
+    });
+    return G_SOURCE_REMOVE;
 }
 
 void SingleInstance::readRequests()

@@ -9,6 +9,10 @@
 // lock cannot be taken) is claimed by nobody: the app must not run on it.
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
+
+#include <glib.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,9 +22,11 @@ public:
     static constexpr const char* kLockName = "reader"; // the lock file is "reader.lock"
     static constexpr const char* kSocketName = "reader.socket";
     static constexpr std::size_t kMaxStartupIdLength = 200;
-    // Requests read each time the main loop wakes for them; a flood of senders
-    // then costs the loop one bounded turn at a time.
+    // Requests read each time the main loop wakes for them, and the time after
+    // each such turn in which the socket is left alone: a flood of senders
+    // costs the loop one bounded turn and one raise a period.
     static constexpr int kMaxRequestsPerWake = 8;
+    static constexpr double kQuietSeconds = 0.5;
 
     enum class Claim {
         Ours, // this process has the home
@@ -54,8 +60,9 @@ public:
 
     Claim claim() const { return m_claim; }
     const Problem& problem() const { return m_problem; }
-    // On the main loop from now on: `raise(startupId)` for each request, with
-    // the launcher's startup id of the second start (empty when it had none).
+    // On the main loop from now on: `raise(startupId)` for the requests that
+    // arrive, with the launcher's startup id of a second start (empty when it
+    // had none); at most once per kQuietSeconds of the run loop's clock.
     void listen(std::function<void(const std::string& startupId)> raise);
     // Asks the process that holds `home` to raise its window; false when the
     // request could not be handed over (no one takes requests there).
@@ -64,10 +71,12 @@ public:
     static std::string launcherStartupId();
     // Reads up to kMaxRequestsPerWake requests waiting on the socket and
     // raises once for all of them, with the last startup id among them (the
-    // main loop's watch calls it; requests left over wait for its next turn).
+    // main loop's watch calls it; requests left over wait for its next turn,
+    // after the quiet period).
     void readRequests();
 
 private:
+    static gboolean requestsArrived(gint fd, GIOCondition condition, gpointer self);
     bool takeLock();
     void refuse(Problem::Kind kind, const std::filesystem::path& path, int error);
 
@@ -76,6 +85,7 @@ private:
     Claim m_claim = Claim::Unavailable;
     Problem m_problem;
     int m_socket = -1;
-    unsigned m_source = 0;
+    unsigned m_source = 0; // the socket's watch, 0 in a quiet period
+    foundation::RunLoop::TimerId m_quietTimer = 0;
     std::function<void(const std::string&)> m_raise;
 };

@@ -1,7 +1,7 @@
 // The home's claim and its request socket in one process: what stands at the
 // lock's path decides nothing but a refusal, and requests that keep coming
-// are read a bounded number at a time, folded into one raise, between the
-// main loop's other work.
+// are read a bounded number at a time and folded into one raise a quiet
+// period, leaving the main loop its other work.
 #include "app/SingleInstance.h"
 #include "tests/support/Guards.h"
 #include "tests/support/TestHome.h"
@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,44 +111,50 @@ TEST(SingleInstanceTest, waitingRequestsFoldIntoOneRaiseABoundedNumberAtATime)
     EXPECT_EQ(raises, (std::vector<std::string> { lastOfTurn, leftOver }));
 }
 
-TEST(SingleInstanceTest, requestsThatKeepComingLeaveTheMainLoopsOtherWorkItsTurns)
+// Senders that always keep up: each raise brings the next request.
+class SingleInstanceFloodTest : public testsupport::TestHome { };
+
+TEST_F(SingleInstanceFloodTest, requestsThatKeepComingRaiseOncePerQuietPeriodAndLeaveTheLoopItsTurns)
 {
-    testsupport::TempDir folder;
-    const auto home = folder.path();
-    SingleInstance instance(home);
+    SingleInstance instance(home());
     ASSERT_EQ(instance.claim(), SingleInstance::Claim::Ours);
-
-    // Senders that always keep up: each raise brings the next request, up to
-    // a flood long enough to stand out.
-    constexpr int kFlood = 1000;
+    constexpr int kFlood = 1000; // long enough to stand out, short enough to end
     int raises = 0;
-    bool flooding = true;
     instance.listen([&](const std::string&) {
-        if (++raises < kFlood && flooding)
-            SingleInstance::askToRaise(home, "");
+        if (++raises < kFlood)
+            SingleInstance::askToRaise(home(), "");
     });
-    ASSERT_TRUE(SingleInstance::askToRaise(home, ""));
+    ASSERT_TRUE(SingleInstance::askToRaise(home(), ""));
+    ASSERT_TRUE(waitFor([&] { return raises == 1; }, "the first raise"));
 
-    // Idle work, and work ranked as a window's drawing is (above idle work).
-    struct Job {
-        int raisesBefore = -1;
-        int* raises;
-    };
-    Job idle { -1, &raises };
-    Job drawing { -1, &raises };
-    const auto record = [](gpointer data) -> gboolean {
-        auto* job = static_cast<Job*>(data);
-        job->raisesBefore = *job->raises;
-        return G_SOURCE_REMOVE;
-    };
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, record, &idle, nullptr);
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, record, &drawing, nullptr);
+    // The least urgent work of the loop still gets its turn, and requests
+    // go unread until the quiet period ends.
+    int raisesBeforeLowWork = -1;
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            auto* at = static_cast<std::pair<int*, int*>*>(data);
+            *at->first = *at->second;
+            return G_SOURCE_REMOVE;
+        },
+        new std::pair<int*, int*>(&raisesBeforeLowWork, &raises),
+        [](gpointer data) { delete static_cast<std::pair<int*, int*>*>(data); });
+    ASSERT_TRUE(waitFor([&] { return raisesBeforeLowWork >= 0; }, "the low-priority work"));
+    EXPECT_EQ(raisesBeforeLowWork, 1);
 
-    EXPECT_TRUE(testsupport::waitFor(
-        [&] { return idle.raisesBefore >= 0 && drawing.raisesBefore >= 0; }, "both jobs"));
-    flooding = false;
-    EXPECT_LE(idle.raisesBefore, 1);
-    EXPECT_LE(drawing.raisesBefore, 1);
+    // What came meanwhile is one raise when the period ends, and then quiet again.
+    advance(SingleInstance::kQuietSeconds);
+    ASSERT_TRUE(waitFor([&] { return raises >= 2; }, "the raise after the quiet period"));
+    bool turned = false;
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &turned, nullptr);
+    ASSERT_TRUE(waitFor([&] { return turned; }, "a turn of the loop"));
+    EXPECT_EQ(raises, 2);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr const char* kLibraryFolder = "Library";
+constexpr const char* kDocumentsFolder = "Documents";
 
 // The socket's address in `folder`: its path, or, when that is longer than an
 // address holds, the same file reached through the folder's descriptor.
@@ -57,17 +59,26 @@ private:
     bool m_valid = false;
 };
 
-gboolean requestArrived(gint, GIOCondition, gpointer self)
-{
-    static_cast<SingleInstance*>(self)->readRequests();
-    return G_SOURCE_CONTINUE;
-}
-
 // A launcher's startup id: printable characters without spaces, of a sane length.
 bool plainStartupId(const char* bytes, std::size_t length)
 {
     return length <= SingleInstance::kMaxStartupIdLength
         && std::all_of(bytes, bytes + length, [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// Whether a file can be made in `folder`, tried with a file that has no name
+// and so leaves nothing behind: 0, or the system's error.
+int folderWriteError(const std::filesystem::path& folder)
+{
+    const int probe
+        = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, foundation::PrivateFiles::kFileMode);
+    if (probe >= 0) {
+        ::close(probe);
+        return 0;
+    }
+    // A file system without nameless files cannot be asked this way; its
+    // writes still fail, and say so, where they happen.
+    return errno == EOPNOTSUPP ? 0 : errno;
 }
 
 } // namespace
@@ -77,16 +88,27 @@ SingleInstance::SingleInstance(const std::filesystem::path& home)
 {
     // Making the home is the first write into it, and only the folders a
     // first start lacks: a home that is open has them.
-    if (!foundation::PrivateFiles::makeFolders(m_library))
+    if (!foundation::PrivateFiles::makeFolders(m_library)) {
+        refuse(Problem::Kind::CannotMake, m_library, errno);
         return;
-    m_lock = std::make_unique<foundation::AtomicFile::Lock>(
-        m_library / kLockName, foundation::AtomicFile::Lock::Mode::Try);
-    if (!m_lock->held()) {
-        m_claim = m_lock->heldElsewhere() ? Claim::Taken : Claim::Unavailable;
-        m_lock.reset();
-        if (m_claim == Claim::Unavailable)
-            foundation::Log::warning("SingleInstance: the home's lock cannot be made; another start on "
-                                     "this home is not kept out");
+    }
+    // The home is ours to keep only if what the app writes can land. Seen
+    // before the lock is tried, so a start that finds it so never holds the
+    // lock, and one beside it is not told that the app is open.
+    const auto documents = home / kDocumentsFolder;
+    for (const auto& folder : { m_library, documents }) {
+        std::error_code missing;
+        if (!std::filesystem::is_directory(folder, missing))
+            continue;
+        if (const int error = folderWriteError(folder)) {
+            refuse(Problem::Kind::CannotWrite, folder, error);
+            return;
+        }
+    }
+    if (!takeLock())
+        return;
+    if (!foundation::PrivateFiles::makeFolders(documents)) {
+        refuse(Problem::Kind::CannotMake, documents, errno);
         return;
     }
     m_claim = Claim::Ours;
@@ -106,42 +128,122 @@ SingleInstance::SingleInstance(const std::filesystem::path& home)
     }
 }
 
+// The lock is a plain file of the home's own: a link is never followed and
+// a folder, a link or anything else standing at its path is refused, so
+// nothing there can stand in for the lock or make a start run without one.
+bool SingleInstance::takeLock()
+{
+    const auto path = m_library / (std::string(kLockName) + ".lock");
+    m_lock = foundation::PrivateFiles::createFile(path);
+    if (m_lock < 0 && (errno == EACCES || errno == EROFS)) {
+        refuse(Problem::Kind::CannotWrite, m_library, errno);
+        return false;
+    }
+    if (m_lock < 0 && errno == EEXIST) {
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            refuse(Problem::Kind::NotAFile, path, 0);
+            return false;
+        }
+        m_lock = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (m_lock < 0) {
+        refuse(errno == ELOOP ? Problem::Kind::NotAFile : Problem::Kind::CannotLock, path, errno);
+        return false;
+    }
+    struct stat opened { };
+    if (::fstat(m_lock, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        refuse(Problem::Kind::NotAFile, path, 0);
+        return false;
+    }
+    while (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            ::close(m_lock);
+            m_lock = -1;
+            m_claim = Claim::Taken;
+        } else {
+            refuse(Problem::Kind::CannotLock, path, errno);
+        }
+        return false;
+    }
+    return true;
+}
+
+// The lock is let go at once: a start that also finds the home unusable
+// says so itself rather than that the app is open.
+void SingleInstance::refuse(Problem::Kind kind, const std::filesystem::path& path, int error)
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
+    m_claim = Claim::Unavailable;
+    m_problem = { kind, path, error };
+}
+
 SingleInstance::~SingleInstance()
 {
     if (m_source)
         g_source_remove(m_source);
+    if (m_quietTimer)
+        foundation::RunLoop::removeTimer(m_quietTimer);
     if (m_socket >= 0) {
         ::close(m_socket);
         ::unlink((m_library / kSocketName).c_str());
     }
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 void SingleInstance::listen(std::function<void(const std::string& startupId)> raise)
 {
     m_raise = std::move(raise);
-    if (m_socket < 0 || m_source)
+    if (m_socket < 0 || m_source || m_quietTimer)
         return;
-    m_source = g_unix_fd_add(m_socket, G_IO_IN, foundation::GuardedCallback<requestArrived>::call, this);
+    m_source = g_unix_fd_add(m_socket, G_IO_IN, foundation::GuardedCallback<requestsArrived>::call, this);
+}
+
+// A raise costs the window a trip to the X server and may take the focus,
+// so requests that keep coming are answered once per quiet period: the
+// socket is not watched for a while after each raise, and what arrived
+// meanwhile waits in its queue (senders find it full and count their
+// request as handed over) to be read, and raised for, once when it ends.
+gboolean SingleInstance::requestsArrived(gint, GIOCondition, gpointer data)
+{
+    auto* self = static_cast<SingleInstance*>(data);
+    self->readRequests();
+    self->m_source = 0;
+    // The destructor removes the timer, so it never outlives `self`.
+    self->m_quietTimer = foundation::RunLoop::addTimer(foundation::RunLoop::now() + kQuietSeconds, 0, [self] {
+        self->m_quietTimer = 0;
+        self->listen(std::move(self->m_raise));
+    });
+    return G_SOURCE_REMOVE;
 }
 
 void SingleInstance::readRequests()
 {
     char request[kMaxStartupIdLength + 1];
-    for (;;) {
+    bool any = false;
+    std::string startupId;
+    for (int read = 0; read < kMaxRequestsPerWake;) {
         const ssize_t length = ::recv(m_socket, request, sizeof request, MSG_DONTWAIT | MSG_TRUNC);
         if (length < 0) {
             if (errno == EINTR)
                 continue;
-            return; // none left
+            break; // none left
         }
+        ++read;
+        any = true;
         const auto size = static_cast<std::size_t>(length);
-        // Any request raises the window; only a plain id is passed on.
-        std::string startupId;
-        if (size < sizeof request && plainStartupId(request, size))
+        // Any request raises the window; only a plain id is passed on, the
+        // newest one, as the launcher's latest token is the one it honours.
+        if (size > 0 && size < sizeof request && plainStartupId(request, size))
             startupId.assign(request, size);
-        if (m_raise)
-            m_raise(startupId);
     }
+    if (any && m_raise)
+        m_raise(startupId);
 }
 
 bool SingleInstance::askToRaise(const std::filesystem::path& home, const std::string& startupId)

@@ -5,13 +5,16 @@
 // finds the lock held, sends the holder a request to bring its window
 // forward and ends before anything is written into the home. The lock is
 // tried, never waited for, so a start never hangs on a busy first process.
+// A home that cannot be kept (its folders cannot be made or written, or its
+// lock cannot be taken) is claimed by nobody: the app must not run on it.
 #pragma once
 
-#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <glib.h>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 class SingleInstance {
@@ -19,39 +22,70 @@ public:
     static constexpr const char* kLockName = "reader"; // the lock file is "reader.lock"
     static constexpr const char* kSocketName = "reader.socket";
     static constexpr std::size_t kMaxStartupIdLength = 200;
+    // Requests read each time the main loop wakes for them, and the time after
+    // each such turn in which the socket is left alone: a flood of senders
+    // costs the loop one bounded turn and one raise a period.
+    static constexpr int kMaxRequestsPerWake = 8;
+    static constexpr double kQuietSeconds = 0.5;
 
     enum class Claim {
         Ours, // this process has the home
         Taken, // another process has it open
-        Unavailable, // the lock cannot be made (a home that cannot be written): no claim
+        Unavailable, // the home cannot be kept: problem() says where and why
+    };
+
+    // Why a home is Unavailable: the folder or file that failed, and how.
+    struct Problem {
+        enum class Kind {
+            None,
+            CannotMake, // a folder of the home cannot be made
+            CannotWrite, // a folder of the home cannot be written
+            NotAFile, // something other than a plain file stands at the lock's path
+            CannotLock, // the lock file cannot be opened or locked
+        };
+        Kind kind = Kind::None;
+        std::filesystem::path path;
+        int error = 0; // the system's error number, 0 where there is none
     };
 
     // Makes the home and its Library folder where they are missing (0700),
-    // then tries the lock; on Ours, binds the socket at once, so requests
-    // sent from then on wait for listen().
+    // sees that Library and Documents (where it is) can be written, then
+    // tries the lock; on getting it, makes Documents where it is missing and
+    // binds the socket, so requests sent from then on wait for listen().
+    // Nothing is written into a home that is Taken.
     explicit SingleInstance(const std::filesystem::path& home);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     Claim claim() const { return m_claim; }
-    // On the main loop from now on: `raise(startupId)` for each request, with
-    // the launcher's startup id of the second start (empty when it had none).
+    const Problem& problem() const { return m_problem; }
+    // On the main loop from now on: `raise(startupId)` for the requests that
+    // arrive, with the launcher's startup id of a second start (empty when it
+    // had none); at most once per kQuietSeconds of the run loop's clock.
     void listen(std::function<void(const std::string& startupId)> raise);
     // Asks the process that holds `home` to raise its window; false when the
     // request could not be handed over (no one takes requests there).
     static bool askToRaise(const std::filesystem::path& home, const std::string& startupId);
     // The id the launcher gave this start, for the window it shows.
     static std::string launcherStartupId();
-    // Hands every request waiting on the socket to `raise` (the main loop's
-    // watch calls it).
+    // Reads up to kMaxRequestsPerWake requests waiting on the socket and
+    // raises once for all of them, with the last startup id among them (the
+    // main loop's watch calls it; requests left over wait for its next turn,
+    // after the quiet period).
     void readRequests();
 
 private:
+    static gboolean requestsArrived(gint fd, GIOCondition condition, gpointer self);
+    bool takeLock();
+    void refuse(Problem::Kind kind, const std::filesystem::path& path, int error);
+
     std::filesystem::path m_library;
-    std::unique_ptr<foundation::AtomicFile::Lock> m_lock;
+    int m_lock = -1; // the open lock file, flocked while the claim is Ours
     Claim m_claim = Claim::Unavailable;
+    Problem m_problem;
     int m_socket = -1;
-    unsigned m_source = 0;
+    unsigned m_source = 0; // the socket's watch, 0 in a quiet period
+    foundation::RunLoop::TimerId m_quietTimer = 0;
     std::function<void(const std::string&)> m_raise;
 };

@@ -4,6 +4,8 @@
 // each into DIR, and quits. Without a display it says so and exits with 3.
 // On a home another process has open, it asks that one to bring its window
 // forward, says so and exits with 4, having written nothing into the home.
+// On a home it cannot keep (its folders cannot be made or written, its lock
+// cannot be taken) it says which folder or file and why, and exits with 5.
 #include "app/AppDelegate.h"
 #include "app/AppTour.h"
 #include "app/SingleInstance.h"
@@ -19,8 +21,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +33,25 @@
 namespace {
 
 constexpr const char* kAlreadyOpenMessage = "阅读器已经打开，请使用已打开的窗口";
+constexpr const char* kHomeUnusableMessage = "阅读器无法在这个文件夹保存数据，没有启动";
+constexpr int kAlreadyOpenStatus = 4;
+constexpr int kHomeUnusableStatus = 5;
+
+using Problem = SingleInstance::Problem;
+
+// What failed, for the user (in the window) and for the terminal.
+struct ProblemText {
+    Problem::Kind kind;
+    const char* user;
+    const char* terminal;
+};
+constexpr ProblemText kProblemTexts[] = {
+    { Problem::Kind::CannotMake, "无法创建这个文件夹", "cannot be made" },
+    { Problem::Kind::CannotWrite, "这个文件夹不能写入", "cannot be written" },
+    { Problem::Kind::NotAFile, "这里应是普通文件，却是文件夹、链接或其他文件，请将它移走",
+        "is not a plain file (a folder or a link, say); move it away" },
+    { Problem::Kind::CannotLock, "无法锁定这个文件", "cannot be locked" },
+};
 
 // Brings the window forward for a second start. With that start's launcher
 // id the desktop lets it take the focus as a window the user just opened;
@@ -50,19 +74,35 @@ void raiseWindow(host::GtkHost& window, const std::string& startupId)
     gtk_window_present_with_time(gtkWindow, time);
 }
 
-// The open app took no request to come forward (it cannot be reached), so
-// the user who started this one is told in a window, where there is a display.
-void tellAlreadyOpen(const std::filesystem::path& home)
+// Tells the user in a message window, where there is a display.
+void tellUser(GtkMessageType type, const char* message, const std::string& detail)
 {
     if (!gtk_init_check(nullptr, nullptr))
         return;
-    GtkWidget* dialog = gtk_message_dialog_new(
-        nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", kAlreadyOpenMessage);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", home.c_str());
+    GtkWidget* dialog
+        = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", message);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Reader");
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+}
+
+// The app does not run on a home whose data it could not keep: the user is
+// told which folder or file failed and how, rather than losing what they do.
+void tellHomeUnusable(const std::filesystem::path& home, const Problem& problem)
+{
+    const auto* text = std::find_if(std::begin(kProblemTexts), std::end(kProblemTexts),
+        [&](const ProblemText& entry) { return entry.kind == problem.kind; });
+    if (text == std::end(kProblemTexts))
+        return;
+    const std::string error = problem.error ? std::strerror(problem.error) : "";
+    std::fprintf(stderr, "reader: the app does not run on the home %s: %s %s%s%s\n", home.c_str(),
+        problem.path.c_str(), text->terminal, error.empty() ? "" : ": ", error.c_str());
+    std::string detail = problem.path.string() + "\n" + text->user;
+    if (problem.error)
+        detail += std::string("（") + g_strerror(problem.error) + "）";
+    tellUser(GTK_MESSAGE_ERROR, kHomeUnusableMessage, detail);
 }
 
 } // namespace
@@ -90,9 +130,14 @@ int main(int argc, char** argv)
         const bool asked = SingleInstance::askToRaise(home, SingleInstance::launcherStartupId());
         std::fprintf(stderr, "reader: the app is already open on the home %s%s\n", home.c_str(),
             asked ? "; its window was asked to come forward" : "");
+        // The open app took no request to come forward (it cannot be reached).
         if (!asked)
-            tellAlreadyOpen(home);
-        return 4;
+            tellUser(GTK_MESSAGE_INFO, kAlreadyOpenMessage, home.string());
+        return kAlreadyOpenStatus;
+    }
+    if (instance.claim() == SingleInstance::Claim::Unavailable) {
+        tellHomeUnusable(home, instance.problem());
+        return kHomeUnusableStatus;
     }
     foundation::AppHome::setRoot(home);
 

@@ -2,8 +2,9 @@
 // launcher does: the second start exits at once, writes nothing into the
 // home (even while the first is stopped dead) and tells the user; the first
 // one's window comes forward, or, when the open app cannot be asked, the
-// second start says so in a window of its own. A first start that is killed leaves the home
-// free for the next. The app's services point at a closed port.
+// second start says so in a window of its own. A first start that is killed
+// leaves the home free for the next. On a home that cannot be kept no start
+// runs: each says why in a window. The app's services point at a closed port.
 #include "bookdata/BookServiceSettings.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Settings.h"
@@ -19,17 +20,23 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/capability.h>
 #include <map>
 #include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kAlreadyOpenStatus = 4;
+constexpr int kHomeUnusableStatus = 5;
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -37,10 +44,19 @@ std::string fileText(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Everything the home holds: each entry's type, mode, times and contents.
-std::map<std::string, std::string> homeState(const std::filesystem::path& home)
+// One entry of a home: its type and mode, size, times and a digest of its bytes.
+struct Entry {
+    mode_t mode = 0;
+    off_t size = 0;
+    std::string times;
+    std::size_t contents = 0;
+    bool operator==(const Entry&) const = default;
+};
+using HomeState = std::map<std::string, Entry>;
+
+HomeState homeState(const std::filesystem::path& home)
 {
-    std::map<std::string, std::string> state;
+    HomeState state;
     std::vector<std::filesystem::path> entries { home };
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
         entries.push_back(entry.path());
@@ -48,14 +64,55 @@ std::map<std::string, std::string> homeState(const std::filesystem::path& home)
         struct stat info { };
         if (::lstat(path.c_str(), &info) != 0)
             continue;
-        std::string described = std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " "
-            + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " "
-            + std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
-        if (S_ISREG(info.st_mode))
-            described += " " + fileText(path);
+        Entry described { info.st_mode, info.st_size,
+            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " "
+                + std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec),
+            S_ISREG(info.st_mode) ? std::hash<std::string> {}(fileText(path)) : 0 };
         state[std::filesystem::relative(path, home).string()] = described;
     }
     return state;
+}
+
+// The home as it was: on failure, every entry's name and size, the ones that
+// differ marked with what differs (a file's bytes are not printed).
+::testing::AssertionResult unchanged(const HomeState& before, const HomeState& after)
+{
+    if (before == after)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "the home changed:";
+    std::map<std::string, std::pair<const Entry*, const Entry*>> names;
+    for (const auto& [name, entry] : before)
+        names[name].first = &entry;
+    for (const auto& [name, entry] : after)
+        names[name].second = &entry;
+    for (const auto& [name, pair] : names) {
+        const auto [was, is] = pair;
+        failure << "\n  ";
+        if (!is) {
+            failure << "gone     " << name << " (" << was->size << " bytes)";
+            continue;
+        }
+        if (!was) {
+            failure << "new      " << name << " (" << is->size << " bytes)";
+            continue;
+        }
+        if (*was == *is) {
+            failure << "same     " << name << " (" << is->size << " bytes)";
+            continue;
+        }
+        failure << "changed  " << name << " (" << was->size << " -> " << is->size << " bytes;";
+        if (was->mode != is->mode) {
+            std::ostringstream modes;
+            modes << std::oct << was->mode << " -> " << is->mode;
+            failure << " mode " << modes.str() << ";";
+        }
+        if (was->times != is->times)
+            failure << " times;";
+        if (was->contents != is->contents)
+            failure << " contents;";
+        failure << ")";
+    }
+    return failure;
 }
 
 // The app program in a process group of its own (with whatever it starts),
@@ -81,7 +138,13 @@ struct App {
     }
 };
 
-App startApp(const std::filesystem::path& home, const std::filesystem::path& output)
+// Who the app runs as: the test's own user, or, for a folder the test made
+// read-only, one that the folder's mode binds. Root writes through any mode;
+// without the capabilities that let it, it is bound like any owner.
+enum class Rights { Test, BoundByModes };
+
+App startApp(
+    const std::filesystem::path& home, const std::filesystem::path& output, Rights rights = Rights::Test)
 {
     App app;
     app.output = output;
@@ -95,6 +158,23 @@ App startApp(const std::filesystem::path& home, const std::filesystem::path& out
     std::string homeArgument = home.string();
     std::string homeOption = "--home";
     char* arguments[] = { program.data(), homeOption.data(), homeArgument.data(), nullptr };
+
+    if (rights == Rights::BoundByModes && ::geteuid() == 0) {
+        // Only calls a child of a threaded process may make, up to exec.
+        app.pid = ::fork();
+        if (app.pid == 0) {
+            ::setpgid(0, 0);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+                ::_exit(127);
+            for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+                if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    ::_exit(127);
+            ::execve(program.c_str(), arguments, environment.get());
+            ::_exit(127);
+        }
+        return app;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -239,7 +319,7 @@ TEST(SecondStartTest, secondStartOnAnOpenHomeExitsWritingNothingAndRaisesTheOpen
     EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == kAlreadyOpenStatus)
         << "status " << second.status << ": " << fileText(second.output);
     EXPECT_NE(fileText(second.output).find("already open"), std::string::npos) << fileText(second.output);
-    EXPECT_EQ(homeState(home), before);
+    EXPECT_TRUE(unchanged(before, homeState(home)));
 
     ASSERT_EQ(::kill(-first.pid, SIGCONT), 0);
     EXPECT_TRUE(testsupport::waitFor([&] { return screen.above(window, cover); }, "the open window raised"));
@@ -279,7 +359,86 @@ TEST(SecondStartTest, secondStartOnAHomeWhoseAppTakesNoRequestTellsTheUserInAWin
     second.stop();
     EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == kAlreadyOpenStatus)
         << "status " << second.status << ": " << fileText(second.output);
-    EXPECT_EQ(homeState(home), before);
+    EXPECT_TRUE(unchanged(before, homeState(home)));
+}
+
+TEST(SecondStartTest, aHomeThatCannotBeKeptIsRefusedInAWindowByEveryStartAndLeftAsItWas)
+{
+    Screen screen;
+    ASSERT_TRUE(screen.connected()) << "needs the X server (xvfb-run)";
+    using std::filesystem::path;
+    struct Case {
+        const char* name;
+        std::function<void(const path& home, const path& outside)> make;
+        const char* failed; // what the start names, relative to the home
+        Rights rights;
+    };
+    const auto readOnly
+        = [](const path& folder) { std::filesystem::permissions(folder, std::filesystem::perms(0500)); };
+    const Case cases[] = {
+        { "a new home in a read-only folder",
+            [&](const path& home, const path&) {
+                std::filesystem::create_directories(home);
+                readOnly(home);
+            },
+            "Library", Rights::BoundByModes },
+        { "a used home made read-only, its lock file still writable",
+            [&](const path& home, const path&) {
+                std::filesystem::create_directories(home / "Library");
+                std::filesystem::create_directories(home / "Documents");
+                std::ofstream(home / "Library" / "reader.lock").flush();
+                for (const auto& folder : { home / "Documents", home / "Library", home })
+                    readOnly(folder);
+            },
+            "Library", Rights::BoundByModes },
+        { "a folder at the lock",
+            [](const path& home, const path&) {
+                std::filesystem::create_directories(home / "Library" / "reader.lock");
+            },
+            "Library/reader.lock", Rights::Test },
+        { "a link at the lock",
+            [](const path& home, const path& outside) {
+                std::filesystem::create_directories(home / "Library");
+                std::ofstream(outside / "target") << "kept";
+                std::filesystem::create_symlink(outside / "target", home / "Library" / "reader.lock");
+            },
+            "Library/reader.lock", Rights::Test },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        const auto home = folder.path() / "home";
+        c.make(home, folder.path());
+        const auto before = homeState(home);
+
+        // Two starts at once: each tells its user, neither runs the app.
+        App starts[] = { startApp(home, folder.path() / "first.log", c.rights),
+            startApp(home, folder.path() / "second.log", c.rights) };
+        for (auto& start : starts) {
+            ASSERT_GT(start.pid, 0);
+            xcb_window_t message = 0;
+            EXPECT_TRUE(testsupport::waitFor(
+                [&] { return (message = screen.windowOf(start.pid)) != 0 || start.hasEnded(); },
+                "a start's message"));
+            EXPECT_NE(message, 0u) << "no message shown: " << fileText(start.output);
+            if (message)
+                screen.askToClose(message);
+        }
+        for (auto& start : starts) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return start.hasEnded(); }, "a start's exit"));
+            start.stop();
+            EXPECT_TRUE(WIFEXITED(start.status) && WEXITSTATUS(start.status) == kHomeUnusableStatus)
+                << "status " << start.status << ": " << fileText(start.output);
+            EXPECT_NE(fileText(start.output).find((home / c.failed).string()), std::string::npos)
+                << fileText(start.output);
+        }
+        EXPECT_TRUE(unchanged(before, homeState(home)));
+        if (std::filesystem::exists(folder.path() / "target"))
+            EXPECT_EQ(fileText(folder.path() / "target"), "kept");
+        for (const auto& made : { home, home / "Library", home / "Documents" })
+            if (std::filesystem::is_directory(made))
+                std::filesystem::permissions(made, std::filesystem::perms::owner_all);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/run stops everything it started on every way out. The script runs in
+# scripts/run stops everything it started on every way out, and a second run
+# while one is open starts nothing. The script runs in
 # a copy of the tree whose build step, stand-in services and app are stubs that
 # write down their ids; xvfb-run is the real one, with its files (and so its X
 # server's command line) under the test's folder. After each run no process
@@ -34,11 +35,15 @@ exec tail -f /dev/null "$(readlink -f "$0")"
 EOF
 done
 # Stubs stay by following their own file, so their command lines name the folder.
-# The app: its tour ends at once unless the case holds it; held, it says so
-# through the fifo and stays until stopped.
+# The app: its tour ends at once unless the case holds it; held, it takes its
+# home's lock as the app does (or ends as a second start, 4), says so through
+# the fifo and stays until stopped.
 cat >"$tmp/tree/build/release/app/reader" <<EOF
 #!/bin/sh
 if [ -z "\${HOLD_APP:-}" ]; then exit 0; fi
+mkdir -p "\$2/Library"
+exec 9>>"\$2/Library/reader.lock"
+flock -n 9 || exit 4
 echo started >"$tmp/ready"
 exec tail -f /dev/null "\$(readlink -f "\$0")"
 EOF
@@ -91,9 +96,77 @@ run_case() {
     fi
 }
 
+# A second run while the first one's app is open: "<name> <display or none>".
+# It says so and ends having started nothing, the first run's logs as they were.
+second_run_case() {
+    local name=$1 display=$2
+    rm -f "$tmp/ready"
+    mkfifo "$tmp/ready"
+    start_run() {
+        if [ "$display" = none ]; then unset DISPLAY WAYLAND_DISPLAY; else export DISPLAY=$display; fi
+        export HOLD_APP=1
+        exec bash "$tmp/tree/scripts/run"
+    }
+    (start_run) >"$tmp/$name.log" 2>&1 &
+    local first_pid=$!
+    cat "$tmp/ready" >/dev/null &
+    local ready_pid=$! ended=
+    wait -n -p ended "$ready_pid" "$first_pid" || true
+    if [ "$ended" = "$first_pid" ]; then
+        kill "$ready_pid" 2>/dev/null || true
+        wait "$ready_pid" 2>/dev/null || true
+        echo "FAIL $name: the first run ended before its app started:"
+        sed 's/^/  run: /' "$tmp/$name.log"
+        failures=$((failures + 1))
+        kill $(pgrep -f -- "$tmp") 2>/dev/null || true
+        return 0
+    fi
+    local logs_before
+    logs_before=$(cat "$tmp/tree/build/run-logs/"*.log)
+
+    # An app the second run started would say so through the fifo.
+    cat "$tmp/ready" >/dev/null &
+    ready_pid=$!
+    (start_run) >"$tmp/$name-second.log" 2>&1 &
+    local second_pid=$! status=0
+    wait -n -p ended "$ready_pid" "$second_pid" || true
+    local problem=
+    if [ "$ended" = "$ready_pid" ]; then
+        problem="the second run started an app"
+    else
+        kill "$ready_pid" 2>/dev/null || true
+        wait "$ready_pid" 2>/dev/null || true
+        wait "$second_pid" || status=$?
+        if [ "$status" != 4 ] || ! grep -q "already open" "$tmp/$name-second.log"; then
+            problem="the second run ended with $status without saying the app is open"
+        elif [ "$(cat "$tmp/tree/build/run-logs/"*.log)" != "$logs_before" ]; then
+            problem="the second run rewrote the first run's logs"
+        fi
+    fi
+    # A second run that went on may have left the first unable to stop what
+    # it started (its app's id written over): then everything goes.
+    if [ -n "$problem" ]; then kill $(pgrep -f -- "$tmp") 2>/dev/null || true; fi
+    kill -TERM "$first_pid" 2>/dev/null || true
+    wait "$first_pid" || true
+    local left
+    left=$(pgrep -af -- "$tmp" || true)
+    if [ -z "$problem" ] && [ -n "$left" ]; then problem="left running: $left"; fi
+    if [ -n "$problem" ]; then
+        echo "FAIL $name: $problem"
+        sed 's/^/  first run: /' "$tmp/$name.log"
+        sed 's/^/  second run: /' "$tmp/$name-second.log"
+        failures=$((failures + 1))
+        kill $(pgrep -f -- "$tmp") 2>/dev/null || true
+    else
+        echo "ok   $name"
+    fi
+}
+
 run_case tourEnds none no none script
 run_case tourTerminated none yes TERM script
 run_case windowInterrupted :99 yes INT group
 run_case windowTerminated :99 yes TERM script
+second_run_case secondRunOverAnOpenWindow :99
+second_run_case secondRunOverAnOpenTour none
 
 exit $((failures > 0))

@@ -1,10 +1,10 @@
 // Requests on the single-instance socket of an open app, as any local
 // process could send them: the input is cut at each 0xff byte into up to
 // eight datagrams, sent to the socket of a home this program holds, then
-// read by SingleInstance::readRequests. Each datagram raises the window once,
-// in order, passing its bytes on exactly when they are a plain startup id
-// (printable ASCII without spaces, at most kMaxStartupIdLength); never a cut
-// or joined one.
+// read by SingleInstance::readRequests. The requests of one wake raise the
+// window once, passing on the newest whose bytes are a plain startup id
+// (printable ASCII without spaces, at most kMaxStartupIdLength), or nothing
+// when none is; never a cut or joined one.
 #include "app/SingleInstance.h"
 
 #include <sys/socket.h>
@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr std::size_t kMostDatagrams = 8; // the kernel queues ten on a socket by default
+// The kernel queues ten on a socket by default; one wake reads them all.
+constexpr std::size_t kMostDatagrams = SingleInstance::kMaxRequestsPerWake;
 
 bool plain(std::string_view id)
 {
@@ -67,21 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (socketPath.size() >= sizeof address.sun_path)
         std::abort();
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    std::vector<std::string> expected;
+    std::string newest;
     for (const auto& datagram : datagrams) {
         if (::sendto(sender, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                 reinterpret_cast<const sockaddr*>(&address), sizeof address)
             != static_cast<ssize_t>(datagram.size()))
             std::abort();
-        expected.push_back(plain(datagram) ? datagram : std::string());
+        if (!datagram.empty() && plain(datagram))
+            newest = datagram;
     }
 
-    // Until a read finds nothing more, so a reader that takes a few at a time still hands on all.
-    for (std::size_t before = ~std::size_t(0); before != raised.size();) {
-        before = raised.size();
-        instance.readRequests();
-    }
-    if (raised != expected)
+    // One wake folds them into one raise; a second finds nothing to raise for.
+    instance.readRequests();
+    instance.readRequests();
+    if (raised != std::vector<std::string> { newest })
         std::abort();
     return 0;
 }

@@ -272,7 +272,7 @@ TEST_P(StoreFailurePageWindowTest, aStoreRetriedAfterItsFirstLoadFailedIsWhereIt
     service().stop();
     clickElement(page, kFinished);
     ASSERT_TRUE(showsFailurePage(page, true, "window-walk-finished-failed"));
-    EXPECT_TRUE(page->bookWebView()->canGoBack());
+    ASSERT_TRUE(page->bookWebView()->canGoBack()) << "返回 has no page to go back to";
     EXPECT_TRUE(waitFor([&] { return backButton(page) != nullptr; }, "the bar's back arrow"));
     goBackFromFailurePage(page);
     ASSERT_TRUE(showsPageAt(page, store, false, "window-walk-back"));
@@ -329,7 +329,7 @@ TEST_P(
     service().stop();
     clickElement(page, "#go");
     ASSERT_TRUE(showsFailurePage(page, true, "window-menu-link-failed"));
-    EXPECT_TRUE(page->bookWebView()->canGoBack());
+    ASSERT_TRUE(page->bookWebView()->canGoBack()) << "返回 has no page to go back to";
     goBackFromFailurePage(page);
     ASSERT_TRUE(showsPageAt(page, address, false, "window-menu-back", linkShown));
 

@@ -14,26 +14,6 @@ using bookservice::ScriptedReply;
 
 namespace {
 
-class StoreFailurePageTest : public SignedInPagesFixture {
-protected:
-    // Runs a script in the page and answers its JSON result.
-    std::string evaluate(web::WebView& view, const std::string& script)
-    {
-        auto answer = std::make_shared<std::optional<std::string>>();
-        view.evaluateJavaScript(script, [answer](auto json, auto) { *answer = json.value_or("null"); });
-        waitFor([answer] { return answer->has_value(); });
-        return answer->value_or("");
-    }
-    // The failure page is shown, loaded, with or without its 返回.
-    bool showsFailurePage(web::WebView& view, bool offersBack)
-    {
-        if (!waitFor([&] { return view.title() == "加载失败" && !view.isLoading(); }))
-            return false;
-        return evaluate(view, "!!document.querySelector('a.back')") == (offersBack ? "true" : "false")
-            && evaluate(view, "!!document.querySelector('a.retry')") == "true";
-    }
-};
-
 // Passes every call of a web view to its page, and holds the engine's
 // processes still as the page decides a navigation to `address`, so what
 // the app sends the page while it decides (its asks, then its answer)
@@ -76,6 +56,38 @@ private:
     std::string m_address;
     bool m_decided = false;
     testsupport::HeldWebProcesses m_held;
+};
+
+class StoreFailurePageTest : public SignedInPagesFixture {
+protected:
+    // Runs a script in the page and answers its JSON result.
+    std::string evaluate(web::WebView& view, const std::string& script)
+    {
+        auto answer = std::make_shared<std::optional<std::string>>();
+        view.evaluateJavaScript(script, [answer](auto json, auto) { *answer = json.value_or("null"); });
+        waitFor([answer] { return answer->has_value(); });
+        return answer->value_or("");
+    }
+    // A click on the failure page's 重新加载, with the engine's processes held
+    // while the app decides it (see HoldAtDecision).
+    void retryHeldAtItsDecision(web::WebView& view)
+    {
+        auto page = view.delegate();
+        auto hold = std::make_shared<HoldAtDecision>(page, "http://reload/");
+        view.setDelegate(hold);
+        view.evaluateJavaScript("document.querySelector('a.retry').click()");
+        ASSERT_TRUE(waitFor([&] { return hold->decided(); }, "the retry's decision"));
+        hold->release();
+        view.setDelegate(page);
+    }
+    // The failure page is shown, loaded, with or without its 返回.
+    bool showsFailurePage(web::WebView& view, bool offersBack)
+    {
+        if (!waitFor([&] { return view.title() == "加载失败" && !view.isLoading(); }))
+            return false;
+        return evaluate(view, "!!document.querySelector('a.back')") == (offersBack ? "true" : "false")
+            && evaluate(view, "!!document.querySelector('a.retry')") == "true";
+    }
 };
 
 // A store tab's page with a link and something the user did on it.
@@ -172,11 +184,9 @@ TEST_F(StoreFailurePageTest, aRetryOfAFirstLoadDecidedWhileTheEngineIsHeldStands
 
     ASSERT_EQ(service().start(port), port);
     service().queueReply("preference.index", ScriptedReply::text(kTabPage));
-    auto hold = std::make_shared<HoldAtDecision>(view->delegate(), "http://reload/");
-    view->setDelegate(hold);
-    view->evaluateJavaScript("document.querySelector('a.retry').click()");
-    ASSERT_TRUE(waitFor([&] { return hold->decided(); }, "the retry's decision"));
-    hold->release();
+    retryHeldAtItsDecision(*view);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
     const std::string shown = view->url();
     EXPECT_FALSE(view->canGoBack());
@@ -211,11 +221,9 @@ TEST_F(StoreFailurePageTest, aRetryAfterAShownPageDecidedWhileTheEngineIsHeldTak
     service().queueReply("/rank/finished",
         ScriptedReply::text(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>完本榜</title></head>
 <body><a id=link href="/rank/serial">连载榜</a></body></html>)"));
-    auto hold = std::make_shared<HoldAtDecision>(view->delegate(), "http://reload/");
-    view->setDelegate(hold);
-    view->evaluateJavaScript("document.querySelector('a.retry').click()");
-    ASSERT_TRUE(waitFor([&] { return hold->decided(); }, "the retry's decision"));
-    hold->release();
+    retryHeldAtItsDecision(*view);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(waitFor([&] { return view->title() == "完本榜" && !view->isLoading(); })) << view->url();
     const std::string retried = view->url();
     ASSERT_TRUE(view->canGoBack());
@@ -227,8 +235,8 @@ TEST_F(StoreFailurePageTest, aRetryAfterAShownPageDecidedWhileTheEngineIsHeldTak
     evaluate(*view, "document.querySelector('a.back').click()");
     ASSERT_TRUE(waitFor([&] { return view->title() == "完本榜" && !view->isLoading(); })) << view->url();
     EXPECT_EQ(view->url(), retried);
-    ASSERT_TRUE(view->canGoBack()) << "the failure page is still behind the page retried";
-    evaluate(*view, "document.querySelector('#link') && history.back()");
+    ASSERT_TRUE(view->canGoBack()) << "the page before the page retried is gone";
+    tab->dismiss(); // the bar's back arrow
     ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
     EXPECT_EQ(view->url(), first);
     EXPECT_FALSE(view->canGoBack());

@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <gtk/gtk.h>
+#include <utility>
 #include <webkit2/webkit2.h>
 
 namespace web {
@@ -159,10 +160,19 @@ struct WebKitEngine::Signals {
         const char* current = webkit_web_view_get_uri(self->m_view);
         info.mainDocumentURL = info.mainFrame ? info.url : std::string(current ? current : "");
         // A decision that throws refuses: the engine would otherwise go ahead.
+        // What the app asks of the engine while it decides (a retry, going
+        // back) goes to the page after the answer (whenAnswered).
+        const std::weak_ptr<bool> alive = self->m_alive;
+        const bool nested = std::exchange(self->m_deciding, true);
         bool allow = false;
         foundation::RunLoop::runGuarded(
             [&] { allow = !self->client() || self->client()->engineDecideNavigation(info); },
             "navigation policy");
+        if (alive.expired()) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        self->m_deciding = nested;
         if (allow) {
             webkit_policy_decision_use(decision);
         } else {
@@ -171,6 +181,8 @@ struct WebKitEngine::Signals {
             if (appNavigation && asks == self->m_firstPaint->asks())
                 self->m_firstPaint->askEnded();
         }
+        if (!nested)
+            self->runAnswered();
         return TRUE;
     }
 
@@ -339,6 +351,34 @@ struct WebKitEngine::Signals {
     }
 };
 
+// What the app asks while it decides a navigation goes to the page after the
+// answer. WebKit turns a page's scheduled `location.replace` into a load that
+// neither replaces nor adds a page of the history when a refusal of a
+// navigation of that frame comes between its scheduling and its start: an
+// in-place retry asked from the decision of the failure page's
+// "http://reload/", refused just after, met that refusal whenever the page
+// read the two together, as on a busy machine. After the answer, the refusal
+// always comes first.
+void WebKitEngine::whenAnswered(std::function<void()> ask)
+{
+    if (m_deciding) {
+        m_asked.push_back(std::move(ask));
+        return;
+    }
+    ask();
+}
+
+void WebKitEngine::runAnswered()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    auto asked = std::exchange(m_asked, {});
+    for (auto& ask : asked) {
+        if (alive.expired())
+            return;
+        ask();
+    }
+}
+
 void WebKitEngine::appStartsNavigation()
 {
     m_appNavigation = true;
@@ -436,20 +476,24 @@ WebKitEngine::~WebKitEngine()
 void WebKitEngine::loadRequest(const WebRequest& request)
 {
     appStartsNavigation();
-    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
-    if (!request.headers.empty()) {
-        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
-            for (const auto& [name, value] : request.headers)
-                soup_message_headers_replace(headers, name.c_str(), value.c_str());
-    }
-    webkit_web_view_load_request(m_view, uriRequest);
-    g_object_unref(uriRequest);
+    whenAnswered([this, request] {
+        WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+        if (!request.headers.empty()) {
+            if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
+                for (const auto& [name, value] : request.headers)
+                    soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+        webkit_web_view_load_request(m_view, uriRequest);
+        g_object_unref(uriRequest);
+    });
 }
 
 void WebKitEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
     appStartsNavigation();
-    webkit_web_view_load_html(m_view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    whenAnswered([this, html, baseURL] {
+        webkit_web_view_load_html(m_view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    });
 }
 
 void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
@@ -457,7 +501,7 @@ void WebKitEngine::loadAppPage(const std::string& html, const std::string& url)
     // A navigation of its own, unlike an HTML string: it adds a page to the history.
     m_appPages->add(url, html);
     appStartsNavigation();
-    webkit_web_view_load_uri(m_view, url.c_str());
+    whenAnswered([this, url] { webkit_web_view_load_uri(m_view, url.c_str()); });
 }
 
 void WebKitEngine::loadURLInPlace(const std::string& url)
@@ -466,24 +510,30 @@ void WebKitEngine::loadURLInPlace(const std::string& url)
     // the history; where no page could (no script ran, no load started), the
     // address loads as a new page.
     appStartsNavigation();
-    const std::string script = "location.replace(" + foundation::Value(url).dump() + ")";
-    auto* call = new ScriptCall { m_alive, [this, url](std::optional<std::string>, std::string error) {
-                                     if (error.empty() || webkit_web_view_is_loading(m_view))
-                                         return;
-                                     appStartsNavigation();
-                                     webkit_web_view_load_uri(m_view, url.c_str());
-                                 } };
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
-        kIsolatedWorld, nullptr, m_cancellable, Signals::scriptDone, call);
+    whenAnswered([this, url] {
+        const std::string script = "location.replace(" + foundation::Value(url).dump() + ")";
+        auto* call = new ScriptCall { m_alive, [this, url](std::optional<std::string>, std::string error) {
+                                         if (error.empty() || webkit_web_view_is_loading(m_view))
+                                             return;
+                                         appStartsNavigation();
+                                         webkit_web_view_load_uri(m_view, url.c_str());
+                                     } };
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+            kIsolatedWorld, nullptr, m_cancellable, Signals::scriptDone, call);
+    });
 }
 
 void WebKitEngine::reload()
 {
     appStartsNavigation();
-    webkit_web_view_reload(m_view);
+    whenAnswered([this] { webkit_web_view_reload(m_view); });
 }
 
-void WebKitEngine::stopLoading() { webkit_web_view_stop_loading(m_view); }
+void WebKitEngine::stopLoading()
+{
+    whenAnswered([this] { webkit_web_view_stop_loading(m_view); });
+}
+
 bool WebKitEngine::canGoBack() const { return webkit_web_view_can_go_back(m_view); }
 
 void WebKitEngine::goBack()
@@ -491,7 +541,7 @@ void WebKitEngine::goBack()
     if (!canGoBack())
         return;
     appStartsNavigation();
-    webkit_web_view_go_back(m_view);
+    whenAnswered([this] { webkit_web_view_go_back(m_view); });
 }
 
 bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(m_view); }

@@ -10,9 +10,11 @@
 
 #include "platform/web/WebEngine.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -70,6 +72,10 @@ public:
 private:
     struct Signals;
     void appStartsNavigation();
+    // Runs what the app asked of the engine: at once, or, while the app
+    // decides a navigation, once the engine has its answer.
+    void whenAnswered(std::function<void()> ask);
+    void runAnswered();
     void fitSize();
 
     GtkWidget* m_offscreen = nullptr;
@@ -90,6 +96,10 @@ private:
     bool m_committed = false;
     bool m_failedThisLoad = false;
     bool m_documentComplete = false; // the last main-frame load finished, none started since
+    // A navigation's decision is under way (the app decides it), and what
+    // the app asked meanwhile, in order.
+    bool m_deciding = false;
+    std::vector<std::function<void()>> m_asked;
     int m_width = 375;
     int m_height = 667;
     // The widget's size in pixels and the page's zoom: the density it is drawn at.

@@ -6,12 +6,57 @@
 #include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/StorePages.h"
 #include "tests/storepages/SignedInPagesFixture.h"
+#include "tests/support/WebProcesses.h"
 
 #include <gtest/gtest.h>
 
 using bookservice::ScriptedReply;
 
 namespace {
+
+// Passes every call of a web view to its page, and holds the engine's
+// processes still as the page decides a navigation to `address`, so what
+// the app sends the page while it decides (its asks, then its answer)
+// reaches the page at once when the hold ends.
+class HoldAtDecision : public web::WebViewDelegate {
+public:
+    HoldAtDecision(std::shared_ptr<web::WebViewDelegate> page, std::string address)
+        : m_page(std::move(page))
+        , m_address(std::move(address))
+    {
+    }
+    bool decided() const { return m_decided; }
+    void release() { m_held.release(); }
+
+    bool webViewShouldStartLoad(web::WebView& view, const web::NavigationAction& action) override
+    {
+        if (action.url == m_address && !m_decided) {
+            m_decided = true;
+            m_held.hold();
+        }
+        return m_page->webViewShouldStartLoad(view, action);
+    }
+    void webViewDidStartLoad(web::WebView& view) override { m_page->webViewDidStartLoad(view); }
+    void webViewDidFinishLoad(web::WebView& view) override { m_page->webViewDidFinishLoad(view); }
+    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override
+    {
+        m_page->webViewDidFailLoad(view, error);
+    }
+    void webViewTitleChanged(web::WebView& view, const std::string& title) override
+    {
+        m_page->webViewTitleChanged(view, title);
+    }
+    void webViewProgressChanged(web::WebView& view, double progress) override
+    {
+        m_page->webViewProgressChanged(view, progress);
+    }
+
+private:
+    std::shared_ptr<web::WebViewDelegate> m_page;
+    std::string m_address;
+    bool m_decided = false;
+    testsupport::HeldWebProcesses m_held;
+};
 
 class StoreFailurePageTest : public SignedInPagesFixture {
 protected:
@@ -22,6 +67,18 @@ protected:
         view.evaluateJavaScript(script, [answer](auto json, auto) { *answer = json.value_or("null"); });
         waitFor([answer] { return answer->has_value(); });
         return answer->value_or("");
+    }
+    // A click on the failure page's 重新加载, with the engine's processes held
+    // while the app decides it (see HoldAtDecision).
+    void retryHeldAtItsDecision(web::WebView& view)
+    {
+        auto page = view.delegate();
+        auto hold = std::make_shared<HoldAtDecision>(page, "http://reload/");
+        view.setDelegate(hold);
+        view.evaluateJavaScript("document.querySelector('a.retry').click()");
+        ASSERT_TRUE(waitFor([&] { return hold->decided(); }, "the retry's decision"));
+        hold->release();
+        view.setDelegate(page);
     }
     // The failure page is shown, loaded, with or without its 返回.
     bool showsFailurePage(web::WebView& view, bool offersBack)
@@ -107,6 +164,82 @@ TEST_F(StoreFailurePageTest, aFirstLoadThatFailsOffersNoBackAndItsRetryLeavesNoW
     ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
     EXPECT_FALSE(view->canGoBack());
     EXPECT_FALSE(tab->navigationItem().leftBarButtonItem());
+}
+
+// The failure page's 重新加载 is decided while the engine's processes are
+// held still, so the app's retry and its answer to 重新加载 (refused) reach
+// the page together, as on a busy machine. The retry went first: the refusal
+// after it cancelled the page's pending in-place load, which then went ahead
+// as a load that took no place in the history. The page it showed stood in
+// none, and a link's failure page on it offered 返回 with nothing behind it
+// (返回 did nothing; the side menu's back arrow closed its page). What the
+// app asks while it decides a navigation now goes after its answer.
+TEST_F(StoreFailurePageTest, aRetryOfAFirstLoadDecidedWhileTheEngineIsHeldStandsInTheHistory)
+{
+    const int port = service().port();
+    service().stop();
+    auto tab = show(std::make_shared<RCBookStoreViewController>());
+    auto view = tab->bookWebView();
+    ASSERT_TRUE(showsFailurePage(*view, false));
+
+    ASSERT_EQ(service().start(port), port);
+    service().queueReply("preference.index", ScriptedReply::text(kTabPage));
+    retryHeldAtItsDecision(*view);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
+    const std::string shown = view->url();
+    EXPECT_FALSE(view->canGoBack());
+
+    service().stop();
+    evaluate(*view, "document.getElementById('link').click()");
+    ASSERT_TRUE(showsFailurePage(*view, true));
+    ASSERT_TRUE(view->canGoBack()) << "返回 has no page to go back to";
+    evaluate(*view, "document.querySelector('a.back').click()");
+    ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
+    EXPECT_EQ(view->url(), shown);
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_TRUE(waitFor([&] { return !tab->navigationItem().leftBarButtonItem(); }));
+}
+
+// The same hold over a retry from the failure page of a link, after a shown
+// page: the page retried takes the failure page's place, so going back from
+// it, and from a link's failure page on it, shows the page before.
+TEST_F(StoreFailurePageTest, aRetryAfterAShownPageDecidedWhileTheEngineIsHeldTakesTheFailurePagesPlace)
+{
+    service().queueReply("preference.index", ScriptedReply::text(kTabPage));
+    auto tab = show(std::make_shared<RCBookStoreViewController>());
+    auto view = tab->bookWebView();
+    ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); }));
+    const std::string first = view->url();
+    const int port = service().port();
+    service().stop();
+    evaluate(*view, "document.getElementById('link').click()");
+    ASSERT_TRUE(showsFailurePage(*view, true));
+
+    ASSERT_EQ(service().start(port), port);
+    service().queueReply("/rank/finished",
+        ScriptedReply::text(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>完本榜</title></head>
+<body><a id=link href="/rank/serial">连载榜</a></body></html>)"));
+    retryHeldAtItsDecision(*view);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return view->title() == "完本榜" && !view->isLoading(); })) << view->url();
+    const std::string retried = view->url();
+    ASSERT_TRUE(view->canGoBack());
+
+    service().stop();
+    evaluate(*view, "document.getElementById('link').click()");
+    ASSERT_TRUE(showsFailurePage(*view, true));
+    ASSERT_TRUE(view->canGoBack());
+    evaluate(*view, "document.querySelector('a.back').click()");
+    ASSERT_TRUE(waitFor([&] { return view->title() == "完本榜" && !view->isLoading(); })) << view->url();
+    EXPECT_EQ(view->url(), retried);
+    ASSERT_TRUE(view->canGoBack()) << "the page before the page retried is gone";
+    tab->dismiss(); // the bar's back arrow
+    ASSERT_TRUE(waitFor([&] { return view->title() == "书城首页" && !view->isLoading(); })) << view->url();
+    EXPECT_EQ(view->url(), first);
+    EXPECT_FALSE(view->canGoBack());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <poll.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/syscall.h>
@@ -94,6 +95,34 @@ public:
 
 private:
     std::vector<int> m_fds;
+};
+
+// The program's web processes held still (stopped) until `release`, or the
+// end of the hold: what the app sends them meanwhile waits, in the order it
+// was sent, and reaches them at once when they go on, as on a busy machine
+// where the engine reads its messages late.
+class HeldWebProcesses {
+public:
+    HeldWebProcesses() = default;
+    HeldWebProcesses(const HeldWebProcesses&) = delete;
+    HeldWebProcesses& operator=(const HeldWebProcesses&) = delete;
+    ~HeldWebProcesses() { release(); }
+    void hold()
+    {
+        for (pid_t process : runningWebProcesses())
+            if (::kill(process, SIGSTOP) == 0)
+                m_held.push_back(process);
+    }
+    bool holding() const { return !m_held.empty(); }
+    void release()
+    {
+        for (pid_t process : m_held)
+            ::kill(process, SIGCONT);
+        m_held.clear();
+    }
+
+private:
+    std::vector<pid_t> m_held;
 };
 
 // Once the test has let go of every web view: spins the run loop until the

@@ -2,6 +2,7 @@
 // a bounded number of them for each host.
 #include "platform/net/CookieJar.h"
 #include "platform/net/HttpClient.h"
+#include "tests/platform/net/RawHttp.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,7 @@ public:
     explicit CookieServer(SetCookies setCookies)
         : m_setCookies(std::move(setCookies))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && ::listen(m_fd, 16) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
+        m_fd = rawhttp::listenOnLoopback(m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~CookieServer()

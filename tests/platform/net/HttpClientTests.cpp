@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/NetworkThread.h"
+#include "tests/platform/net/RawHttp.h"
 #include "tests/support/TestHome.h"
 
 #include <httplib.h>
@@ -566,18 +567,7 @@ TEST_F(HttpClientTest, aStalledReplyEndsWhenItMovesUnderTheFloor)
 // whatever a client sends (a TLS ClientHello) waits there unanswered.
 class UntakenPort {
 public:
-    UntakenPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && ::listen(m_fd, 16) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
+    UntakenPort() { m_fd = rawhttp::listenOnLoopback(m_port); }
     ~UntakenPort() { ::close(m_fd); }
     int port() const { return m_port; }
 

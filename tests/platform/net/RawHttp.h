@@ -18,6 +18,21 @@
 
 namespace rawhttp {
 
+// A TCP socket listening on a free loopback port; `port` is 0 when none could be had.
+inline int listenOnLoopback(int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 16) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    return fd;
+}
+
 class Socket {
 public:
     explicit Socket(std::uint16_t port, const char* address = "127.0.0.1")

@@ -1,7 +1,9 @@
 // A tap on a root tab to the first frame the window shows with the change
 // (the tab selected, and for a web page its loading sign), in the real GTK
 // window: the first web page of a run (书城), a later one (分类), against a
-// native tab switch (back to 书架) in the same run. Each run is a fresh
+// native tab switch (back to 书架) in the same run; and the lift of a finger
+// that rested on a link inside a page (书城's 完本) to the first frame with
+// the sign. Each run is a fresh
 // process with a fresh home, so its first web page is the engine's first;
 // the tap comes a while after the app's first frame, as a user's would. Taps
 // are button events put in GDK's queue for the window's drawing area, so
@@ -20,6 +22,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/host/GtkHost.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,30 +93,46 @@ public:
     {
         const int painted = m_window.paintCount();
         const auto start = Clock::now();
-        tap((index + 0.5) * kTabWidth, 667 - 25);
-        int seen = painted;
-        while (millisecondsSince(start) < 60000) {
-            g_main_context_iteration(nullptr, TRUE);
-            if (m_window.paintCount() == seen)
-                continue;
-            seen = m_window.paintCount();
-            const double at = millisecondsSince(start);
-            GdkPixbuf* shot = grab();
-            const bool shows = shot && selectedTab(shot) == index && (!web || showsSign(shot));
-            if (shot)
-                g_object_unref(shot);
-            if (shows)
-                return at;
-        }
-        return -1;
+        button(GDK_BUTTON_PRESS, (index + 0.5) * kTabWidth, 667 - 25);
+        button(GDK_BUTTON_RELEASE, (index + 0.5) * kTabWidth, 667 - 25);
+        return firstFrame(start, painted,
+            [&](GdkPixbuf* shot) { return selectedTab(shot) == index && (!web || showsSign(shot)); });
+    }
+
+    // Taps a link of a web tab's page, brought into view, with a finger that
+    // rests on it 0.1 s as a person's does; answers the milliseconds from the
+    // lift to the first frame that shows the sign, -1 when none did.
+    double tapLink(const std::shared_ptr<ui::ViewController>& tab, const std::string& selector)
+    {
+        auto page = webPageOf(tab);
+        auto view = page ? page->bookWebView() : nullptr;
+        if (!view)
+            return -1;
+        std::optional<std::string> answer;
+        view->evaluateJavaScript("(function(){var e=document.querySelector('" + selector
+                + "');if(!e)return null;e.scrollIntoView({block:'center'});"
+                  "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()",
+            [&](auto json, auto) { answer = json.value_or("null"); });
+        if (!runUntil([&] { return answer.has_value(); }))
+            return -1;
+        const foundation::Value place = foundation::Value::parse(*answer, nullptr, false);
+        if (!place.is_array() || place.size() != 2)
+            return -1;
+        const ui::Point at
+            = view->convertPointTo({ place[0].get<double>(), place[1].get<double>() }, nullptr);
+        pause(0.5);
+        button(GDK_BUTTON_PRESS, at.x, at.y);
+        pause(0.1);
+        const int painted = m_window.paintCount();
+        const auto start = Clock::now();
+        button(GDK_BUTTON_RELEASE, at.x, at.y);
+        return firstFrame(start, painted, [&](GdkPixbuf* shot) { return showsSign(shot); });
     }
 
     // A web tab's page has drawn its content and the loop has had its rest.
     bool waitForPage(const std::shared_ptr<ui::ViewController>& page)
     {
-        auto nav = std::dynamic_pointer_cast<ui::NavigationController>(page);
-        auto web = nav ? std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(nav->topViewController())
-                       : nullptr;
+        auto web = webPageOf(page);
         const bool loaded = web && runUntil([&] {
             auto view = web->bookWebView();
             return view && view->hasDrawnContent() && !view->showsLoadingSign();
@@ -122,21 +142,48 @@ public:
     }
 
 private:
-    void tap(double x, double y)
+    static std::shared_ptr<RCBookWebViewBaseViewController> webPageOf(
+        const std::shared_ptr<ui::ViewController>& tab)
+    {
+        auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tab);
+        return nav ? std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(nav->topViewController())
+                   : nullptr;
+    }
+
+    // The milliseconds from `start` to the first frame painted after
+    // `painted` that `shows` the change, each read back from the X server.
+    double firstFrame(Clock::time_point start, int painted, const std::function<bool(GdkPixbuf*)>& shows)
+    {
+        int seen = painted;
+        while (millisecondsSince(start) < 60000) {
+            g_main_context_iteration(nullptr, TRUE);
+            if (m_window.paintCount() == seen)
+                continue;
+            seen = m_window.paintCount();
+            const double at = millisecondsSince(start);
+            GdkPixbuf* shot = grab();
+            const bool shown = shot && shows(shot);
+            if (shot)
+                g_object_unref(shot);
+            if (shown)
+                return at;
+        }
+        return -1;
+    }
+
+    void button(GdkEventType type, double x, double y)
     {
         GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-        for (GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-            GdkEvent* event = gdk_event_new(type);
-            event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(m_area)));
-            event->button.time = GDK_CURRENT_TIME;
-            event->button.x = x;
-            event->button.y = y;
-            event->button.button = 1;
-            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-            gdk_event_set_device(event, device);
-            gdk_event_put(event);
-            gdk_event_free(event);
-        }
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(m_area)));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        gdk_event_set_device(event, device);
+        gdk_event_put(event);
+        gdk_event_free(event);
     }
 
     // What the X server shows of the window now.
@@ -218,15 +265,17 @@ int runChild(const std::filesystem::path& home, double pauseSeconds, bool warm)
     auto tabs = book->tabBarController()->viewControllers();
     const double first = run.tapTab(1, true);
     const bool firstLoaded = run.waitForPage(tabs[1]);
+    const double link = run.tapLink(tabs[1], "a.entry[data-event=bookstore_finished]");
+    const bool linkLoaded = run.waitForPage(tabs[1]);
     const double native = run.tapTab(0, false);
     run.pause(0.5);
     const double later = run.tapTab(2, true);
     const bool laterLoaded = run.waitForPage(tabs[2]);
     const double nativeAgain = run.tapTab(0, false);
     run.pause(0.5);
-    if (!firstLoaded || !laterLoaded)
+    if (!firstLoaded || !linkLoaded || !laterLoaded)
         std::fprintf(stderr, "a web page never loaded\n");
-    std::printf("%.2f %.2f %.2f %.2f\n", first, native, later, nativeAgain);
+    std::printf("%.2f %.2f %.2f %.2f %.2f\n", first, native, later, nativeAgain, link);
     std::fflush(stdout);
     delegate.reset();
     book.reset();
@@ -234,11 +283,11 @@ int runChild(const std::filesystem::path& home, double pauseSeconds, bool warm)
     AppDelegate::resetShared();
     window.close();
     ui::Application::shared().reset();
-    return first < 0 || native < 0 || later < 0 || nativeAgain < 0 ? 1 : 0;
+    return first < 0 || native < 0 || later < 0 || nativeAgain < 0 || link < 0 ? 1 : 0;
 }
 
 struct Times {
-    double first = -1, native = -1, later = -1, nativeAgain = -1;
+    double first = -1, native = -1, later = -1, nativeAgain = -1, link = -1;
 };
 
 Times runOnce(const std::string& self, const std::filesystem::path& home, double pauseSeconds, bool warm)
@@ -264,9 +313,9 @@ Times runOnce(const std::string& self, const std::filesystem::path& home, double
     int status = 0;
     waitpid(pid, &status, 0);
     Times times;
-    if (std::sscanf(
-            out.c_str(), "%lf %lf %lf %lf", &times.first, &times.native, &times.later, &times.nativeAgain)
-            != 4
+    if (std::sscanf(out.c_str(), "%lf %lf %lf %lf %lf", &times.first, &times.native, &times.later,
+            &times.nativeAgain, &times.link)
+            != 5
         || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "a run failed (status %d): %s\n", status, out.c_str());
     return times;
@@ -313,21 +362,24 @@ int main(int argc, char** argv)
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const auto base = std::filesystem::temp_directory_path() / ("bench-taps-" + std::to_string(getpid()));
 
-    std::vector<double> first, later, native, firstRatio, laterRatio;
+    std::vector<double> first, later, link, native, firstRatio, laterRatio, linkRatio;
     for (int i = 0; i < runs; ++i) {
         const auto home = base / std::to_string(i);
         std::filesystem::create_directories(home);
         const Times t = runOnce(self, home, pauseSeconds, warm);
-        if (t.first < 0 || t.native < 0 || t.later < 0 || t.nativeAgain < 0)
+        if (t.first < 0 || t.native < 0 || t.later < 0 || t.nativeAgain < 0 || t.link < 0)
             continue;
         const double switchTime = (t.native + t.nativeAgain) / 2;
-        std::printf("run %d: first web page %7.1f ms, later %7.1f ms, native switch %6.1f / %6.1f ms\n",
-            i + 1, t.first, t.later, t.native, t.nativeAgain);
+        std::printf("run %d: first web page %7.1f ms, later %7.1f ms, link %7.1f ms, native switch %6.1f / "
+                    "%6.1f ms\n",
+            i + 1, t.first, t.later, t.link, t.native, t.nativeAgain);
         first.push_back(t.first);
         later.push_back(t.later);
+        link.push_back(t.link);
         native.push_back(switchTime);
         firstRatio.push_back(t.first / switchTime);
         laterRatio.push_back(t.later / switchTime);
+        linkRatio.push_back(t.link / switchTime);
     }
     std::error_code error;
     std::filesystem::remove_all(base, error);
@@ -342,5 +394,6 @@ int main(int argc, char** argv)
         median(firstRatio));
     std::printf(
         "  a later web page (分类)         %7.1f ms  ratio %5.2f\n", median(later), median(laterRatio));
+    std::printf("  a link inside a page (完本)     %7.1f ms  ratio %5.2f\n", median(link), median(linkRatio));
     return 0;
 }

@@ -103,6 +103,9 @@ public:
     // Input at page points (the view's bounds coordinates): the primary
     // button, a scroll of the content under the point by points, keys.
     enum class PointerAction { Move, Press, Release };
+    // A finger went down on the page; a tap's click follows at its lift-off.
+    // The real engine looks under it for a link, whose tap may start a load.
+    virtual void touchDown(double x, double y) { (void)x, (void)y; }
     virtual void sendPointer(PointerAction action, double x, double y) = 0;
     virtual void sendScroll(double x, double y, double dx, double dy) = 0;
     // A step of a finger dragging the content under the point; a scroll unless

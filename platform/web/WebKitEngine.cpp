@@ -7,6 +7,7 @@
 #include "platform/web/WebKitFirstPaint.h"
 #include "platform/web/WebKitHome.h"
 #include "platform/web/WebKitInput.h"
+#include "platform/web/WebKitLinkTaps.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -173,6 +174,7 @@ struct WebKitEngine::Signals {
             return TRUE;
         }
         self->m_deciding = nested;
+        self->m_linkTaps->decided(allow);
         if (allow) {
             webkit_policy_decision_use(decision);
         } else {
@@ -194,6 +196,7 @@ struct WebKitEngine::Signals {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             self->m_firstPaint->loadStarted();
+            self->m_linkTaps->loadStarted();
             self->m_provisional = true;
             self->m_failedThisLoad = false;
             self->m_documentComplete = false;
@@ -230,6 +233,7 @@ struct WebKitEngine::Signals {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_documentComplete = false;
         self->m_firstPaint->loadFailed();
+        self->m_linkTaps->loadFailed();
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -244,6 +248,7 @@ struct WebKitEngine::Signals {
     {
         auto* self = static_cast<WebKitEngine*>(data);
         self->m_firstPaint->loadFailed();
+        self->m_linkTaps->loadFailed();
         if (self->m_failedThisLoad)
             return TRUE;
         self->m_failedThisLoad = true;
@@ -385,7 +390,7 @@ void WebKitEngine::appStartsNavigation()
     m_firstPaint->asked();
 }
 
-bool WebKitEngine::awaitsFirstPaint() const { return m_firstPaint->awaits(); }
+bool WebKitEngine::awaitsFirstPaint() const { return m_firstPaint->awaits() || m_linkTaps->awaits(); }
 bool WebKitEngine::drewContent() const { return m_firstPaint->drewContent(); }
 
 bool WebKitEngine::isAvailable()
@@ -434,6 +439,10 @@ WebKitEngine::WebKitEngine(WebProcess process)
         if (client())
             client()->enginePictureChanged();
     });
+    m_linkTaps = std::make_unique<WebKitLinkTaps>(m_view, m_content, m_cancellable, [this] {
+        if (client())
+            client()->enginePictureChanged();
+    });
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(guarded<&Signals::create>), this);
@@ -460,6 +469,7 @@ WebKitEngine::~WebKitEngine()
     for (auto& [name, handler] : m_handlers)
         webkit_user_content_manager_unregister_script_message_handler_in_world(
             m_content, name.c_str(), kIsolatedWorld);
+    m_linkTaps.reset();
     m_firstPaint.reset();
     m_appPages.reset();
     webkit_web_view_stop_loading(m_view);
@@ -658,9 +668,13 @@ WebEngine::Picture WebKitEngine::picture() const
     return picture;
 }
 
+void WebKitEngine::touchDown(double x, double y) { m_linkTaps->touchDown(x, y); }
+
 void WebKitEngine::sendPointer(PointerAction action, double x, double y)
 {
     m_input->sendPointer(action, x, y);
+    if (action == PointerAction::Release)
+        m_linkTaps->tapped();
 }
 void WebKitEngine::sendScroll(double x, double y, double dx, double dy) { m_input->sendScroll(x, y, dx, dy); }
 void WebKitEngine::sendDrag(double x, double y, double dx, double dy) { m_input->sendDrag(x, y, dx, dy); }

@@ -3,7 +3,8 @@
 // drawn at the screen's density; the picture is that window's own surface,
 // which the engine keeps up to date as the page draws (each damage tells the
 // view to repaint), so nothing is copied per frame. Input goes to the page
-// through WebKitInput, the loading sign's wait through WebKitFirstPaint.
+// through WebKitInput, the loading sign's wait through WebKitFirstPaint and
+// WebKitLinkTaps.
 // Message handlers are registered in an isolated script world, so only
 // scripts the app injects can reach them.
 #pragma once
@@ -27,6 +28,7 @@ namespace web {
 class WebKitAppPages;
 class WebKitFirstPaint;
 class WebKitInput;
+class WebKitLinkTaps;
 
 class WebKitEngine : public WebEngine {
 public:
@@ -63,6 +65,7 @@ public:
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
     void setSize(int width, int height) override;
     Picture picture() const override;
+    void touchDown(double x, double y) override;
     void sendPointer(PointerAction action, double x, double y) override;
     void sendScroll(double x, double y, double dx, double dy) override;
     void sendDrag(double x, double y, double dx, double dy) override;
@@ -88,6 +91,7 @@ private:
     std::map<std::string, MessageHandler> m_handlers;
     std::unique_ptr<WebKitAppPages> m_appPages;
     std::unique_ptr<WebKitFirstPaint> m_firstPaint;
+    std::unique_ptr<WebKitLinkTaps> m_linkTaps;
     std::unique_ptr<WebKitInput> m_input;
     bool m_drawn = false; // the offscreen window has drawn the page at least once
     // What the engine knows of the main frame, to tell its navigations apart.

@@ -224,6 +224,7 @@ void WebView::touchesBegan(const ui::Touches& touches)
     m_touchStart = m_touchLast = touches.front()->locationIn(this);
     m_touching = true;
     m_dragging = false;
+    m_engine->touchDown(m_touchStart.x, m_touchStart.y);
 }
 
 void WebView::touchesMoved(const ui::Touches& touches)
@@ -253,6 +254,8 @@ void WebView::touchesEnded(const ui::Touches& touches)
     m_engine->sendPointer(WebEngine::PointerAction::Move, p.x, p.y);
     m_engine->sendPointer(WebEngine::PointerAction::Press, p.x, p.y);
     m_engine->sendPointer(WebEngine::PointerAction::Release, p.x, p.y);
+    // A tap on a link shows the sign before the engine hears of its navigation.
+    updateLoadingSign();
 }
 
 void WebView::touchesCancelled(const ui::Touches&)

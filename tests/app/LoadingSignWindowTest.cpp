@@ -1,11 +1,13 @@
 // The loading sign of a store page in the real GTK window, frame by frame:
 // from a tap, every frame the window shows has the sign or the new page's
-// content, never a page that looks blank in between; and the sign ends with
-// a page whose first screen is one flat colour too.
+// content, never a page that looks blank in between, from the first frame
+// after a tap inside the page too; and the sign ends with a page whose first
+// screen is one flat colour too.
 #include "platform/web/WebKitFirstPaint.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/EngineWindow.h"
 #include "tests/support/HeldRoute.h"
+#include "tests/support/WebProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,92 @@ TEST_P(LoadingSignWindowTest,
     EXPECT_TRUE(showsSign(last, area)) << describeAt({ { area.midX() - 30, area.midY() } });
     answer->open();
     EXPECT_TRUE(waitFor([&] { return loaded(storePage()); }, "the store page's content drawn"));
+}
+
+// The engine hears of a tap's navigation only once the click has been to its
+// web process and back. The first frame after a tap on a link, or on the
+// failure page's 重新加载, shows the sign all the same: here the web
+// processes are held still from the lift on, so nothing the page says can
+// come before that frame. The finger rests on the link first (the app has
+// looked under it), or lifts at once.
+TEST_P(LoadingSignWindowTest, theFirstFrameAfterATapOnALinkOrOnRetryShowsTheSign)
+{
+    service().queueReply("preference.index", bookservice::ScriptedReply::text(kFirstPage));
+    showStore();
+    auto page = storePage();
+    auto webView = page->bookWebView();
+    const ui::Rect area = webView->convertRectTo(webView->bounds(), nullptr);
+    const ui::Point link { 187, area.y() + 60 };
+    HeldWebProcesses held;
+    auto tapHeld = [&](ui::Point at, bool rested, const std::string& shot) {
+        webView->resignFirstResponder();
+        if (rested) {
+            pointerAt(at, { "mousedown", "1" });
+            gdk_display_sync(gdk_display_get_default());
+            window.pump();
+            evaluate(webView, "0"); // sent after the look under the finger, answered after it
+            held.hold();
+            pointerAt(at, { "mouseup", "1" });
+        } else {
+            held.hold();
+            click(at);
+        }
+        ASSERT_TRUE(held.holding());
+        // The app has taken the lift: a tap makes the page the first responder.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                g_main_context_iteration(nullptr, FALSE);
+                return webView->isFirstResponder();
+            },
+            "the tap"));
+        const int painted = window.paintCount();
+        ui::Application::shared().setNeedsDisplay();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                g_main_context_iteration(nullptr, FALSE);
+                return window.paintCount() > painted;
+            },
+            "a frame after the tap"));
+        last = grab();
+        saveShot(shot + "-x" + std::to_string(GetParam()) + ".png");
+        EXPECT_TRUE(showsSign(last, area)) << describeAt({ { area.midX() - 30, area.midY() } });
+        held.release();
+    };
+    auto showsNext = [&] {
+        return waitFor(
+            [&] { return loaded(page) && webView->title() == "下一页" && !webView->showsLoadingSign(); },
+            "the next page drawn");
+    };
+    auto showsFirst = [&] {
+        return waitFor(
+            [&] { return loaded(page) && webView->title() == "书城" && !webView->showsLoadingSign(); },
+            "the first page drawn");
+    };
+
+    for (bool rested : { true, false }) {
+        SCOPED_TRACE(rested ? "a link, the finger rested" : "a link, lifted at once");
+        service().queueReply("/next.html", bookservice::ScriptedReply::text(kNextPage));
+        tapHeld(link, rested, rested ? "window-link-tap-rested" : "window-link-tap");
+        ASSERT_TRUE(showsNext());
+        webView->goBack();
+        ASSERT_TRUE(showsFirst());
+    }
+
+    SCOPED_TRACE("重新加载");
+    const int port = service().port();
+    service().stop();
+    click(link);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return webView->title() == "加载失败" && !webView->isLoading() && !webView->showsLoadingSign();
+        },
+        "the failure page"));
+    const ui::Point retry = placeOf(webView, "a.retry");
+    ASSERT_GE(retry.x, 0);
+    ASSERT_EQ(service().start(port), port);
+    service().queueReply("/next.html", bookservice::ScriptedReply::text(kNextPage));
+    tapHeld(retry, true, "window-retry-tap");
+    EXPECT_TRUE(showsNext());
 }
 
 // A page whose first screen is one flat colour (white text on white) ends

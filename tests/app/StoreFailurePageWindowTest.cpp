@@ -29,17 +29,6 @@ protected:
         clickTab(tab);
         ASSERT_TRUE(waitForTab(tab));
     }
-    // Where an element of the page is on screen, at its middle.
-    ui::Point placeOf(const std::shared_ptr<web::WebView>& view, const std::string& selector)
-    {
-        foundation::Value rect = foundation::Value::parse(evaluate(view,
-            "(function(){var e=document.querySelector('" + selector
-                + "');if(!e)return null;var r=e.getBoundingClientRect();"
-                  "return {x:r.left+r.width/2,y:r.top+r.height/2};})()"));
-        if (!rect.is_object())
-            return { -1, -1 };
-        return view->convertPointTo({ rect["x"].get<double>(), rect["y"].get<double>() }, nullptr);
-    }
     // The tab's page shows the failure page, drawn in the window with its
     // 重新加载 (orange) and, when `offersBack`, its 返回; the sign gone.
     ::testing::AssertionResult showsFailurePage(std::size_t tab, bool offersBack, const std::string& shot)

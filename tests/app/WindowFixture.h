@@ -6,6 +6,7 @@
 
 #include "app/RCBookViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/host/GtkHost.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/ui/AlertController.h"
@@ -243,6 +244,18 @@ protected:
         view->evaluateJavaScript(script, [&](auto json, auto) { answer = json.value_or("null"); });
         EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, "the answer of " + script));
         return answer.value_or("");
+    }
+
+    // Where an element of the page is on screen, at its middle; (-1, -1) when it is not in the page.
+    ui::Point placeOf(const std::shared_ptr<web::WebView>& view, const std::string& selector)
+    {
+        foundation::Value rect = foundation::Value::parse(evaluate(view,
+            "(function(){var e=document.querySelector('" + selector
+                + "');if(!e)return null;var r=e.getBoundingClientRect();"
+                  "return {x:r.left+r.width/2,y:r.top+r.height/2};})()"));
+        if (!rect.is_object())
+            return { -1, -1 };
+        return view->convertPointTo({ rect["x"].get<double>(), rect["y"].get<double>() }, nullptr);
     }
 
     // Moves the clock so slides and fades end. Not settle(): a web page

@@ -744,6 +744,99 @@ TEST_F(WebViewTest, theLoadingSignStaysOverABlankPageUntilItsContentDraws)
     EXPECT_EQ(recorder->signs, (std::vector<std::string> { "start: sign" }));
 }
 
+// The engine hears of a tap's navigation only once the click has been to
+// the page and back. A tap on a link shows the sign from its lift-off all the
+// same (the web process is held still from the lift here, so nothing of the
+// page comes first), until the new page draws, the app refuses the
+// navigation, or the page has handled the click without one. A tap on no
+// link, or on a jump within the page, shows none once the look under the
+// finger has answered; one that lifts before shows it until the answer.
+TEST_F(WebViewTest, aTapOnALinkShowsTheSignFromItsLiftUntilWhereItLeadsIsKnown)
+{
+    testsupport::usePhoneScreen();
+    host::HeadlessHost host;
+    auto view = viewIn(host);
+    standin::LoopbackServer server;
+    server.handleAll([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/next") {
+            response.set_content(
+                "<html><head><title>next</title></head><body><h1>内容</h1></body></html>", "text/html");
+            return;
+        }
+        response.set_content(R"(<html><head><title>links</title></head><body style='margin:0'>
+<a href='/next' style='display:block;height:60px'>next</a>
+<a href='/elsewhere' onclick='return false' style='display:block;height:60px'>cancelled</a>
+<a href='/refused' style='display:block;height:60px'>refused</a>
+<a href='#part' style='display:block;height:60px'>jump</a>
+<p id=part style='height:60px;margin:0'>text</p>
+<script>var clicks = 0; addEventListener('click', function () { ++clicks; }, true);</script></body></html>)",
+            "text/html");
+    });
+    ASSERT_NE(server.start(), 0);
+    auto recorder = std::make_shared<Recorder>();
+    recorder->decide = [](const web::NavigationAction& action) { return !action.url.ends_with("/refused"); };
+    view->setDelegate(recorder);
+    struct Case {
+        const char* name;
+        double y; // in the page
+        bool rested; // the look under the finger answered before the lift
+        bool signAtLift;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "a link to another page", 30, true, true, true },
+        { "a link to another page, lifted at once", 30, false, true, true },
+        { "a link whose click the page cancels", 90, true, true, false },
+        { "a link the app refuses", 150, true, true, false },
+        { "a jump within the page", 210, true, false, false },
+        { "text", 270, true, false, false },
+        { "text, lifted at once", 270, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->loadURL(server.origin() + "/links");
+        ASSERT_TRUE(
+            waitFor([&] { return view->title() == "links" && !view->showsLoadingSign(); }, "the links"));
+        const std::size_t started = std::size_t(recorder->started);
+        const ui::Point at { 100, 64 + c.y };
+        testsupport::HeldWebProcesses held;
+        if (!c.rested)
+            held.hold();
+        ASSERT_TRUE(host.touchDown(at));
+        if (c.rested) {
+            bool answered = false;
+            view->evaluateJavaScript("0", [&](auto, auto) { answered = true; });
+            ASSERT_TRUE(waitFor([&] { return answered; }, "a script sent after the touch answered"));
+            held.hold();
+        }
+        ASSERT_TRUE(held.holding());
+        host.touchUp(at);
+        EXPECT_EQ(view->showsLoadingSign(), c.signAtLift);
+        held.release();
+        if (c.loads) {
+            bool gap = false;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const bool drawn = view->title() == "next" && view->hasDrawnContent();
+                    gap = gap || (!drawn && !view->showsLoadingSign());
+                    return drawn && !view->showsLoadingSign();
+                },
+                "the next page drawn"));
+            EXPECT_FALSE(gap) << "the sign went before the next page drew";
+            continue;
+        }
+        auto clicks = [&] {
+            std::optional<std::string> answer;
+            view->evaluateJavaScript("clicks", [&](auto json, auto) { answer = json.value_or("error"); });
+            waitFor([&] { return answer.has_value(); });
+            return answer.value_or("");
+        };
+        ASSERT_TRUE(waitFor([&] { return clicks() == "1" && !view->showsLoadingSign(); }, "the sign's end"));
+        EXPECT_EQ(std::size_t(recorder->started), started) << "no load";
+        EXPECT_EQ(view->title(), "links");
+    }
+}
+
 // Taps click, drags scroll and wheel scrolls reach the page at page points
 // where the page is on top; keys reach it while it is the first responder.
 TEST_F(WebViewTest, inputReachesThePageAtPagePointsOnlyWhereItIsOnTop)

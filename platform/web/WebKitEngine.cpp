@@ -610,6 +610,7 @@ void WebKitEngine::removeAllUserScripts()
 {
     webkit_user_content_manager_remove_all_scripts(m_content);
     m_firstPaint->addReportScript();
+    m_linkTaps->addListenScript();
 }
 
 void WebKitEngine::setMessageHandler(const std::string& name, MessageHandler handler)

@@ -11,10 +11,25 @@ namespace web {
 
 namespace {
 
+    // The page's mouseups, heard from document start on, ahead of the page's
+    // own listeners (none can stop it): after one that a look under the
+    // finger asked for, the page tells the app a turn of its loop later,
+    // once the click and what it set off (a navigation's decision) have gone
+    // to the app.
+    constexpr const char* kListenScript = R"((function () {
+  if (window.readerTapListening) return;
+  window.readerTapListening = true;
+  window.addEventListener('mouseup', function () {
+    if (!window.readerTapWatched) return;
+    window.readerTapWatched = false;
+    setTimeout(function () { window.webkit.messageHandlers.readerTapHandled.postMessage(0); }, 0);
+  }, true);
+})();)";
+
     // Whether a link that leads to another document is under the point
-    // (page points are the page's CSS pixels); under one, the page's next
-    // mouseup tells the app a turn of its loop later, once the click and
-    // what it set off (a navigation's decision) have gone to the app.
+    // (page points are the page's CSS pixels); under one, the next mouseup
+    // is told of. Run after kListenScript, for a document that began
+    // without it.
     constexpr const char* kLookScript = R"((function (x, y) {
   var e = document.elementFromPoint(x, y);
   var link = e && e.closest ? e.closest('a[href]') : null;
@@ -22,13 +37,7 @@ namespace {
   var to = typeof link.href === 'string' ? link.href : '';
   if (/^javascript:/i.test(to)) return false;
   if (to.indexOf('#') >= 0 && to.split('#')[0] === location.href.split('#')[0]) return false;
-  if (!window.readerTapWatched) {
-    window.readerTapWatched = true;
-    window.addEventListener('mouseup', function () {
-      window.readerTapWatched = false;
-      setTimeout(function () { window.webkit.messageHandlers.readerTapHandled.postMessage(0); }, 0);
-    }, { capture: true, once: true });
-  }
+  window.readerTapWatched = true;
   return true;
 }))";
 
@@ -70,6 +79,16 @@ WebKitLinkTaps::WebKitLinkTaps(WebKitWebView* view, WebKitUserContentManager* co
         m_content, kTapHandledMessage, WebKitEngine::kIsolatedWorld);
     g_signal_connect(m_content, (std::string("script-message-received::") + kTapHandledMessage).c_str(),
         G_CALLBACK(foundation::GuardedCallback<&Signals::tapHandled>::call), this);
+    addListenScript();
+}
+
+void WebKitLinkTaps::addListenScript()
+{
+    WebKitUserScript* script
+        = webkit_user_script_new_for_world(kListenScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WebKitEngine::kIsolatedWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, script);
+    webkit_user_script_unref(script);
 }
 
 WebKitLinkTaps::~WebKitLinkTaps()
@@ -84,8 +103,8 @@ void WebKitLinkTaps::touchDown(double x, double y)
     const unsigned touch = ++m_touches;
     m_target = Target::Unknown;
     m_loadsAtTouch = m_loads;
-    const std::string script = std::string(kLookScript) + "(" + foundation::Value(x).dump() + ","
-        + foundation::Value(y).dump() + ")";
+    const std::string script = std::string(kListenScript) + kLookScript + "(" + foundation::Value(x).dump()
+        + "," + foundation::Value(y).dump() + ")";
     auto* reply = new Reply { m_alive, [this, touch](bool ok, bool link) { found(touch, ok && link); } };
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
         WebKitEngine::kIsolatedWorld, nullptr, m_cancellable, answered, reply);

@@ -29,6 +29,10 @@ public:
     WebKitLinkTaps(const WebKitLinkTaps&) = delete;
     WebKitLinkTaps& operator=(const WebKitLinkTaps&) = delete;
 
+    // The page's mouseups are heard from a user script: added again after
+    // the view's user scripts were all removed.
+    void addListenScript();
+
     bool awaits() const { return m_awaits; }
 
     // A finger went down at page points; its tap's click has been sent.

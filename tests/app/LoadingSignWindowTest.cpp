@@ -109,6 +109,22 @@ protected:
             }
         return red > 20;
     }
+    // Waits for a frame after the `painted`th and keeps what the X server shows then.
+    ::testing::AssertionResult grabFrameAfter(int painted)
+    {
+        auto painting = waitFor(
+            [&] {
+                g_main_context_iteration(nullptr, FALSE);
+                return window.paintCount() > painted;
+            },
+            "a frame after the tap");
+        if (painting) {
+            if (last)
+                g_object_unref(last);
+            last = grab();
+        }
+        return painting;
+    }
     // Each frame the window paints while `counts` says so, looked at on the
     // X server as soon as it is painted, until the content has shown alone
     // for a few frames; `each` runs at every turn of the loop (a frame or not).
@@ -249,13 +265,7 @@ TEST_P(LoadingSignWindowTest,
     auto answer = holdAnswer("preference.index", kFirstPage);
     const int painted = window.paintCount();
     clickTab(1);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            g_main_context_iteration(nullptr, FALSE);
-            return window.paintCount() > painted;
-        },
-        "a frame after the tap"));
-    last = grab();
+    ASSERT_TRUE(grabFrameAfter(painted));
     saveShot("window-first-web-tab-first-frame-x" + std::to_string(GetParam()) + ".png");
     const ui::Rect area { 0, 64, 375, 667 - 64 - 49 };
     EXPECT_EQ(selectedTab(last), 1);
@@ -302,13 +312,7 @@ TEST_P(LoadingSignWindowTest, theFirstFrameAfterATapOnALinkOrOnRetryShowsTheSign
             "the tap"));
         const int painted = window.paintCount();
         ui::Application::shared().setNeedsDisplay();
-        ASSERT_TRUE(waitFor(
-            [&] {
-                g_main_context_iteration(nullptr, FALSE);
-                return window.paintCount() > painted;
-            },
-            "a frame after the tap"));
-        last = grab();
+        ASSERT_TRUE(grabFrameAfter(painted));
         saveShot(shot + "-x" + std::to_string(GetParam()) + ".png");
         EXPECT_TRUE(showsSign(last, area)) << describeAt({ { area.midX() - 30, area.midY() } });
         held.release();

@@ -748,9 +748,10 @@ TEST_F(WebViewTest, theLoadingSignStaysOverABlankPageUntilItsContentDraws)
 // the page and back. A tap on a link shows the sign from its lift-off all the
 // same (the web process is held still from the lift here, so nothing of the
 // page comes first), until the new page draws, the app refuses the
-// navigation, or the page has handled the click without one. A tap on no
-// link, or on a jump within the page, shows none once the look under the
-// finger has answered; one that lifts before shows it until the answer.
+// navigation, or the page has handled the click without one (a page that
+// stops its mouseups from going further cannot hide that). A tap on no link,
+// or on a jump within the page, shows none once the look under the finger
+// has answered; one that lifts before shows it until the answer.
 TEST_F(WebViewTest, aTapOnALinkShowsTheSignFromItsLiftUntilWhereItLeadsIsKnown)
 {
     testsupport::usePhoneScreen();
@@ -769,7 +770,8 @@ TEST_F(WebViewTest, aTapOnALinkShowsTheSignFromItsLiftUntilWhereItLeadsIsKnown)
 <a href='/refused' style='display:block;height:60px'>refused</a>
 <a href='#part' style='display:block;height:60px'>jump</a>
 <p id=part style='height:60px;margin:0'>text</p>
-<script>var clicks = 0; addEventListener('click', function () { ++clicks; }, true);</script></body></html>)",
+<script>var clicks = 0; addEventListener('click', function () { ++clicks; }, true);
+addEventListener('mouseup', function (event) { event.stopImmediatePropagation(); }, true);</script></body></html>)",
             "text/html");
     });
     ASSERT_NE(server.start(), 0);

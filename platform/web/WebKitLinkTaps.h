@@ -59,7 +59,8 @@ private:
     Target m_target = Target::Unknown;
     unsigned m_loads = 0; // loads started so far, and at the last touch-down
     unsigned m_loadsAtTouch = 0;
-    bool m_awaits = false; // the last waiting tap's touch, and whether a navigation was allowed since
+    // A tap waits: its touch, and whether a navigation was allowed since its lift.
+    bool m_awaits = false;
     unsigned m_tap = 0;
     bool m_allowed = false;
 };

@@ -26,24 +26,33 @@ protected:
             waitForStoreWriters();
         }
     }
-    // Waits (in real time) until every visible cover that has an address has arrived.
+    // Waits (in real time) until every visible cover that has an address has
+    // arrived: its book's title gives way to it. Books with the default
+    // cover and text files keep their titles.
     void waitForCovers()
     {
-        waitFor([&] {
-            host.advance(0);
-            shelf->view()->window()->layoutIfNeeded();
-            shelf->shelfView()->collectionView()->layoutIfNeeded();
-            if (shelf->shelfView()->collectionView()->visibleCells().empty())
-                return false;
-            for (auto& cell : shelf->shelfView()->collectionView()->visibleCells()) {
-                auto shelfCell = std::dynamic_pointer_cast<BookShelfCell>(cell);
-                if (shelfCell && shelfCell->type == BookShelfCell::Book
-                    && !shelfCell->titleLable()->isHidden() && shelfCell->titleLable()->text() != "山海拾遗"
-                    && shelfCell->titleLable()->text() != "旅途随笔")
+        ASSERT_TRUE(waitFor(
+            [&] {
+                host.advance(0);
+                auto collection = shelf->shelfView()->collectionView();
+                shelf->view()->window()->layoutIfNeeded();
+                collection->layoutIfNeeded();
+                if (collection->visibleCells().empty())
                     return false;
-            }
-            return true;
-        });
+                for (auto& cell : collection->visibleCells()) {
+                    auto shelfCell = std::dynamic_pointer_cast<BookShelfCell>(cell);
+                    auto at = collection->indexPathForCell(*cell);
+                    if (!shelfCell || shelfCell->type != BookShelfCell::Book || !at
+                        || shelfCell->titleLable()->isHidden())
+                        continue;
+                    const auto& link = shelf->shelfView()->book(std::size_t(at->row)).image_link;
+                    if (link && link->is_string()
+                        && link->get<std::string>() != BookShelfCell::kDefaultCoverLink)
+                        return false;
+                }
+                return true;
+            },
+            "the visible covers"));
         settle();
     }
     static std::string percentEscaped(const std::string& text)

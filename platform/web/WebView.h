@@ -109,10 +109,11 @@ public:
     // picture), not only its background, and the view's picture shows it.
     bool hasDrawnContent() const { return m_engine->drewContent(); }
     // The loading sign over the page: a spinner on a dark square in the
-    // middle, shown from the app's ask for a page (or the start of a load
-    // the page makes) until the view's picture shows the content of the page
-    // it loads, a few frames after the page told of its content at the
-    // latest (or the load fails, or the loaded page has no content to draw).
+    // middle, shown from the app's ask for a page (or a tap on a link, or
+    // the start of a load the page makes) until the view's picture shows
+    // the content of the page it loads, a few frames after the page told of
+    // its content at the latest (or the load fails, or the loaded page has
+    // no content to draw, or the tap started no load).
     bool showsLoadingSign() const { return m_loadingSign && !m_loadingSign->isHidden(); }
     std::shared_ptr<ui::View> loadingSign() const { return m_loadingSign; }
 

@@ -595,13 +595,22 @@ void WebKitEngine::setCustomUserAgent(const std::string& userAgent)
     webkit_settings_set_user_agent(m_settings, userAgent.empty() ? nullptr : userAgent.c_str());
 }
 
+void WebKitEngine::addIsolatedScript(WebKitUserContentManager* content, const char* source)
+{
+    WebKitUserScript* script = webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 void WebKitEngine::addUserScript(const std::string& source, ScriptWorld world)
 {
-    WebKitUserScript* script = world == ScriptWorld::Isolated
-        ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr)
-        : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    if (world == ScriptWorld::Isolated) {
+        addIsolatedScript(m_content, source.c_str());
+        return;
+    }
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content, script);
     webkit_user_script_unref(script);
 }

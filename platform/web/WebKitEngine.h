@@ -35,6 +35,9 @@ public:
     // The isolated script world of the app's own scripts.
     static constexpr const char* kIsolatedWorld = "reader-app";
 
+    // Adds a document-start script of the top frame to the isolated world.
+    static void addIsolatedScript(WebKitUserContentManager* content, const char* source);
+
     // Whether GTK could start (a display is needed, Xvfb will do).
     static bool isAvailable();
 

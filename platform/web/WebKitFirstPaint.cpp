@@ -94,14 +94,7 @@ WebKitFirstPaint::~WebKitFirstPaint()
             m_content, name, WebKitEngine::kIsolatedWorld);
 }
 
-void WebKitFirstPaint::addReportScript()
-{
-    WebKitUserScript* script
-        = webkit_user_script_new_for_world(kContentDrawnScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WebKitEngine::kIsolatedWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content, script);
-    webkit_user_script_unref(script);
-}
+void WebKitFirstPaint::addReportScript() { WebKitEngine::addIsolatedScript(m_content, kContentDrawnScript); }
 
 void WebKitFirstPaint::asked()
 {

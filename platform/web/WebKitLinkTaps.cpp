@@ -82,14 +82,7 @@ WebKitLinkTaps::WebKitLinkTaps(WebKitWebView* view, WebKitUserContentManager* co
     addListenScript();
 }
 
-void WebKitLinkTaps::addListenScript()
-{
-    WebKitUserScript* script
-        = webkit_user_script_new_for_world(kListenScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WebKitEngine::kIsolatedWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content, script);
-    webkit_user_script_unref(script);
-}
+void WebKitLinkTaps::addListenScript() { WebKitEngine::addIsolatedScript(m_content, kListenScript); }
 
 WebKitLinkTaps::~WebKitLinkTaps()
 {

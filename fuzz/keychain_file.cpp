@@ -2,21 +2,18 @@
 // every text item in it reads back as written and nothing else reads, a file
 // that is no JSON object is reported, and a change written afterwards keeps
 // every item that was read (0600, read the same by a new keychain).
+#include "fuzz/FuzzFiles.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileKeychain.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -49,55 +46,33 @@ void expectItems(foundation::FileKeychain& keychain, const Items& items)
     }
 }
 
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path root = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz-keychain-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    static std::size_t errors = 0;
-    static foundation::Observation sink
-        = foundation::Log::addSink([](foundation::Log::Level level, const std::string&) {
-              if (level == foundation::Log::Level::Error)
-                  ++errors;
-          });
-
+    static const std::filesystem::path root = fuzzfiles::processFolder("keychain");
     foundation::AppHome::setRoot(root);
     const auto path = foundation::FileKeychain::path();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << text;
-    }
+    fuzzfiles::writeFile(path, text);
     const foundation::Value parsed = foundation::Value::parse(text, nullptr, false);
     Items items = itemsOf(parsed);
 
-    const std::size_t errorsBefore = errors;
+    const std::size_t errorsBefore = fuzzfiles::loggedErrors();
     foundation::FileKeychain keychain;
     expectItems(keychain, items);
     const std::pair<std::string, std::string> absent { "fuzz", "absent" };
     if (keychain.get(absent.first, absent.second)
         != (items.count(absent) ? std::optional(items[absent]) : std::nullopt))
         std::abort();
-    if ((errors != errorsBefore) != !parsed.is_object())
+    if ((fuzzfiles::loggedErrors() != errorsBefore) != !parsed.is_object())
         std::abort();
 
     // A change keeps what was read; a damaged file, reported above, gives way to it.
     if (!keychain.set("fuzz", "added", "value"))
         std::abort();
     items[{ "fuzz", "added" }] = "value";
-    if (itemsOf(foundation::Value::parse(contents(path), nullptr, false)) != items)
+    if (itemsOf(foundation::Value::parse(fuzzfiles::fileText(path), nullptr, false)) != items)
         std::abort();
     struct stat status;
     if (::stat(path.c_str(), &status) != 0 || (status.st_mode & 0777) != 0600)

@@ -2,19 +2,15 @@
 // key reads as its text, a value that is no text as its JSON, null and a
 // missing key as the default; a file that is no JSON object is reported and
 // every key then reads as its default. Reading never changes the file.
+#include "fuzz/FuzzFiles.h"
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,38 +18,16 @@ namespace {
 
 constexpr const char* kDefault = "shipped";
 
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path root = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz-settings-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    static std::size_t errors = 0;
-    static foundation::Observation sink
-        = foundation::Log::addSink([](foundation::Log::Level level, const std::string&) {
-              if (level == foundation::Log::Level::Error)
-                  ++errors;
-          });
-
+    static const std::filesystem::path root = fuzzfiles::processFolder("settings");
     // A new root each time makes Settings read the file again.
     foundation::AppHome::setRoot(root);
     const auto path = foundation::AppHome::library() / foundation::Settings::kFileName;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << text;
-    }
+    fuzzfiles::writeFile(path, text);
     const foundation::Value parsed = foundation::Value::parse(text, nullptr, false);
     std::vector<std::string> keys { "fuzz_absent", "" };
     if (parsed.is_object()) {
@@ -61,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             keys.push_back(key);
     }
 
-    const std::size_t errorsBefore = errors;
+    const std::size_t errorsBefore = fuzzfiles::loggedErrors();
     auto& settings = foundation::Settings::shared();
     for (const auto& key : keys) {
         // The environment comes first; the file is what is fuzzed here.
@@ -78,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settings.string(key, kDefault) != expected)
             std::abort();
     }
-    if ((errors != errorsBefore) != !parsed.is_object())
+    if ((fuzzfiles::loggedErrors() != errorsBefore) != !parsed.is_object())
         std::abort();
-    if (contents(path) != text)
+    if (fuzzfiles::fileText(path) != text)
         std::abort();
     return 0;
 }

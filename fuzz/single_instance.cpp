@@ -6,6 +6,7 @@
 // (printable ASCII without spaces, at most kMaxStartupIdLength), or nothing
 // when none is; never a cut or joined one.
 #include "app/SingleInstance.h"
+#include "fuzz/FuzzFiles.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,11 +37,7 @@ bool plain(std::string_view id)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path home = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz-instance-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
+    static const std::filesystem::path home = fuzzfiles::processFolder("instance");
     static const int sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sender < 0)
         std::abort();

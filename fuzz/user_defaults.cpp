@@ -1,19 +1,15 @@
 // The user defaults file, read back after damage or a hand edit.
+#include "fuzz/FuzzFiles.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path root = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz-defaults-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
+    static const std::filesystem::path root = fuzzfiles::processFolder("defaults");
     // A new root each time makes UserDefaults read the file again.
     foundation::AppHome::setRoot(root);
     auto path = foundation::UserDefaults::standard().path();

@@ -8,83 +8,26 @@
 #include "account/User.h"
 #include "account/session/AppUserDataManager.h"
 #include "bookdata/BookServiceSettings.h"
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/ReplyServer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/Reachability.h"
 
-#include <httplib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-
-namespace {
-
-// Answers every request with the current reply.
-class ReplyServer {
-public:
-    ReplyServer()
-    {
-        auto answer = [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard lock(m_mutex);
-            response.set_content(m_body, "application/json");
-        };
-        // One request per connection: a kept connection holds a server thread
-        // for its keep-alive time and the next request waits for it.
-        m_server.set_keep_alive_max_count(1);
-        m_server.Get(".*", answer);
-        m_server.Post(".*", answer);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
-    }
-    void setBody(std::string body)
-    {
-        std::lock_guard lock(m_mutex);
-        m_body = std::move(body);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    httplib::Server m_server;
-    std::mutex m_mutex;
-    std::string m_body;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-// Until no exchange is under way and the completions have run, a few rounds
-// deep (a reply may start the next request). An exchange that never ends is
-// left to the fuzzer's -timeout: a limit here tripped on a loaded machine.
-void settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        auto idle = std::make_shared<bool>(false);
-        net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
-        while (!foundation::RunLoop::runUntil([idle] { return *idle; }, 3600)) { }
-        foundation::RunLoop::drain();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ReplyServer* server = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz-account-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        foundation::AppHome::setRoot(dir);
+    static fuzzreplies::ReplyServer* server = [] {
+        foundation::AppHome::setRoot(fuzzfiles::processFolder("account"));
         net::Reachability::setOverride(true);
-        auto* made = new ReplyServer;
+        auto* made = new fuzzreplies::ReplyServer;
         ::setenv(foundation::Settings::environmentName(QENUserCenterNetwork::kBaseURLSetting).c_str(),
             made->url().c_str(), 1);
         ::setenv(foundation::Settings::environmentName(BookServiceSettings::kBaseURL.key).c_str(),
@@ -107,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         AppUserDataManager::sharedManager().saveNewAvatarURL();
     }
-    settle();
+    fuzzreplies::settle(4);
     session.setUser(nullptr);
     return 0;
 }

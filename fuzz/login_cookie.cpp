@@ -8,6 +8,8 @@
 #include "account/QENUserCenterNetwork.h"
 #include "account/QENUserInfo.h"
 #include "accountscreens/QENLoginSteps.h"
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/ReplyServer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -16,80 +18,19 @@
 #include "platform/net/Reachability.h"
 
 #include <httplib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr const char* kKeptCookie = "uid=1&m=100&t=f";
 constexpr const char* kUserInfoPath = "/clientapi/user/info.php";
-
-// Answers every request with the current body; keeps the cookies the user
-// information was asked with.
-class ReplyServer {
-public:
-    ReplyServer()
-    {
-        auto answer = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(m_mutex);
-            if (request.path == kUserInfoPath)
-                m_userInfoCookies.push_back(request.get_header_value("Cookie"));
-            response.set_content(m_body, "application/json");
-        };
-        // One request per connection: a kept connection holds a server thread.
-        m_server.set_keep_alive_max_count(1);
-        m_server.Get(".*", answer);
-        m_server.Post(".*", answer);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
-    }
-    void setBody(std::string body)
-    {
-        std::lock_guard lock(m_mutex);
-        m_body = std::move(body);
-        m_userInfoCookies.clear();
-    }
-    std::vector<std::string> userInfoCookies()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_userInfoCookies;
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    httplib::Server m_server;
-    std::mutex m_mutex;
-    std::string m_body;
-    std::vector<std::string> m_userInfoCookies;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-// Until no exchange is under way and the completions have run, a few rounds
-// deep (the login's reply starts the user information's request).
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        auto idle = std::make_shared<bool>(false);
-        net::NetworkThread::shared().whenIdle([idle] { *idle = true; });
-        while (!foundation::RunLoop::runUntil([idle] { return *idle; }, 3600)) { }
-        foundation::RunLoop::drain();
-    }
-}
 
 // A cookie that goes back in a header: printable ASCII but space, double
 // quote, comma, semicolon and backslash, of at most 4 KB.
@@ -125,13 +66,11 @@ std::optional<std::string> writtenCookie(const foundation::Value& body)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ReplyServer* server = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fuzz-login-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        foundation::AppHome::setRoot(dir);
+    static fuzzreplies::ReplyServer* server = [] {
+        foundation::AppHome::setRoot(fuzzfiles::processFolder("login"));
         net::Reachability::setOverride(true);
         ::setenv("no_proxy", "*", 1);
-        auto* made = new ReplyServer;
+        auto* made = new fuzzreplies::ReplyServer(kUserInfoPath, "Cookie");
         ::setenv(foundation::Settings::environmentName(QENUserCenterNetwork::kBaseURLSetting).c_str(),
             made->url().c_str(), 1);
         return made;
@@ -155,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     [&failures](const std::string& text) { failures.push_back(text); });
         },
         nullptr);
-    settle();
+    fuzzreplies::settle(3);
 
     // The client hands on whatever JSON comes; its "code" decides the rest.
     const foundation::Value parsed = foundation::Value::parse(body, nullptr, false);
@@ -179,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    const auto cookies = server->userInfoCookies();
+    const auto cookies = server->kept();
     // The harness's server hands on header values with their %-escapes decoded.
     const std::string sent = httplib::detail::decode_url("I=" + *taken, false);
     if (info.cookie != taken || cookies != std::vector<std::string> { sent })

@@ -134,10 +134,7 @@ void catalogueOpening(const benchsupport::ScreenSurface& screen)
             wallRatios.push_back(a.wall / b.wall), cpuRatios.push_back(a.cpu / b.cpu);
         }
     }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
+    using benchsupport::median;
     double o = median(opening), f = median(fetching);
     std::printf("chapter list of 5,000 chapters to its first frame: %.3f ms (median of %d)\n", o, runs);
     std::printf(

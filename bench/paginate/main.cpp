@@ -77,10 +77,7 @@ Paired pairedRounds(const std::function<void()>& first, const std::function<void
         wallRatios.push_back(firsts.back() / seconds.back());
         cpuRatios.push_back(cpuFirst / cpuSecond);
     }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
+    using benchsupport::median;
     return { median(firsts), median(seconds), median(wallRatios), median(cpuRatios) };
 }
 

@@ -174,10 +174,7 @@ int main()
         openingsProcessor.push_back(middle - start);
         rawsProcessor.push_back(processorMilliseconds() - middle);
     }
-    auto median = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
+    using benchsupport::median;
     double opening = median(openings);
     double rawFirst = median(raws);
     double coversAlone = benchsupport::medianMilliseconds([&] { baseline(first); }, runs);

@@ -11,6 +11,7 @@
 //   bench_startup [--runs N]
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
+#include "bench/support/Median.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/Allocator.h"
@@ -33,6 +34,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+
+using benchsupport::median;
 
 namespace {
 
@@ -125,12 +128,6 @@ Run timeChild(const std::string& self, const std::string& mode, const std::strin
         std::fprintf(stderr, "%s run failed (status %d)\n", mode.c_str(), status);
     const double startMs = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
     return { drawnAt - startMs, std::chrono::duration<double, std::milli>(end - start).count() };
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

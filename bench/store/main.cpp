@@ -1,6 +1,7 @@
 // Replaces a 5,000-chapter catalogue through RCChapterInfoManager and fetches
 // it sorted, against the same work done with raw SQLite prepared statements in
 // one transaction, and prints the time ratios (manager / raw).
+#include "bench/support/Median.h"
 #include "bookdata/RCChapterInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
 
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using benchsupport::median;
+
 using foundation::Value;
 
 namespace {
@@ -30,12 +33,6 @@ const std::string kBook = "90001";
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 Value catalogue(int round)

@@ -5,9 +5,19 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace benchsupport {
+
+// The middle of the values (the upper of the two middles of an even count); -1 for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // Median of `runs` timings in milliseconds.
 inline double medianMilliseconds(const std::function<void()>& job, int runs)
@@ -19,8 +29,7 @@ inline double medianMilliseconds(const std::function<void()>& job, int runs)
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 } // namespace benchsupport

@@ -17,6 +17,7 @@
 // engine itself.
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
+#include "bench/support/Median.h"
 #include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -43,6 +44,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+using benchsupport::median;
 
 namespace {
 
@@ -319,14 +322,6 @@ Times runOnce(const std::string& self, const std::filesystem::path& home, double
         || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "a run failed (status %d): %s\n", status, out.c_str());
     return times;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using benchsupport::median;
+
 namespace {
 
 constexpr int kRounds = 21;
@@ -176,12 +178,6 @@ double bareTrips(const std::string& base)
     }
     g_object_unref(content);
     return result;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -51,6 +51,25 @@ chmod +x "$tmp/tree/scripts/"* "$tmp/bin/cmake" "$tmp/tree/build/release/app/rea
     "$tmp/tree/build/release/tools/"*/*
 export PATH="$tmp/bin:$PATH"
 
+# Waits until the app of the run <pid> says it started. A run that ends
+# first fails case <name>, saying why (its log <name>.log), ends whatever
+# the case started, and answers 1; <what> names the run.
+await_app() {
+    local name=$1 pid=$2 what=$3
+    cat "$tmp/ready" >/dev/null &
+    local ready_pid=$! ended=
+    wait -n -p ended "$ready_pid" "$pid" || true
+    if [ "$ended" = "$pid" ]; then
+        kill "$ready_pid" 2>/dev/null || true
+        wait "$ready_pid" 2>/dev/null || true
+        echo "FAIL $name: $what ended before its app started:"
+        sed 's/^/  run: /' "$tmp/$name.log"
+        failures=$((failures + 1))
+        kill $(pgrep -f -- "$tmp") 2>/dev/null || true
+        return 1
+    fi
+}
+
 # One case: "<name> <display or none> <hold the app: yes/no> <signal or none> <to: script/group>".
 run_case() {
     local name=$1 display=$2 hold=$3 signal=$4 target=$5
@@ -65,18 +84,7 @@ run_case() {
     if [ "$signal" != none ]; then
         # The app is up, or the run ended without starting it: a run that
         # gave up says why rather than leaving the case waiting for good.
-        cat "$tmp/ready" >/dev/null &
-        local ready_pid=$! ended=
-        wait -n -p ended "$ready_pid" "$run_pid" || true
-        if [ "$ended" = "$run_pid" ]; then
-            kill "$ready_pid" 2>/dev/null || true
-            wait "$ready_pid" 2>/dev/null || true
-            echo "FAIL $name: the run ended before its app started:"
-            sed 's/^/  run: /' "$tmp/$name.log"
-            failures=$((failures + 1))
-            kill $(pgrep -f -- "$tmp") 2>/dev/null || true
-            return 0
-        fi
+        await_app "$name" "$run_pid" "the run" || return 0
         if [ "$target" = group ]; then kill "-$signal" -- "-$run_pid"; else kill "-$signal" "$run_pid"; fi
     fi
     wait "$run_pid" || true
@@ -109,22 +117,12 @@ second_run_case() {
     }
     (start_run) >"$tmp/$name.log" 2>&1 &
     local first_pid=$!
-    cat "$tmp/ready" >/dev/null &
-    local ready_pid=$! ended=
-    wait -n -p ended "$ready_pid" "$first_pid" || true
-    if [ "$ended" = "$first_pid" ]; then
-        kill "$ready_pid" 2>/dev/null || true
-        wait "$ready_pid" 2>/dev/null || true
-        echo "FAIL $name: the first run ended before its app started:"
-        sed 's/^/  run: /' "$tmp/$name.log"
-        failures=$((failures + 1))
-        kill $(pgrep -f -- "$tmp") 2>/dev/null || true
-        return 0
-    fi
+    await_app "$name" "$first_pid" "the first run" || return 0
     local logs_before
     logs_before=$(cat "$tmp/tree/build/run-logs/"*.log)
 
     # An app the second run started would say so through the fifo.
+    local ready_pid ended=
     cat "$tmp/ready" >/dev/null &
     ready_pid=$!
     (start_run) >"$tmp/$name-second.log" 2>&1 &

@@ -34,6 +34,8 @@ protected:
     }
     void TearDown() override
     {
+        m_store.reset();
+        m_delegate.reset();
         testsupport::forgetAccountInfo();
         AppFixture::TearDown();
         web::WebView::setEngineFactory(nullptr);
@@ -72,6 +74,21 @@ protected:
         ASSERT_TRUE(ask->chooseAction("去绑定"));
         settle();
     }
+
+    // The app launched past its intro and its store tab tapped: the store's page.
+    void openStore()
+    {
+        foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+        m_delegate = launch();
+        ASSERT_TRUE(host.tap({ 375.0 / 8 * 3, 667 - 25 })); // the store tab
+        settle();
+        m_store = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
+            m_delegate->bookViewController()->bookStoreViewController());
+        ASSERT_TRUE(m_store && m_store->bookWebView());
+    }
+
+    std::shared_ptr<AppDelegate> m_delegate;
+    std::shared_ptr<RCBookWebViewBaseViewController> m_store;
 
 private:
     testsupport::AccountStandIn m_accounts;
@@ -123,13 +140,8 @@ TEST_F(StoreBindingLeftTest, bindingClosedBeforeItsReplyKeepsThePhoneAndTellsIts
 TEST_F(StoreBindingLeftTest, aBindingClosedBeforeItsReplyStillLoadsThePagesBindingAddress)
 {
     constexpr const char* kBindingPath = "/store/activity/bound";
-    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
-    auto delegate = launch();
-    ASSERT_TRUE(host.tap({ 375.0 / 8 * 3, 667 - 25 })); // the store tab
-    settle();
-    auto store = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
-        delegate->bookViewController()->bookStoreViewController());
-    ASSERT_TRUE(store && store->bookWebView());
+    ASSERT_NO_FATAL_FAILURE(openStore());
+    auto store = m_store;
     auto& engine = static_cast<web::FakeWebEngine&>(store->bookWebView()->engine());
     const auto page = shown(); // what shows the store tab
     const testsupport::BindingRound rounds[] = {
@@ -161,13 +173,8 @@ TEST_F(StoreBindingLeftTest, anEarlierBindingsReplyClosesTheLaterScreenAndLoadsT
 {
     constexpr const char* kFirstPath = "/store/activity/first";
     constexpr const char* kLaterPath = "/store/activity/later";
-    foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1); // past the intro
-    auto delegate = launch();
-    ASSERT_TRUE(host.tap({ 375.0 / 8 * 3, 667 - 25 })); // the store tab
-    settle();
-    auto store = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(
-        delegate->bookViewController()->bookStoreViewController());
-    ASSERT_TRUE(store && store->bookWebView());
+    ASSERT_NO_FATAL_FAILURE(openStore());
+    auto store = m_store;
     auto& engine = static_cast<web::FakeWebEngine&>(store->bookWebView()->engine());
     const auto page = shown();
     const testsupport::BindingRound first { "first", true, "5195", "13700137035" };

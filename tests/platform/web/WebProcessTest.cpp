@@ -43,6 +43,7 @@ TEST_F(WebProcessTest, aViewOfItsOwnSharesItsProcessWithNoOtherView)
 
     std::optional<std::string> apartError;
     apart->evaluateJavaScript("for (;;) {}", [&](auto, std::string error) { apartError = error; });
+    const testsupport::ProcessExits killed({ *own.begin() });
     ::kill(*own.begin(), SIGKILL);
     ASSERT_TRUE(waitFor([&] { return apartError.has_value(); }));
     EXPECT_FALSE(apartError->empty());
@@ -56,6 +57,9 @@ TEST_F(WebProcessTest, aViewOfItsOwnSharesItsProcessWithNoOtherView)
     EXPECT_EQ(answers,
         (std::map<std::string, std::string> {
             { "store", "\"store\"" }, { "later store", "\"later store\"" } }));
+    // Its page hears of the end as the process closes its files, a moment
+    // before the process has finished exiting.
+    ASSERT_TRUE(waitFor([&] { return killed.allExited(); }, "the killed process's exit"));
     EXPECT_EQ(started(), shared);
 }
 

@@ -17,11 +17,27 @@ void RechargeUploader::upload(const RechargeOrder& order, bool settleFinal, Done
     auto& waiters = m_inFlight[order.transationIdentifier];
     waiters.push_back(Waiter { settleFinal, std::move(done) });
     if (waiters.size() > 1)
-        return; // joins the request under way
+        return; // joins the request under way or waiting
+    m_waiting.push_back(order);
+    if (!m_sending)
+        sendNext();
+}
+
+void RechargeUploader::sendNext()
+{
+    m_sending = !m_waiting.empty();
+    if (!m_sending)
+        return;
+    const RechargeOrder order = m_waiting.front();
+    m_waiting.pop_front();
     auto request = DUVORequest::postPayDataToServer(order.recipt, order.transationIdentifier,
         order.productIdentifier.empty() ? std::nullopt : std::optional<std::string>(order.productIdentifier));
-    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(request,
-        [order](std::shared_ptr<DUVOResponse> response) { shared().answered(order, std::move(response)); });
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
+        request, [order](std::shared_ptr<DUVOResponse> response) {
+            // Its balance is taken before the next order goes.
+            shared().answered(order, std::move(response));
+            shared().sendNext();
+        });
 }
 
 void RechargeUploader::answered(const RechargeOrder& order, std::shared_ptr<DUVOResponse> response)

@@ -4,13 +4,17 @@
 // anything else leaves it for a later try. One transaction is in flight at
 // most once: a second upload of it while the first is under way joins the
 // first and hears the same answer, so two callers (the payment observer and a
-// retry run) never send one transaction twice. Main thread. The app's balance
-// changes only by an answer of the service, never by a count of its own.
+// retry run) never send one transaction twice. Orders go one at a time, each
+// once the answer before it is taken: answers of orders sent together could
+// arrive in another order than the service credited them, and an older
+// balance would then stand last. Main thread. The app's balance changes only
+// by an answer of the service, never by a count of its own.
 #pragma once
 
 #include "bookdata/DUVOResponse.h"
 #include "purchases/RechargeOrderHelper.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,11 +41,15 @@ public:
 
 private:
     RechargeUploader() = default;
+    void sendNext();
     void answered(const RechargeOrder& order, std::shared_ptr<DUVOResponse> response);
 
     struct Waiter {
         bool settleFinal;
         Done done;
     };
+    // Every transaction sent or waiting its turn, with who waits for its answer.
     std::map<std::string, std::vector<Waiter>> m_inFlight;
+    std::deque<RechargeOrder> m_waiting; // in the order asked
+    bool m_sending = false;
 };

@@ -122,7 +122,8 @@ TEST(WeakCallTest, aWeakReplyRunsOnlyWhileItsPageLivesAndAHeldPageUntilOneReplyR
 
     succeeded(std::string("login"));
     EXPECT_EQ(heard, "login");
-    EXPECT_TRUE(weak.expired()) << "the page was kept after its reply ran";
+    EXPECT_TRUE(weak.expired())
+        << "the page was kept after its held reply ran, by the hold or the weak reply";
     failed();
     EXPECT_EQ(heard, "login") << "a second reply of the same request ran";
     reply(std::string("after"));

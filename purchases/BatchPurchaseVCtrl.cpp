@@ -48,7 +48,7 @@ void BatchPurchaseVCtrl::viewDidLoad()
     initContent();
     layoutContentViews();
     m_observations
-        = observeRecharge(whileAlive(*this, &BatchPurchaseVCtrl::batchPurchaseVCtrlRechargeSucesss));
+        = observeRecharge(weakCall(weakSheet(*this), &BatchPurchaseVCtrl::batchPurchaseVCtrlRechargeSucesss));
 }
 
 void BatchPurchaseVCtrl::initContent()

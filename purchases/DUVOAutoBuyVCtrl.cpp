@@ -6,6 +6,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 
 using foundation::Value;
@@ -145,12 +146,9 @@ void DUVOAutoBuyVCtrl::updateBookAutoPurchaseStatus(bool on, const Value& book)
     const std::string bookId = ValueReading::textForKey(book, "bookId").value_or("");
     if (bookId.empty())
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakPage(*this);
     // The completion runs on the store's writer after its save.
     RCBookInfoManager::updateBookAutoPurchaseStatusWithBookId(bookId, on, [weak] {
-        foundation::Queue::main().async([weak] {
-            if (auto self = std::dynamic_pointer_cast<DUVOAutoBuyVCtrl>(weak.lock()))
-                self->initSettingTableViewData();
-        });
+        foundation::Queue::main().async(weakCall(weak, &DUVOAutoBuyVCtrl::initSettingTableViewData));
     });
 }

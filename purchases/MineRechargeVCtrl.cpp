@@ -13,6 +13,7 @@
 #include "shellui/APNotificationCenter.h"
 #include "shellui/DUVOBaseVCtrl.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 #include "storepages/StorePageSupport.h"
 
@@ -45,12 +46,9 @@ void MineRechargeVCtrl::viewDidLoad()
     setTitle("充值");
     NavigationLook::customNavigationTitle(*this, title());
     loadWebView();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_userObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        DUVOApplication::kUserDidChangeNotification, [weak](const foundation::Notification&) {
-            if (auto self = std::dynamic_pointer_cast<MineRechargeVCtrl>(weak.lock()))
-                self->userDidChange();
-        });
+        DUVOApplication::kUserDidChangeNotification,
+        weakCall(weakPage(*this), &MineRechargeVCtrl::userDidChange));
 }
 
 MineRechargeVCtrl::AccountState MineRechargeVCtrl::accountState()
@@ -82,12 +80,11 @@ void MineRechargeVCtrl::registerHandler()
     auto bridge = this->bridge();
     if (!bridge)
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakPage(*this);
     auto on = [&](const std::string& name, std::function<void(MineRechargeVCtrl&, const Value&)> body) {
-        bridge->registerHandler(name, [weak, body](const Value& data, const Respond&) {
-            if (auto self = std::dynamic_pointer_cast<MineRechargeVCtrl>(weak.lock()))
-                body(*self, data);
-        });
+        bridge->registerHandler(name,
+            weakCall(weak,
+                [body](MineRechargeVCtrl& self, const Value& data, const Respond&) { body(self, data); }));
     };
     on("recharge", [](auto& self, const Value& data) { self.recharge(data); });
     on("jumpToAppstoreGuide", [](auto& self, const Value&) {
@@ -143,12 +140,9 @@ void MineRechargeVCtrl::productsRequestDidReceiveResponse(
 
 void MineRechargeVCtrl::showAlert(const std::string& message)
 {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto alert = ui::AlertController::make("提示", message);
-    alert->addAction({ "确定", ui::AlertActionStyle::Cancel, [weak] {
-                          if (auto self = std::dynamic_pointer_cast<MineRechargeVCtrl>(weak.lock()))
-                              self->checkOtherPay();
-                      } });
+    alert->addAction({ "确定", ui::AlertActionStyle::Cancel,
+        weakCall(weakPage(*this), &MineRechargeVCtrl::checkOtherPay) });
     presentViewController(alert, true);
 }
 

@@ -31,10 +31,11 @@ void PurchaseVCtrl::viewDidLoad()
     view()->setBackgroundColor(ui::Color::white(1));
     initContentView();
     layoutContentViews();
-    m_observations = observeRecharge(whileAlive(*this, &PurchaseVCtrl::purchaseVCtrlRechargeSucesss));
+    m_observations
+        = observeRecharge(weakCall(weakSheet(*this), &PurchaseVCtrl::purchaseVCtrlRechargeSucesss));
     // Posted on the store's writer queue.
     m_observations.push_back(observeOnMain(RCBookInfoManager::kAddNewBookSuccessedNotification,
-        whileAlive(*this, &PurchaseVCtrl::autoAddBookShelfSuccess)));
+        weakCall(weakSheet(*this), &PurchaseVCtrl::autoAddBookShelfSuccess)));
 }
 
 void PurchaseVCtrl::initContentView()

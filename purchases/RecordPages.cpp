@@ -6,6 +6,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "purchases/RecordDates.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 #include "storepages/StorePageSupport.h"
 
@@ -212,12 +213,7 @@ void DUVOBuyRecordVCtrl::refreshPageByChooseYearAndMonth()
 {
     stats::countEvent("my_buymonth");
     makePicker();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_alert->finishHandler
-        = [weak](const std::string& year, const std::string& monthName, int month, bool cancelled) {
-              if (auto self = std::dynamic_pointer_cast<DUVOBuyRecordVCtrl>(weak.lock()))
-                  self->monthChosen(year, monthName, month, cancelled);
-          };
+    m_alert->finishHandler = weakCall(weakPage(*this), &DUVOBuyRecordVCtrl::monthChosen);
     if (!m_selectedYear.empty() && !m_selectedMonth.empty())
         m_alert->selectYear(m_selectedYear, m_selectedMonth);
     else
@@ -277,11 +273,7 @@ void MineRechargeRecordVCtrl::refreshPageByChooseYearAndMonth()
     if (first)
         m_alert->initYearArray(yearArray());
     m_alert->selectYear(m_selectedYear, std::nullopt);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_alert->chooseYearFinishHandler = [weak](const std::string& year, bool cancelled) {
-        if (auto self = std::dynamic_pointer_cast<MineRechargeRecordVCtrl>(weak.lock()))
-            self->yearChosen(year, cancelled);
-    };
+    m_alert->chooseYearFinishHandler = weakCall(weakPage(*this), &MineRechargeRecordVCtrl::yearChosen);
     m_actionSheet->show();
 }
 

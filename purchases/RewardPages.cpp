@@ -6,6 +6,7 @@
 #include "platform/web/JavascriptBridge.h"
 #include "purchases/RewardLinks.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 #include "storepages/StorePageSupport.h"
 
@@ -67,11 +68,9 @@ void onRewardMessage(Page& page, const std::string& name, std::function<void(Pag
     auto bridge = page.bridge();
     if (!bridge)
         return;
-    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
-    bridge->registerHandler(name, [weak, body](const Value& data, const Respond&) {
-        if (auto self = std::dynamic_pointer_cast<Page>(weak.lock()))
-            body(*self, data);
-    });
+    bridge->registerHandler(name,
+        weakCall(
+            weakPage(page), [body](Page& self, const Value& data, const Respond&) { body(self, data); }));
 }
 
 } // namespace

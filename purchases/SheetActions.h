@@ -21,15 +21,6 @@ template <class Sheet> std::weak_ptr<Sheet> weakSheet(Sheet& sheet)
     return std::static_pointer_cast<Sheet>(sheet.shared_from_this());
 }
 
-// Calls the sheet's member while the sheet lives; afterwards does nothing.
-template <class Sheet> std::function<void()> whileAlive(Sheet& sheet, void (Sheet::*call)())
-{
-    return [weak = weakSheet(sheet), call] {
-        if (auto self = weak.lock())
-            ((*self).*call)();
-    };
-}
-
 // A control action that calls the sheet's member with the tapped button while the sheet lives.
 template <class Sheet> ui::Control::Action buttonAction(Sheet& sheet, void (Sheet::*call)(ui::Button&))
 {

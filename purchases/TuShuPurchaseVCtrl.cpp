@@ -41,7 +41,8 @@ void TuShuPurchaseVCtrl::viewDidLoad()
     view()->setBackgroundColor(ui::Color::white(1));
     initContentView();
     layoutContentViews();
-    m_observations = observeRecharge(whileAlive(*this, &TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss));
+    m_observations
+        = observeRecharge(weakCall(weakSheet(*this), &TuShuPurchaseVCtrl::purchaseVCtrlRechargeSucesss));
 }
 
 void TuShuPurchaseVCtrl::initContentView()

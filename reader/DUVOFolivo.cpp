@@ -99,32 +99,21 @@ void DUVOFolivo::viewDidLoad()
 
     auto weak = weakSelf();
     auto& center = foundation::NotificationCenter::defaultCenter();
-    auto observe = [&](const char* name, void (*handler)(DUVOFolivo&, const foundation::Notification&)) {
-        m_observations.push_back(center.addObserver(name, [weak, handler](const foundation::Notification& n) {
-            if (auto screen = weak.lock())
-                handler(*screen, n);
-        }));
+    auto observe = [&](const char* name, auto action) {
+        m_observations.push_back(center.addObserver(name, weakCall(weak, action)));
     };
-    observe(OptionViewController::kFontSizeDidChangeNotification,
-        [](DUVOFolivo& s, const foundation::Notification&) { s.fontSizeDidChange(); });
-    observe(OptionViewController::kRowSpaceDidChangeNotification,
-        [](DUVOFolivo& s, const foundation::Notification&) { s.rowSpaceDidChange(); });
-    observe(ReaderSettingManager::kReadingModeChangedNotification,
-        [](DUVOFolivo& s, const foundation::Notification& n) { s.readingModeChanged(n); });
-    observe(ChapterManager::kChaptersDownloadSuccessNotification,
-        [](DUVOFolivo& s, const foundation::Notification&) { s.chaptersDownloadSuccess(); });
-    observe(ChapterManager::kContentDownloadSuccessNotification,
-        [](DUVOFolivo& s, const foundation::Notification& n) { s.contentDownloadSuccess(n); });
-    observe("ShowPurchaseViewController",
-        [](DUVOFolivo& s, const foundation::Notification& n) { s.showPurchaseVCtrl(n); });
-    observe("DownloadChapterEventNotification",
-        [](DUVOFolivo& s, const foundation::Notification& n) { s.downloadChapterNoti(n); });
+    observe(OptionViewController::kFontSizeDidChangeNotification, &DUVOFolivo::fontSizeDidChange);
+    observe(OptionViewController::kRowSpaceDidChangeNotification, &DUVOFolivo::rowSpaceDidChange);
+    observe(ReaderSettingManager::kReadingModeChangedNotification, &DUVOFolivo::readingModeChanged);
+    observe(ChapterManager::kChaptersDownloadSuccessNotification, &DUVOFolivo::chaptersDownloadSuccess);
+    observe(ChapterManager::kContentDownloadSuccessNotification, &DUVOFolivo::contentDownloadSuccess);
+    observe("ShowPurchaseViewController", &DUVOFolivo::showPurchaseVCtrl);
+    observe("DownloadChapterEventNotification", &DUVOFolivo::downloadChapterNoti);
     observe(FlipStyleVCtrl::kResetPageVCtrlNotification,
         [](DUVOFolivo& s, const foundation::Notification& n) { s.resetPageVCtrl(n); });
     observe(DUVOReaderVCtrl::kPurchaseButtonDidClickNotification,
         [](DUVOFolivo& s, const foundation::Notification& n) { s.readerPurchaseButtonDidClick(&n); });
-    observe(ChapterManager::kLocalTextScannedNotification,
-        [](DUVOFolivo& s, const foundation::Notification& n) { s.localTextScanned(n); });
+    observe(ChapterManager::kLocalTextScannedNotification, &DUVOFolivo::localTextScanned);
 
     m_showMenuState = false;
     m_readOffset = 0;

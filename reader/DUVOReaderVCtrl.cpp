@@ -97,17 +97,14 @@ void DUVOReaderVCtrl::init()
 {
     auto& center = foundation::NotificationCenter::defaultCenter();
     std::weak_ptr<DUVOReaderVCtrl> weak = std::static_pointer_cast<DUVOReaderVCtrl>(shared_from_this());
-    auto on = [&](const char* name, void (DUVOReaderVCtrl::*handler)(const foundation::Notification&)) {
-        m_observations.push_back(center.addObserver(name, [weak, handler](const foundation::Notification& n) {
-            if (auto page = weak.lock())
-                ((*page).*handler)(n);
-        }));
-    };
     m_observations.push_back(
         center.addObserver(kTimeCounterUpdateNotification, weakCall(weak, &DUVOReaderVCtrl::updateTime)));
-    on(kDidBeginDownloadNotification, &DUVOReaderVCtrl::readingManagerDidBeginDownload);
-    on(kDidFinishDownloadNotification, &DUVOReaderVCtrl::readingManagerDidFinishDownload);
-    on(kDidFailDownloadNotification, &DUVOReaderVCtrl::readingManagerDidFailDownload);
+    m_observations.push_back(center.addObserver(
+        kDidBeginDownloadNotification, weakCall(weak, &DUVOReaderVCtrl::readingManagerDidBeginDownload)));
+    m_observations.push_back(center.addObserver(
+        kDidFinishDownloadNotification, weakCall(weak, &DUVOReaderVCtrl::readingManagerDidFinishDownload)));
+    m_observations.push_back(center.addObserver(
+        kDidFailDownloadNotification, weakCall(weak, &DUVOReaderVCtrl::readingManagerDidFailDownload)));
 
     initViews();
     updateViewsState();

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ void dismissOrPop(ui::ViewController& page, bool dismiss)
         nav->popViewController(true);
 }
 
-std::function<void()> weakBack(ui::ViewController& page, void (*call)(ui::ViewController&))
-{
-    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
-    return [weak, call] {
-        if (auto self = weak.lock())
-            call(*self);
-    };
-}
-
 } // namespace
 
 void DUVOBaseVCtrl::viewDidAppear(bool animated)
@@ -57,8 +49,7 @@ void DUVOBaseVCtrl::viewDidDisappear(bool animated)
 void DUVOVCtrl::viewDidLoad()
 {
     DUVOBaseVCtrl::viewDidLoad();
-    NavigationLook::setNavigationDeruRavaStyle(
-        *this, weakBack(*this, [](ui::ViewController& p) { static_cast<DUVOVCtrl&>(p).back(); }));
+    NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weakPage(*this), &DUVOVCtrl::back));
 }
 
 void DUVOVCtrl::back() { dismissOrPop(*this, isPresented(*this) && !isLoginOrRegisterPage()); }
@@ -67,8 +58,7 @@ void RCBaseViewController::viewDidLoad()
 {
     DUVOBaseVCtrl::viewDidLoad();
     view()->setBackgroundColor(ui::Color::white(1));
-    NavigationLook::setNavigationDeruRavaStyle(
-        *this, weakBack(*this, [](ui::ViewController& p) { static_cast<RCBaseViewController&>(p).back(); }));
+    NavigationLook::setNavigationDeruRavaStyle(*this, weakCall(weakPage(*this), &RCBaseViewController::back));
 }
 
 void RCBaseViewController::back() { dismissOrPop(*this, isPresented(*this)); }
@@ -90,8 +80,7 @@ void BaseBookViewController::viewDidLoad()
     DUVOBaseVCtrl::viewDidLoad();
     view()->setBackgroundColor(ui::Color::white(1));
     NavigationLook::customNavigationCloseButton(*this, "", "",
-        weakBack(*this, [](ui::ViewController& p) { static_cast<BaseBookViewController&>(p).dismiss(); }), 0,
-        "", 16, "#252525", "#9dbae3");
+        weakCall(weakPage(*this), &BaseBookViewController::dismiss), 0, "", 16, "#252525", "#9dbae3");
     if (auto* nav = navigationController()) {
         nav->navigationBar()->setTranslucent(false);
         nav->navigationBar()->setBarTintColor(NavigationLook::barColor());
@@ -106,8 +95,8 @@ void BaseBookViewController::dismiss()
 void DUVOTableViewController::viewDidLoad()
 {
     ui::TableViewController::viewDidLoad();
-    NavigationLook::setNavigationDeruRavaStyle(*this,
-        weakBack(*this, [](ui::ViewController& p) { static_cast<DUVOTableViewController&>(p).back(); }));
+    NavigationLook::setNavigationDeruRavaStyle(
+        *this, weakCall(weakPage(*this), &DUVOTableViewController::back));
 }
 
 void DUVOTableViewController::back() { dismissOrPop(*this, isPresented(*this)); }

@@ -16,34 +16,118 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 namespace weakcall_detail {
-// Overloads rather than `if constexpr` inside the generic lambda, which some
-// compilers instantiate whole.
-template <class Action, class Page, class... Args>
-requires std::is_invocable_v<const Action&, Page&, Args...>
-void call(const Action& action, Page& page, Args&&... args)
+
+// What an action takes after the page, where it has one signature (a member
+// function, a function, a callable with one operator()); a generic callable
+// has none to read.
+template <class Action> struct AfterPage {
+};
+template <class R, class C, class... Ps> struct AfterPage<R (C::*)(Ps...)> {
+    using type = std::tuple<Ps...>;
+};
+template <class R, class C, class... Ps>
+struct AfterPage<R (C::*)(Ps...) const> : AfterPage<R (C::*)(Ps...)> {
+};
+template <class R, class C, class... Ps>
+struct AfterPage<R (C::*)(Ps...) noexcept> : AfterPage<R (C::*)(Ps...)> {
+};
+template <class R, class C, class... Ps>
+struct AfterPage<R (C::*)(Ps...) const noexcept> : AfterPage<R (C::*)(Ps...)> {
+};
+template <class R, class P, class... Ps> struct AfterPage<R (*)(P, Ps...)> {
+    using type = std::tuple<Ps...>;
+};
+template <class R, class P, class... Ps>
+struct AfterPage<R (*)(P, Ps...) noexcept> : AfterPage<R (*)(P, Ps...)> {
+};
+template <class Tuple> struct DropPage {
+};
+template <class P, class... Ps> struct DropPage<std::tuple<P, Ps...>> {
+    using type = std::tuple<Ps...>;
+};
+template <class Action>
+requires requires { &Action::operator(); }
+struct AfterPage<Action> : DropPage<typename AfterPage<decltype(&Action::operator())>::type> { };
+
+// Brace initialisation refuses a narrowing conversion (double to bool, a
+// pointer to bool, long to int) that a call would make without a word.
+template <class T> struct Slot {
+    T value;
+};
+template <class From, class To>
+concept convertsWithoutNarrowing = requires(From&& from)
 {
-    std::invoke(action, page, std::forward<Args>(args)...);
-}
-template <class Action, class Page, class... Args>
-requires(!std::is_invocable_v<const Action&, Page&, Args...>) void call(
-    const Action& action, Page& page, Args&&...)
+    Slot<To> { std::forward<From>(from) };
+};
+
+template <class Params, class... Args> struct WithoutNarrowing : std::true_type {
+};
+template <class... Ps, class... Args>
+requires(sizeof...(Ps) == sizeof...(Args)) struct WithoutNarrowing<std::tuple<Ps...>, Args...>
+    : std::bool_constant<(convertsWithoutNarrowing<Args, Ps> && ...)> {
+};
+
+template <class Action, class... Args> constexpr bool narrowsNone()
 {
-    std::invoke(action, page);
+    if constexpr (requires { typename AfterPage<Action>::type; })
+        return WithoutNarrowing<typename AfterPage<Action>::type, Args...>::value;
+    else
+        return true;
 }
+
+template <class Action, class Page, class... Args>
+concept takesArguments = std::is_invocable_v<const Action&, Page&, Args...> && narrowsNone<Action, Args...>();
+template <class Action, class Page, class... Args>
+concept callable = takesArguments<Action, Page, Args...> || std::is_invocable_v<const Action&, Page&>;
+
+// The block weakCall makes: it holds the page weakly and calls nothing once
+// the page is gone.
+template <class Page, class Action> class WeakBlock {
+public:
+    WeakBlock(std::weak_ptr<Page> page, Action action)
+        : m_page(std::move(page))
+        , m_action(std::move(action))
+    {
+    }
+    template <class... Args>
+    requires callable<Action, Page, Args...>
+    void operator()(Args&&... args) const
+    {
+        auto self = m_page.lock();
+        if (!self)
+            return;
+        if constexpr (takesArguments<Action, Page, Args...>)
+            std::invoke(m_action, *self, std::forward<Args>(args)...);
+        else
+            std::invoke(m_action, *self);
+    }
+
+private:
+    std::weak_ptr<Page> m_page;
+    Action m_action;
+};
+
 } // namespace weakcall_detail
 
 // `action` is a member function or a callable taking the page, and the
-// block's own arguments (a gesture's recogniser) when it takes them.
+// block's own arguments (a gesture's recogniser) when it takes them; an action
+// that takes neither the arguments nor the page alone, or takes them only by
+// narrowing (a display link's time as a bool), makes a block nothing can call.
 template <class Page, class Action> auto weakCall(std::weak_ptr<Page> page, Action action)
 {
-    return [page = std::move(page), action = std::move(action)](auto&&... args) {
-        if (auto self = page.lock())
-            weakcall_detail::call(action, *self, std::forward<decltype(args)>(args)...);
-    };
+    return weakcall_detail::WeakBlock<Page, Action>(std::move(page), std::move(action));
+}
+
+// A page (a controller or a view) as a weak pointer of its own type, for
+// weakCall; empty while no shared_ptr owns it yet.
+template <class Page> std::weak_ptr<Page> weakPage(Page& page)
+{
+    return std::static_pointer_cast<Page>(page.weak_from_this().lock());
 }
 
 // A network completion that runs `body` (the page first, then the reply's

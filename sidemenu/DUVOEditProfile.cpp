@@ -270,14 +270,13 @@ void DUVOEditProfile::openWithLogin(std::function<void()> open)
 void DUVOEditProfile::openPhotoSheet()
 {
     auto sheet = ui::AlertController::make("", "", ui::AlertControllerStyle::ActionSheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakPage(*this);
     auto pick = [weak](bool camera) {
         services::Analytics::event(camera ? "my_changehead_camera" : "my_changehead_picture");
         ui::ImagePicker::pick(camera ? ui::ImagePickerSource::Camera : ui::ImagePickerSource::PhotoLibrary,
-            [weak, camera](const ui::ImagePicker::Result& result) {
-                if (auto page = std::dynamic_pointer_cast<DUVOEditProfile>(weak.lock()))
-                    page->pickerAnswered(camera, result);
-            });
+            weakCall(weak, [camera](DUVOEditProfile& page, const ui::ImagePicker::Result& result) {
+                page.pickerAnswered(camera, result);
+            }));
     };
     sheet->addAction({ "拍照", ui::AlertActionStyle::Default, [pick] { pick(true); } });
     sheet->addAction({ "从相册获取", ui::AlertActionStyle::Default, [pick] { pick(false); } });

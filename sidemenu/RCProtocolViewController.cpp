@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 
 namespace {
 
@@ -52,14 +53,9 @@ void RCProtocolViewController::viewDidLoad()
     DUVOBaseVCtrl::viewDidLoad();
     setTitle(titleOf(m_type));
     view()->setBackgroundColor(ui::Color::fromHex("#ebecf0").value_or(ui::Color::white(1)));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    NavigationLook::customNavigationBackButton(
-        *this, "navigation_back_button_normal", "navigation_back_button_highlight",
-        [weak] {
-            if (auto self = std::dynamic_pointer_cast<RCProtocolViewController>(weak.lock()))
-                self->back();
-        },
-        0, "返回", 16, "#252525", "#252525");
+    NavigationLook::customNavigationBackButton(*this, "navigation_back_button_normal",
+        "navigation_back_button_highlight", weakCall(weakPage(*this), &RCProtocolViewController::back), 0,
+        "返回", 16, "#252525", "#252525");
     m_scrollView = std::make_shared<ui::ScrollView>(view()->bounds());
     m_scrollView->setBackgroundColor(ui::Color::rgb(250, 250, 250));
     m_scrollView->setAlwaysBounceVertical(true);

@@ -72,13 +72,10 @@ void DUVOWebVCtrl::back()
 void DUVOWebVCtrl::registerHandler()
 {
     auto bridge = makeBridge();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakPage(*this);
     auto on = [&](const std::string& name,
                   std::function<void(DUVOWebVCtrl&, const Value&, const Respond&)> body) {
-        bridge->registerHandler(name, [weak, body](const Value& data, const Respond& respond) {
-            if (auto self = std::dynamic_pointer_cast<DUVOWebVCtrl>(weak.lock()))
-                body(*self, data, respond);
-        });
+        bridge->registerHandler(name, weakCall(weak, std::move(body)));
     };
     on("updateCurrency", [](auto& self, const Value& data, const Respond&) { self.updateCurrency(data); });
     on("showToast",

@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "storepages/StoreNavigation.h"
 
 bool RCBookWebViewBaseViewController::isPushedPage() const
@@ -25,23 +26,17 @@ void RCBookWebViewBaseViewController::viewDidLoad()
 {
     BaseBookViewController::viewDidLoad();
     attach(*this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_leftButtonItem = NavigationLook::customNavigationBackButton(
-        *this, "mine_list_back_icon_normal", "mine_list_back_icon_press",
-        [weak] {
-            if (auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock()))
-                self->dismiss();
-        },
-        0, "", 16, "#252525", "#9dbae3");
+    auto weak = weakPage(*this);
+    m_leftButtonItem = NavigationLook::customNavigationBackButton(*this, "mine_list_back_icon_normal",
+        "mine_list_back_icon_press", weakCall(weak, &RCBookWebViewBaseViewController::dismiss), 0, "", 16,
+        "#252525", "#9dbae3");
     if (!isPushedPage())
         navigationItem().setLeftBarButtonItem(nullptr);
     makeWebView();
     registerHandler();
-    m_offlineObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        kOffLineDownLoadSuccessNotification, [weak](const foundation::Notification&) {
-            if (auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock()))
-                self->offLineDownLoadSuccessWhenPreReader();
-        });
+    m_offlineObservation
+        = foundation::NotificationCenter::defaultCenter().addObserver(kOffLineDownLoadSuccessNotification,
+            weakCall(weak, &RCBookWebViewBaseViewController::offLineDownLoadSuccessWhenPreReader));
     view()->setBackgroundColor(ui::Color::rgb(245, 245, 245));
     reloadSetProgressEstimate();
 }

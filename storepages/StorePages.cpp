@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "shellui/NavigationLook.h"
+#include "shellui/WeakCall.h"
 #include "stats/CountedEvent.h"
 #include "storepages/DUVOSearchMineVCtrl.h"
 #include "storepages/StoreNavigation.h"
@@ -14,14 +15,8 @@ constexpr const char* kLoginSuccessNotification = "kLoginSuccessNotification";
 
 template <class Page> void addSearchButton(Page& page)
 {
-    std::weak_ptr<ui::ViewController> weak = page.weak_from_this();
-    NavigationLook::customNavigationBackButton(
-        page, "search_bookshop_normal", "search_bookshop_highlight",
-        [weak] {
-            if (auto self = std::dynamic_pointer_cast<Page>(weak.lock()))
-                self->searchAction();
-        },
-        1, "", 16, "#252525", "#9dbae3");
+    NavigationLook::customNavigationBackButton(page, "search_bookshop_normal", "search_bookshop_highlight",
+        weakCall(weakPage(page), &Page::searchAction), 1, "", 16, "#252525", "#9dbae3");
 }
 
 // Opens the search page while the stack holds at most `depth` pages.
@@ -118,12 +113,8 @@ void DUVOSearchListVCtrl::viewWillDisappear(bool animated)
 void LoginReloadingWebPage::viewDidLoad()
 {
     RCBookWebViewBaseViewController::viewDidLoad();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_loginObservation = foundation::NotificationCenter::defaultCenter().addObserver(
-        kLoginSuccessNotification, [weak](const foundation::Notification&) {
-            if (auto self = std::static_pointer_cast<LoginReloadingWebPage>(weak.lock()))
-                self->reloadPage();
-        });
+        kLoginSuccessNotification, weakCall(weakPage(*this), &LoginReloadingWebPage::reloadPage));
 }
 
 void LoginReloadingWebPage::loadAddress(const std::string& address)
@@ -158,12 +149,8 @@ void DUVODetailFreeListVCtrl::viewDidLoad()
 void DUVOAdWebVCtrl::viewDidLoad()
 {
     LoginReloadingWebPage::viewDidLoad();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     if (auto bridge = this->bridge())
-        bridge->registerHandler("jumpToPay", [weak](const foundation::Value&, const auto&) {
-            if (auto self = std::dynamic_pointer_cast<DUVOAdWebVCtrl>(weak.lock()))
-                self->toRechargeAction();
-        });
+        bridge->registerHandler("jumpToPay", weakCall(weakPage(*this), &DUVOAdWebVCtrl::toRechargeAction));
 }
 
 void DUVOAdWebVCtrl::toRechargeAction()

@@ -130,20 +130,21 @@ void RCBookViewController::selectBookStoreTab() { m_tabBarController->setSelecte
 
 void RCBookViewController::loginSuccess() { reloadAllTabViewController(); }
 
-void RCBookViewController::reloadTabViewControllerWithTag(int tag)
+void RCBookViewController::reloadTabViewControllerWithTag(int tag, bool afterLogin)
 {
     if (tag < 1 || tag > 3)
         return;
     auto nav = m_navs[std::size_t(tag)];
     if (nav->viewControllers().size() >= 2)
         nav->popToRootViewController(false);
-    RootPages::reloadWebView(*m_pages[std::size_t(tag)]);
+    RootPages::reloadWebView(*m_pages[std::size_t(tag)], afterLogin);
 }
 
 void RCBookViewController::reloadAllTabViewController()
 {
+    // Only after a login.
     for (int tag : { 1 })
-        reloadTabViewControllerWithTag(tag);
+        reloadTabViewControllerWithTag(tag, true);
 }
 
 void RCBookViewController::loadBookBookData() { RootPages::initBookShelfData(*m_pages[0]); }

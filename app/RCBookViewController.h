@@ -53,7 +53,7 @@ public:
 
     void selectBookStoreTab();
     void loginSuccess();
-    void reloadTabViewControllerWithTag(int tag);
+    void reloadTabViewControllerWithTag(int tag, bool afterLogin = false);
     void reloadAllTabViewController();
     void loadBookBookData();
     void setIntroView();

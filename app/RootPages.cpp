@@ -182,9 +182,12 @@ void RootPages::initBookShelfData(ui::ViewController& shelf)
         bookshelf->initBookShelfData();
 }
 
-void RootPages::reloadWebView(ui::ViewController& page)
+void RootPages::reloadWebView(ui::ViewController& page, bool afterLogin)
 {
-    if (auto* tab = dynamic_cast<RCBookTabWebViewController*>(&page))
+    auto* tab = dynamic_cast<RCBookTabWebViewController*>(&page);
+    if (tab && afterLogin)
+        tab->reloadWebViewAfterLogin();
+    else if (tab)
         tab->reloadWebView();
 }
 

@@ -26,8 +26,9 @@ public:
     static std::shared_ptr<ui::ViewController> makeBookRanking();
     // The shelf's first load (after the intro's choice, or at once).
     static void initBookShelfData(ui::ViewController& shelf);
-    // A store, category or ranking page loads its page again.
-    static void reloadWebView(ui::ViewController& page);
+    // A store, category or ranking page loads its page again; after a login,
+    // the page a login of that tab asked for, when there is one.
+    static void reloadWebView(ui::ViewController& page, bool afterLogin = false);
 
     static std::shared_ptr<ui::ViewController> makeLeftSideMenu();
     // Fills the side menu's links to the pages of other folders.

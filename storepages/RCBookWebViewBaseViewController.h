@@ -52,6 +52,8 @@ protected:
     void pageDidFinishLoad() override;
     // The store's table; subclasses add theirs after calling this.
     void registerStoreHandlers();
+    // After a login the page asked for: loads `path` as the new user.
+    virtual void loadPageAfterLogin(const std::string& path);
 
 private:
     void loadNoviceAward();

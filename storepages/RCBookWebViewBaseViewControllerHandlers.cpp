@@ -156,10 +156,15 @@ void RCBookWebViewBaseViewController::gotoLoginOrGegisterWithURL(const std::stri
     }
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     presentLogin(1, nullptr, [weak, path] {
-        auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock());
-        if (self && self->bookWebView())
-            self->bookWebView()->loadRequest(self->loadWebURL(path));
+        if (auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock()))
+            self->loadPageAfterLogin(path);
     });
+}
+
+void RCBookWebViewBaseViewController::loadPageAfterLogin(const std::string& path)
+{
+    if (auto webView = bookWebView())
+        webView->loadRequest(loadWebURL(path));
 }
 
 void RCBookWebViewBaseViewController::openBookDetail(const Value& data)

@@ -9,6 +9,8 @@
 #include "storepages/DUVOSearchMineVCtrl.h"
 #include "storepages/StoreNavigation.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* kLoginSuccessNotification = "kLoginSuccessNotification";
@@ -54,6 +56,31 @@ void RCBookTabWebViewController::loadTabRequest()
 
 void RCBookTabWebViewController::reloadWebView()
 {
+    m_pageAfterLogin.clear();
+    replaceWebView([this] { loadTabRequest(); });
+}
+
+void RCBookTabWebViewController::reloadWebViewAfterLogin()
+{
+    const std::string page = std::exchange(m_pageAfterLogin, {});
+    replaceWebView([this, &page] {
+        if (page.empty())
+            loadTabRequest();
+        else
+            RCBookWebViewBaseViewController::loadPageAfterLogin(page);
+    });
+}
+
+void RCBookTabWebViewController::loadPageAfterLogin(const std::string& path)
+{
+    // The app's own reaction to the login reloads the tab in a new web view
+    // (once the book service has synced the account); this page stays then.
+    m_pageAfterLogin = path;
+    RCBookWebViewBaseViewController::loadPageAfterLogin(path);
+}
+
+void RCBookTabWebViewController::replaceWebView(const std::function<void()>& load)
+{
     if (auto old = bookWebView()) {
         old->cleanForDealloc();
         setBookWebView(nullptr);
@@ -65,7 +92,7 @@ void RCBookTabWebViewController::reloadWebView()
         if (auto left = std::dynamic_pointer_cast<RCBookWebView>(subview))
             left->cleanForDealloc();
     makeWebView();
-    loadTabRequest();
+    load();
     registerHandler();
     reloadSetProgressEstimate();
 }

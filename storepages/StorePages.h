@@ -7,6 +7,7 @@
 #include "storepages/RCBookWebViewBaseViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,22 @@ public:
     // Drops the web view and every other left in the view, makes a new one on
     // the tab's request built afresh, and a new bridge.
     virtual void reloadWebView();
+    // The same after a login: when the tab's page asked for that login, the
+    // new web view loads the page it named instead of the tab's request.
+    void reloadWebViewAfterLogin();
     void searchAction();
 
 protected:
     virtual std::string tabTitle() const = 0;
     virtual net::HttpRequest tabRequest() const = 0;
     void loadTabRequest();
+    void loadPageAfterLogin(const std::string& path) override;
+
+private:
+    void replaceWebView(const std::function<void()>& load);
+
+    // The page a login of this tab asked for, until the tab reloads.
+    std::string m_pageAfterLogin;
 };
 
 class RCBookStoreViewController : public RCBookTabWebViewController {

@@ -80,7 +80,7 @@ protected:
     {
         auto& engine = static_cast<web::FakeWebEngine&>(store.bookWebView()->engine());
         const foundation::Value message { { "handler", "jumpToLogin" },
-            { "data", { { "url", "/store/activity/welcome" } } } };
+            { "data", { { "url", "/store/activity/welcome?from=login" } } } };
         engine.postMessage(
             web::JavascriptBridge::kChannel, message.dump(), [](std::optional<std::string>) {});
         settle(0.5);

@@ -172,7 +172,7 @@ TEST_F(StorePagesBrowserTest, pagesSendTheMessagesOfTheBridgeTable)
     takeSent();
     run("document.querySelectorAll('.perk button').forEach(b => b.click())");
     EXPECT_EQ(takeSent(),
-        Value::array({ { "jumpToLogin", { { "url", "/store/activity/welcome" } } },
+        Value::array({ { "jumpToLogin", { { "url", "/store/activity/welcome?from=login" } } },
             { "jump", { { "tab", 5 } } }, { "jumpToPay", Value::object() } }));
     EXPECT_EQ(run("window.errors.length"), 0);
 }

@@ -378,8 +378,11 @@ namespace {
             return asset(data, rest.substr(7));
         if (rest.rfind("activity/", 0) == 0) {
             const auto all = loadLibrary(data).all();
+            // The app joins the user's parameter to the path with "&", so
+            // the page it loads after a login comes with a query of its own.
+            const std::string afterLogin = request.path + "?from=login";
             return page(data, "activity", "新人礼包",
-                { { "books", arrayOf(all) }, { "loginPayload", json({ { "url", request.path } }) },
+                { { "books", arrayOf(all) }, { "loginPayload", json({ { "url", afterLogin } }) },
                     { "loggedIn", BookData::loggedIn(request) }, { "giftCoins", kGiftCoins },
                     { "giftTaken", giftTaken(shop, BookData::paramText(request, "passid")) } });
         }

@@ -7,6 +7,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "reader/ChapterManager.h"
+#include "shellui/WeakCall.h"
 #include "stats/VOZivEruva.h"
 #include "storepages/RCBookWebViewBaseViewController.h"
 #include "storepages/StoreNavigation.h"
@@ -34,13 +35,10 @@ void RCBookWebViewBaseViewController::registerStoreHandlers()
     if (!bridge)
         return;
     // Handlers hold the page weakly: the bridge lives inside it.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakPage(*this);
     auto on = [&](const std::string& name,
                   std::function<void(RCBookWebViewBaseViewController&, const Value&, const Respond&)> body) {
-        bridge->registerHandler(name, [weak, body](const Value& data, const Respond& respond) {
-            if (auto self = std::dynamic_pointer_cast<RCBookWebViewBaseViewController>(weak.lock()))
-                body(*self, data, respond);
-        });
+        bridge->registerHandler(name, weakCall(weak, std::move(body)));
     };
     on("hasBookId", [](auto& self, const Value& data, const Respond&) {
         if (auto id = support::pageId(field(data, "urlId"))) {

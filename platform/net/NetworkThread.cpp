@@ -256,7 +256,7 @@ namespace {
     // Whether curl's time-out came from making the connection.
     bool connectTimedOut(const Transfer& transfer)
     {
-        return !transfer.connected && transfer.request.connectTimeoutSeconds > 0
+        return !transfer.connected && transfer.request.connectLimitSeconds() > 0
             && beforeWholeLimit(transfer);
     }
 
@@ -407,9 +407,8 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     // Connections and stalled exchanges end on curl's own watches, in real
     // time, whatever the run loop's clock says: curl knows when a connection
     // and its handshake are made, on every hop.
-    if (request.connectTimeoutSeconds > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-            static_cast<long>(std::ceil(request.connectTimeoutSeconds * 1000)));
+    if (const double connectLimit = request.connectLimitSeconds(); connectLimit > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(connectLimit * 1000)));
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, noteConnected);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
     if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
@@ -540,7 +539,7 @@ void NetworkThread::finish(
         response.error = HttpError { kHttpErrorDomain, kErrorDataLengthExceedsMaximum, "reply too large" };
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && connectTimedOut(*transfer)) {
         response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,
-            "connect limit: no connection in " + seconds(transfer->request.connectTimeoutSeconds) + " s" };
+            "connect limit: no connection in " + seconds(transfer->request.connectLimitSeconds()) + " s" };
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && stalled(*transfer)) {
         const HttpRequest& request = transfer->request;
         response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,

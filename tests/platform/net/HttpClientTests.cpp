@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -577,19 +578,54 @@ private:
 };
 
 // A TLS handshake the server never answers moves no byte of the reply, so only
-// the connect limit ends it, and the error says so (not "stalled").
-TEST_F(HttpClientTest, aHandshakeNeverAnsweredEndsAtTheConnectLimitInItsName)
+// the connect limit ends it, and the error says so (not "stalled"). The limit
+// is never shorter than the request's own idle or whole time. Beside them runs
+// an exchange that only its whole limit ends, curl's own watch in real time,
+// seconds after theirs: once it has ended, so has each of theirs that works.
+TEST_F(HttpClientTest, aHandshakeNeverAnsweredEndsAtTheConnectLimitNeverShorterThanTheRequestsOwnTime)
 {
     UntakenPort untaken;
     ASSERT_NE(untaken.port(), 0);
+    struct Case {
+        const char* name;
+        double connect;
+        double idle;
+        double whole;
+        const char* description; // null: the whole limit's, not the connect limit's
+    };
+    const Case cases[] = {
+        { "its own connect limit", 0.25, 0, 0, "connect limit: no connection in 0.25 s" },
+        { "a longer idle limit", 0.25, 0.5, 0, "connect limit: no connection in 0.5 s" },
+        { "a longer whole limit", 0.25, 0, 1, nullptr },
+        { "the witness", 0, 0, 4, nullptr }, // curl's own 300 s connect limit
+    };
     net::HttpClient client;
-    net::HttpRequest request;
-    request.url = "https://127.0.0.1:" + std::to_string(untaken.port()) + "/";
-    request.connectTimeoutSeconds = 0.5;
-    const auto response = fetch(client, request);
-    ASSERT_TRUE(response.error);
-    EXPECT_EQ(response.error->code, net::kErrorTimedOut);
-    EXPECT_EQ(response.error->description, "connect limit: no connection in 0.5 s");
+    std::vector<std::shared_ptr<std::optional<net::HttpResponse>>> replies;
+    for (const auto& c : cases) {
+        net::HttpRequest request;
+        request.url = "https://127.0.0.1:" + std::to_string(untaken.port()) + "/";
+        request.connectTimeoutSeconds = c.connect;
+        request.idleTimeoutSeconds = c.idle;
+        request.timeoutSeconds = c.whole;
+        auto reply = replies.emplace_back(std::make_shared<std::optional<net::HttpResponse>>());
+        client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+    }
+    const auto ended = [&] {
+        return std::all_of(
+            replies.begin(), replies.end() - 1, [](const auto& reply) { return reply->has_value(); });
+    };
+    ASSERT_TRUE(waitFor([&] { return ended() || replies.back()->has_value(); }, "the exchanges' ends"));
+    for (std::size_t i = 0; i + 1 < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(replies[i]->has_value()) << "not ended before another exchange's 4 s whole limit";
+        const auto& error = (*replies[i])->error;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, net::kErrorTimedOut);
+        if (cases[i].description)
+            EXPECT_EQ(error->description, cases[i].description);
+        else
+            EXPECT_EQ(error->description.find("connect limit"), std::string::npos) << error->description;
+    }
 }
 
 // An exchange that ends in a failure after part of its reply hands on none of

@@ -64,15 +64,14 @@ namespace {
             transfer->replyHasLocation = false;
             return length;
         }
-        // The headers' end: curl has taken their cookies into the jar, and no
-        // other request goes out before what none may carry is dropped.
-        if (line.empty() && std::exchange(transfer->replySetsCookie, false) && transfer->cookieJar)
-            transfer->cookieJar->prune();
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             return length;
-        if (curl_strequal(line.substr(0, colon).c_str(), "Set-Cookie"))
-            transfer->replySetsCookie = true;
+        // Curl has taken the line's cookie into the jar before it hands the
+        // line on: what no request may carry goes now, before any other
+        // request is made, however the reply ends (it may be cut off here).
+        if (transfer->cookieJar && curl_strequal(line.substr(0, colon).c_str(), "Set-Cookie"))
+            transfer->cookieJar->prune();
         size_t valueStart = colon + 1;
         while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
             ++valueStart;

@@ -579,45 +579,43 @@ private:
 
 // A TLS handshake the server never answers moves no byte of the reply, so only
 // the connect limit ends it, and the error says so (not "stalled"). The limit
-// is never shorter than the request's own idle or whole time. Beside them runs
-// an exchange that only its whole limit ends, curl's own watch in real time,
-// seconds after theirs: once it has ended, so has each of theirs that works.
+// is never shorter than the request's own idle or whole time. Each exchange
+// ends within a second on an idle machine, so a short guard names the one a
+// connect limit failed to end, rather than the default's minute.
 TEST_F(HttpClientTest, aHandshakeNeverAnsweredEndsAtTheConnectLimitNeverShorterThanTheRequestsOwnTime)
 {
     UntakenPort untaken;
     ASSERT_NE(untaken.port(), 0);
     struct Case {
         const char* name;
-        double connect;
         double idle;
         double whole;
         const char* description; // null: the whole limit's, not the connect limit's
     };
     const Case cases[] = {
-        { "its own connect limit", 0.25, 0, 0, "connect limit: no connection in 0.25 s" },
-        { "a longer idle limit", 0.25, 0.5, 0, "connect limit: no connection in 0.5 s" },
-        { "a longer whole limit", 0.25, 0, 1, nullptr },
-        { "the witness", 0, 0, 4, nullptr }, // curl's own 300 s connect limit
+        { "its own connect limit", 0, 0, "connect limit: no connection in 0.25 s" },
+        { "a longer idle limit", 0.5, 0, "connect limit: no connection in 0.5 s" },
+        { "a longer whole limit", 0, 1, nullptr },
     };
     net::HttpClient client;
     std::vector<std::shared_ptr<std::optional<net::HttpResponse>>> replies;
     for (const auto& c : cases) {
         net::HttpRequest request;
         request.url = "https://127.0.0.1:" + std::to_string(untaken.port()) + "/";
-        request.connectTimeoutSeconds = c.connect;
+        request.connectTimeoutSeconds = 0.25;
         request.idleTimeoutSeconds = c.idle;
         request.timeoutSeconds = c.whole;
         auto reply = replies.emplace_back(std::make_shared<std::optional<net::HttpResponse>>());
         client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
     }
-    const auto ended = [&] {
+    const auto allEnded = [&] {
         return std::all_of(
-            replies.begin(), replies.end() - 1, [](const auto& reply) { return reply->has_value(); });
+            replies.begin(), replies.end(), [](const auto& reply) { return reply->has_value(); });
     };
-    ASSERT_TRUE(waitFor([&] { return ended() || replies.back()->has_value(); }, "the exchanges' ends"));
-    for (std::size_t i = 0; i + 1 < std::size(cases); ++i) {
+    EXPECT_TRUE(waitFor(allEnded, "each exchange's end at its connect or whole limit", 5));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(replies[i]->has_value()) << "not ended before another exchange's 4 s whole limit";
+        ASSERT_TRUE(replies[i]->has_value()) << "no limit ended the exchange";
         const auto& error = (*replies[i])->error;
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, net::kErrorTimedOut);

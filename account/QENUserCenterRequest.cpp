@@ -14,8 +14,8 @@ namespace QENUserCenterRequest {
 
 namespace {
 
-    // A cookie goes back in a "Cookie" header as "I=<cookie>", so it is a
-    // cookie value, as the jar's own cookies are.
+    // A cookie goes back in a "Cookie" header as "I=<cookie>", written there
+    // as it is, so it must be a cookie value.
     bool isSendableCookie(std::string_view value) { return net::isCookieValue(value); }
 
     // A cookie that could not be sent back would fail every later request

@@ -18,6 +18,14 @@ bool isCookieValue(std::string_view value)
     });
 }
 
+bool isKeptCookieValue(std::string_view value)
+{
+    return value.size() <= kMaxCookieValueBytes && std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
 CookieJar::CookieJar()
     : m_share(curl_share_init())
     , m_editor(curl_easy_init())
@@ -50,10 +58,15 @@ void CookieJar::prune()
     struct Cookie {
         std::string line;
         std::string host;
-        bool keep = true;
+        std::size_t bytes = 0;
+        bool keep = false;
+    };
+    struct Host {
+        std::size_t cookies = 0;
+        std::size_t bytes = 0;
     };
     std::vector<Cookie> cookies;
-    std::map<std::string, std::size_t> kept;
+    std::map<std::string, Host> kept;
     bool dropped = false;
     for (const curl_slist* item = list; item; item = item->next) {
         Cookie cookie { item->data, {} };
@@ -62,6 +75,7 @@ void CookieJar::prune()
         for (std::size_t tab; (tab = rest.find('\t')) != std::string_view::npos; rest.remove_prefix(tab + 1))
             fields.push_back(rest.substr(0, tab));
         fields.push_back(rest);
+        // A line of any other shape (a tab in a value) could not be written back.
         if (fields.size() == 7) {
             std::string_view host = fields[0];
             if (host.starts_with("#HttpOnly_"))
@@ -70,18 +84,23 @@ void CookieJar::prune()
                 host.remove_prefix(1);
             std::transform(host.begin(), host.end(), std::back_inserter(cookie.host),
                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-            cookie.keep = isCookieValue(fields[6]);
+            cookie.bytes = fields[5].size() + fields[6].size();
+            cookie.keep = isKeptCookieValue(fields[6]);
         }
         dropped = dropped || !cookie.keep;
-        if (cookie.keep)
-            ++kept[cookie.host];
+        if (cookie.keep) {
+            ++kept[cookie.host].cookies;
+            kept[cookie.host].bytes += cookie.bytes;
+        }
         cookies.push_back(std::move(cookie));
     }
     curl_slist_free_all(list);
     for (auto& cookie : cookies) {
-        if (cookie.keep && kept[cookie.host] > kMaxCookiesPerHost) {
+        Host& host = kept[cookie.host];
+        if (cookie.keep && (host.cookies > kMaxCookiesPerHost || host.bytes > kMaxCookieBytesPerHost)) {
             cookie.keep = false;
-            --kept[cookie.host];
+            --host.cookies;
+            host.bytes -= cookie.bytes;
             dropped = true;
         }
     }

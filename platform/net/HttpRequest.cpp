@@ -1,8 +1,16 @@
 #include "platform/net/HttpRequest.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace net {
+
+double HttpRequest::connectLimitSeconds() const
+{
+    if (connectTimeoutSeconds <= 0)
+        return 0;
+    return std::max({ connectTimeoutSeconds, idleTimeoutSeconds, timeoutSeconds });
+}
 
 void HttpRequest::setHeader(const std::string& name, const std::string& value)
 {

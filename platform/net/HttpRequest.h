@@ -38,7 +38,8 @@ struct HttpRequest {
     double timeoutSeconds = 0;
     // Limit on making each connection the exchange opens (after a redirect
     // too), the TLS handshake included, in real time, kept by curl; 0 leaves
-    // curl's own (300 s).
+    // curl's own (300 s). It never ends an exchange sooner than the request's
+    // own time would (connectLimitSeconds).
     double connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
     // Gives up when no byte moves either way for this long on the run loop's
     // clock (so tests drive it with the manual clock); 0 means never.
@@ -57,6 +58,12 @@ struct HttpRequest {
     // more fails the exchange with kErrorDataLengthExceedsMaximum and hands
     // the caller no body. 0 means no limit.
     std::uint64_t maxBodyBytes = kDefaultMaxBodyBytes;
+
+    // The connect limit in force: connectTimeoutSeconds, or the request's own
+    // idle or whole time when that is longer, as a caller that waits that
+    // long for a reply (the services, the update check) waits as long for the
+    // connection. 0 when off.
+    double connectLimitSeconds() const;
 
     void setHeader(const std::string& name, const std::string& value);
     std::string header(const std::string& name) const;

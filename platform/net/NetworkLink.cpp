@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace net {
@@ -24,7 +25,6 @@ namespace {
     constexpr const char* kWirelessInterface = "org.freedesktop.NetworkManager.Device.Wireless";
     constexpr const char* kAccessPointInterface = "org.freedesktop.NetworkManager.AccessPoint";
     constexpr guint32 kDeviceTypeWifi = 2;
-    constexpr int kCallTimeoutMs = 2000;
 
     std::string validText(const char* bytes, std::size_t length)
     {
@@ -35,11 +35,12 @@ namespace {
     }
 
     // One property's value, or null (the caller unrefs it).
-    GVariant* property(GDBusConnection* bus, const char* path, const char* interface, const char* name)
+    GVariant* property(
+        GDBusConnection* bus, int timeoutMs, const char* path, const char* interface, const char* name)
     {
         GVariant* reply = g_dbus_connection_call_sync(bus, kService, path, "org.freedesktop.DBus.Properties",
             "Get", g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"),
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, nullptr);
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, nullptr);
         if (!reply)
             return nullptr;
         GVariant* value = nullptr;
@@ -49,27 +50,29 @@ namespace {
     }
 
     // What NetworkManager knows of the interface, or nothing when it does not run or manage it.
-    std::optional<NetworkLink> askNetworkManager(GDBusConnection* bus, const std::string& interfaceName)
+    std::optional<NetworkLink> askNetworkManager(
+        GDBusConnection* bus, int timeoutMs, const std::string& interfaceName)
     {
         GVariant* device = g_dbus_connection_call_sync(bus, kService, kManagerPath, kService,
             "GetDeviceByIpIface", g_variant_new("(s)", interfaceName.c_str()), G_VARIANT_TYPE("(o)"),
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, nullptr);
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, nullptr);
         if (!device)
             return std::nullopt;
         const gchar* devicePath = nullptr;
         g_variant_get(device, "(&o)", &devicePath);
         NetworkLink link;
-        if (GVariant* type = property(bus, devicePath, kDeviceInterface, "DeviceType")) {
+        if (GVariant* type = property(bus, timeoutMs, devicePath, kDeviceInterface, "DeviceType")) {
             link.wireless = g_variant_is_of_type(type, G_VARIANT_TYPE_UINT32)
                 && g_variant_get_uint32(type) == kDeviceTypeWifi;
             g_variant_unref(type);
         }
-        GVariant* accessPoint
-            = link.wireless ? property(bus, devicePath, kWirelessInterface, "ActiveAccessPoint") : nullptr;
+        GVariant* accessPoint = link.wireless
+            ? property(bus, timeoutMs, devicePath, kWirelessInterface, "ActiveAccessPoint")
+            : nullptr;
         if (accessPoint && g_variant_is_of_type(accessPoint, G_VARIANT_TYPE_OBJECT_PATH)
             && std::strcmp(g_variant_get_string(accessPoint, nullptr), "/") != 0) {
-            if (GVariant* ssid
-                = property(bus, g_variant_get_string(accessPoint, nullptr), kAccessPointInterface, "Ssid")) {
+            if (GVariant* ssid = property(bus, timeoutMs, g_variant_get_string(accessPoint, nullptr),
+                    kAccessPointInterface, "Ssid")) {
                 if (g_variant_is_of_type(ssid, G_VARIANT_TYPE_BYTESTRING)) {
                     gsize length = 0;
                     auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(ssid, &length, 1));
@@ -86,8 +89,9 @@ namespace {
     }
 
     std::optional<NetworkLink> askNetworkManager(
-        const std::string& busAddress, const std::string& interfaceName)
+        const NetworkLink::Sources& sources, const std::string& interfaceName)
     {
+        const std::string& busAddress = sources.busAddress;
         GError* error = nullptr;
         GDBusConnection* bus = busAddress.empty()
             ? g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)
@@ -99,7 +103,9 @@ namespace {
             g_clear_error(&error);
             return std::nullopt;
         }
-        auto link = askNetworkManager(bus, interfaceName);
+        const int timeoutMs
+            = static_cast<int>(std::clamp(sources.answerSeconds * 1000, 1.0, double(G_MAXINT)));
+        auto link = askNetworkManager(bus, timeoutMs, interfaceName);
         if (!busAddress.empty())
             g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
@@ -136,7 +142,7 @@ NetworkLink NetworkLink::lookup(const std::string& interfaceName, const Sources&
 {
     if (!plainInterfaceName(interfaceName))
         return {};
-    if (auto link = askNetworkManager(sources.busAddress, interfaceName))
+    if (auto link = askNetworkManager(sources, interfaceName))
         return *link;
     std::error_code error;
     const auto folder = sources.interfaces / interfaceName;

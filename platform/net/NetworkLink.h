@@ -22,6 +22,9 @@ struct NetworkLink {
         std::string busAddress; // a D-Bus address to reach NetworkManager at; empty: the system bus
         std::filesystem::path interfaces = "/sys/class/net";
         bool askKernel = true; // the ESSID ioctl on the interface
+        // How long each question to NetworkManager waits for its answer, in
+        // real time; past it the kernel is asked, as when none runs.
+        double answerSeconds = 2;
     };
 
     static NetworkLink lookup(const std::string& interfaceName, const Sources& sources);

@@ -64,15 +64,14 @@ namespace {
             transfer->replyHasLocation = false;
             return length;
         }
-        // The headers' end: curl has taken their cookies into the jar, and no
-        // other request goes out before what none may carry is dropped.
-        if (line.empty() && std::exchange(transfer->replySetsCookie, false) && transfer->cookieJar)
-            transfer->cookieJar->prune();
         const auto colon = line.find(':');
         if (colon == std::string::npos)
             return length;
-        if (curl_strequal(line.substr(0, colon).c_str(), "Set-Cookie"))
-            transfer->replySetsCookie = true;
+        // Curl has taken the line's cookie into the jar before it hands the
+        // line on: what no request may carry goes now, before any other
+        // request is made, however the reply ends (it may be cut off here).
+        if (transfer->cookieJar && curl_strequal(line.substr(0, colon).c_str(), "Set-Cookie"))
+            transfer->cookieJar->prune();
         size_t valueStart = colon + 1;
         while (valueStart < line.size() && std::isspace(static_cast<unsigned char>(line[valueStart])))
             ++valueStart;
@@ -256,7 +255,7 @@ namespace {
     // Whether curl's time-out came from making the connection.
     bool connectTimedOut(const Transfer& transfer)
     {
-        return !transfer.connected && transfer.request.connectTimeoutSeconds > 0
+        return !transfer.connected && transfer.request.connectLimitSeconds() > 0
             && beforeWholeLimit(transfer);
     }
 
@@ -407,9 +406,8 @@ void NetworkThread::begin(const std::shared_ptr<Transfer>& transfer)
     // Connections and stalled exchanges end on curl's own watches, in real
     // time, whatever the run loop's clock says: curl knows when a connection
     // and its handshake are made, on every hop.
-    if (request.connectTimeoutSeconds > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-            static_cast<long>(std::ceil(request.connectTimeoutSeconds * 1000)));
+    if (const double connectLimit = request.connectLimitSeconds(); connectLimit > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(connectLimit * 1000)));
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, noteConnected);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
     if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedSeconds > 0) {
@@ -540,7 +538,7 @@ void NetworkThread::finish(
         response.error = HttpError { kHttpErrorDomain, kErrorDataLengthExceedsMaximum, "reply too large" };
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && connectTimedOut(*transfer)) {
         response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,
-            "connect limit: no connection in " + seconds(transfer->request.connectTimeoutSeconds) + " s" };
+            "connect limit: no connection in " + seconds(transfer->request.connectLimitSeconds()) + " s" };
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && stalled(*transfer)) {
         const HttpRequest& request = transfer->request;
         response.error = HttpError { kHttpErrorDomain, kErrorTimedOut,

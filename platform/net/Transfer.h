@@ -45,8 +45,6 @@ struct Transfer {
     // Whether the reply now arriving names a Location (with a 3xx status, its
     // body is a redirect's).
     bool replyHasLocation = false;
-    // Whether the headers now arriving set a cookie (the jar is pruned as they end).
-    bool replySetsCookie = false;
     // Redirects followed so far, when the exchange began (for its whole-exchange
     // limit), and why the network thread ended it when curl did not.
     int redirects = 0;

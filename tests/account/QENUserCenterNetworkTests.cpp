@@ -329,6 +329,34 @@ TEST_F(QENUserCenterNetworkTest, cookieThatIsNoCookieValueOrPast4KBIsNeverSent)
     EXPECT_NE(accountService().requests()[0].header("Cookie").find("I=" + longest), std::string::npos);
 }
 
+// Two cookies of 4 KB the service sets fill the most curl sends of the shared
+// jar, and it would then leave the account's own cookie out: a request that
+// names the account carries it all the same.
+TEST_F(QENUserCenterNetworkTest, largeServiceCookiesNeverPushTheAccountsCookieOut)
+{
+    const std::string large(4090, 'v');
+    const auto setCookies = [](const std::string& value, const std::string& attributes) {
+        return std::vector<std::pair<std::string, std::string>> {
+            { "Set-Cookie", "large1=" + value + "; Path=/" + attributes },
+            { "Set-Cookie", "large2=" + value + "; Path=/" + attributes },
+        };
+    };
+    const auto setBy = [&](std::vector<std::pair<std::string, std::string>> headers) {
+        accountService().queueReply("/clientapi/check/phoneStatus",
+            { 200, R"({"code":200,"msg":"ok","data":{"status":1}})", "application/json", false,
+                std::move(headers) });
+        send([](auto ok, auto no) { Network::checkPhoneStatusWithProjectId(kMid, kPhone, ok, no); });
+    };
+    setBy(setCookies(large, ""));
+    send([](auto ok, auto no) { Network::getUserInfoWithCookie("current", ok, no); });
+    // The jar is the process's: the next test on this host must not meet them.
+    setBy(setCookies("", "; Max-Age=0"));
+    ASSERT_GE(accountService().requests().size(), 2u);
+    const std::string sent = accountService().requests()[1].header("Cookie");
+    EXPECT_TRUE(sent.find("I=current") != std::string::npos)
+        << "left out of " << sent.size() << " bytes of cookies";
+}
+
 TEST_F(QENUserCenterNetworkTest, stalledReplyTimesOutByItsCode)
 {
     accountService().queueReply("/clientapi/user/info.php", { 200, "{}", "application/json", true });

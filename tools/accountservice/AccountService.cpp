@@ -669,6 +669,8 @@ struct AccountService::Impl : standin::ServiceState {
             if (reply->stalled)
                 changed.wait(lock, [this] { return stopped; });
             response.status = reply->status;
+            for (const auto& [name, value] : reply->headers)
+                response.set_header(name, value);
             response.set_content(reply->body, reply->contentType.c_str());
             return;
         }

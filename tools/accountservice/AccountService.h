@@ -52,6 +52,8 @@ struct ScriptedReply {
     std::string contentType = "application/json";
     // Holds the reply back until the service stops.
     bool stalled = false;
+    // Headers sent as they are (Set-Cookie lines).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // One code the service "sent".

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -577,19 +578,52 @@ private:
 };
 
 // A TLS handshake the server never answers moves no byte of the reply, so only
-// the connect limit ends it, and the error says so (not "stalled").
-TEST_F(HttpClientTest, aHandshakeNeverAnsweredEndsAtTheConnectLimitInItsName)
+// the connect limit ends it, and the error says so (not "stalled"). The limit
+// is never shorter than the request's own idle or whole time. Each exchange
+// ends within a second on an idle machine, so a short guard names the one a
+// connect limit failed to end, rather than the default's minute.
+TEST_F(HttpClientTest, aHandshakeNeverAnsweredEndsAtTheConnectLimitNeverShorterThanTheRequestsOwnTime)
 {
     UntakenPort untaken;
     ASSERT_NE(untaken.port(), 0);
+    struct Case {
+        const char* name;
+        double idle;
+        double whole;
+        const char* description; // null: the whole limit's, not the connect limit's
+    };
+    const Case cases[] = {
+        { "its own connect limit", 0, 0, "connect limit: no connection in 0.25 s" },
+        { "a longer idle limit", 0.5, 0, "connect limit: no connection in 0.5 s" },
+        { "a longer whole limit", 0, 1, nullptr },
+    };
     net::HttpClient client;
-    net::HttpRequest request;
-    request.url = "https://127.0.0.1:" + std::to_string(untaken.port()) + "/";
-    request.connectTimeoutSeconds = 0.5;
-    const auto response = fetch(client, request);
-    ASSERT_TRUE(response.error);
-    EXPECT_EQ(response.error->code, net::kErrorTimedOut);
-    EXPECT_EQ(response.error->description, "connect limit: no connection in 0.5 s");
+    std::vector<std::shared_ptr<std::optional<net::HttpResponse>>> replies;
+    for (const auto& c : cases) {
+        net::HttpRequest request;
+        request.url = "https://127.0.0.1:" + std::to_string(untaken.port()) + "/";
+        request.connectTimeoutSeconds = 0.25;
+        request.idleTimeoutSeconds = c.idle;
+        request.timeoutSeconds = c.whole;
+        auto reply = replies.emplace_back(std::make_shared<std::optional<net::HttpResponse>>());
+        client.start(request, [reply](net::HttpResponse response) { *reply = std::move(response); });
+    }
+    const auto allEnded = [&] {
+        return std::all_of(
+            replies.begin(), replies.end(), [](const auto& reply) { return reply->has_value(); });
+    };
+    EXPECT_TRUE(waitFor(allEnded, "each exchange's end at its connect or whole limit", 5));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(replies[i]->has_value()) << "no limit ended the exchange";
+        const auto& error = (*replies[i])->error;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, net::kErrorTimedOut);
+        if (cases[i].description)
+            EXPECT_EQ(error->description, cases[i].description);
+        else
+            EXPECT_EQ(error->description.find("connect limit"), std::string::npos) << error->description;
+    }
 }
 
 // An exchange that ends in a failure after part of its reply hands on none of

@@ -151,9 +151,12 @@ TEST_F(NetworkLinkTest, networkManagerTellsWifiFromWiredAndNamesTheNetwork)
     FakeNetworkManager manager(
         { { "wlan0", 2, "海边的网络" }, { "eth0", 1, "" }, { "wlan1", 2, "" }, { "wlan2", 2, "caf\xe9" } },
         home());
-    // The kernel's view is never asked while NetworkManager answers.
+    // The kernel's view is never asked while NetworkManager answers. The fake
+    // always answers, so the lookup waits for it as long as a guard: a slow
+    // machine makes an answer late, never the kernel's.
     std::filesystem::create_directories(home() / "sys" / "eth0" / "wireless");
-    net::NetworkLink::Sources sources { manager.address(), home() / "sys", false };
+    net::NetworkLink::Sources sources { manager.address(), home() / "sys", false,
+        testsupport::guardSeconds() };
     struct Case {
         const char* interfaceName;
         net::NetworkLink expected;

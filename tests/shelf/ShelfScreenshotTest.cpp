@@ -63,7 +63,10 @@ protected:
             "the visible books' covers");
         ASSERT_TRUE(shown) << "still without a cover:" << waiting;
         for (auto& cell : books())
-            EXPECT_EQ(cell->titleLable()->isHidden(), coverLink(*cell)) << cell->titleLable()->text();
+            EXPECT_EQ(cell->titleLable()->isHidden(), coverLink(*cell))
+                << cell->titleLable()->text()
+                << (coverLink(*cell) ? ": the cover is shown with the title over it"
+                                     : ": no cover, and the title is hidden");
         settle();
     }
     static std::string percentEscaped(const std::string& text)

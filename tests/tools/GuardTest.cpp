@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -146,10 +147,14 @@ TEST(GuardTest, waitsForAnEventThatNeverComes)
     if (!std::getenv(kHangVariable))
         GTEST_SKIP() << "started by aHungTestEndsWithTheGuardsWordsWithinItsLimit";
     EXPECT_TRUE(testsupport::waitFor([] { return false; }, "an event that never comes"));
+    // A bound of a tool's run is cut alike.
+    for (const auto end = testsupport::guardDeadline(); std::chrono::steady_clock::now() < end;)
+        usleep(10'000);
 }
 
 // The program as CTest runs it, told a limit of 2 s, at a scale that makes a
-// guard of a minute last for months: the hang ends with the guard's words.
+// guard of a minute last for months: the hang ends with the guard's words,
+// and the bound of a tool's run that follows ends too.
 TEST(GuardTest, aHungTestEndsWithTheGuardsWordsWithinItsLimit)
 {
     const auto output = std::filesystem::temp_directory_path() / ("guard-test-" + std::to_string(getpid()));

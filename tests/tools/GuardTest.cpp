@@ -171,11 +171,12 @@ TEST(GuardTest, aHungTestEndsWithTheGuardsWordsWithinItsLimit)
         execve(args[0], const_cast<char* const*>(args), environment.get());
         _exit(127);
     }
+    // Its end comes soon after its limit; three times that is generous.
     int status = 0;
     bool exited = false;
     const auto ended
         = testsupport::waitFor([&] { return exited || (exited = waitpid(child, &status, WNOHANG) == child); },
-            "the hung program's end", 10);
+            "the hung program's end", 6);
     if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);

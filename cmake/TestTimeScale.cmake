@@ -24,10 +24,12 @@ else()
   set(reader_time_scale 1)
 endif()
 
-# reader_limit(SECONDS TEST...): the limit at scale 1 of each named test.
+# reader_limit(SECONDS TEST...): the limit at scale 1 of each named test. The
+# test program reads the limit CTest will hold it to from READER_TEST_LIMIT and
+# ends every guard within it (tools/guard), however the load changes after this.
 function(reader_limit seconds)
   math(EXPR limit "${seconds} * ${reader_time_scale}")
   foreach(test IN LISTS ARGN)
-    set_tests_properties("${test}" PROPERTIES TIMEOUT ${limit})
+    set_tests_properties("${test}" PROPERTIES TIMEOUT ${limit} ENVIRONMENT "READER_TEST_LIMIT=${limit}")
   endforeach()
 endfunction()

@@ -32,8 +32,10 @@ BatchMsg BatchMsg::initMsgWithParams(const Value& data)
     msg.money = amount(data, "money");
     msg.over = ValueReading::valueForKey(data, "over");
     msg.total = ValueReading::valueForKey(data, "total");
-    if (const Value* vip = ValueReading::member(data, "isVip"); vip && vip->is_number())
-        msg.isVip = vip->get<double>() != 0;
+    // The service's true and false are the numbers 1 and 0; a text is NO.
+    if (const Value* vip = ValueReading::member(data, "isVip");
+        vip && (vip->is_number() || vip->is_boolean()))
+        msg.isVip = ValueReading::boolValue(*vip);
     if (const Value* vipCurrency = ValueReading::member(data, "vipCurrency");
         vipCurrency && vipCurrency->is_number())
         msg.vipCurrency = purchaselook::amount(vipCurrency);

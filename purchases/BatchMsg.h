@@ -23,7 +23,7 @@ public:
     std::optional<std::string> money;
     std::optional<foundation::Value> over;
     std::optional<foundation::Value> total;
-    // Only a number counts; anything else is NO.
+    // Only a number counts (true and false as 1 and 0); anything else is NO.
     bool isVip = false;
     // Only from a number.
     std::optional<std::string> vipCurrency;

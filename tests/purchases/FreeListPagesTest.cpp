@@ -150,6 +150,31 @@ TEST_F(FreeListPagesTest, failedTrialKeepsTheTrialTitleAndAnAnonymousUserLogsInF
     EXPECT_EQ(requestsOf("vip", "apiTrial").size(), trials);
 }
 
+// "vipTrial" counts by a number's boolean value (true and false too); a text
+// keeps the flag as it was. Read by its digits, a fraction said no trial.
+TEST_F(FreeListPagesTest, trialFlagIsANumbersBooleanValueNotItsDigitsAndATextIsNotTaken)
+{
+    const std::pair<Value, const char*> cases[] = {
+        { 1, DUVOFreeListVCtrl::kRenewTitle },
+        { 0, DUVOFreeListVCtrl::kTrialTitle },
+        { 0.5, DUVOFreeListVCtrl::kRenewTitle },
+        { 1e20, DUVOFreeListVCtrl::kRenewTitle },
+        { true, DUVOFreeListVCtrl::kRenewTitle },
+        { false, DUVOFreeListVCtrl::kTrialTitle },
+        { "1", DUVOFreeListVCtrl::kTrialTitle },
+        { "true", DUVOFreeListVCtrl::kTrialTitle },
+    };
+    for (const auto& [flag, title] : cases) {
+        SCOPED_TRACE(flag.dump());
+        service().queueReply("vip.freebook",
+            ScriptedReply::json(Value { { "status", 1 }, { "pageCount", 1 },
+                { "data", Value::parse(R"([{ "id": "70001" }])") }, { "vipTrial", flag } }));
+        auto page = push(std::make_shared<DUVOFreeListVCtrl>());
+        ASSERT_TRUE(rows(page, 1));
+        EXPECT_EQ(page->buyVip()->currentTitle(), title);
+    }
+}
+
 TEST(FreeListCell, tagsFillFromTheRightAndWordCountsReadInTenThousands)
 {
     testsupport::usePhoneScreen();

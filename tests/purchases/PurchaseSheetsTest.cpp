@@ -186,7 +186,9 @@ TEST_F(PurchaseSheetsTest, batchSheetBuysThePackageStoresTheBalanceLeftAndAnswer
     EXPECT_EQ(counted.events(), (std::vector<std::string> { "read_buy_batchbuy", "read_buy_batchcancel" }));
 }
 
-TEST_F(PurchaseSheetsTest, batchOfferReadsVipFieldsOnlyFromNumbers)
+// The batch offer's VIP flag is a number's boolean value, and the service's
+// true and false are the numbers 1 and 0; a text, whatever it says, is NO.
+TEST_F(PurchaseSheetsTest, batchOfferReadsVipFieldsOnlyFromNumbersAndTrueAndFalseAsOneAndZero)
 {
     struct Case {
         const char* name;
@@ -196,7 +198,11 @@ TEST_F(PurchaseSheetsTest, batchOfferReadsVipFieldsOnlyFromNumbers)
     };
     const Case cases[] = {
         { "numbers", 1, 30, "应付金额：45 阅读币 30阅读币 (VIP会员专享)" },
+        { "flag 0", 0, 30, "应付金额：45 阅读币" },
+        { "flag true", true, 30, "应付金额：45 阅读币 30阅读币 (VIP会员专享)" },
+        { "flag false", false, 30, "应付金额：45 阅读币" },
         { "flag as text", "1", 30, "应付金额：45 阅读币" },
+        { "flag as a word", "true", 30, "应付金额：45 阅读币" },
         { "price as text", 1, "30", "应付金额：45 阅读币 (null)阅读币 (VIP会员专享)" },
     };
     for (const auto& c : cases) {

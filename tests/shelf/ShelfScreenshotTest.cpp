@@ -26,33 +26,47 @@ protected:
             waitForStoreWriters();
         }
     }
-    // Waits (in real time) until every visible cover that has an address has
-    // arrived: its book's title gives way to it. Books with the default
-    // cover and text files keep their titles.
+    // Waits (in real time) until every visible book whose cover has an
+    // address shows it, then checks at once that each such cover hides its
+    // book's title. Books with the default cover and text files keep theirs.
     void waitForCovers()
     {
-        ASSERT_TRUE(waitFor(
+        auto collection = shelf->shelfView()->collectionView();
+        const auto placeholder = ui::Image::named("novel_cover_default");
+        auto coverLink = [&](const ui::CollectionViewCell& cell) {
+            auto at = collection->indexPathForCell(cell);
+            const auto& link = shelf->shelfView()->book(std::size_t(at->row)).image_link;
+            return link && link->is_string() && link->get<std::string>() != BookShelfCell::kDefaultCoverLink;
+        };
+        auto books = [&] {
+            std::vector<std::shared_ptr<BookShelfCell>> found;
+            for (auto& cell : collection->visibleCells()) {
+                auto shelfCell = std::dynamic_pointer_cast<BookShelfCell>(cell);
+                if (shelfCell && shelfCell->type == BookShelfCell::Book
+                    && collection->indexPathForCell(*cell))
+                    found.push_back(shelfCell);
+            }
+            return found;
+        };
+        std::string waiting;
+        const auto shown = waitFor(
             [&] {
                 host.advance(0);
-                auto collection = shelf->shelfView()->collectionView();
                 shelf->view()->window()->layoutIfNeeded();
                 collection->layoutIfNeeded();
-                if (collection->visibleCells().empty())
-                    return false;
-                for (auto& cell : collection->visibleCells()) {
-                    auto shelfCell = std::dynamic_pointer_cast<BookShelfCell>(cell);
-                    auto at = collection->indexPathForCell(*cell);
-                    if (!shelfCell || shelfCell->type != BookShelfCell::Book || !at
-                        || shelfCell->titleLable()->isHidden())
-                        continue;
-                    const auto& link = shelf->shelfView()->book(std::size_t(at->row)).image_link;
-                    if (link && link->is_string()
-                        && link->get<std::string>() != BookShelfCell::kDefaultCoverLink)
-                        return false;
-                }
-                return true;
+                waiting.clear();
+                for (auto& cell : books())
+                    if (coverLink(*cell) && cell->imageView()->image() == placeholder)
+                        waiting += " " + cell->titleLable()->text();
+                return !collection->visibleCells().empty() && waiting.empty();
             },
-            "the visible covers"));
+            "the visible books' covers");
+        ASSERT_TRUE(shown) << "still without a cover:" << waiting;
+        for (auto& cell : books())
+            EXPECT_EQ(cell->titleLable()->isHidden(), coverLink(*cell))
+                << cell->titleLable()->text()
+                << (coverLink(*cell) ? ": the cover is shown with the title over it"
+                                     : ": no cover, and the title is hidden");
         settle();
     }
     static std::string percentEscaped(const std::string& text)

@@ -13,7 +13,7 @@ std::string describeScale()
 {
     if (auto scale = guard::configuredScale())
         return "TEST_TIME_SCALE=" + std::to_string(*scale);
-    char text[64];
+    char text[96];
     std::snprintf(text, sizeof text, "TEST_TIME_SCALE unset, the machine %.1f times slower than idle now",
         guard::machineSlowness());
     return text;
@@ -34,12 +34,15 @@ bool waitFor(const std::function<bool()>& done, double seconds) { return guard::
     const std::function<bool()>& done, const std::string& event, double seconds)
 {
     guard::Deadline deadline(seconds);
-    const bool arrived = guard::waitFor(done, seconds);
-    if (arrived)
+    if (guard::waitFor(done, deadline))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
+    auto failure = ::testing::AssertionFailure()
         << "the guard of " << seconds << " s at scale 1 ran out after "
-        << static_cast<int>(deadline.elapsed()) << " s (" << describeScale() << ") waiting for " << event;
+        << static_cast<int>(deadline.elapsed()) << " s (" << describeScale() << ")";
+    if (deadline.cut())
+        failure << ", cut short to end within the test's limit of " << guard::testLimit().value_or(0)
+                << " s,";
+    return failure << " waiting for " << event;
 }
 
 } // namespace testsupport

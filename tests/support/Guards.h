@@ -2,7 +2,8 @@
 // would otherwise hang; it never decides a result, and a check's own bound is
 // not a guard. Every guard comes from here (tools/guard): multiplied by
 // TEST_TIME_SCALE when it is set, else stretched by how busy the machine is
-// while the test waits (tests/README.md, "Guards").
+// while the test waits, and under CTest ended within the test's limit
+// (tests/README.md, "Guards").
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ std::chrono::steady_clock::time_point guardDeadline(double seconds = kGuardSecon
 // Answers whether `done` did before the guard ran out; unset, the guard
 // stretches with the machine's load all the while it waits.
 bool waitFor(const std::function<bool()>& done, double seconds = kGuardSeconds);
-// The same for an awaited event by name: an expired guard fails naming it.
+// The same for an awaited event by name: an expired guard fails naming it,
+// and says so when the test's limit cut it short.
 ::testing::AssertionResult waitFor(
     const std::function<bool()>& done, const std::string& event, double seconds = kGuardSeconds);
 

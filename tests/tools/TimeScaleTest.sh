@@ -11,7 +11,7 @@ set -uo pipefail
 build=$1
 program=$2
 # A test whose limit at scale 1 is known (tests/tools/CMakeLists.txt).
-probe='TestLimits.everyLimitStretchesWithTheTimeScale'
+probe='TestLimits.everyLimitStretchesWithTheTimeScaleAndIsToldToItsTest'
 probeLimit=120
 
 limit() {

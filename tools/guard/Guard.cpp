@@ -3,16 +3,20 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <sched.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace guard {
 
@@ -35,6 +39,38 @@ namespace {
     // A wait samples the machine this often at most, so a change of load is
     // seen within a moment while the run loop stays free for the awaited work.
     constexpr double kSlice = 0.25;
+
+    // The share of a test's limit its guards may use; the rest is left to
+    // the failure's report, the teardown and the sanitizers' checks at exit.
+    constexpr double kShareOfTheLimit = 0.9;
+
+    // Seconds since the kernel started this process, as CTest counts a test's
+    // time (the start-up before main included): /proc/self/stat's start time
+    // against the boot clock it is counted by; 0 when it cannot be read.
+    double processAge()
+    {
+        std::ifstream file("/proc/self/stat");
+        std::string line;
+        if (!std::getline(file, line))
+            return 0;
+        // The program's name, in parentheses, may hold anything; the state
+        // (the third field) follows the last parenthesis, the start the 22nd.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            return 0;
+        std::istringstream fields(line.substr(close + 1));
+        std::string skipped;
+        for (int field = 3; field < 22; ++field)
+            fields >> skipped;
+        unsigned long long ticks = 0;
+        const long perSecond = sysconf(_SC_CLK_TCK);
+        timespec boot {};
+        if (!(fields >> ticks) || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+            return 0;
+        const double age = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9
+            - static_cast<double>(ticks) / static_cast<double>(perSecond);
+        return std::max(0.0, age);
+    }
 
 } // namespace
 
@@ -82,24 +118,49 @@ double machineSlowness()
     return slownessOf(line, usableCores());
 }
 
+std::optional<double> testLimit()
+{
+    static const std::optional<double> limit = []() -> std::optional<double> {
+        const char* text = std::getenv("READER_TEST_LIMIT");
+        if (!text || text[0] < '1' || text[0] > '9' || std::strlen(text) > 9
+            || std::string_view(text).find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        return std::stod(text);
+    }();
+    return limit;
+}
+
+std::optional<double> testEnd()
+{
+    static const std::optional<double> end = []() -> std::optional<double> {
+        if (auto limit = testLimit())
+            return now() - processAge() + *limit * kShareOfTheLimit;
+        return std::nullopt;
+    }();
+    return end;
+}
+
 double scaledSeconds(double seconds)
 {
-    if (auto scale = configuredScale())
-        return seconds * *scale;
-    return seconds * machineSlowness();
+    const auto scale = configuredScale();
+    const double scaled = seconds * (scale ? *scale : machineSlowness());
+    if (auto end = testEnd())
+        return std::min(scaled, std::max(0.0, *end - now()));
+    return scaled;
 }
 
 Deadline::Deadline(double seconds)
-    : Deadline(seconds, configuredScale(), now, machineSlowness)
+    : Deadline(seconds, configuredScale(), now, machineSlowness, testEnd())
 {
 }
 
-Deadline::Deadline(
-    double seconds, std::optional<int> scale, std::function<double()> clock, std::function<double()> slowness)
+Deadline::Deadline(double seconds, std::optional<int> scale, std::function<double()> clock,
+    std::function<double()> slowness, std::optional<double> end)
     : m_budget(seconds)
     , m_scale(scale)
     , m_clock(std::move(clock))
     , m_slowness(std::move(slowness))
+    , m_end(end)
     , m_start(m_clock())
     , m_last(m_start)
 {
@@ -108,13 +169,19 @@ Deadline::Deadline(
 bool Deadline::passed()
 {
     const double moment = m_clock();
-    if (m_scale)
-        return moment - m_start >= m_budget * *m_scale;
-    // Each stretch counts at the slowness seen at its end: a wait that began
-    // quiet and turned busy is stretched from the moment it is seen busy.
-    m_used += (moment - m_last) / std::max(1.0, m_slowness());
-    m_last = moment;
-    return m_used >= m_budget;
+    bool spent = false;
+    if (m_scale) {
+        spent = moment - m_start >= m_budget * *m_scale;
+    } else {
+        // Each stretch counts at the slowness seen at its end: a wait that began
+        // quiet and turned busy is stretched from the moment it is seen busy.
+        m_used += (moment - m_last) / std::max(1.0, m_slowness());
+        m_last = moment;
+        spent = m_used >= m_budget;
+    }
+    if (!spent && m_end && moment >= *m_end)
+        m_cut = true;
+    return spent || m_cut;
 }
 
 double Deadline::elapsed() const { return m_clock() - m_start; }
@@ -122,6 +189,11 @@ double Deadline::elapsed() const { return m_clock() - m_start; }
 bool waitFor(const std::function<bool()>& done, double seconds)
 {
     Deadline deadline(seconds);
+    return waitFor(done, deadline);
+}
+
+bool waitFor(const std::function<bool()>& done, Deadline& deadline)
+{
     while (!done()) {
         if (deadline.passed())
             return false;

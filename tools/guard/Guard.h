@@ -24,20 +24,34 @@ double machineSlowness();
 // cannot read counts as an idle machine.
 double slownessOf(const std::string& loadavg, int cores);
 
+// The running test's CTest limit in seconds, READER_TEST_LIMIT (whole seconds,
+// which each test's properties set with its TIMEOUT); nothing outside CTest or
+// for any other text.
+std::optional<double> testLimit();
+// The moment (steady clock, seconds) by which every guard of this program
+// ends: nine tenths of the limit after the program started, the last tenth
+// left to the failure's report and the teardown. Nothing without a limit. A
+// program that a test starts counts from its own start.
+std::optional<double> testEnd();
+
 // `seconds` of an idle machine as a guard now: multiplied by the configured
-// scale, or else by the machine's slowness at this moment.
+// scale, or else by the machine's slowness at this moment; never past testEnd.
 double scaledSeconds(double seconds);
 
 // A guard that runs while a wait goes on. With a configured scale it ends
 // after `seconds` times the scale; without, each moment counts as much less
-// as the machine is slower then, sampled whenever `passed` is asked.
+// as the machine is slower then, sampled whenever `passed` is asked. Either
+// way it ends at testEnd at the latest.
 class Deadline {
 public:
     explicit Deadline(double seconds);
-    // With the clock (seconds) and the slowness read from elsewhere.
+    // With the clock (seconds), the slowness and the latest end (a moment of
+    // that clock) read from elsewhere.
     Deadline(double seconds, std::optional<int> scale, std::function<double()> clock,
-        std::function<double()> slowness);
+        std::function<double()> slowness, std::optional<double> end = std::nullopt);
     bool passed();
+    // Whether it passed at the latest end before its own seconds ran out.
+    bool cut() const { return m_cut; }
     // Real seconds since the start.
     double elapsed() const;
 
@@ -46,13 +60,17 @@ private:
     std::optional<int> m_scale;
     std::function<double()> m_clock;
     std::function<double()> m_slowness;
+    std::optional<double> m_end;
     double m_used = 0;
     double m_start;
     double m_last;
+    bool m_cut = false;
 };
 
 // Turns the main run loop until `done` answers true or the guard of `seconds`
 // passes; answers whether `done` did.
 bool waitFor(const std::function<bool()>& done, double seconds);
+// The same with a guard the caller holds, to tell afterwards how it ended.
+bool waitFor(const std::function<bool()>& done, Deadline& deadline);
 
 } // namespace guard

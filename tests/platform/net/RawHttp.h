@@ -2,6 +2,8 @@
 // well-behaved client sends: cut-off bodies, odd headers, one byte at a time.
 #pragma once
 
+#include "tests/support/Guards.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -69,12 +71,12 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
-    // Everything the server sends until it closes; `guardSeconds` only keeps
-    // a broken test from hanging.
-    std::string readAll(double guardSeconds = 20)
+    // Everything the server sends until it closes; the guard (`seconds` at
+    // scale 1) only keeps a broken test from hanging.
+    std::string readAll(double seconds = 20)
     {
         std::string reply;
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(guardSeconds);
+        const auto end = testsupport::guardDeadline(seconds);
         while (m_fd >= 0 && std::chrono::steady_clock::now() < end) {
             pollfd entry { m_fd, POLLIN, 0 };
             if (::poll(&entry, 1, 100) <= 0)

@@ -11,12 +11,11 @@
 //   bench_startup [--runs N]
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
+#include "bench/support/AppProcess.h"
 #include "bench/support/Median.h"
 #include "bookdata/RCBookInfoManager.h"
 #include "bookdata/RCCoreDataManager.h"
-#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
@@ -40,8 +39,6 @@ using benchsupport::median;
 namespace {
 
 constexpr int kBooks = 100;
-// Nothing listens here: statistics requests fail at once and never hold it up.
-constexpr const char* kDeadService = "http://127.0.0.1:9/";
 
 void prepare(const std::filesystem::path& home)
 {
@@ -134,11 +131,7 @@ Run timeChild(const std::string& self, const std::string& mode, const std::strin
 
 int main(int argc, char** argv)
 {
-    foundation::configureAllocator();
-    foundation::RunLoop::initialize();
-    foundation::Log::setPrintLevel(foundation::Log::Level::Error);
-    setenv("READER_STATS_SERVICE_BASE_URL", kDeadService, 1);
-    setenv("READER_ANALYTICS_PING_BASE_URL", kDeadService, 1);
+    benchsupport::setUpAppProcess();
     if (argc == 5 && std::string(argv[1]) == "--child") {
         foundation::AppHome::setRoot(argv[3]);
         const int reportFd = std::atoi(argv[4]);
@@ -148,17 +141,14 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--runs")
         runs = std::max(1, std::atoi(argv[2]));
 
-    bookservice::BookService service(std::filesystem::path(READER_SOURCE_DIR) / "tools/bookservice/data");
-    if (!service.start()) {
-        std::fprintf(stderr, "the stand-in book service could not start\n");
+    bookservice::BookService service(benchsupport::bookServiceData());
+    if (!benchsupport::startBookService(service))
         return 1;
-    }
-    setenv("READER_BOOK_SERVICE_BASE_URL", service.baseUrl().c_str(), 1);
 
     auto home = std::filesystem::temp_directory_path() / ("bench-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     prepare(home);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string self = benchsupport::selfPath();
 
     // Warm the file cache once each, then alternate so the machine's load falls on both.
     timeChild(self, "app", home);

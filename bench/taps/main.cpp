@@ -17,11 +17,9 @@
 // engine itself.
 #include "app/AppDelegate.h"
 #include "app/RCBookViewController.h"
+#include "bench/support/AppProcess.h"
 #include "bench/support/Median.h"
-#include "platform/foundation/Allocator.h"
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/host/GtkHost.h"
@@ -51,8 +49,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Nothing listens here: statistics requests fail at once and never hold anything up.
-constexpr const char* kDeadService = "http://127.0.0.1:9/";
 constexpr double kTabWidth = 375.0 / 4;
 // Where the web pages sit between the bars, and the sign's square in their middle.
 constexpr double kPageTop = 64, kPageBottom = 667 - 49;
@@ -328,11 +324,7 @@ Times runOnce(const std::string& self, const std::filesystem::path& home, double
 
 int main(int argc, char** argv)
 {
-    foundation::configureAllocator();
-    foundation::RunLoop::initialize();
-    foundation::Log::setPrintLevel(foundation::Log::Level::Error);
-    setenv("READER_STATS_SERVICE_BASE_URL", kDeadService, 1);
-    setenv("READER_ANALYTICS_PING_BASE_URL", kDeadService, 1);
+    benchsupport::setUpAppProcess();
     if (argc == 5 && std::string(argv[1]) == "--child")
         return runChild(argv[2], std::atof(argv[3]), std::string(argv[4]) == "warm");
     int runs = 7;
@@ -348,13 +340,10 @@ int main(int argc, char** argv)
             warm = false;
     }
 
-    bookservice::BookService service(std::filesystem::path(READER_SOURCE_DIR) / "tools/bookservice/data");
-    if (!service.start()) {
-        std::fprintf(stderr, "the stand-in book service could not start\n");
+    bookservice::BookService service(benchsupport::bookServiceData());
+    if (!benchsupport::startBookService(service))
         return 1;
-    }
-    setenv("READER_BOOK_SERVICE_BASE_URL", service.baseUrl().c_str(), 1);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string self = benchsupport::selfPath();
     const auto base = std::filesystem::temp_directory_path() / ("bench-taps-" + std::to_string(getpid()));
 
     std::vector<double> first, later, link, native, firstRatio, laterRatio, linkRatio;

@@ -4,17 +4,16 @@
 // after a tap inside the page too; and the sign ends with a page whose first
 // screen is one flat colour too.
 #include "platform/web/WebKitFirstPaint.h"
+#include "platform/web/WebKitHome.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/EngineWindow.h"
 #include "tests/support/HeldRoute.h"
 #include "tests/support/WebProcesses.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include <string>
 
 using namespace testsupport;
 
@@ -31,25 +30,23 @@ constexpr const char* kNextPage
 <body style="margin:0;background:#f5f5f5"><h1 style="margin:0;padding:10px;color:#d00000;font-size:60px">内容</h1>
 </body></html>)";
 
-// The engine's web processes this process has started.
-int webProcesses()
+// Spins the loop until it runs idle work ranked below the default idle rank:
+// by then no idle work of that rank is left, such as what the window's first
+// frame queued and the steps that work queued, each from the one before.
+::testing::AssertionResult waitForLowerIdle(const std::string& moment)
 {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        count += parent == getpid() && line.substr(open + 1, close - open - 1).starts_with("WebKitWebProces");
-    }
-    return count;
+    bool ran = false;
+    const guint idle = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &ran, nullptr);
+    auto result = waitFor([&] { return ran; }, moment);
+    if (!ran)
+        g_source_remove(idle);
+    return result;
 }
 
 class LoadingSignWindowTest : public ScaledWindowFixture {
@@ -256,11 +253,19 @@ TEST_P(LoadingSignWindowTest, aTappedTabShowsTheSignFromTheFirstFrameOfItsWebVie
 // The web engine starts in idle time after the window's first frame, before
 // any page asks for it, so the first tap on a web tab holds the main loop no
 // longer than a later one: the first frame after it shows the tab selected
-// and the sign over its page.
+// and the sign over its page. The warm-up's steps are idle work of the
+// default rank that the first frame's own starts, so they have all run, and
+// its view has asked for its page, once the loop first gets to idle work
+// ranked below; the web process starts some time after that ask.
 TEST_P(LoadingSignWindowTest,
     theEngineStartsBeforeAnyPageAndTheFirstFrameAfterTheFirstWebTabsTapShowsItAndTheSign)
 {
-    ASSERT_TRUE(waitFor([] { return webProcesses() > 0; }, "a web process started with no page asked for"));
+    ASSERT_TRUE(waitForLowerIdle("the loop's idle time after the first frame"));
+    ASSERT_TRUE(webEngine.isWarm())
+        << "the loop went idle after the first frame with the engine's warm-up not run";
+    ASSERT_TRUE(web::WebKitHome::viewToShareWith(web::WebKitHome::context()))
+        << "the warm-up made no view for the home's pages to join";
+    ASSERT_TRUE(waitFor([] { return !runningWebProcesses().empty(); }, "the warm view's web process"));
     EXPECT_EQ(tabs()->selectedIndex(), 0u);
     auto answer = holdAnswer("preference.index", kFirstPage);
     const int painted = window.paintCount();

@@ -6,6 +6,7 @@
 #include "platform/ui/SideMenuController.h"
 #include "storepages/DUVOLeftSideWebVCtrl.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/EngineWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,13 @@ protected:
         const ui::Point at = placeOf(page->bookWebView(), "a.retry");
         ASSERT_GE(at.x, 0);
         click(at);
+    }
+    // The same click, with the web processes held while the app decides it,
+    // so the retry the app asks for and its refusal of 重新加载's own
+    // address reach the page together, as on a busy machine.
+    void retryHeld(const std::shared_ptr<RCBookWebViewBaseViewController>& page)
+    {
+        ASSERT_TRUE(decideHeld(*page->bookWebView(), "http://reload/", [&] { retry(page); }));
     }
     // A real click on the failure page's 返回.
     void goBackFromFailurePage(const std::shared_ptr<RCBookWebViewBaseViewController>& page)
@@ -230,10 +238,10 @@ style="display:block;height:120px;background:#3060c0;color:#fff;font-size:30px">
 // 重新加载; the service starts and 重新加载 shows 书城, with no way back;
 // the service stops, and 完本 (a link that loads in the same view) shows a
 // failure page with 返回 and the bar's arrow, each of which shows 书城
-// again. The page the retry showed once stood in no history (see
-// StoreFailurePageTest's hold of the engine): its 完本 failure page
-// offered 返回 while the history could not go back, the bar had no arrow,
-// and 返回 did nothing.
+// again. 重新加载 is decided with the web processes held. The page the
+// retry showed once stood in no history when the page read the retry and
+// its refusal together: its 完本 failure page offered 返回 while the
+// history could not go back, the bar had no arrow, and 返回 did nothing.
 TEST_P(StoreFailurePageWindowTest, aStoreRetriedAfterItsFirstLoadFailedIsWhereItsLinksFailurePageGoesBack)
 {
     constexpr const char* kFinished = "a.entry[data-event=bookstore_finished]";
@@ -254,7 +262,7 @@ TEST_P(StoreFailurePageWindowTest, aStoreRetriedAfterItsFirstLoadFailedIsWhereIt
     const std::string store = page->bookWebView()->url();
 
     ASSERT_EQ(service().start(port), port);
-    retry(kStoreTab);
+    retryHeld(page);
     ASSERT_TRUE(showsPageAt(page, store, false, "window-walk-store-retried"));
     EXPECT_TRUE(waitFor([&] { return !page->navigationItem().leftBarButtonItem(); }, "no back arrow"));
 
@@ -283,9 +291,10 @@ constexpr const char* kMenuPage
 style="display:block;height:120px;background:#3060c0;color:#fff;font-size:30px">下一页</a></body></html>)";
 
 // The same walk on a side-menu web page: opened while the service is down
-// (a failure page with only 重新加载), 重新加载 once it is up, then its link
-// while the service is down again: the link's failure page goes back to the
-// page by 返回 and by the bar's arrow, which once closed the whole screen.
+// (a failure page with only 重新加载), 重新加载 once it is up (decided with
+// the web processes held), then its link while the service is down again:
+// the link's failure page goes back to the page by 返回 and by the bar's
+// arrow, which once closed the whole screen.
 TEST_P(
     StoreFailurePageWindowTest, aSideMenuPageRetriedAfterItsFirstLoadFailedIsWhereItsLinksFailurePageGoesBack)
 {
@@ -312,7 +321,7 @@ TEST_P(
 
     ASSERT_EQ(service().start(port), port);
     service().queueReply("/store/activity/newcomer", bookservice::ScriptedReply::text(kMenuPage));
-    retry(page);
+    retryHeld(page);
     ASSERT_TRUE(showsPageAt(page, address, false, "window-menu-page-retried", linkShown));
 
     service().stop();

@@ -6,57 +6,13 @@
 #include "shellui/DUVOBaseVCtrl.h"
 #include "storepages/StorePages.h"
 #include "tests/storepages/SignedInPagesFixture.h"
-#include "tests/support/WebProcesses.h"
+#include "tests/support/EngineWindow.h"
 
 #include <gtest/gtest.h>
 
 using bookservice::ScriptedReply;
 
 namespace {
-
-// Passes every call of a web view to its page, and holds the engine's
-// processes still as the page decides a navigation to `address`, so what
-// the app sends the page while it decides (its asks, then its answer)
-// reaches the page at once when the hold ends.
-class HoldAtDecision : public web::WebViewDelegate {
-public:
-    HoldAtDecision(std::shared_ptr<web::WebViewDelegate> page, std::string address)
-        : m_page(std::move(page))
-        , m_address(std::move(address))
-    {
-    }
-    bool decided() const { return m_decided; }
-    void release() { m_held.release(); }
-
-    bool webViewShouldStartLoad(web::WebView& view, const web::NavigationAction& action) override
-    {
-        if (action.url == m_address && !m_decided) {
-            m_decided = true;
-            m_held.hold();
-        }
-        return m_page->webViewShouldStartLoad(view, action);
-    }
-    void webViewDidStartLoad(web::WebView& view) override { m_page->webViewDidStartLoad(view); }
-    void webViewDidFinishLoad(web::WebView& view) override { m_page->webViewDidFinishLoad(view); }
-    void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override
-    {
-        m_page->webViewDidFailLoad(view, error);
-    }
-    void webViewTitleChanged(web::WebView& view, const std::string& title) override
-    {
-        m_page->webViewTitleChanged(view, title);
-    }
-    void webViewProgressChanged(web::WebView& view, double progress) override
-    {
-        m_page->webViewProgressChanged(view, progress);
-    }
-
-private:
-    std::shared_ptr<web::WebViewDelegate> m_page;
-    std::string m_address;
-    bool m_decided = false;
-    testsupport::HeldWebProcesses m_held;
-};
 
 class StoreFailurePageTest : public SignedInPagesFixture {
 protected:
@@ -69,16 +25,11 @@ protected:
         return answer->value_or("");
     }
     // A click on the failure page's 重新加载, with the engine's processes held
-    // while the app decides it (see HoldAtDecision).
+    // while the app decides it (see decideHeld).
     void retryHeldAtItsDecision(web::WebView& view)
     {
-        auto page = view.delegate();
-        auto hold = std::make_shared<HoldAtDecision>(page, "http://reload/");
-        view.setDelegate(hold);
-        view.evaluateJavaScript("document.querySelector('a.retry').click()");
-        ASSERT_TRUE(waitFor([&] { return hold->decided(); }, "the retry's decision"));
-        hold->release();
-        view.setDelegate(page);
+        ASSERT_TRUE(testsupport::decideHeld(view, "http://reload/",
+            [&] { view.evaluateJavaScript("document.querySelector('a.retry').click()"); }));
     }
     // The failure page is shown, loaded, with or without its 返回.
     bool showsFailurePage(web::WebView& view, bool offersBack)
@@ -203,8 +154,11 @@ TEST_F(StoreFailurePageTest, aRetryOfAFirstLoadDecidedWhileTheEngineIsHeldStands
 }
 
 // The same hold over a retry from the failure page of a link, after a shown
-// page: the page retried takes the failure page's place, so going back from
-// it, and from a link's failure page on it, shows the page before.
+// page: the page retried takes the failure page's place in the history, its
+// entry and address, so going back from it, and from a link's failure page
+// on it, shows the page before. The retry sent first showed the page in the
+// failure page's entry, which kept the failure page's address: going back
+// there worked only while the back-forward cache held the page.
 TEST_F(StoreFailurePageTest, aRetryAfterAShownPageDecidedWhileTheEngineIsHeldTakesTheFailurePagesPlace)
 {
     service().queueReply("preference.index", ScriptedReply::text(kTabPage));
@@ -227,6 +181,8 @@ TEST_F(StoreFailurePageTest, aRetryAfterAShownPageDecidedWhileTheEngineIsHeldTak
     ASSERT_TRUE(waitFor([&] { return view->title() == "完本榜" && !view->isLoading(); })) << view->url();
     const std::string retried = view->url();
     ASSERT_TRUE(view->canGoBack());
+    ASSERT_TRUE(waitFor([&] { return view->hasPicture(); }, "the view's first picture"));
+    EXPECT_EQ(testsupport::EngineWindow(*view).shownEntry(), retried) << "the failure page's entry";
 
     service().stop();
     evaluate(*view, "document.getElementById('link').click()");

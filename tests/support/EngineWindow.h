@@ -4,14 +4,19 @@
 // offscreen window it draws the page in (found as the toplevel offscreen
 // window whose surface is the view's picture), the frames of that window's
 // clock, the page's own reports of its first content (heard on the page's
-// message channel after the engine has heard them), and a hold of the
-// window's redraws, so the view's picture lags the page.
+// message channel after the engine has heard them), a hold of the
+// window's redraws, so the view's picture lags the page, and the address of
+// the engine's history entry shown. `decideHeld` holds the web processes
+// while the app decides a navigation.
 
 #include "platform/web/WebKitFirstPaint.h"
 #include "platform/web/WebView.h"
+#include "tests/support/WebProcesses.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -100,6 +105,17 @@ public:
     // Runs at each report, as it comes.
     std::function<void(const Report&)> onReport;
 
+    // The address of the history's entry shown: what the engine loads to show
+    // that entry again once its back-forward cache no longer holds the page.
+    std::string shownEntry() const
+    {
+        WebKitBackForwardListItem* item = m_page
+            ? webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(m_page))
+            : nullptr;
+        const char* url = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+        return url ? url : "";
+    }
+
 private:
     void reported()
     {
@@ -115,5 +131,67 @@ private:
     bool m_held = false;
     std::vector<Report> m_reports;
 };
+
+// Runs `act`, which leads `view` to a navigation to `address`, with the
+// program's web processes held still (`HeldWebProcesses`) from the moment the
+// app starts deciding that navigation until it has decided: what the app
+// sends the page meanwhile (its asks, then its answer) reaches the page at
+// once, as on a busy machine. The view's delegate decides as before.
+inline ::testing::AssertionResult decideHeld(
+    web::WebView& view, const std::string& address, const std::function<void()>& act)
+{
+    class HoldAtDecision : public web::WebViewDelegate {
+    public:
+        HoldAtDecision(std::shared_ptr<web::WebViewDelegate> page, std::string address)
+            : m_page(std::move(page))
+            , m_address(std::move(address))
+        {
+        }
+        bool decided() const { return m_decided; }
+        void release() { m_held.release(); }
+
+        bool webViewShouldStartLoad(web::WebView& view, const web::NavigationAction& action) override
+        {
+            if (action.url == m_address && !m_decided) {
+                m_decided = true;
+                m_held.hold();
+            }
+            return m_page->webViewShouldStartLoad(view, action);
+        }
+        void webViewDidStartLoad(web::WebView& view) override { m_page->webViewDidStartLoad(view); }
+        void webViewDidFinishLoad(web::WebView& view) override { m_page->webViewDidFinishLoad(view); }
+        void webViewDidFailLoad(web::WebView& view, const web::WebError& error) override
+        {
+            m_page->webViewDidFailLoad(view, error);
+        }
+        void webViewTitleChanged(web::WebView& view, const std::string& title) override
+        {
+            m_page->webViewTitleChanged(view, title);
+        }
+        void webViewProgressChanged(web::WebView& view, double progress) override
+        {
+            m_page->webViewProgressChanged(view, progress);
+        }
+
+    private:
+        std::shared_ptr<web::WebViewDelegate> m_page;
+        std::string m_address;
+        bool m_decided = false;
+        HeldWebProcesses m_held;
+    };
+
+    auto page = view.delegate();
+    if (!page)
+        return ::testing::AssertionFailure() << "the view has no delegate";
+    auto hold = std::make_shared<HoldAtDecision>(page, address);
+    view.setDelegate(hold);
+    act();
+    auto decided = ::testing::Test::HasFatalFailure()
+        ? ::testing::AssertionFailure() << "the navigation to " << address << " was not started"
+        : waitFor([&] { return hold->decided(); }, "the decision of " + address);
+    hold->release();
+    view.setDelegate(page);
+    return decided;
+}
 
 } // namespace testsupport

@@ -52,7 +52,7 @@ UserDefaults& UserDefaults::standard()
     return defaults;
 }
 
-std::filesystem::path UserDefaults::path() { return AppHome::library() / "Preferences" / kFileName; }
+std::filesystem::path UserDefaults::path() { return AppHome::library() / kFolderName / kFileName; }
 
 void UserDefaults::loadIfHomeChanged()
 {

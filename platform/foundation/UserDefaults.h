@@ -21,6 +21,7 @@ namespace foundation {
 
 class UserDefaults {
 public:
+    static constexpr const char* kFolderName = "Preferences"; // in Library
     static constexpr const char* kFileName = "UserDefaults.json";
 
     static UserDefaults& standard();

@@ -47,6 +47,7 @@ public:
             CannotRead, // a file the app keeps is there but cannot be read
             CannotWriteFile, // the store's file is there but cannot be written
             CannotOpen, // the store cannot be opened (`reason` says why)
+            WrittenByNewerApp, // the store was written by a newer version of the app
             CannotLock, // the lock file cannot be opened or locked
         };
         Kind kind = Kind::None;

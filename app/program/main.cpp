@@ -72,6 +72,8 @@ constexpr ProblemText kProblemTexts[] = {
     { Problem::Kind::CannotOpen, "无法打开这个数据文件", "cannot be opened",
         "请确认磁盘还有空间、这个文件可以读写，",
         "free some space on its disk and make the file readable and writable, " },
+    { Problem::Kind::WrittenByNewerApp, "这个数据文件由更新版本的阅读器写入",
+        "was written by a newer version of the app", "请用那个版本打开，", "open it with that version, " },
     { Problem::Kind::CannotLock, "无法锁定这个文件", "cannot be locked", "请让这个文件可以写入，",
         "make the file writable, " },
 };
@@ -185,8 +187,9 @@ int main(int argc, char** argv)
     // A store that cannot be opened would leave the app on an empty shelf
     // keeping nothing: the home is refused as one that cannot be kept.
     if (auto failure = RCCoreDataManager::defaultManager().storeOpenError()) {
-        instance.giveUp({ Problem::Kind::CannotOpen, RCCoreDataManager::defaultManager().storeURL(), 0,
-            failure->description });
+        const bool newer = failure->code == store::Error::persistentStoreIncompatibleVersion;
+        instance.giveUp({ newer ? Problem::Kind::WrittenByNewerApp : Problem::Kind::CannotOpen,
+            RCCoreDataManager::defaultManager().storeURL(), 0, failure->description });
         tellHomeUnusable(home, instance.problem());
         return kHomeUnusableStatus;
     }

@@ -4,7 +4,9 @@
 // one's window comes forward, or, when the open app cannot be asked, the
 // second start says so in a window of its own. A first start that is killed
 // leaves the home free for the next. On a home that cannot be kept no start
-// runs: each says why in a window. The app's services point at a closed port.
+// runs: each says why in a window and leaves it as it was. A tour's folder
+// that cannot be made ends a start at once. The app's services point at a
+// closed port.
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/Model.h"
 #include "platform/foundation/AtomicFile.h"
@@ -44,6 +46,7 @@ namespace {
 
 constexpr int kAlreadyOpenStatus = 4;
 constexpr int kHomeUnusableStatus = 5;
+constexpr int kTourFolderStatus = 6;
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -190,8 +193,8 @@ struct App {
 // nothing, so that no write into a file lands (as on a full disk).
 enum class Rights { Test, BoundByModes, NoFileGrowth };
 
-App startApp(
-    const std::filesystem::path& home, const std::filesystem::path& output, Rights rights = Rights::Test)
+App startApp(const std::filesystem::path& home, const std::filesystem::path& output,
+    Rights rights = Rights::Test, std::vector<std::string> more = {})
 {
     App app;
     app.output = output;
@@ -204,7 +207,11 @@ App startApp(
     std::string program = READER_APP_PROGRAM;
     std::string homeArgument = home.string();
     std::string homeOption = "--home";
-    char* arguments[] = { program.data(), homeOption.data(), homeArgument.data(), nullptr };
+    std::vector<char*> argumentList { program.data(), homeOption.data(), homeArgument.data() };
+    for (auto& argument : more)
+        argumentList.push_back(argument.data());
+    argumentList.push_back(nullptr);
+    char** arguments = argumentList.data();
 
     if ((rights == Rights::BoundByModes && ::geteuid() == 0) || rights == Rights::NoFileGrowth) {
         // Its output cannot go into a file when no file may grow.
@@ -653,6 +660,26 @@ TEST(SecondStartTest, aHomeThatCannotBeKeptIsRefusedInAWindowByEveryStartAndLeft
         SmallDisk::fill(home / "filler");
     checkRefusal(screen, home, (home / "Library").string(),
         disk.mounted() ? Rights::Test : Rights::NoFileGrowth, 2, {});
+}
+
+// A tour's folder that could not be made ended the program on an uncaught
+// exception (status 134), after it had made the home.
+TEST(SecondStartTest, aTourFolderThatCannotBeMadeIsNamedAndEndsTheStartBeforeTheHome)
+{
+    testsupport::TempDir folder;
+    std::ofstream(folder.path() / "plain") << "a file, not a folder";
+    const auto tour = folder.path() / "plain" / "shots";
+    const auto home = folder.path() / "home";
+    App start = startApp(home, folder.path() / "start.log", Rights::Test, { "--tour", tour.string() });
+    ASSERT_GT(start.pid, 0);
+    EXPECT_TRUE(testsupport::waitFor([&] { return start.hasEnded(); }, "the start's exit"));
+    start.stop();
+    EXPECT_TRUE(WIFEXITED(start.status) && WEXITSTATUS(start.status) == kTourFolderStatus)
+        << "status " << start.status << ": " << fileText(start.output);
+    EXPECT_NE(
+        fileText(start.output).find(tour.string() + " cannot be made: Not a directory"), std::string::npos)
+        << fileText(start.output);
+    EXPECT_FALSE(std::filesystem::exists(home));
 }
 
 } // namespace

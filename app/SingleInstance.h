@@ -56,11 +56,13 @@ public:
         std::string reason; // what failed when it is not a system's error (the store's own words)
     };
 
-    // Makes the home and its Library folder where they are missing (0700),
-    // sees that Library and Documents (where it is) can be written, then
-    // tries the lock; on getting it, makes Documents where it is missing and
-    // binds the socket, so requests sent from then on wait for listen().
-    // Nothing is written into a home that is Taken.
+    // Sees, writing nothing, that the home's folders are folders and can be
+    // written (where they are) and that the files the app keeps there can be
+    // read (the store's also written); then makes the home and its Library
+    // folder where they are missing (0700) and tries the lock; on getting it,
+    // makes Documents where it is missing and binds the socket, so requests
+    // sent from then on wait for listen(). Nothing is written into a home
+    // that is Taken or refused before the lock.
     explicit SingleInstance(const std::filesystem::path& home);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

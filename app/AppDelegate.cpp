@@ -7,6 +7,7 @@
 #include "app/DUVOScreenAd.h"
 #include "app/ProgressHUD.h"
 #include "app/RootPages.h"
+#include "app/SaveFailureAlert.h"
 #include "app/SessionRestore.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
@@ -84,6 +85,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const foundation::Value& launchO
     pictures.push_back(kMenuBackground);
     ui::Image::decodeAhead(pictures);
     SessionRestore::install();
+    SaveFailureAlert::install();
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
     RootPages::connect([weakSelf]() -> std::shared_ptr<ui::SideMenuController> {
         auto self = weakSelf.lock();

@@ -1,8 +1,13 @@
 #include "app/SingleInstance.h"
 
+#include "bookdata/RCCoreDataManager.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileKeychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateFiles.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <glib-unix.h>
 
@@ -66,19 +71,41 @@ bool plainStartupId(const char* bytes, std::size_t length)
         && std::all_of(bytes, bytes + length, [](char c) { return c > ' ' && c < 0x7f; });
 }
 
-// Whether a file can be made in `folder`, tried with a file that has no name
-// and so leaves nothing behind: 0, or the system's error.
+// Whether a file can be written in `folder`, tried with a file that has no
+// name and so leaves nothing behind: 0, or the system's error. A byte is
+// written, so a full disk (or a file size limit of nothing) is found too.
 int folderWriteError(const std::filesystem::path& folder)
 {
     const int probe
         = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, foundation::PrivateFiles::kFileMode);
-    if (probe >= 0) {
-        ::close(probe);
-        return 0;
-    }
     // A file system without nameless files cannot be asked this way; its
     // writes still fail, and say so, where they happen.
-    return errno == EOPNOTSUPP ? 0 : errno;
+    if (probe < 0)
+        return errno == EOPNOTSUPP ? 0 : errno;
+    ssize_t written;
+    do
+        written = ::write(probe, "", 1);
+    while (written < 0 && errno == EINTR);
+    const int error = written < 0 ? errno : 0;
+    ::close(probe);
+    return error;
+}
+
+// The files the app reads whole and replaces (the defaults, the keychain,
+// the settings), relative to the home.
+std::vector<std::filesystem::path> readFiles()
+{
+    const std::filesystem::path library = kLibraryFolder;
+    return { library / foundation::UserDefaults::kFolderName / foundation::UserDefaults::kFileName,
+        library / foundation::FileKeychain::kFileName, library / foundation::Settings::kFileName };
+}
+
+// The store's file and SQLite's files beside it, written in place.
+std::vector<std::filesystem::path> storeFiles()
+{
+    const std::string store
+        = (std::filesystem::path(kDocumentsFolder) / RCCoreDataManager::kStoreFileName).string();
+    return { store, store + "-wal", store + "-shm" };
 }
 
 } // namespace
@@ -86,25 +113,17 @@ int folderWriteError(const std::filesystem::path& folder)
 SingleInstance::SingleInstance(const std::filesystem::path& home)
     : m_library(home / kLibraryFolder)
 {
+    if (!homeCanBeKept(home))
+        return;
     // Making the home is the first write into it, and only the folders a
     // first start lacks: a home that is open has them.
-    if (!foundation::PrivateFiles::makeFolders(m_library)) {
-        refuse(Problem::Kind::CannotMake, m_library, errno);
-        return;
-    }
-    // The home is ours to keep only if what the app writes can land. Seen
-    // before the lock is tried, so a start that finds it so never holds the
-    // lock, and one beside it is not told that the app is open.
-    const auto documents = home / kDocumentsFolder;
-    for (const auto& folder : { m_library, documents }) {
-        std::error_code missing;
-        if (!std::filesystem::is_directory(folder, missing))
-            continue;
-        if (const int error = folderWriteError(folder)) {
-            refuse(Problem::Kind::CannotWrite, folder, error);
+    for (const auto& folder : { home, m_library }) {
+        if (!foundation::PrivateFiles::makeFolders(folder)) {
+            refuse(Problem::Kind::CannotMake, folder, errno);
             return;
         }
     }
+    const auto documents = home / kDocumentsFolder;
     if (!takeLock())
         return;
     if (!foundation::PrivateFiles::makeFolders(documents)) {
@@ -126,6 +145,80 @@ SingleInstance::SingleInstance(const std::filesystem::path& home)
         m_socket = -1;
         ::unlink(path.c_str());
     }
+}
+
+// The home is ours to keep only if what the app keeps there can be read and
+// what it writes can land; a file it cannot read is never taken for one that
+// is not there. Seen before anything is made and before the lock is tried, so
+// a start that finds it so leaves the home as it was and never holds the
+// lock, and one beside it is not told that the app is open.
+bool SingleInstance::homeCanBeKept(const std::filesystem::path& home)
+{
+    const auto documents = home / kDocumentsFolder;
+    const auto preferences = m_library / foundation::UserDefaults::kFolderName;
+    for (const auto& folder : { home, m_library, documents, preferences }) {
+        struct stat info { };
+        if (::stat(folder.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                continue;
+            refuse(Problem::Kind::CannotMake, folder, errno);
+            return false;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            refuse(Problem::Kind::NotAFolder, folder, 0);
+            return false;
+        }
+        if (folder == home)
+            continue; // the folders in it are what the app writes into
+        if (const int error = folderWriteError(folder)) {
+            refuse(Problem::Kind::CannotWrite, folder, error);
+            return false;
+        }
+    }
+    for (const auto& name : readFiles()) {
+        const auto file = home / name;
+        struct stat info { };
+        if (::stat(file.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                continue;
+            refuse(Problem::Kind::CannotRead, file, errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            refuse(Problem::Kind::NotAFile, file, 0);
+            return false;
+        }
+        const auto contents = foundation::AtomicFile::readContents(file);
+        if (contents.state == foundation::AtomicFile::Contents::State::Unreadable) {
+            refuse(Problem::Kind::CannotRead, file, contents.error);
+            return false;
+        }
+    }
+    // SQLite opens them without following links, for reading and writing.
+    for (const auto& name : storeFiles()) {
+        const auto file = home / name;
+        struct stat info { };
+        if (::lstat(file.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                continue;
+            refuse(Problem::Kind::CannotRead, file, errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            refuse(Problem::Kind::NotAFile, file, 0);
+            return false;
+        }
+        for (const int mode : { O_RDONLY, O_RDWR }) {
+            const int fd = ::open(file.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                refuse(mode == O_RDONLY ? Problem::Kind::CannotRead : Problem::Kind::CannotWriteFile, file,
+                    errno);
+                return false;
+            }
+            ::close(fd);
+        }
+    }
+    return true;
 }
 
 // The lock is a plain file of the home's own: a link is never followed and
@@ -175,11 +268,27 @@ bool SingleInstance::takeLock()
 // says so itself rather than that the app is open.
 void SingleInstance::refuse(Problem::Kind kind, const std::filesystem::path& path, int error)
 {
+    giveUp({ kind, path, error, {} });
+}
+
+void SingleInstance::giveUp(Problem problem)
+{
+    if (m_source)
+        g_source_remove(m_source);
+    m_source = 0;
+    if (m_quietTimer)
+        foundation::RunLoop::removeTimer(m_quietTimer);
+    m_quietTimer = 0;
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        ::unlink((m_library / kSocketName).c_str());
+    }
+    m_socket = -1;
     if (m_lock >= 0)
         ::close(m_lock);
     m_lock = -1;
     m_claim = Claim::Unavailable;
-    m_problem = { kind, path, error };
+    m_problem = std::move(problem);
 }
 
 SingleInstance::~SingleInstance()

@@ -5,8 +5,10 @@
 // finds the lock held, sends the holder a request to bring its window
 // forward and ends before anything is written into the home. The lock is
 // tried, never waited for, so a start never hangs on a busy first process.
-// A home that cannot be kept (its folders cannot be made or written, or its
-// lock cannot be taken) is claimed by nobody: the app must not run on it.
+// A home that cannot be kept (its folders cannot be made or written, a file
+// the app keeps there cannot be read or written, or its lock cannot be
+// taken) is claimed by nobody: the app must not run on it. All of that is
+// seen before anything is made or written, so a refused home stays as it was.
 #pragma once
 
 #include "platform/foundation/RunLoop.h"
@@ -39,20 +41,28 @@ public:
         enum class Kind {
             None,
             CannotMake, // a folder of the home cannot be made
-            CannotWrite, // a folder of the home cannot be written
-            NotAFile, // something other than a plain file stands at the lock's path
+            CannotWrite, // a folder of the home cannot be written (or its disk is full)
+            NotAFolder, // something other than a folder stands where a folder of the home goes
+            NotAFile, // something other than a plain file stands at a file's path
+            CannotRead, // a file the app keeps is there but cannot be read
+            CannotWriteFile, // the store's file is there but cannot be written
+            CannotOpen, // the store cannot be opened (`reason` says why)
+            WrittenByNewerApp, // the store was written by a newer version of the app
             CannotLock, // the lock file cannot be opened or locked
         };
         Kind kind = Kind::None;
         std::filesystem::path path;
         int error = 0; // the system's error number, 0 where there is none
+        std::string reason; // what failed when it is not a system's error (the store's own words)
     };
 
-    // Makes the home and its Library folder where they are missing (0700),
-    // sees that Library and Documents (where it is) can be written, then
-    // tries the lock; on getting it, makes Documents where it is missing and
-    // binds the socket, so requests sent from then on wait for listen().
-    // Nothing is written into a home that is Taken.
+    // Sees, writing nothing, that the home's folders are folders and can be
+    // written (where they are) and that the files the app keeps there can be
+    // read (the store's also written); then makes the home and its Library
+    // folder where they are missing (0700) and tries the lock; on getting it,
+    // makes Documents where it is missing and binds the socket, so requests
+    // sent from then on wait for listen(). Nothing is written into a home
+    // that is Taken or refused before the lock.
     explicit SingleInstance(const std::filesystem::path& home);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -60,6 +70,9 @@ public:
 
     Claim claim() const { return m_claim; }
     const Problem& problem() const { return m_problem; }
+    // Gives up a home claimed before it was found unusable (its store cannot
+    // be opened): the socket and the lock go, and problem() is `problem`.
+    void giveUp(Problem problem);
     // On the main loop from now on: `raise(startupId)` for the requests that
     // arrive, with the launcher's startup id of a second start (empty when it
     // had none); at most once per kQuietSeconds of the run loop's clock.
@@ -77,6 +90,8 @@ public:
 
 private:
     static gboolean requestsArrived(gint fd, GIOCondition condition, gpointer self);
+    // Whether the home can be kept, seen without writing anything into it.
+    bool homeCanBeKept(const std::filesystem::path& home);
     bool takeLock();
     void refuse(Problem::Kind kind, const std::filesystem::path& path, int error);
 

@@ -6,7 +6,9 @@
 #include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Queue.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -80,6 +82,17 @@ bool moveAside(const std::filesystem::path& file, const std::filesystem::path& a
     return true;
 }
 
+struct SaveFailureNotice {
+    std::mutex mutex;
+    std::function<void(const RCCoreDataManager::SaveFailure&)> notice;
+};
+
+SaveFailureNotice& saveFailureNotice()
+{
+    static SaveFailureNotice installed;
+    return installed;
+}
+
 } // namespace
 
 RCCoreDataManager::RCCoreDataManager()
@@ -108,7 +121,27 @@ void RCCoreDataManager::setupManagedObjectContexts()
 {
     m_model = Model::shared();
     m_storeURL = foundation::AppHome::documents() / kStoreFileName;
+    m_openError.reset();
     m_coordinator = openStore();
+    if (m_coordinator) {
+        // One notice a store: what the user does after it is not kept either,
+        // and saying so again on every save would only bury the page.
+        m_coordinator->setWriteFailureHandler([told = std::make_shared<std::atomic<bool>>(false),
+                                                  file = m_storeURL](const store::Error& error) {
+            if (told->exchange(true))
+                return;
+            foundation::Queue::main().async([failure = SaveFailure { file, error.description }] {
+                std::function<void(const SaveFailure&)> notice;
+                {
+                    auto& installed = saveFailureNotice();
+                    std::lock_guard lock(installed.mutex);
+                    notice = installed.notice;
+                }
+                if (notice)
+                    notice(failure);
+            });
+        });
+    }
     m_privateObjectContext = store::Context::make(store::ConcurrencyType::PrivateQueue, m_coordinator);
     m_managedObjectContext = store::Context::make(store::ConcurrencyType::MainQueue, m_privateObjectContext);
     if (!m_didSaveObservation.isActive()) {
@@ -125,20 +158,38 @@ std::shared_ptr<store::Coordinator> RCCoreDataManager::openStore()
     if (coordinator)
         return coordinator;
     foundation::Log::crashReport(kAddStoreErrorFormat + error.description);
-    if (error.code != store::Error::persistentStoreCorrupt)
+    if (error.code != store::Error::persistentStoreCorrupt) {
+        m_openError = error;
         return nullptr; // a newer model's file, or one we may not touch: left as it is
+    }
     // Running on a damaged file would lose writes without a word; keep it for
     // inspection and start afresh.
     auto aside = foundation::DamagedFile::asidePath(m_storeURL);
     if (!moveAside(m_storeURL, aside)) {
         foundation::Log::crashReport("Damaged store could not be moved to " + aside.string());
+        m_openError = error;
         return nullptr;
     }
     foundation::Log::crashReport("Damaged store moved to " + aside.string());
     coordinator = store::Coordinator::open(m_storeURL, m_model, &error);
-    if (!coordinator)
+    if (!coordinator) {
         foundation::Log::crashReport(kAddStoreErrorFormat + error.description);
+        m_openError = error;
+    }
     return coordinator;
+}
+
+std::optional<store::Error> RCCoreDataManager::storeOpenError()
+{
+    std::lock_guard lock(m_mutex);
+    return m_openError;
+}
+
+void RCCoreDataManager::setSaveFailureNotice(std::function<void(const SaveFailure&)> notice)
+{
+    auto& installed = saveFailureNotice();
+    std::lock_guard lock(installed.mutex);
+    installed.notice = std::move(notice);
 }
 
 store::ContextPtr RCCoreDataManager::temporaryChildContext()

@@ -3,10 +3,13 @@
 // above it. Writers save short-lived children of the main context, all on one
 // serial writer queue, so writes run one at a time in the order they were
 // asked for; the manager carries every save on up the chain (main, then root)
-// and writes failed saves to the crash reporter's log. A damaged store file is
-// moved aside and a fresh one started; a file of a newer model is left alone
-// and the app runs without a store. The stack follows the app's home: it is
-// built on first use and built again only when the home folder changes (tests).
+// and writes failed saves to the crash reporter's log; the first save of a
+// store that could not be written is handed to the notice the app installs.
+// A damaged store file is moved aside and a fresh one started; a file that
+// cannot be opened (one of a newer model) is left alone, the stack has no
+// store and says why (the app program then does not run on that home). The
+// stack follows the app's home: it is built on first use and built again
+// only when the home folder changes (tests).
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
@@ -14,6 +17,7 @@
 #include "platform/store/Context.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,8 +39,20 @@ public:
     store::ContextPtr managedObjectContext();
     store::ContextPtr privateObjectContext();
     std::shared_ptr<const store::Model> managedObjectModel();
-    // Nullptr when the file could not be opened; the app then runs without a store.
+    // Nullptr when the file could not be opened; storeOpenError() says why.
     std::shared_ptr<store::Coordinator> persistentStoreCoordinator();
+    std::optional<store::Error> storeOpenError();
+
+    // A save whose changes could not be written to the store's file.
+    struct SaveFailure {
+        std::filesystem::path file;
+        std::string reason; // the store's words, with the system's error where there is one
+    };
+    // What tells the user, installed by the app: called on the main queue
+    // for the first save of a home's store that could not be written, once
+    // (a save that found the file locked by another connection is tried
+    // again and is none). Nothing tells anyone when none is installed.
+    static void setSaveFailureNotice(std::function<void(const SaveFailure&)> notice);
     std::filesystem::path storeURL();
 
     // Seconds between tries of a main-context save that found the store
@@ -85,6 +101,7 @@ private:
     unsigned long long m_homeGeneration = ~0ull;
     std::shared_ptr<const store::Model> m_model;
     std::shared_ptr<store::Coordinator> m_coordinator;
+    std::optional<store::Error> m_openError;
     std::filesystem::path m_storeURL;
     store::ContextPtr m_privateObjectContext;
     store::ContextPtr m_managedObjectContext;

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,16 +49,53 @@ bool AtomicFile::write(const std::filesystem::path& path, std::string_view bytes
     return ok;
 }
 
+AtomicFile::Contents AtomicFile::readContents(const std::filesystem::path& path)
+{
+    Contents contents;
+    auto unreadable = [&](int error) {
+        contents.state = Contents::State::Unreadable;
+        contents.error = error;
+        contents.bytes.clear();
+        return contents;
+    };
+    // Not blocking: a fifo in the file's place must not hold the app up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? contents : unreadable(errno);
+    struct stat status { };
+    const int error = ::fstat(fd, &status) != 0 ? errno
+        : S_ISDIR(status.st_mode)               ? EISDIR
+        : !S_ISREG(status.st_mode)              ? EINVAL
+                                                : 0;
+    if (error) {
+        ::close(fd);
+        return unreadable(error);
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int failed = errno;
+            ::close(fd);
+            return unreadable(failed);
+        }
+        if (got == 0)
+            break;
+        contents.bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    contents.state = Contents::State::Read;
+    return contents;
+}
+
 std::optional<std::string> AtomicFile::read(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto contents = readContents(path);
+    if (contents.state != Contents::State::Read)
         return std::nullopt;
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return contents.str();
+    return std::move(contents.bytes);
 }
 
 std::size_t AtomicFile::removeLeftovers(const std::filesystem::path& path)

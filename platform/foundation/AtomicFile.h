@@ -19,7 +19,22 @@ public:
     // was not replaced; the old one, if any, is then left as it was.
     [[nodiscard]] static bool write(
         const std::filesystem::path& path, std::string_view bytes, bool durable = true);
-    // Nothing when the file is missing or unreadable.
+    // One reading of a file, which tells a file that is not there from one
+    // that is there but cannot be read: a store that keeps a file takes only
+    // a missing one for empty, never one it could not read.
+    struct Contents {
+        enum class State {
+            Read,
+            Missing,
+            Unreadable, // there, but not opened, not read to its end, or not a plain file
+        };
+        State state = State::Missing;
+        std::string bytes; // what was read (Read)
+        int error = 0; // the system's error (Unreadable): EISDIR for a folder, EINVAL for another non-file
+    };
+    [[nodiscard]] static Contents readContents(const std::filesystem::path& path);
+    // The bytes, for callers to whom a missing and an unreadable file are
+    // alike (caches, files fetched again): nothing for either.
     [[nodiscard]] static std::optional<std::string> read(const std::filesystem::path& path);
     // Removes the temporary files that writes of `path` killed before their
     // rename left beside it; answers how many. A write counts as done only

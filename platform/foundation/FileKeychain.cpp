@@ -4,6 +4,8 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
+#include <system_error>
+
 namespace foundation {
 
 std::filesystem::path FileKeychain::path() { return AppHome::library() / kFileName; }
@@ -14,12 +16,21 @@ void FileKeychain::loadIfHomeChanged()
         return;
     m_generation = AppHome::generation();
     m_items = Value::object();
+    m_unreadable = false;
     if (auto left = AtomicFile::removeLeftoversLocked(path()))
         Log::warning("Keychain: removed " + std::to_string(left) + " unfinished writes of an earlier run");
-    auto text = AtomicFile::read(path());
-    if (!text)
+    auto contents = AtomicFile::readContents(path());
+    if (contents.state == AtomicFile::Contents::State::Unreadable) {
+        // Items that could not be read are not no items: written over, the
+        // ones kept for good (the identifiers) would change.
+        m_unreadable = true;
+        Log::error("Keychain: " + path().string() + " cannot be read ("
+            + std::generic_category().message(contents.error) + "); nothing is written over it");
         return;
-    Value parsed = Value::parse(*text, nullptr, false);
+    }
+    if (contents.state == AtomicFile::Contents::State::Missing)
+        return;
+    Value parsed = Value::parse(contents.bytes, nullptr, false);
     if (!parsed.is_object()) {
         Log::error("Keychain: " + path().string() + " is damaged; starting with no items");
         return;
@@ -36,6 +47,10 @@ void FileKeychain::loadIfHomeChanged()
 
 bool FileKeychain::save()
 {
+    if (m_unreadable) {
+        Log::error("Keychain: not written, as " + path().string() + " could not be read");
+        return false;
+    }
     std::string text;
     try {
         text = m_items.dump(1);

@@ -1,6 +1,8 @@
 // FileKeychain keeps secret items in Library/Keychain.json, readable only by
 // the user (0600, in the 0700 home), replaced atomically on every change. It
-// follows AppHome: items are read from the current home's file.
+// follows AppHome: items are read from the current home's file. A file that
+// is there but cannot be read is logged and never written over: its items
+// read as absent and every change fails.
 #pragma once
 
 #include "platform/foundation/SecretStore.h"
@@ -28,6 +30,7 @@ private:
     std::mutex m_mutex;
     unsigned long long m_generation = ~0ull;
     Value m_items = Value::object(); // service -> account -> value
+    bool m_unreadable = false; // the file is there but could not be read: it is not written
 };
 
 } // namespace foundation

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <system_error>
 
 namespace foundation {
 
@@ -46,10 +47,15 @@ void Settings::reloadIfHomeChanged()
     m_generation = AppHome::generation();
     m_file = Value::object();
     auto path = AppHome::library() / kFileName;
-    auto text = AtomicFile::read(path);
-    if (!text)
+    auto contents = AtomicFile::readContents(path);
+    if (contents.state == AtomicFile::Contents::State::Unreadable) {
+        Log::error("Settings: " + path.string() + " cannot be read ("
+            + std::generic_category().message(contents.error) + "); using the shipped values");
         return;
-    Value parsed = Value::parse(*text, nullptr, false);
+    }
+    if (contents.state == AtomicFile::Contents::State::Missing)
+        return;
+    Value parsed = Value::parse(contents.bytes, nullptr, false);
     if (parsed.is_object())
         m_file = std::move(parsed);
     else

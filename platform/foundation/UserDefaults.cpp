@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <system_error>
 
 namespace foundation {
 
@@ -51,7 +52,7 @@ UserDefaults& UserDefaults::standard()
     return defaults;
 }
 
-std::filesystem::path UserDefaults::path() { return AppHome::library() / "Preferences" / kFileName; }
+std::filesystem::path UserDefaults::path() { return AppHome::library() / kFolderName / kFileName; }
 
 void UserDefaults::loadIfHomeChanged()
 {
@@ -60,14 +61,23 @@ void UserDefaults::loadIfHomeChanged()
     m_generation = AppHome::generation();
     m_entries = Value::object();
     m_saved = false;
+    m_unreadable = false;
     auto file = path();
     if (auto left = AtomicFile::removeLeftoversLocked(file))
         Log::warning(
             "UserDefaults: removed " + std::to_string(left) + " unfinished writes of an earlier run");
-    auto text = AtomicFile::read(file);
-    if (!text)
+    auto contents = AtomicFile::readContents(file);
+    if (contents.state == AtomicFile::Contents::State::Unreadable) {
+        // Values that could not be read are not no values: written over,
+        // they would be lost (the signed-in account among them).
+        m_unreadable = true;
+        Log::error("UserDefaults: " + file.string() + " cannot be read ("
+            + std::generic_category().message(contents.error) + "); nothing is written over it");
         return;
-    Value parsed = Value::parse(*text, nullptr, false);
+    }
+    if (contents.state == AtomicFile::Contents::State::Missing)
+        return;
+    Value parsed = Value::parse(contents.bytes, nullptr, false);
     if (!parsed.is_object()) {
         Log::error("UserDefaults: " + file.string() + " is damaged; starting with empty defaults");
         return;
@@ -248,6 +258,10 @@ bool UserDefaults::save()
 {
     std::string text;
     m_saved = false;
+    if (m_unreadable) {
+        Log::error("UserDefaults: not written, as " + path().string() + " could not be read");
+        return false;
+    }
     try {
         text = m_entries.dump(1);
     } catch (const nlohmann::json::exception& error) {

@@ -1,7 +1,9 @@
 // UserDefaults keeps small typed values by key across launches, in
 // Library/Preferences/UserDefaults.json (0600). Every change is written at
-// once, atomically, so a crash never leaves a half-written file; a file that
-// cannot be read is logged and replaced by an empty set. The values belong to
+// once, atomically, so a crash never leaves a half-written file. A damaged
+// file is logged and replaced by an empty set; one that is there but cannot
+// be read is logged and never written over (the values read as absent and
+// every write fails). The values belong to
 // the current home: when AppHome's root changes they are loaded from the new one.
 #pragma once
 
@@ -19,6 +21,7 @@ namespace foundation {
 
 class UserDefaults {
 public:
+    static constexpr const char* kFolderName = "Preferences"; // in Library
     static constexpr const char* kFileName = "UserDefaults.json";
 
     static UserDefaults& standard();
@@ -64,6 +67,7 @@ private:
     // key -> {"type": ..., "value": ...}; the tag tells dates from numbers.
     Value m_entries = Value::object();
     bool m_saved = false; // the file holds m_entries
+    bool m_unreadable = false; // the file is there but could not be read: it is not written
 };
 
 } // namespace foundation

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace store {
@@ -160,7 +161,10 @@ namespace {
         int fd = ::open(file.c_str(), flags, 0600);
         if (fd < 0)
             return false;
-        bool narrowed = ::fchmod(fd, 0600) == 0;
+        // A file already 0600 is left alone, its times too.
+        struct stat status { };
+        bool narrowed
+            = ::fstat(fd, &status) == 0 && ((status.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
         ::close(fd);
         return narrowed;
     }
@@ -269,6 +273,12 @@ Error Coordinator::sqliteError(long cocoaCode, const std::string& what) const
     error.domain = Error::cocoaDomain;
     error.code = cocoaCode;
     error.description = what + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    // The system's own words where a file failed (a full disk, a read-only one).
+    if (const int primary = m_db ? sqlite3_errcode(m_db) : SQLITE_NOMEM;
+        primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) {
+        if (const int system = sqlite3_system_errno(m_db))
+            error.description += " (" + std::generic_category().message(system) + ")";
+    }
     Error cause;
     cause.domain = Error::sqliteDomain;
     cause.code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
@@ -660,6 +670,33 @@ std::unique_lock<std::recursive_mutex> Coordinator::beginWrite(double waitSecond
 }
 
 bool Coordinator::write(const Changes& changes, Error* error, bool mayWait)
+{
+    Error failure;
+    if (writeChanges(changes, &failure, mayWait))
+        return true;
+    // A locked file is waited for again by the caller that may; anything
+    // else is a save lost, which whoever installed the handler tells.
+    if (!failure.isStoreLocked()) {
+        std::function<void(const Error&)> handler;
+        {
+            std::lock_guard lock(m_failureHandlerMutex);
+            handler = m_writeFailureHandler;
+        }
+        if (handler)
+            handler(failure);
+    }
+    if (error)
+        *error = std::move(failure);
+    return false;
+}
+
+void Coordinator::setWriteFailureHandler(std::function<void(const Error&)> handler)
+{
+    std::lock_guard lock(m_failureHandlerMutex);
+    m_writeFailureHandler = std::move(handler);
+}
+
+bool Coordinator::writeChanges(const Changes& changes, Error* error, bool mayWait)
 {
     auto lock = beginWrite(mayWait ? writeLockTimeout() : 0, error);
     if (!lock)

@@ -68,6 +68,10 @@ public:
     // another connection fails the write at once; else it waits up to
     // writeLockTimeout(). Either failure is a value: Error::isStoreLocked().
     [[nodiscard]] bool write(const Changes& changes, Error* error = nullptr, bool mayWait = true);
+    // Called with the error of every write that failed for another reason
+    // than a lock (the file cannot be written, the disk is full), on the
+    // writing thread; the owner of the store decides who is told.
+    void setWriteFailureHandler(std::function<void(const Error&)> handler);
 
     static constexpr double kDefaultWriteLockTimeout = 5;
     double writeLockTimeout() const { return m_writeLockTimeout.load(); }
@@ -87,6 +91,7 @@ private:
     // The first column of the first row of `sql`, "" when there is none.
     std::optional<std::string> singleText(const std::string& sql, Error* error);
     bool migrate(Error* error);
+    bool writeChanges(const Changes& changes, Error* error, bool mayWait);
     bool exec(const std::string& sql, Error* error);
     // Opens a write transaction, waiting for another connection's lock up to
     // `waitSeconds` with the connection let go between tries; on success the
@@ -125,6 +130,8 @@ private:
     // The statements a save runs for every row, by entity.
     std::unordered_map<const Entity*, sqlite3_stmt*> m_insertStatements;
     bool m_checkpointOwed = false;
+    std::mutex m_failureHandlerMutex;
+    std::function<void(const Error&)> m_writeFailureHandler;
 };
 
 } // namespace store

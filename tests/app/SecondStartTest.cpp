@@ -4,10 +4,14 @@
 // one's window comes forward, or, when the open app cannot be asked, the
 // second start says so in a window of its own. A first start that is killed
 // leaves the home free for the next. On a home that cannot be kept no start
-// runs: each says why in a window. The app's services point at a closed port.
+// runs: each says why in a window and leaves it as it was. A tour's folder
+// that cannot be made ends a start at once. The app's services point at a
+// closed port.
 #include "bookdata/BookServiceSettings.h"
+#include "bookdata/Model.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Settings.h"
+#include "platform/store/Coordinator.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/Guards.h"
 #include "tests/support/TestHome.h"
@@ -24,19 +28,25 @@
 #include <iterator>
 #include <linux/capability.h>
 #include <map>
+#include <set>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kAlreadyOpenStatus = 4;
 constexpr int kHomeUnusableStatus = 5;
+constexpr int kTourFolderStatus = 6;
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -58,8 +68,10 @@ HomeState homeState(const std::filesystem::path& home)
 {
     HomeState state;
     std::vector<std::filesystem::path> entries { home };
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-        entries.push_back(entry.path());
+    if (std::filesystem::is_directory(home)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+            entries.push_back(entry.path());
+    }
     for (const auto& path : entries) {
         struct stat info { };
         if (::lstat(path.c_str(), &info) != 0)
@@ -74,10 +86,17 @@ HomeState homeState(const std::filesystem::path& home)
 }
 
 // The home as it was: on failure, every entry's name and size, the ones that
-// differ marked with what differs (a file's bytes are not printed).
-::testing::AssertionResult unchanged(const HomeState& before, const HomeState& after)
+// differ marked with what differs (a file's bytes are not printed). The
+// entries named in `mayChange` may have changed or be new.
+::testing::AssertionResult unchanged(
+    const HomeState& before, const HomeState& after, const std::set<std::string>& mayChange = {})
 {
-    if (before == after)
+    auto left = [&](HomeState state) {
+        for (const auto& name : mayChange)
+            state.erase(name);
+        return state;
+    };
+    if (left(before) == left(after))
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure() << "the home changed:";
     std::map<std::string, std::pair<const Entry*, const Entry*>> names;
@@ -116,18 +135,47 @@ HomeState homeState(const std::filesystem::path& home)
 }
 
 // The app program in a process group of its own (with whatever it starts),
-// its output in a file.
+// its output in a file (through a pipe when it may write no file).
 struct App {
     pid_t pid = -1;
     std::filesystem::path output;
     int status = 0;
     bool ended = false;
+    int pipe = -1; // the read end of the program's output, when it goes through one
 
+    App() = default;
+    App(App&& other) noexcept
+        : pid(other.pid)
+        , output(std::move(other.output))
+        , status(other.status)
+        , ended(other.ended)
+        , pipe(std::exchange(other.pipe, -1))
+    {
+    }
+    App& operator=(App&&) = delete;
+    ~App()
+    {
+        if (pipe >= 0)
+            ::close(pipe);
+    }
     bool hasEnded()
     {
-        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid)
+        drain();
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
+            drain();
+        }
         return ended;
+    }
+    // Moves what came through the pipe into the output file.
+    void drain()
+    {
+        if (pipe < 0)
+            return;
+        std::ofstream file(output, std::ios::binary | std::ios::app);
+        char bytes[4096];
+        for (ssize_t got; (got = ::read(pipe, bytes, sizeof bytes)) > 0;)
+            file.write(bytes, got);
     }
     void stop()
     {
@@ -141,10 +189,12 @@ struct App {
 // Who the app runs as: the test's own user, or, for a folder the test made
 // read-only, one that the folder's mode binds. Root writes through any mode;
 // without the capabilities that let it, it is bound like any owner.
-enum class Rights { Test, BoundByModes };
+// NoFileGrowth runs it as BoundByModes does, and under a file size limit of
+// nothing, so that no write into a file lands (as on a full disk).
+enum class Rights { Test, BoundByModes, NoFileGrowth };
 
-App startApp(
-    const std::filesystem::path& home, const std::filesystem::path& output, Rights rights = Rights::Test)
+App startApp(const std::filesystem::path& home, const std::filesystem::path& output,
+    Rights rights = Rights::Test, std::vector<std::string> more = {})
 {
     App app;
     app.output = output;
@@ -157,21 +207,44 @@ App startApp(
     std::string program = READER_APP_PROGRAM;
     std::string homeArgument = home.string();
     std::string homeOption = "--home";
-    char* arguments[] = { program.data(), homeOption.data(), homeArgument.data(), nullptr };
+    std::vector<char*> argumentList { program.data(), homeOption.data(), homeArgument.data() };
+    for (auto& argument : more)
+        argumentList.push_back(argument.data());
+    argumentList.push_back(nullptr);
+    char** arguments = argumentList.data();
 
-    if (rights == Rights::BoundByModes && ::geteuid() == 0) {
+    if ((rights == Rights::BoundByModes && ::geteuid() == 0) || rights == Rights::NoFileGrowth) {
+        // Its output cannot go into a file when no file may grow.
+        int ends[2] = { -1, -1 };
+        if (rights == Rights::NoFileGrowth && ::pipe2(ends, O_CLOEXEC) != 0)
+            return app;
         // Only calls a child of a threaded process may make, up to exec.
         app.pid = ::fork();
         if (app.pid == 0) {
             ::setpgid(0, 0);
-            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out
+                = ends[1] >= 0 ? ends[1] : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
                 ::_exit(127);
             for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
-                if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                if (::geteuid() == 0 && ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
                     ::_exit(127);
+            if (rights == Rights::NoFileGrowth) {
+                // A write past the limit fails with EFBIG rather than ending the process.
+                struct sigaction ignore { };
+                ignore.sa_handler = SIG_IGN;
+                const rlimit nothing { 0, 0 };
+                if (::sigaction(SIGXFSZ, &ignore, nullptr) != 0 || ::setrlimit(RLIMIT_FSIZE, &nothing) != 0)
+                    ::_exit(127);
+            }
             ::execve(program.c_str(), arguments, environment.get());
             ::_exit(127);
+        }
+        if (ends[1] >= 0) {
+            ::close(ends[1]);
+            ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+            app.pipe = ends[0];
+            std::ofstream(output, std::ios::trunc).flush();
         }
         return app;
     }
@@ -362,6 +435,101 @@ TEST(SecondStartTest, secondStartOnAHomeWhoseAppTakesNoRequestTellsTheUserInAWin
     EXPECT_TRUE(unchanged(before, homeState(home)));
 }
 
+// Starts the app `starts` times at once on `home`: each says in a window and
+// on its terminal which file or folder failed and what the user can do, and
+// exits 5; the home is left as it was.
+void checkRefusal(Screen& screen, const std::filesystem::path& home, const std::string& failed, Rights rights,
+    int starts, const std::set<std::string>& mayChange)
+{
+    const auto before = homeState(home);
+    testsupport::TempDir logs;
+    std::vector<App> apps;
+    for (int i = 0; i < starts; ++i)
+        apps.push_back(startApp(home, logs.path() / ("start-" + std::to_string(i) + ".log"), rights));
+    for (auto& start : apps) {
+        ASSERT_GT(start.pid, 0);
+        xcb_window_t message = 0;
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return (message = screen.windowOf(start.pid)) != 0 || start.hasEnded(); },
+            "a start's message"));
+        EXPECT_NE(message, 0u) << "no message shown: " << fileText(start.output);
+        if (message)
+            screen.askToClose(message);
+    }
+    for (auto& start : apps) {
+        EXPECT_TRUE(testsupport::waitFor([&] { return start.hasEnded(); }, "a start's exit"));
+        start.stop();
+        const std::string output = fileText(start.output);
+        EXPECT_TRUE(WIFEXITED(start.status) && WEXITSTATUS(start.status) == kHomeUnusableStatus)
+            << "status " << start.status << ": " << output;
+        EXPECT_NE(output.find(failed + " "), std::string::npos) << output;
+        EXPECT_NE(output.find("or start with another --home"), std::string::npos) << output;
+    }
+    EXPECT_TRUE(unchanged(before, homeState(home), mayChange));
+}
+
+// A home the app has been run on: its folders, lock, defaults, keychain,
+// settings and store, each with something in it.
+void makeUsedHome(const std::filesystem::path& home)
+{
+    const auto library = home / "Library";
+    std::filesystem::create_directories(library / "Preferences");
+    std::filesystem::create_directories(home / "Documents");
+    std::ofstream(library / "reader.lock").flush();
+    std::ofstream(library / "Preferences" / "UserDefaults.json")
+        << R"({"kUserLoginStyle": {"type": "integer", "value": 2}})";
+    std::ofstream(library / "Keychain.json") << R"({"reader.app": {"folivoPassId": "4711"}})";
+    std::ofstream(library / "settings.json") << R"({"book_service_base_url": "http://127.0.0.1:1/"})";
+    ASSERT_TRUE(store::Coordinator::open(home / "Documents" / "Model.sqlite", Model::shared()));
+}
+
+// A store file written by a model newer than the app's.
+void stampNewerModel(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA user_version=999999", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A small file system of the test's own at `folder`, where the test may
+// mount one (root); taken down when the object goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::filesystem::path folder)
+        : m_folder(std::move(folder))
+    {
+        std::filesystem::create_directories(m_folder);
+        m_mounted = ::geteuid() == 0
+            && ::mount("reader-test", m_folder.c_str(), "tmpfs", 0, "size=2m,mode=0700") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+    // Writes `filler` until no block is left.
+    static void fill(const std::filesystem::path& filler)
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) { }
+        for (std::size_t size = block.size() / 2; size > 0; size /= 2)
+            while (::write(fd, block.data(), size) > 0) { }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+};
+
 TEST(SecondStartTest, aHomeThatCannotBeKeptIsRefusedInAWindowByEveryStartAndLeftAsItWas)
 {
     Screen screen;
@@ -370,18 +538,26 @@ TEST(SecondStartTest, aHomeThatCannotBeKeptIsRefusedInAWindowByEveryStartAndLeft
     struct Case {
         const char* name;
         std::function<void(const path& home, const path& outside)> make;
-        const char* failed; // what the start names, relative to the home
+        const char* failed; // what the start names, relative to the home ("" for the home)
         Rights rights;
+        int starts; // at once
+        std::set<std::string> mayChange; // entries of the home a start may touch
     };
     const auto readOnly
         = [](const path& folder) { std::filesystem::permissions(folder, std::filesystem::perms(0500)); };
+    const auto unreadable
+        = [](const path& file) { std::filesystem::permissions(file, std::filesystem::perms::none); };
+    // A start that opens the store takes the lock and makes its socket
+    // (and removes it) in Library, and logs the store's failure for the
+    // crash reporter.
+    const std::set<std::string> storeOpened { "Library", "Library/Logs", "Library/Logs/crash-report.log" };
     const Case cases[] = {
         { "a new home in a read-only folder",
             [&](const path& home, const path&) {
                 std::filesystem::create_directories(home);
                 readOnly(home);
             },
-            "Library", Rights::BoundByModes },
+            "Library", Rights::BoundByModes, 2, {} },
         { "a used home made read-only, its lock file still writable",
             [&](const path& home, const path&) {
                 std::filesystem::create_directories(home / "Library");
@@ -390,55 +566,120 @@ TEST(SecondStartTest, aHomeThatCannotBeKeptIsRefusedInAWindowByEveryStartAndLeft
                 for (const auto& folder : { home / "Documents", home / "Library", home })
                     readOnly(folder);
             },
-            "Library", Rights::BoundByModes },
+            "Library", Rights::BoundByModes, 2, {} },
+        { "a read-only Documents and no Library",
+            [&](const path& home, const path&) {
+                std::filesystem::create_directories(home / "Documents");
+                readOnly(home / "Documents");
+            },
+            "Documents", Rights::BoundByModes, 2, {} },
+        { "a plain file for a home",
+            [](const path& home, const path&) { std::ofstream(home) << "not a folder"; }, "", Rights::Test, 2,
+            {} },
         { "a folder at the lock",
             [](const path& home, const path&) {
                 std::filesystem::create_directories(home / "Library" / "reader.lock");
             },
-            "Library/reader.lock", Rights::Test },
+            "Library/reader.lock", Rights::Test, 2, {} },
         { "a link at the lock",
             [](const path& home, const path& outside) {
                 std::filesystem::create_directories(home / "Library");
                 std::ofstream(outside / "target") << "kept";
                 std::filesystem::create_symlink(outside / "target", home / "Library" / "reader.lock");
             },
-            "Library/reader.lock", Rights::Test },
+            "Library/reader.lock", Rights::Test, 2, {} },
+        { "defaults that cannot be read",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                unreadable(home / "Library/Preferences/UserDefaults.json");
+            },
+            "Library/Preferences/UserDefaults.json", Rights::BoundByModes, 2, {} },
+        { "a folder in the defaults' place",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                std::filesystem::remove(home / "Library/Preferences/UserDefaults.json");
+                std::filesystem::create_directory(home / "Library/Preferences/UserDefaults.json");
+            },
+            "Library/Preferences/UserDefaults.json", Rights::Test, 2, {} },
+        { "a keychain that cannot be read",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                unreadable(home / "Library/Keychain.json");
+            },
+            "Library/Keychain.json", Rights::BoundByModes, 2, {} },
+        { "settings that cannot be read",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                unreadable(home / "Library/settings.json");
+            },
+            "Library/settings.json", Rights::BoundByModes, 2, {} },
+        { "a store that cannot be read",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                unreadable(home / "Documents/Model.sqlite");
+            },
+            "Documents/Model.sqlite", Rights::BoundByModes, 2, {} },
+        { "a read-only store",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                std::filesystem::permissions(
+                    home / "Documents/Model.sqlite", std::filesystem::perms::owner_read);
+            },
+            "Documents/Model.sqlite", Rights::BoundByModes, 2, {} },
+        // The lock is held while the store is opened, so a start beside it
+        // may be told that the app is open; one start shows the refusal.
+        { "a store of a newer model",
+            [&](const path& home, const path&) {
+                makeUsedHome(home);
+                stampNewerModel(home / "Documents/Model.sqlite");
+            },
+            "Documents/Model.sqlite", Rights::Test, 1, storeOpened },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir folder;
         const auto home = folder.path() / "home";
         c.make(home, folder.path());
-        const auto before = homeState(home);
-
-        // Two starts at once: each tells its user, neither runs the app.
-        App starts[] = { startApp(home, folder.path() / "first.log", c.rights),
-            startApp(home, folder.path() / "second.log", c.rights) };
-        for (auto& start : starts) {
-            ASSERT_GT(start.pid, 0);
-            xcb_window_t message = 0;
-            EXPECT_TRUE(testsupport::waitFor(
-                [&] { return (message = screen.windowOf(start.pid)) != 0 || start.hasEnded(); },
-                "a start's message"));
-            EXPECT_NE(message, 0u) << "no message shown: " << fileText(start.output);
-            if (message)
-                screen.askToClose(message);
-        }
-        for (auto& start : starts) {
-            EXPECT_TRUE(testsupport::waitFor([&] { return start.hasEnded(); }, "a start's exit"));
-            start.stop();
-            EXPECT_TRUE(WIFEXITED(start.status) && WEXITSTATUS(start.status) == kHomeUnusableStatus)
-                << "status " << start.status << ": " << fileText(start.output);
-            EXPECT_NE(fileText(start.output).find((home / c.failed).string()), std::string::npos)
-                << fileText(start.output);
-        }
-        EXPECT_TRUE(unchanged(before, homeState(home)));
+        if (HasFatalFailure())
+            return;
+        checkRefusal(screen, home, *c.failed ? (home / c.failed).string() : home.string(), c.rights, c.starts,
+            c.mayChange);
         if (std::filesystem::exists(folder.path() / "target"))
             EXPECT_EQ(fileText(folder.path() / "target"), "kept");
         for (const auto& made : { home, home / "Library", home / "Documents" })
             if (std::filesystem::is_directory(made))
                 std::filesystem::permissions(made, std::filesystem::perms::owner_all);
     }
+    // A full disk where the test can make one; else no file may grow.
+    SCOPED_TRACE("a home on a full disk");
+    testsupport::TempDir folder;
+    const auto home = folder.path() / "disk";
+    SmallDisk disk(home);
+    makeUsedHome(home);
+    if (disk.mounted())
+        SmallDisk::fill(home / "filler");
+    checkRefusal(screen, home, (home / "Library").string(),
+        disk.mounted() ? Rights::Test : Rights::NoFileGrowth, 2, {});
+}
+
+// A tour's folder that could not be made ended the program on an uncaught
+// exception (status 134), after it had made the home.
+TEST(SecondStartTest, aTourFolderThatCannotBeMadeIsNamedAndEndsTheStartBeforeTheHome)
+{
+    testsupport::TempDir folder;
+    std::ofstream(folder.path() / "plain") << "a file, not a folder";
+    const auto tour = folder.path() / "plain" / "shots";
+    const auto home = folder.path() / "home";
+    App start = startApp(home, folder.path() / "start.log", Rights::Test, { "--tour", tour.string() });
+    ASSERT_GT(start.pid, 0);
+    EXPECT_TRUE(testsupport::waitFor([&] { return start.hasEnded(); }, "the start's exit"));
+    start.stop();
+    EXPECT_TRUE(WIFEXITED(start.status) && WEXITSTATUS(start.status) == kTourFolderStatus)
+        << "status " << start.status << ": " << fileText(start.output);
+    EXPECT_NE(
+        fileText(start.output).find(tour.string() + " cannot be made: Not a directory"), std::string::npos)
+        << fileText(start.output);
+    EXPECT_FALSE(std::filesystem::exists(home));
 }
 
 } // namespace

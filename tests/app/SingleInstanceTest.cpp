@@ -63,7 +63,7 @@ TEST(SingleInstanceTest, whatStandsAtTheLockOrTheLibraryIsRefusedAndNothingIsMad
                 std::filesystem::remove(library);
                 std::ofstream(library) << "not a folder";
             },
-            Kind::CannotMake, "Library" },
+            Kind::NotAFolder, "Library" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

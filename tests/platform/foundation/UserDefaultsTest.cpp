@@ -17,11 +17,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/capability.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -309,6 +312,95 @@ TEST_F(UserDefaultsTest, aDamagedFileIsLoggedAndReplacedWithoutACrash)
     AppHome::setRoot(home());
     EXPECT_EQ(UserDefaults::standard().integerForKey("fresh"), 3);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+std::string bytesOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While it lives, the calling thread is bound by files' modes as any owner
+// is: root's capabilities to read and write through them are lowered (they
+// are the thread's own, so only this thread is bound), and a user without
+// them is bound already.
+class BoundByModes {
+public:
+    BoundByModes()
+    {
+        m_changed = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_changed)
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH })
+            lowered[0].effective &= ~(1u << capability);
+        m_changed = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~BoundByModes()
+    {
+        if (m_changed)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    BoundByModes(const BoundByModes&) = delete;
+    BoundByModes& operator=(const BoundByModes&) = delete;
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+    bool m_changed = false;
+};
+
+// A file that is there but cannot be read (its owner without read access)
+// was read as empty, and the next change wrote the empty set over it: the
+// signed-in account in the defaults, the identifiers kept for good in the
+// keychain.
+TEST_F(UserDefaultsTest, aFileThatCannotBeReadIsNeverWrittenOverAsIfEmpty)
+{
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::function<void()> keep; // stores "kept" under the key "account"
+        std::function<std::optional<std::string>()> read;
+        std::function<bool()> change; // stores "other" under another key
+    };
+    auto& defaults = UserDefaults::standard();
+    const Case cases[] = {
+        { "the defaults", defaults.path(), [&] { defaults.setString("account", "kept"); },
+            [&] { return defaults.stringForKey("account"); },
+            [&] {
+                defaults.setString("another", "other");
+                return defaults.synchronize();
+            } },
+        { "the keychain", foundation::FileKeychain::path(),
+            [] { ASSERT_TRUE(Keychain::set("account", "kept")); }, [] { return Keychain::get("account"); },
+            [] { return Keychain::set("another", "other"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.keep();
+        const std::string kept = bytesOf(c.file);
+        std::vector<std::string> errors;
+        auto sink = foundation::Log::addSink([&](foundation::Log::Level level, const std::string& text) {
+            if (level == foundation::Log::Level::Error)
+                errors.push_back(text);
+        });
+        std::filesystem::permissions(c.file, std::filesystem::perms::none);
+        {
+            BoundByModes bound;
+            AppHome::setRoot(home()); // read again, as a new start does
+            EXPECT_EQ(c.read(), std::nullopt);
+            EXPECT_FALSE(c.change());
+        }
+        std::filesystem::permissions(
+            c.file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        sink.reset();
+        EXPECT_EQ(bytesOf(c.file), kept) << "written over";
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find(c.file.string() + " cannot be read (Permission denied)"), std::string::npos)
+            << errors[0];
+        AppHome::setRoot(home());
+        EXPECT_EQ(c.read(), "kept");
+    }
 }
 
 TEST_F(UserDefaultsTest, aValueAlreadyStoredIsNotWrittenAgainUnlessItsWriteFailed)

@@ -238,13 +238,13 @@ int runChild(const std::filesystem::path& home, double pauseSeconds, bool warm)
 {
     foundation::AppHome::setRoot(home);
     foundation::UserDefaults::standard().setInteger(RCBookViewController::kFirstUseKey, 1);
+    // As the program does: the engine outlives the window.
+    web::WebKitWarmUp webEngine;
     host::GtkHost window;
     if (!window.open("bench")) {
         std::fprintf(stderr, "no display (run under xvfb-run)\n");
         return 1;
     }
-    // As the program does.
-    web::WebKitWarmUp webEngine;
     if (warm)
         window.afterFirstFrame = [&webEngine] { webEngine.start(); };
     AppDelegate::initialize();

@@ -174,7 +174,12 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
     return true;
 }
 
-void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted(); }
+void WebPageFrame::webViewDidStartLoad(web::WebView&)
+{
+    m_progress.loadStarted();
+    // The page's later balances are at most as new as this load.
+    m_balanceAsked = UserBalance::ask();
+}
 
 void WebPageFrame::webViewDidFinishLoad(web::WebView& webView)
 {
@@ -371,7 +376,7 @@ void WebPageFrame::updateCurrency(const Value& data)
     // A message without a balance leaves the stored one as it was; so does a
     // balance that is no whole number in range, or a negative one.
     if (auto currency = foundation::exactAmountForKey(data, "currency"))
-        user->currency_total = *currency;
+        (void)UserBalance::take(m_balanceAsked, *currency);
     DUVOApplication::sharedApplication().persistentUser();
 }
 

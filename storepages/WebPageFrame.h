@@ -125,6 +125,7 @@ private:
     StorePageSupport::Progress m_progress;
     std::string m_currentURL;
     std::weak_ptr<ui::ViewController> m_page;
-    // What a balance the page sends answers: the page's last load.
+    // What a balance the page sends answers: the page's last load or its
+    // last balance, whichever came later.
     UserBalance::Asked m_balanceAsked;
 };

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "account/User.h"
+#include "account/UserBalance.h"
 
 #include <cstdint>
 #include <functional>
@@ -144,7 +145,10 @@ public:
     // Adopts a book-service login reply, keeping the current token in the
     // record; false when the keychain did not keep the reply's identity.
     [[nodiscard]] bool saveDataWithResponse(const DUVOResponse& response);
-    void persistentLoginedUserFromDeruRavaCenter(const User& other);
+    // Takes the book-service fields of a login reply's record; its balance
+    // goes through UserBalance with what the reply was `asked` for: taken as
+    // it is for another account, by the rule for the same one.
+    void persistentLoginedUserFromDeruRavaCenter(const User& other, const UserBalance::Asked& asked);
     void persistentLoginedUserFromUserCenter(const User& other);
     // Stores the user in the record's one row (copied now, written in order).
     void persistentUser();

@@ -26,7 +26,7 @@ std::shared_ptr<ui::Image> stretchedLoginImage(const std::string& name)
 void DUVOBookServiceLogin::takeEffect(const DUVOResponse& response, std::int64_t loginStyle)
 {
     auto& application = DUVOApplication::sharedApplication();
-    application.persistentLoginedUserFromDeruRavaCenter(response.user());
+    application.persistentLoginedUserFromDeruRavaCenter(response.user(), response.balanceAsked());
     // Each store logs what it did not keep; the record answers for this run.
     (void)application.setUserLoginStyle(loginStyle);
     (void)application.setKeyChainData(response);

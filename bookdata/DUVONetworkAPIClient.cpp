@@ -120,8 +120,10 @@ void DUVONetworkAPIClient::send(net::HttpClient& client, const DUVORequest::Poin
     }
 
     const double timestamp = request->timestamp();
-    client.start(
-        std::move(http), [timestamp, responseBlock = std::move(responseBlock)](net::HttpResponse response) {
+    // A balance in the reply answers the account and the moment of this send.
+    const UserBalance::Asked asked = UserBalance::ask();
+    client.start(std::move(http),
+        [timestamp, asked, responseBlock = std::move(responseBlock)](net::HttpResponse response) {
             net::JsonReply reply = net::JsonReply::from(response);
             std::shared_ptr<DUVOResponse> result;
             if (reply.error) {
@@ -130,6 +132,7 @@ void DUVONetworkAPIClient::send(net::HttpClient& client, const DUVORequest::Poin
             } else {
                 result = std::make_shared<DUVOResponse>(reply.value);
                 result->setTimestamp(timestamp);
+                result->setBalanceAsked(asked);
             }
             if (responseBlock)
                 responseBlock(result);

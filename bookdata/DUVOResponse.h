@@ -6,6 +6,7 @@
 // ordinary requests and an empty error() for downloads.
 
 #include "account/User.h"
+#include "account/UserBalance.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpError.h"
 #include "shell/AdModel.h"
@@ -51,6 +52,11 @@ public:
     void setError(std::optional<net::HttpError> error) { m_error = std::move(error); }
     double timestamp() const { return m_timestamp; }
     void setTimestamp(double timestamp) { m_timestamp = timestamp; }
+    // What a balance in this reply answers: the account and the moment its
+    // request was sent (UserBalance). A reply no request asked for is asked
+    // for nothing, and its balance is never taken.
+    const UserBalance::Asked& balanceAsked() const { return m_balanceAsked; }
+    void setBalanceAsked(const UserBalance::Asked& asked) { m_balanceAsked = asked; }
 
 private:
     foundation::Value m_data;
@@ -60,4 +66,5 @@ private:
     std::optional<foundation::Value> m_desc;
     std::optional<net::HttpError> m_error;
     double m_timestamp = 0;
+    UserBalance::Asked m_balanceAsked;
 };

@@ -110,6 +110,8 @@ void BatchPurchaseVCtrl::setBatchMsg(const Value& batchMsg)
     if (!status || integerValue(shownText(status).value_or("")) != 1)
         return;
     m_msg = BatchMsg::initMsgWithParams(batchMsg.contains("data") ? batchMsg["data"] : Value());
+    // The balance after a purchase ("over") is as old as the offer.
+    m_offerAsked = UserBalance::ask();
     updateContent(*m_msg);
 }
 
@@ -166,12 +168,13 @@ void BatchPurchaseVCtrl::purchaseButtonClick()
     auto self = std::static_pointer_cast<BatchPurchaseVCtrl>(shared_from_this());
     std::weak_ptr<BatchPurchaseVCtrl> weak = self;
     const BatchMsg msg = *m_msg;
+    const UserBalance::Asked asked = m_offerAsked;
     ReadingDownloadManager::shareReaderContentManager().downloadBatchChapter(
         chapter, static_cast<long>(integerOf(msg.total)), msg.download,
-        [self, chapter, msg](const Value&) {
+        [self, chapter, msg, asked](const Value&) {
             self->m_buying = false;
             if (msg.over)
-                self->updateLocalMoney(*msg.over);
+                self->updateLocalMoney(*msg.over, asked);
             self->updatePtagWeightAfterBatchBuy(chapter);
             self->closeBatchaseVCtrl();
             postEvent(PurchaseSheets::kBatchBuyEvent);
@@ -188,9 +191,9 @@ void BatchPurchaseVCtrl::closeBatchaseVCtrl()
     dismissSheet(*this, nullptr);
 }
 
-void BatchPurchaseVCtrl::updateLocalMoney(const Value& money)
+void BatchPurchaseVCtrl::updateLocalMoney(const Value& money, const UserBalance::Asked& asked)
 {
-    ReadingDownloadManager::shareReaderContentManager().updateLocalMoney(money);
+    ReadingDownloadManager::shareReaderContentManager().updateLocalMoney(money, asked);
 }
 
 void BatchPurchaseVCtrl::updatePtagWeightAfterBatchBuy(const std::shared_ptr<ChapterInfo>& chapter)

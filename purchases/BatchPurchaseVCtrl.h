@@ -10,6 +10,7 @@
 #include "purchases/BatchMsg.h"
 #include "purchases/PurchaseLook.h"
 
+#include "account/UserBalance.h"
 #include "platform/foundation/Observation.h"
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/Button.h"
@@ -36,7 +37,7 @@ public:
         const std::string& price, const std::string& vipPrice, const std::string& accountMoney);
     void purchaseButtonClick();
     void closeBatchaseVCtrl();
-    void updateLocalMoney(const foundation::Value& money);
+    void updateLocalMoney(const foundation::Value& money, const UserBalance::Asked& asked);
     void updatePtagWeightAfterBatchBuy(const std::shared_ptr<ChapterInfo>& chapter);
     void batchPurchaseVCtrlRechargeSucesss();
 
@@ -56,6 +57,7 @@ public:
 private:
     foundation::Value m_batchMsg;
     std::optional<BatchMsg> m_msg;
+    UserBalance::Asked m_offerAsked;
     bool m_buying = false;
     std::shared_ptr<ui::AttributedLabel> m_chapterCountLabel;
     std::shared_ptr<ui::View> m_detailView;

@@ -1,10 +1,12 @@
 #include "purchases/RechargeUploader.h"
 
 #include "account/DUVOApplication.h"
+#include "account/UserBalance.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Queue.h"
 
 RechargeUploader& RechargeUploader::shared()
 {
@@ -17,27 +19,11 @@ void RechargeUploader::upload(const RechargeOrder& order, bool settleFinal, Done
     auto& waiters = m_inFlight[order.transationIdentifier];
     waiters.push_back(Waiter { settleFinal, std::move(done) });
     if (waiters.size() > 1)
-        return; // joins the request under way or waiting
-    m_waiting.push_back(order);
-    if (!m_sending)
-        sendNext();
-}
-
-void RechargeUploader::sendNext()
-{
-    m_sending = !m_waiting.empty();
-    if (!m_sending)
-        return;
-    const RechargeOrder order = m_waiting.front();
-    m_waiting.pop_front();
+        return; // joins the request under way
     auto request = DUVORequest::postPayDataToServer(order.recipt, order.transationIdentifier,
         order.productIdentifier.empty() ? std::nullopt : std::optional<std::string>(order.productIdentifier));
-    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
-        request, [order](std::shared_ptr<DUVOResponse> response) {
-            // Its balance is taken before the next order goes.
-            shared().answered(order, std::move(response));
-            shared().sendNext();
-        });
+    DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(request,
+        [order](std::shared_ptr<DUVOResponse> response) { shared().answered(order, std::move(response)); });
 }
 
 void RechargeUploader::answered(const RechargeOrder& order, std::shared_ptr<DUVOResponse> response)
@@ -58,20 +44,20 @@ void RechargeUploader::answered(const RechargeOrder& order, std::shared_ptr<DUVO
     for (const auto& waiter : waiters)
         settle = settle || (waiter.settleFinal && RechargeOrderHelper::isFinalAnswer(*response));
     if (balance) {
-        auto& application = DUVOApplication::sharedApplication();
-        if (auto user = application.user()) {
-            user->currency_total = *balance;
-            application.persistentUser();
+        // Only for the account that sent it, and never over a newer balance.
+        if (UserBalance::take(response->balanceAsked(), *balance)) {
+            DUVOApplication::sharedApplication().persistentUser();
+            foundation::NotificationCenter::defaultCenter().post(kBalanceChangedNotification);
         }
-        foundation::NotificationCenter::defaultCenter().post(kBalanceChangedNotification);
     } else if (!response->error() && response->retCode() == 1) {
         foundation::Log::warning(
             "Recharge: an answer that reads as a confirmation but names none; the order stays");
     }
+    // Each caller hears in a job of its own: one that throws stops no other.
     auto tell = [waiters, response](bool) {
         for (const auto& waiter : waiters) {
             if (waiter.done)
-                waiter.done(response);
+                foundation::Queue::main().async([done = waiter.done, response] { done(response); });
         }
     };
     if (!settle) {

@@ -4,17 +4,17 @@
 // anything else leaves it for a later try. One transaction is in flight at
 // most once: a second upload of it while the first is under way joins the
 // first and hears the same answer, so two callers (the payment observer and a
-// retry run) never send one transaction twice. Orders go one at a time, each
-// once the answer before it is taken: answers of orders sent together could
-// arrive in another order than the service credited them, and an older
-// balance would then stand last. Main thread. The app's balance changes only
-// by an answer of the service, never by a count of its own.
+// retry run) never send one transaction twice. Each order is sent when it is
+// asked for, whatever other orders are under way: a confirmation's balance
+// is taken by the rule every balance follows (UserBalance), so answers that
+// cross on the way never leave an older balance standing, and one slow,
+// failing or throwing order holds no other. Main thread. The app's balance
+// changes only by an answer of the service, never by a count of its own.
 #pragma once
 
 #include "bookdata/DUVOResponse.h"
 #include "purchases/RechargeOrderHelper.h"
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,7 +32,7 @@ public:
     // Sends the order (no reachability check of its own: the client's).
     // `settleFinal` also deletes the order on a final refusal; a confirmation
     // always deletes it. `done` runs once the order's store write is in the
-    // file, on the main queue.
+    // file, in a main-queue job of its own.
     void upload(const RechargeOrder& order, bool settleFinal, Done done);
     bool isUploading(const std::string& transactionIdentifier) const
     {
@@ -41,15 +41,12 @@ public:
 
 private:
     RechargeUploader() = default;
-    void sendNext();
     void answered(const RechargeOrder& order, std::shared_ptr<DUVOResponse> response);
 
     struct Waiter {
         bool settleFinal;
         Done done;
     };
-    // Every transaction sent or waiting its turn, with who waits for its answer.
+    // Every transaction under way, with who waits for its answer.
     std::map<std::string, std::vector<Waiter>> m_inFlight;
-    std::deque<RechargeOrder> m_waiting; // in the order asked
-    bool m_sending = false;
 };

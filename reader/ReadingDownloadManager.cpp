@@ -288,7 +288,7 @@ void ReadingDownloadManager::loadChapterContent(const Chapter& chapter, Handler 
                     indicator->hide();
                 Value text = contentOf(reply);
                 const bool stored = saveContent(text, chapter);
-                updateLocalMoney(currencyOf(reply));
+                updateLocalMoney(currencyOf(reply), response->balanceAsked());
                 updatePtagWeightAfterBuy(chapter);
                 if (!stored) {
                     if (fail)
@@ -463,7 +463,7 @@ void ReadingDownloadManager::forgetBook(const std::string& bookId)
     DUVONetworkAPIClient::sharedClient().cancelAllGetChapterContentOperation();
 }
 
-void ReadingDownloadManager::updateLocalMoney(const Value& money)
+void ReadingDownloadManager::updateLocalMoney(const Value& money, const UserBalance::Asked& asked)
 {
     if (money.is_null())
         return;
@@ -473,10 +473,8 @@ void ReadingDownloadManager::updateLocalMoney(const Value& money)
         foundation::Log::warning("Purchase reply: the balance is no whole amount; the last one stays");
         return;
     }
-    auto user = DUVOApplication::sharedApplication().user();
-    if (!user)
+    if (!UserBalance::take(asked, *balance))
         return;
-    user->currency_total = *balance;
     if (userPersister())
         userPersister()();
 }

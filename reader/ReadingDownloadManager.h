@@ -13,6 +13,7 @@
 
 #include "reader/ChapterDownloading.h"
 
+#include "account/UserBalance.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -76,7 +77,9 @@ public:
     // Writes a chapter's text; false (and logged) when it could not be written.
     // No text at all is nothing to write, and no failure.
     [[nodiscard]] bool saveContent(const foundation::Value& text, const Chapter& chapter);
-    void updateLocalMoney(const foundation::Value& money);
+    // A purchase reply's balance, taken by the rule of UserBalance for what
+    // the reply was asked for.
+    void updateLocalMoney(const foundation::Value& money, const UserBalance::Asked& asked);
     void updatePtagWeightAfterBuy(const Chapter& chapter);
     void finishDownload();
     void failedDownload(const std::optional<std::string>& message);

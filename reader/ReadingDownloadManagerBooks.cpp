@@ -60,14 +60,14 @@ std::function<void(bool unpacked, bool transportError)> reportUnpacking(
 
 // Asks for a chapter's text without a word to the user; `keep` gets the reply
 // when the service gives the text.
-void requestChapterText(
-    const ReadingDownloadManager::Chapter& chapter, std::function<void(const Value& reply)> keep)
+void requestChapterText(const ReadingDownloadManager::Chapter& chapter,
+    std::function<void(const Value& reply, const UserBalance::Asked& asked)> keep)
 {
     DUVONetworkAPIClient::sharedClient().startPublicRequest(
         DUVORequest::getChapterContentWithBookID(chapter->bookID(), chapter->chapterID()),
         [keep = std::move(keep)](std::shared_ptr<DUVOResponse> response) {
             if (response->retCode() == 1)
-                keep(replyOf(*response));
+                keep(replyOf(*response), response->balanceAsked());
         });
 }
 
@@ -186,7 +186,7 @@ void ReadingDownloadManager::purchaseTushuWithBookID(const std::string& bookId, 
             }
             const Value* data = foundation::ValueReading::member(replyOf(*response), "data");
             if (const Value* currency = data ? foundation::ValueReading::member(*data, "currency") : nullptr)
-                updateLocalMoney(*currency);
+                updateLocalMoney(*currency, response->balanceAsked());
             auto link = data ? foundation::ValueReading::textForKey(*data, "download") : std::nullopt;
             auto request = DUVODownloadRequest::downloadTushuWithBookID(bookId, link);
             downloadAndUnpack(bookId, request,
@@ -261,17 +261,18 @@ void ReadingDownloadManager::offLineDownloadFromNetworkWithChapterInfo(const Cha
     if (!chapter)
         return;
     // A prefetched chapter that was not kept (logged) is fetched when it is opened.
-    requestChapterText(
-        chapter, [this, chapter](const Value& reply) { (void)saveContent(contentOf(reply), chapter); });
+    requestChapterText(chapter, [this, chapter](const Value& reply, const UserBalance::Asked&) {
+        (void)saveContent(contentOf(reply), chapter);
+    });
 }
 
 void ReadingDownloadManager::offLineDownloadOneVipChapterWithChapterInfo(const Chapter& chapter)
 {
     if (!chapter || RCBookInfoManager::getBookAutoPurchaseStatusWithBookID(chapter->bookID()) != 1)
         return;
-    requestChapterText(chapter, [this, chapter](const Value& reply) {
+    requestChapterText(chapter, [this, chapter](const Value& reply, const UserBalance::Asked& asked) {
         // Read by the book's type, so a printed book's bought chapter is kept too.
-        updateLocalMoney(currencyOf(reply));
+        updateLocalMoney(currencyOf(reply), asked);
         (void)saveContent(contentOf(reply), chapter); // as above; the purchase itself is kept
     });
 }

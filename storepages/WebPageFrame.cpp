@@ -174,7 +174,12 @@ bool WebPageFrame::webViewShouldStartLoad(web::WebView& webView, const web::Navi
     return true;
 }
 
-void WebPageFrame::webViewDidStartLoad(web::WebView&) { m_progress.loadStarted(); }
+void WebPageFrame::webViewDidStartLoad(web::WebView&)
+{
+    m_progress.loadStarted();
+    // The page's later balances are at most as new as this load.
+    m_balanceAsked = UserBalance::ask();
+}
 
 void WebPageFrame::webViewDidFinishLoad(web::WebView& webView)
 {
@@ -370,8 +375,11 @@ void WebPageFrame::updateCurrency(const Value& data)
         user->checkin = 1;
     // A message without a balance leaves the stored one as it was; so does a
     // balance that is no whole number in range, or a negative one.
-    if (auto currency = foundation::exactAmountForKey(data, "currency"))
-        user->currency_total = *currency;
+    if (auto currency = foundation::exactAmountForKey(data, "currency")) {
+        (void)UserBalance::take(m_balanceAsked, *currency);
+        // The page's next balance answers what it asks after this one.
+        m_balanceAsked = UserBalance::ask();
+    }
     DUVOApplication::sharedApplication().persistentUser();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "account/QENUserCenterProtocol.h"
+#include "account/UserBalance.h"
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/NavigationController.h"
@@ -124,4 +125,7 @@ private:
     StorePageSupport::Progress m_progress;
     std::string m_currentURL;
     std::weak_ptr<ui::ViewController> m_page;
+    // What a balance the page sends answers: the page's last load or its
+    // last balance, whichever came later.
+    UserBalance::Asked m_balanceAsked;
 };

@@ -1,6 +1,8 @@
 #include "account/session/AccountSession.h"
 
 #include "account/DUVOApplication.h"
+#include "account/UserBalance.h"
+#include "account/session/UserCurrencyRequest.h"
 #include "account/session/UserInfoManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
@@ -23,6 +25,8 @@ SessionHooks& AccountSession::hooks()
 void AccountSession::install(SessionHooks installed)
 {
     hooks() = std::move(installed);
+    UserBalance::setReask(
+        [](std::function<void()> answered) { UserCurrencyRequest::send([answered](bool) { answered(); }); });
     auto& application = DUVOApplication::sharedApplication();
     if (!application.user())
         application.setUser(UserInfoManager::userInfo());

@@ -26,8 +26,8 @@ struct SessionHooks {
 
 class AccountSession {
 public:
-    // Keeps the hooks and, when the session has no user yet, gives it the
-    // stored one.
+    // Keeps the hooks, installs the balance's re-ask (UserCurrencyRequest)
+    // and, when the session has no user yet, gives it the stored one.
     static void install(SessionHooks hooks);
     static SessionHooks& hooks();
     static void quit();

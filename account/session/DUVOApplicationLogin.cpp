@@ -133,7 +133,7 @@ void DUVOApplication::autoRegister(LoginBlock block)
     DUVOMKNetworkAPIClient::sharedClient().startPublicRequest(
         DUVORequest::autoRegister(), [this, block](std::shared_ptr<DUVOResponse> response) {
             if (response->retCode() == 1) {
-                persistentLoginedUserFromDeruRavaCenter(response->user());
+                persistentLoginedUserFromDeruRavaCenter(response->user(), response->balanceAsked());
                 // With the keychain's items missing the record answers, so an
                 // identity not kept (logged) still serves this run.
                 (void)setUserLoginStyle(LoginStyleAnonymous);
@@ -194,7 +194,7 @@ void DUVOApplication::autoLogin(LoginBlock block)
                 User other = response->user();
                 auto current = user();
                 other.token = current ? current->token : std::nullopt;
-                persistentLoginedUserFromDeruRavaCenter(other);
+                persistentLoginedUserFromDeruRavaCenter(other, response->balanceAsked());
                 // The keychain takes the reply's token; the record keeps the old
                 // one. An item not kept is logged; the restore has no one to tell.
                 (void)setKeyChainData(*response);
@@ -341,18 +341,28 @@ bool DUVOApplication::saveDataWithResponse(const DUVOResponse& response)
     User other = response.user();
     auto current = user();
     other.token = current ? current->token : std::nullopt;
-    persistentLoginedUserFromDeruRavaCenter(other);
+    persistentLoginedUserFromDeruRavaCenter(other, response.balanceAsked());
     return setKeyChainData(response);
 }
 
-void DUVOApplication::persistentLoginedUserFromDeruRavaCenter(const User& other)
+void DUVOApplication::persistentLoginedUserFromDeruRavaCenter(
+    const User& other, const UserBalance::Asked& asked)
 {
     auto current = user();
+    const bool sameAccount = current && current->passid == other.passid;
     if (!current) {
         current = std::make_shared<User>(other);
         setUser(current);
     }
+    const std::int64_t shown = current->currency_total;
     current->updateFromDeruRavaUserCenter(other);
+    // The balance alone follows the rule every balance does: a reply that
+    // crossed a newer balance of this account on the way puts back none.
+    current->currency_total = shown;
+    if (sameAccount)
+        (void)UserBalance::take(asked, other.currency_total);
+    else
+        UserBalance::adopt(other.currency_total);
     UserInfoManager::updateUser(*current);
     announceUserChange();
 }

@@ -1,6 +1,7 @@
 #include "account/session/UserCurrencyRequest.h"
 
 #include "account/DUVOApplication.h"
+#include "account/UserBalance.h"
 #include "bookdata/DUVOMKNetworkAPIClient.h"
 #include "bookdata/DUVORequest.h"
 #include "bookdata/DUVOResponse.h"
@@ -27,11 +28,12 @@ void UserCurrencyRequest::send(std::function<void(bool taken)> done)
                 const Value* data = object ? ValueReading::member(*object, "data") : nullptr;
                 if (data && data->is_object()) {
                     // Only the keys the reply carries, as whole amounts: a missing or
-                    // junk pass id or balance keeps the last good one.
+                    // junk pass id or balance keeps the last good one. The balance
+                    // only when no newer one came in while this was on its way.
+                    if (auto total = foundation::exactAmountForKey(*data, "currency_total"))
+                        (void)UserBalance::take(response->balanceAsked(), *total);
                     if (auto passid = foundation::exactAmountForKey(*data, "passid"))
                         user->passid = *passid;
-                    if (auto total = foundation::exactAmountForKey(*data, "currency_total"))
-                        user->currency_total = *total;
                     if (ValueReading::member(*data, "nickname"))
                         user->nickname = ValueReading::textForKey(*data, "nickname");
                     if (data->contains("vip_expire_time"))

@@ -3,6 +3,8 @@
 // into the current record, which it then stores (and so announces). The side
 // menu asks on every appearance; a page whose answer changed the user's state
 // on the service (a VIP trial) asks after it, so every page shows that state.
+// It is also the balance's re-ask (UserBalance), which the session installs:
+// the balance is asked once more when two answers crossed.
 #pragma once
 
 #include <functional>

@@ -3,16 +3,12 @@
 // by the service, and the order leaves the store only on a final answer.
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueReading.h"
-#include "platform/net/Reachability.h"
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeUploader.h"
 #include "tests/purchases/RechargeFixture.h"
 #include "tests/support/Exchanges.h"
-#include "tests/support/HeldRoute.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using foundation::Value;
 using services::PaymentQueue;
@@ -263,39 +259,6 @@ TEST_F(RechargeCoreTest, uploadsOfOneTransactionAtOnceSendOneRequestAndCreditOnc
     EXPECT_EQ(answer->retCode(), 1);
     EXPECT_EQ(serviceBalance(), balance);
     EXPECT_EQ(appBalance(), balance);
-}
-
-// Answers of orders sent together can arrive in another order than the
-// service credited them, and the older balance would then stand last: a
-// second order goes only once the first's answer is taken. Here the first's
-// answer is held at the service after it credited the coins, and the network
-// is down as the second is asked for: sent at once, it was answered at once.
-TEST_F(RechargeCoreTest, aSecondOrderWaitsForTheFirstsAnswerSoTheLatestBalanceStands)
-{
-    auto firstAnswer = std::make_shared<testsupport::HeldRoute>("payment.initPaymentCheck");
-    m_gate = firstAnswer;
-    auto answers = std::make_shared<std::atomic<int>>(0);
-    service().setRouteHook([firstAnswer, answers](const std::string& route, bool answered) {
-        if (route == "payment.initPaymentCheck" && answered && answers->fetch_add(1) == 0)
-            firstAnswer->waitHere();
-    });
-    auto first = std::make_shared<RecordedListener>();
-    RechargePaymentObserver::shared().addPayment(product(kCoins6), first);
-    ASSERT_TRUE(waitFor([&] { return firstAnswer->arrived(); }, "the first payment credited"));
-
-    net::Reachability::setOverride(false);
-    const RechargeOrder second { kCoins6, "second-order", "not-a-receipt", "7" };
-    std::shared_ptr<DUVOResponse> secondAnswer;
-    RechargeUploader::shared().upload(second, false, [&](auto response) { secondAnswer = response; });
-    EXPECT_FALSE(secondAnswer) << "sent while the first's answer was outstanding";
-    EXPECT_TRUE(RechargeUploader::shared().isUploading(second.transationIdentifier));
-    net::Reachability::setOverride(true);
-
-    firstAnswer->open();
-    ASSERT_TRUE(waitFor([&] { return first->heard() > 0 && secondAnswer; }, "both answers"));
-    EXPECT_FALSE(secondAnswer->error()) << "the second went once the network was back";
-    EXPECT_EQ(ledger().size(), 1u);
-    EXPECT_EQ(appBalance(), serviceBalance());
 }
 
 TEST_F(RechargeCoreTest, forgedReceiptIsRefusedAndTheOrderStays)

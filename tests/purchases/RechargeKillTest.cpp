@@ -1,13 +1,17 @@
 // The app killed (SIGKILL) at each step between a payment and the book
 // service's answer, and started again, over and over: in the end every paid
-// transaction is credited exactly once, no order is left pending, and the
-// app's balance is the service's. The app is this test program started again
+// transaction is credited exactly once, no order is left pending, and after
+// every launch (the account's sync with the book service among its first
+// answers, each order sent at once) the balance shown and stored is the
+// service's. The app is this test program started again
 // with a filter; the service runs here and kills the app itself at the steps
 // it sees (the upload arrived, the credit made). Each launch costs a process
 // start, so the steps come in a few orders rather than many rounds: every
 // step is hit after each kind of launch before it that leaves something
 // behind (an unstored, an unfinished, an unsent or an uncredited payment).
 #include "account/DUVOApplication.h"
+#include "account/session/AccountSession.h"
+#include "account/session/UserInfoManager.h"
 #include "bookdata/BookServiceSettings.h"
 #include "bookdata/RCCoreDataManager.h"
 #include "platform/foundation/AppHome.h"
@@ -21,7 +25,9 @@
 #include "purchases/BatchUploadFailedRechargeOrderHelper.h"
 #include "purchases/RechargeOrderHelper.h"
 #include "purchases/RechargePaymentObserver.h"
+#include "tests/bookdata/BookStoreTest.h"
 #include "tests/support/ChildEnvironment.h"
+#include "tests/support/Exchanges.h"
 #include "tests/support/TestHome.h"
 #include "tools/bookservice/BookService.h"
 #include "tools/standin/CountingServer.h"
@@ -33,6 +39,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -55,6 +62,9 @@ constexpr std::int64_t kPassId = 7;
 constexpr long long kStartBalance = 100;
 constexpr long long kCoins = 600;
 constexpr const char* kPaidFileName = "paid.txt";
+// Balances a launch showed or stored that were not the service's: a launch
+// killed later says so only here.
+constexpr const char* kMismatchFileName = "balance-mismatches.txt";
 
 // Steps the app dies at ("sent" and "credited" are the service's), in three
 // orders, so each step also follows launches that left different things.
@@ -121,6 +131,27 @@ bool settled()
         && PaymentQueue::defaultQueue().transactions().empty();
 }
 
+// Once every answer and what it started (a re-ask of the balance) ended, the
+// balance shown (the record every page reads) and stored (its row) is the
+// service's. A launch that heard no balance (sent elsewhere) shows none.
+void expectTheServicesBalance(const User& user, const char* state)
+{
+    ASSERT_TRUE(testsupport::settleExchanges());
+    ASSERT_TRUE(testsupport::settleExchanges());
+    if (user.currency_total == -1)
+        return;
+    waitForStoreWriters();
+    auto stored = UserInfoManager::userInfo();
+    const long long service = serviceBalance(state);
+    const long long kept = stored ? stored->currency_total : -1;
+    if (user.currency_total != service || kept != service)
+        std::ofstream(foundation::AppHome::root() / kMismatchFileName, std::ios::app)
+            << "shown " << user.currency_total << ", stored " << kept << ", the service's " << service << '\n'
+            << std::flush;
+    EXPECT_EQ(user.currency_total, service) << "shown";
+    EXPECT_EQ(kept, service) << "stored";
+}
+
 } // namespace
 
 // Runs only as the child of the test below: one launch of the app.
@@ -136,20 +167,23 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
     auto user = std::make_shared<User>();
     user->passid = kPassId;
     user->currency_total = -1;
+    user->cookie = "uid=7&s=kill";
     DUVOApplication::sharedApplication().setUser(user);
     RCCoreDataManager::defaultManager();
+    AccountSession::install({});
 
-    // Start-up: the one observer, then the daily retry.
+    // Start-up: the one observer, the book service's sync of the signed-in
+    // account (its answer brings the balance, as every launch's does), then
+    // the daily retry.
     RechargePaymentObserver::install();
+    DUVOApplication::sharedApplication().syncDeruRavaUserCenterWithCookie(user->cookie, nullptr);
     BatchUploadFailedRechargeOrderHelper().uploadFailedRechargeOrderEveryDay();
     ASSERT_TRUE(testsupport::waitFor([] { return settled(); }))
         << "what an earlier launch left was not handled: busy " << RechargePaymentObserver::shared().isBusy()
         << ", run " << BatchUploadFailedRechargeOrderHelper::isRunning() << ", unfinished "
         << PaymentQueue::defaultQueue().transactions().size() << ", pending "
         << RechargeOrderHelper::allPendingOrders().size();
-    if (user->currency_total != -1) {
-        EXPECT_EQ(user->currency_total, serviceBalance(state));
-    }
+    expectTheServicesBalance(*user, state);
 
     auto killer = std::make_shared<Killer>(step);
     PaymentQueue::defaultQueue().addTransactionObserver(killer);
@@ -162,9 +196,7 @@ TEST(RechargeKillChild, launchesRecoversAndPays)
     RechargePaymentObserver::shared().addPayment(
         services::Product { "com.reader.coins.6", "600", "6" }, std::weak_ptr<RechargeListener>(listener));
     ASSERT_TRUE(testsupport::waitFor([&] { return listener->done && settled(); }));
-    if (user->currency_total != -1) {
-        EXPECT_EQ(user->currency_total, serviceBalance(state));
-    }
+    expectTheServicesBalance(*user, state);
     // Without a refusal waiting at the service, nothing may be left pending.
     if (std::getenv(kSettledVariable)) {
         EXPECT_TRUE(RechargeOrderHelper::allPendingOrders().empty());
@@ -323,6 +355,9 @@ protected:
         // left, before that launch's own payment; still, most launches pay.
         EXPECT_GE(receipt.size(), launches / 2);
         EXPECT_TRUE(queue->find("\"unfinished\":[]") != std::string::npos);
+        std::ifstream mismatches(m_appHome.path() / kMismatchFileName);
+        std::string all((std::istreambuf_iterator<char>(mismatches)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(all, "") << "launches whose balance was not the service's";
     }
 
     testsupport::TempDir m_appHome;

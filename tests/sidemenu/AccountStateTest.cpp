@@ -55,7 +55,8 @@ TEST_F(AccountStateTest, aPurchaseThatLowersTheBalanceShowsInTheOpenMenu)
     const auto before = DUVOApplication::sharedApplication().user()->currency_total;
     ASSERT_EQ(menu->coinLabel()->text(), "余额：" + std::to_string(before) + " 阅读币");
     // The purchase reply's "currency", as the reader takes it.
-    ReadingDownloadManager::shareReaderContentManager().updateLocalMoney(Value(before - 45));
+    ReadingDownloadManager::shareReaderContentManager().updateLocalMoney(
+        Value(before - 45), UserBalance::ask());
     settle();
     EXPECT_EQ(menu->coinLabel()->text(), "余额：" + std::to_string(before - 45) + " 阅读币");
     shoot("menu-after-purchase");

@@ -102,7 +102,13 @@ TEST_F(RewardRoutesTest, controlEndpointQueuesAnswersForTheRunCommand)
 
     EXPECT_EQ(post("control/reply", R"({"route":"payment.initPaymentCheck","code":60})").statusCode, 200);
     EXPECT_EQ(post("control/clear", "").statusCode, 200);
-    EXPECT_NE(json(target)["code"], 60) << "cleared";
+    const Value own = json(target);
+    EXPECT_NE(own["code"], 60) << "cleared";
+    // The route's own answer, sent later (here at once): it takes the place of no other.
+    EXPECT_EQ(
+        post("control/reply", R"({"route":"payment.initPaymentCheck","own":true,"code":60})").statusCode,
+        200);
+    EXPECT_EQ(json(target), own);
 
     EXPECT_EQ(post("control/reply", "not json").statusCode, 400);
     EXPECT_EQ(post("control/reply", R"({"code":55})").statusCode, 400);
@@ -124,6 +130,10 @@ TEST(ControlEndpoint, delaysAndSilenceBecomeTheScriptedRepliesTestsUse)
     auto silent = bookservice::readControlRequest(R"({"route":"a.b","noAnswer":true})", error);
     ASSERT_TRUE(silent) << error;
     EXPECT_EQ(silent->replies[0].delaySeconds, bookservice::ScriptedReply::kForever);
+    auto slow = bookservice::readControlRequest(R"({"route":"a.b","own":true,"delay":3})", error);
+    ASSERT_TRUE(slow) << error;
+    EXPECT_EQ(slow->replies[0].kind, bookservice::ScriptedReply::Kind::Own);
+    EXPECT_EQ(slow->replies[0].delaySeconds, 3);
     EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","code":1,"delay":-1})", error));
     EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","httpStatus":42})", error));
     EXPECT_FALSE(bookservice::readControlRequest(R"({"route":"a.b","noAnswer":"yes"})", error));

@@ -10,6 +10,7 @@
 #include "tools/standin/ServiceState.h"
 
 #include <httplib.h>
+#include <optional>
 
 #include <chrono>
 #include <mutex>
@@ -131,7 +132,8 @@ struct BookService::Impl : standin::ServiceState {
             recorded.push_back(seen);
         }
         auto reply = nextScripted(route);
-        if (!reply) {
+        std::optional<Answer> own;
+        if (!reply || reply->kind == ScriptedReply::Kind::Own) {
             BookService::RouteHook observe;
             {
                 std::lock_guard lock(mutex);
@@ -139,21 +141,23 @@ struct BookService::Impl : standin::ServiceState {
             }
             if (observe)
                 observe(route, false);
-            Answer answer = data.answer(seen);
+            own = data.answer(seen);
             if (observe)
                 observe(route, true);
-            response.status = answer.status;
-            for (const auto& [name, value] : answer.headers)
-                response.set_header(name, value);
-            response.set_content(answer.body, answer.contentType.c_str());
-            return;
         }
-        if (reply->hold)
+        if (reply && reply->hold)
             reply->hold();
-        if (reply->delaySeconds > 0) {
+        if (reply && reply->delaySeconds > 0) {
             std::unique_lock lock(mutex);
             changed.wait_for(
                 lock, std::chrono::duration<double>(reply->delaySeconds), [this] { return stopped; });
+        }
+        if (own) {
+            response.status = own->status;
+            for (const auto& [name, value] : own->headers)
+                response.set_header(name, value);
+            response.set_content(own->body, own->contentType.c_str());
+            return;
         }
         response.status = reply->status;
         if (reply->kind == ScriptedReply::Kind::Truncated) {

@@ -49,13 +49,15 @@ std::optional<ControlRequest> readControlRequest(const std::string& body, std::s
         reply = ScriptedReply::statusCode(static_cast<int>(*status));
     } else if (controlFlag(request, "noAnswer")) {
         reply = ScriptedReply::stalled();
+    } else if (controlFlag(request, "own")) {
+        reply = ScriptedReply::own();
     } else if (auto code = controlInteger(request, "code")) {
         Value answer { { "status", controlInteger(request, "status").value_or(0) }, { "code", *code } };
         if (auto message = request.find("message"); message != request.end() && message->is_string())
             answer["message"] = *message;
         reply = ScriptedReply::json(answer);
     } else {
-        error = "say \"json\", \"httpStatus\", \"noAnswer\" or \"code\"";
+        error = "say \"json\", \"httpStatus\", \"noAnswer\", \"own\" or \"code\"";
         return std::nullopt;
     }
     if (auto delay = request.find("delay"); delay != request.end()) {

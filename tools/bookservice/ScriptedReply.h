@@ -1,9 +1,9 @@
 #pragma once
 
 // ScriptedReply is one answer a test queues for a route: a status and body,
-// a body cut short (the connection closes before the announced length), a
-// delay before answering, or a hold a test lets go. Each queued reply is used
-// once, in order.
+// a body cut short (the connection closes before the announced length), the
+// route's own answer, a delay before answering, or a hold a test lets go.
+// Each queued reply is used once, in order.
 
 #include "platform/foundation/Value.h"
 
@@ -13,7 +13,7 @@
 namespace bookservice {
 
 struct ScriptedReply {
-    enum class Kind { Complete, Truncated };
+    enum class Kind { Complete, Truncated, Own };
 
     int status = 200;
     std::string body;
@@ -33,6 +33,14 @@ struct ScriptedReply {
     static ScriptedReply truncated(std::string body);
     // No answer at all until the service stops (a peer that went quiet).
     static ScriptedReply stalled() { return json(foundation::Value::object()).after(kForever); }
+    // The route's own answer, made as the request arrives (a payment is
+    // credited then) and sent after the delay or hold: an answer slow on its way.
+    static ScriptedReply own()
+    {
+        ScriptedReply reply;
+        reply.kind = Kind::Own;
+        return reply;
+    }
     ScriptedReply& after(double seconds)
     {
         delaySeconds = seconds;

@@ -201,7 +201,11 @@ TEST_F(RechargeBalanceTest, aNewPaymentIsSentAndCreditedWhileAnOlderOrderHangs)
         ASSERT_TRUE(waitFor([&] { return release->arrived(); }, "the older order at the service"));
 
         const auto credited = ledger().size();
-        auto listener = pay();
+        // Sent at once, it is answered in moments; a shorter guard than the
+        // default, so an order queued behind the held one fails the test soon.
+        auto listener = startPayment();
+        ASSERT_TRUE(waitFor([&] { return listener->heard() > 0; },
+            "the new payment's answer while the older order is on its way", 10));
         ASSERT_EQ(listener->answered.size(), 1u);
         EXPECT_EQ(listener->answered[0].status, 1);
         EXPECT_EQ(ledger().size(), credited + 1);

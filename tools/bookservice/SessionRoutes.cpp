@@ -50,6 +50,19 @@ namespace {
 
 void addSessionRoutes(BookData& data, UserInfoFiller fill)
 {
+    // The automatic registration and login answer from their sample replies,
+    // with the account's balance and state as every other record carries them.
+    for (const char* route : { "login.autoRegister", "login.autoLogin" }) {
+        data.addRoute(route, [&data, fill, route](const RecordedRequest&) {
+            auto reply = data.readJson(data.folder() / "replies" / (std::string(route) + ".json"));
+            if (!reply)
+                return BookData::failure(500, "no sample reply");
+            if (fill && reply->contains("data") && (*reply)["data"].is_object()
+                && (*reply)["data"].contains("passid"))
+                fill((*reply)["data"]["passid"].dump(), (*reply)["data"]);
+            return BookData::jsonAnswer(*reply);
+        });
+    }
     data.addRoute(
         "login.syncUserInfo", [fill](const RecordedRequest& request) { return syncUserInfo(request, fill); });
 }

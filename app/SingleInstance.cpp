@@ -175,18 +175,29 @@ bool SingleInstance::homeCanBeKept(const std::filesystem::path& home)
             return false;
         }
     }
-    for (const auto& name : readFiles()) {
-        const auto file = home / name;
+    // Whether `file` is there to check: missing is fine; anything but a
+    // plain file, or one that cannot be looked at, is refused.
+    enum class Found { Missing, PlainFile, Refused };
+    auto find = [this](const std::filesystem::path& file, bool followLinks) {
         struct stat info { };
-        if (::stat(file.c_str(), &info) != 0) {
+        if ((followLinks ? ::stat(file.c_str(), &info) : ::lstat(file.c_str(), &info)) != 0) {
             if (errno == ENOENT)
-                continue;
+                return Found::Missing;
             refuse(Problem::Kind::CannotRead, file, errno);
-            return false;
+            return Found::Refused;
         }
         if (!S_ISREG(info.st_mode)) {
             refuse(Problem::Kind::NotAFile, file, 0);
-            return false;
+            return Found::Refused;
+        }
+        return Found::PlainFile;
+    };
+    for (const auto& name : readFiles()) {
+        const auto file = home / name;
+        if (const Found found = find(file, true); found != Found::PlainFile) {
+            if (found == Found::Refused)
+                return false;
+            continue;
         }
         const auto contents = foundation::AtomicFile::readContents(file);
         if (contents.state == foundation::AtomicFile::Contents::State::Unreadable) {
@@ -197,16 +208,10 @@ bool SingleInstance::homeCanBeKept(const std::filesystem::path& home)
     // SQLite opens them without following links, for reading and writing.
     for (const auto& name : storeFiles()) {
         const auto file = home / name;
-        struct stat info { };
-        if (::lstat(file.c_str(), &info) != 0) {
-            if (errno == ENOENT)
-                continue;
-            refuse(Problem::Kind::CannotRead, file, errno);
-            return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            refuse(Problem::Kind::NotAFile, file, 0);
-            return false;
+        if (const Found found = find(file, false); found != Found::PlainFile) {
+            if (found == Found::Refused)
+                return false;
+            continue;
         }
         for (const int mode : { O_RDONLY, O_RDWR }) {
             const int fd = ::open(file.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

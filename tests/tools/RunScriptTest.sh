@@ -186,19 +186,22 @@ stages_case() {
     [ "$display" != none ] || app_said="Xvfb"
     local expected=("setup|set-up" "cmake --preset|configure" "cmake --build|build"
         "service|stand-in" "service|stand-in" "service|stand-in" "app|$app_said")
-    local problem= i step said line
+    # A step of a new kind must follow a line of its own.
+    local problem= i step said line shown previous=
     for i in "${!expected[@]}"; do
         step=${expected[$i]%%|*}
         said=${expected[$i]#*|}
         line=$(sed -n "$((i + 1))p" "$log.steps" 2>/dev/null || true)
+        shown=${line#*|}
         if [ "${line%%|*}" != "$step" ]; then
             problem="step $((i + 1)) was '${line%%|*}', not '$step'"
             break
         fi
-        if ! grep -qi -- "$said" <<<"${line#*|}"; then
-            problem="'$step' began after the line '${line#*|}', which does not say '$said'"
+        if ! grep -qi -- "$said" <<<"$shown" || { [ "$step" != "${previous%%|*}" ] && [ "$shown" = "${previous#*|}" ]; }; then
+            problem="'$step' began after the line '$shown', which is not its own and does not say '$said'"
             break
         fi
+        previous=$line
     done
     if [ -n "$problem" ]; then
         echo "FAIL $name: $problem"

@@ -8,6 +8,7 @@
 #include "platform/web/WebKitHome.h"
 #include "platform/web/WebKitInput.h"
 #include "platform/web/WebKitLinkTaps.h"
+#include "platform/web/WebKitViewLeftovers.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -419,9 +420,11 @@ WebKitEngine::WebKitEngine(WebProcess process)
     // view of its own is related to none and none is made related to it.
     const bool shares = process == WebProcess::Shared;
     WebKitWebView* related = shares ? WebKitHome::viewToShareWith(context) : nullptr;
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
-        related ? static_cast<gpointer>(related) : static_cast<gpointer>(context), "user-content-manager",
-        m_content, "settings", m_settings, nullptr));
+    m_view = WebKitViewLeftovers::make([&] {
+        return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
+            related ? static_cast<gpointer>(related) : static_cast<gpointer>(context), "user-content-manager",
+            m_content, "settings", m_settings, nullptr));
+    });
     if (shares)
         WebKitHome::addSharedView(m_view);
     m_appPages = std::make_unique<WebKitAppPages>(m_view);
@@ -477,6 +480,7 @@ WebKitEngine::~WebKitEngine()
         gtk_container_remove(GTK_CONTAINER(parent), m_widget);
     gtk_widget_destroy(m_offscreen);
     gtk_widget_destroy(m_widget);
+    WebKitViewLeftovers::viewDestroyed(m_view);
     g_object_unref(m_widget);
     g_object_unref(m_content);
     g_object_unref(m_settings);

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # scripts/run stops everything it started on every way out, and a second run
-# while one is open starts nothing. The script runs in
+# while one is open starts nothing ("stops", the default); it says what it is
+# about to do before each slow step ("stages"). The script runs in
 # a copy of the tree whose build step, stand-in services and app are stubs that
 # write down their ids; xvfb-run is the real one, with its files (and so its X
 # server's command line) under the test's folder. After each run no process
 # naming that folder may be left.
-# Usage: RunScriptTest.sh <path of scripts/run>
+# Usage: RunScriptTest.sh <path of scripts/run> [stops|stages]
 set -euo pipefail
 set -m # each run in a process group of its own, as a terminal's job is
 
 source_run=$1
+mode=${2:-stops}
 tmp=$(mktemp -d)
 export TMPDIR=$tmp
 failures=0
@@ -24,12 +26,19 @@ trap cleanup EXIT
 
 mkdir -p "$tmp/tree/scripts" "$tmp/bin" "$tmp/tree/build/release/app"
 cp "$source_run" "$tmp/tree/scripts/run"
-printf '#!/bin/sh\nexit 0\n' >"$tmp/tree/scripts/setup"
-printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/cmake"
+# With RUN_LOG set (the run's output), each slow step writes down the run's
+# last line as the step began.
+cat >"$tmp/bin/note-step" <<'EOF'
+#!/bin/sh
+[ -z "${RUN_LOG:-}" ] || printf '%s|%s\n' "$1" "$(tail -n 1 "$RUN_LOG")" >>"$RUN_LOG.steps"
+EOF
+printf '#!/bin/sh\nnote-step setup\n' >"$tmp/tree/scripts/setup"
+printf '#!/bin/sh\nnote-step "cmake $1"\n' >"$tmp/bin/cmake"
 for service in bookservice accountservice statsservice; do
     mkdir -p "$tmp/tree/build/release/tools/$service"
     cat >"$tmp/tree/build/release/tools/$service/$service" <<'EOF'
 #!/bin/sh
+note-step service
 echo "listening on http://127.0.0.1:4$$"
 exec tail -f /dev/null "$(readlink -f "$0")"
 EOF
@@ -40,6 +49,7 @@ done
 # the fifo and stays until stopped.
 cat >"$tmp/tree/build/release/app/reader" <<EOF
 #!/bin/sh
+note-step app
 if [ -z "\${HOLD_APP:-}" ]; then exit 0; fi
 mkdir -p "\$2/Library"
 exec 9>>"\$2/Library/reader.lock"
@@ -47,7 +57,7 @@ flock -n 9 || exit 4
 echo started >"$tmp/ready"
 exec tail -f /dev/null "\$(readlink -f "\$0")"
 EOF
-chmod +x "$tmp/tree/scripts/"* "$tmp/bin/cmake" "$tmp/tree/build/release/app/reader" \
+chmod +x "$tmp/tree/scripts/"* "$tmp/bin/cmake" "$tmp/bin/note-step" "$tmp/tree/build/release/app/reader" \
     "$tmp/tree/build/release/tools/"*/*
 export PATH="$tmp/bin:$PATH"
 
@@ -160,11 +170,58 @@ second_run_case() {
     fi
 }
 
-run_case tourEnds none no none script
-run_case tourTerminated none yes TERM script
-run_case windowInterrupted :99 yes INT group
-run_case windowTerminated :99 yes TERM script
-second_run_case secondRunOverAnOpenWindow :99
-second_run_case secondRunOverAnOpenTour none
+# One run to its end, checking the line it showed as each slow step began:
+# "<name> <display or none>". A first run spends minutes in set-up,
+# configuration and the build, and must not sit there silent.
+stages_case() {
+    local name=$1 display=$2 log="$tmp/$1.log"
+    (
+        if [ "$display" = none ]; then unset DISPLAY WAYLAND_DISPLAY; else export DISPLAY=$display; fi
+        unset HOLD_APP
+        export RUN_LOG=$log
+        exec bash "$tmp/tree/scripts/run"
+    ) >"$log" 2>&1 || true
+    # Each step, in order, and a word of the line the run showed before it.
+    local app_said="window"
+    [ "$display" != none ] || app_said="Xvfb"
+    local expected=("setup|set-up" "cmake --preset|configure" "cmake --build|build"
+        "service|stand-in" "service|stand-in" "service|stand-in" "app|$app_said")
+    # A step of a new kind must follow a line of its own.
+    local problem= i step said line shown previous=
+    for i in "${!expected[@]}"; do
+        step=${expected[$i]%%|*}
+        said=${expected[$i]#*|}
+        line=$(sed -n "$((i + 1))p" "$log.steps" 2>/dev/null || true)
+        shown=${line#*|}
+        if [ "${line%%|*}" != "$step" ]; then
+            problem="step $((i + 1)) was '${line%%|*}', not '$step'"
+            break
+        fi
+        if ! grep -qi -- "$said" <<<"$shown" || { [ "$step" != "${previous%%|*}" ] && [ "$shown" = "${previous#*|}" ]; }; then
+            problem="'$step' began after the line '$shown', which is not its own and does not say '$said'"
+            break
+        fi
+        previous=$line
+    done
+    if [ -n "$problem" ]; then
+        echo "FAIL $name: $problem"
+        sed 's/^/  run: /' "$log"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+
+if [ "$mode" = stages ]; then
+    stages_case stagesOfATour none
+    stages_case stagesOfAWindow :99
+else
+    run_case tourEnds none no none script
+    run_case tourTerminated none yes TERM script
+    run_case windowInterrupted :99 yes INT group
+    run_case windowTerminated :99 yes TERM script
+    second_run_case secondRunOverAnOpenWindow :99
+    second_run_case secondRunOverAnOpenTour none
+fi
 
 exit $((failures > 0))

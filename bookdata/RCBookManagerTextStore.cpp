@@ -64,7 +64,9 @@ std::optional<foundation::Value> readJsonFile(const fs::path& path)
 // before anything is written, then extracted into a staging folder inside the
 // book's folder with its CRC checked, and only when every entry has passed are
 // the files moved over the book's own. Any failure leaves the book's folder as
-// it was and removes the staging folder.
+// it was and removes the staging folder. The book's folder may go while this
+// runs (the book deleted, the home cleared): every file call here reports by
+// error code, as a throw on this queue would end the app.
 class PackageUnpacker {
 public:
     PackageUnpacker(fs::path destination, std::uint64_t limitBytes)
@@ -224,12 +226,15 @@ private:
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::end(it);
              it.increment(error)) {
-            fs::path target = m_destination / fs::relative(it->path(), staging);
+            const bool isFolder = it->is_directory(error);
+            if (error)
+                return false;
+            fs::path target = m_destination / it->path().lexically_relative(staging);
             auto status = fs::symlink_status(target, error);
             error.clear();
             if (!fs::exists(status))
                 continue;
-            if (it->is_directory() ? !fs::is_directory(status) : !fs::is_regular_file(status))
+            if (isFolder ? !fs::is_directory(status) : !fs::is_regular_file(status))
                 return false;
         }
         return !error;
@@ -241,12 +246,12 @@ private:
         std::vector<fs::path> files;
         for (auto it = fs::recursive_directory_iterator(staging, error); !error && it != fs::end(it);
              it.increment(error))
-            if (it->is_regular_file())
+            if (it->is_regular_file(error))
                 files.push_back(it->path());
         if (error)
             return false;
         for (const fs::path& file : files) {
-            fs::path target = m_destination / fs::relative(file, staging);
+            fs::path target = m_destination / file.lexically_relative(staging);
             if (!foundation::PrivateFiles::makeFolders(target.parent_path()))
                 return false;
             fs::rename(file, target, error);

@@ -10,11 +10,13 @@
 
 #include <minizip/zip.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -246,6 +248,36 @@ TEST_F(RCBookManagerTextStore, deletingEverythingRemovesRecordsAndTheBookFolder)
     EXPECT_EQ(RCChapterInfoManager::getAllChapterCountByBookID("3"), 0);
     EXPECT_FALSE(fs::exists(documents() / "Book"));
     EXPECT_TRUE(fs::exists(documents() / "keep.txt"));
+}
+
+TEST_F(RCBookManagerTextStore, aBookDeletedWhileItsPackageUnpacksEndsTheUnpackNotTheApp)
+{
+    // The book's folder goes while the unpack walks its staging folder, as
+    // when the reader deletes the book or the app's home is cleared; each
+    // round must answer, never end the process.
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({ "part" + std::to_string(i % 3) + "/" + std::to_string(i) + ".txt", "text" });
+    const fs::path book = documents() / "Book" / "5";
+    for (int round = 0; round < 40; ++round) {
+        makeZip(book / "5.zip", entries);
+        std::atomic<bool> stop = false;
+        // Deleted once the last entry is staged, while the staging is walked.
+        std::thread deleter([&] {
+            while (!stop) {
+                std::error_code error;
+                for (auto it = fs::directory_iterator(book, error); !error && it != fs::end(it);
+                     it.increment(error))
+                    if (it->path().filename().string().starts_with(".unpack-")
+                        && fs::exists(it->path() / "part2" / "299.txt", error))
+                        manager.deleteBookTextWithBookID("5");
+            }
+        });
+        const auto ok = unpack("5");
+        stop = true;
+        deleter.join();
+        ASSERT_TRUE(ok.has_value()) << "round " << round;
+    }
 }
 
 } // namespace
